@@ -1,0 +1,70 @@
+#include "platform/file.h"
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/folders.h"
+#include "platform/library.h"
+#include "support/files.h"
+#include "support/home.h"
+#include "support/programs.h"
+
+using namespace platform;
+using namespace support;
+using testing::ElementsAre;
+
+TEST(AtomicWriter, TheOldFileStandsUntilTheCommit) {
+    const Path path = write_file("d/合同.pdf", "old");
+    chmod(path.c_str(), 0640);
+    {
+        AtomicWriter abandoned(path, Access::kUsual);
+        abandoned.write("half");
+        EXPECT_EQ(to_text(read_bytes(path)), "old");
+    }
+    EXPECT_THAT(names_in("d"), ElementsAre("合同.pdf"));
+
+    std::filesystem::create_symlink(path, home() / "link");
+    ASSERT_TRUE(replace_file(home() / "link", "new"));
+    EXPECT_EQ(to_text(read_bytes(path)), "new");
+    EXPECT_EQ(mode_of(path), 0640u);
+
+    ASSERT_TRUE(replace_file(path, "secret", Access::kOwnerOnly));
+    EXPECT_EQ(mode_of(path), 0600u);
+}
+
+TEST(AtomicWriter, ReportsWhatItCouldNotWrite) {
+    for (const Path& path : {Path("/dev/full"), home() / "missing/file", home(), Path()})
+        EXPECT_FALSE(replace_file(path, "bytes")) << path;
+}
+
+TEST(ReadFile, NeitherHangsOnAPipeNorTakesAFolder) {
+    ASSERT_EQ(mkfifo((home() / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(read_file(home() / "pipe"), std::nullopt);
+    EXPECT_EQ(read_file(home()), std::nullopt);
+    EXPECT_THAT(to_text(read_file("/proc/self/status").value()), testing::HasSubstr("VmRSS"));
+}
+
+TEST(TempFolder, IsPrivateAndNeverALinkThatSomeonePlanted) {
+    const Path folder = temp_folder();
+    EXPECT_EQ(mode_of(folder), 0700u);
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory_symlink(home(), folder);
+    EXPECT_EQ(temp_folder(), Path());
+}
+
+TEST(FileName, OutsideTextCannotLeaveItsFolder) {
+    EXPECT_TRUE(is_one_path_component("合同 1..pdf"));
+    for (const std::string_view bad : {"", ".", "..", "../x", "a/b", "a\\b"})
+        EXPECT_FALSE(is_one_path_component(bad)) << bad;
+}
+
+TEST(Library, ComesFromTheProgramFolderOnly) {
+    EXPECT_EQ(program_folder(), std::filesystem::canonical(built_program_folder()));
+    EXPECT_TRUE(Library::named("MessagePort"));
+
+    const Library on_the_search_path = Library::at("libz.so.1");
+    EXPECT_FALSE(on_the_search_path);
+    EXPECT_THAT(on_the_search_path.error(), testing::HasSubstr("libz.so.1"));
+    EXPECT_EQ(on_the_search_path.function<void()>("inflate"), nullptr);
+}

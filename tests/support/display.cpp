@@ -1,0 +1,93 @@
+#include "support/display.h"
+
+#include <csignal>
+#include <stdexcept>
+
+#include "platform/text.h"
+
+namespace support {
+namespace {
+
+std::string output_of(const std::vector<std::string>& arguments) {
+    const Finished finished = run(arguments);
+    if (finished.status != 0)
+        throw std::runtime_error(arguments[0] + " " + arguments[1] + " failed: " + finished.errors);
+    return finished.output;
+}
+
+int number_after(const std::string& text, std::string_view label) {
+    return std::stoi(text.substr(text.find(label) + label.size()));
+}
+
+void add_move(std::vector<std::string>& arguments, ScreenPoint point) {
+    arguments.insert(arguments.end(), {"mousemove", std::to_string(point.x), std::to_string(point.y)});
+}
+
+}  // namespace
+
+Display::Display(int width, int height)
+    : m_server(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-dpi", "96",
+                                        "-screen", "0", platform::formatted("%dx%dx24", width, height)}) {
+    setenv("DISPLAY", (":" + m_server.wait_for_line("")).c_str(), 1);
+    m_window_manager.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--startup", "echo managing"});
+    m_window_manager->wait_for_line("managing");
+}
+
+Display::~Display() {
+    unsetenv("DISPLAY");
+    m_window_manager.reset();
+    // A killed server would leave its socket file behind.
+    m_server.process().send_signal(SIGTERM);
+    m_server.process().wait(kPatience);
+}
+
+std::optional<std::string> Display::find_window(const std::string& title) const {
+    const Finished found = run({"xdotool", "search", "--onlyvisible", "--limit", "1", "--name", title});
+    return found.status == 0 ? std::optional(std::string(platform::trimmed(found.output))) : std::nullopt;
+}
+
+std::string Display::wait_for_window(const std::string& title) const {
+    std::optional<std::string> window;
+    if (!wait_until([&] { return (window = find_window(title)).has_value(); }))
+        throw std::runtime_error("no window titled " + title);
+    return *window;
+}
+
+ScreenRect Display::geometry(const std::string& window) const {
+    const std::string facts = output_of({"xwininfo", "-id", window});
+    return {number_after(facts, "Absolute upper-left X:"), number_after(facts, "Absolute upper-left Y:"),
+            number_after(facts, "Width:"), number_after(facts, "Height:")};
+}
+
+void Display::click(ScreenPoint point, int button) const {
+    std::vector<std::string> arguments{"xdotool"};
+    add_move(arguments, point);
+    arguments.insert(arguments.end(), {"click", std::to_string(button)});
+    output_of(arguments);
+}
+
+void Display::drag(const std::vector<ScreenPoint>& path) const {
+    std::vector<std::string> arguments{"xdotool"};
+    add_move(arguments, path.at(0));
+    arguments.insert(arguments.end(), {"mousedown", "1"});
+    for (const ScreenPoint point : path)
+        add_move(arguments, point);
+    arguments.insert(arguments.end(), {"mouseup", "1"});
+    output_of(arguments);
+}
+
+void Display::press(const std::string& window, const std::string& key) const {
+    output_of({"xdotool", "windowactivate", "--sync", window});
+    output_of({"xdotool", "key", key});
+}
+
+void Display::type(const std::string& window, const std::string& text) const {
+    output_of({"xdotool", "windowactivate", "--sync", window});
+    output_of({"xdotool", "type", "--", text});
+}
+
+void Display::screenshot(const platform::Path& file) const {
+    output_of({"import", "-window", "root", "png:" + file.native()});
+}
+
+}  // namespace support

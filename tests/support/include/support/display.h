@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+
+#include "support/programs.h"
+
+namespace support {
+
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+};
+
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+/// An X server of the test's own, with a window manager, driven from outside as a person would drive it.
+/// While it lives, DISPLAY names it. A step that fails throws.
+class Display {
+public:
+    explicit Display(int width = 1280, int height = 1024);
+    ~Display();
+
+    /// The id of a visible window whose title matches the regular expression.
+    std::optional<std::string> find_window(const std::string& title) const;
+    std::string wait_for_window(const std::string& title) const;
+
+    /// Where the window's content is, without its frame.
+    ScreenRect geometry(const std::string& window) const;
+
+    void click(ScreenPoint point, int button = 1) const;
+    /// Presses the left button at the first point, moves through the others and releases it.
+    void drag(const std::vector<ScreenPoint>& path) const;
+    /// Gives the window the keyboard and presses a key such as "Return" or "ctrl+o", or types a text.
+    void press(const std::string& window, const std::string& key) const;
+    void type(const std::string& window, const std::string& text) const;
+
+    /// The whole screen as a PNG file.
+    void screenshot(const platform::Path& file) const;
+
+private:
+    Child m_server;
+    std::optional<Child> m_window_manager;
+};
+
+}  // namespace support

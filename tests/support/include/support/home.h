@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/file.h"
+
+namespace support {
+
+/// Points HOME, TMPDIR and the XDG variables into a new folder, for this process and what it starts, and cuts both
+/// off from the user's display and session bus. The folder goes away with this object. Every test runs in one.
+class IsolatedHome {
+public:
+    IsolatedHome();
+
+private:
+    platform::ScopedPath m_folder;
+};
+
+/// The current home. Its name holds a blank and Chinese, so that every test meets such a path.
+platform::Path home();
+
+}  // namespace support
