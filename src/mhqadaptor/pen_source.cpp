@@ -1,0 +1,13 @@
+#include "pen_source.h"
+
+#include "screen_pen.h"
+
+std::unique_ptr<PenSource> PenSource::of_kind(DeviceKind kind, platform::WindowHandle frame) {
+    if (is_signing_screen(kind))
+        return std::make_unique<ScreenPen>(kind, frame);
+    return nullptr;
+}
+
+void tell_frame(platform::WindowHandle frame, SignInput what, int64_t value) {
+    platform::send_message(frame, {WM_SIGNINPUT, static_cast<uint64_t>(what), value});
+}
