@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace eseal {
+
+/// What an installation chooses for all of its users: the file "ESeal.ini" in the program folder.
+/// A missing or empty entry has the value given here.
+struct Settings {
+    /// The private OID arc of the authority that issues the users' certificates.
+    std::string ownerOidArc = "2.999";
+    /// Where a call goes whose own address cannot be understood.
+    std::string default_endpoint = "http://127.0.0.1:8080/kptr/services/KptrWS";
+    /// The XML namespace in which the seal-management service publishes its operations.
+    std::string service_namespace = "urn:KptrWS";
+    int service_timeout_seconds = 30;
+    /// Opened by the link in the about dialogs, which have none while this is empty.
+    std::string about_url;
+
+    static Settings load();
+};
+
+}  // namespace eseal
