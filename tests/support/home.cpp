@@ -25,7 +25,8 @@ IsolatedHome::IsolatedHome() {
     };
     for (const auto& [variable, folder] : folders)
         setenv(variable, platform::make_private_folder(m_folder.path() / folder).c_str(), 1);
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM"})
+    for (const char* variable :
+         {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "VEMO_SIMULATED_DEVICES"})
         unsetenv(variable);
     setenv("LC_ALL", "C.UTF-8", 1);
 }
