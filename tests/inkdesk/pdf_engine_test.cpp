@@ -1,0 +1,194 @@
+#include "pdfengine/pdf_engine.h"
+
+#include <gmock/gmock.h>
+
+#include <QImage>
+#include <deque>
+
+#include "common/log.h"
+#include "pdfengine/page_transform.h"
+#include "platform/text.h"
+#include "support/files.h"
+#include "support/home.h"
+#include "support/programs.h"
+#include "support/sample_pdf.h"
+
+using support::SamplePage;
+using support::SamplePdf;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+struct Answers final : IInputPassword {
+    explicit Answers(std::deque<std::string> texts) : left(std::move(texts)) {}
+    std::optional<std::string> Ask() override {
+        if (left.empty())
+            return std::nullopt;
+        const std::string answer = left.front();
+        left.pop_front();
+        return answer;
+    }
+    std::deque<std::string> left;
+};
+
+QRect dark_area(const QImage& image) {
+    QRect area;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+}  // namespace
+
+TEST(PdfEngine, RefusesWhatIsNoPdfAndPagesThatAreNotThere) {
+    QZLog log;
+    log.open(support::home() / "log");
+    log.make_current();
+    PDFEngine engine;
+    EXPECT_FALSE(engine.open(support::home() / "missing.pdf"));
+    EXPECT_THAT(support::read_log(support::home() / "log"), HasSubstr("open file error : err = 2, file = "));
+    EXPECT_FALSE(engine.open(support::write_file("text.pdf", "no PDF")));
+
+    const platform::Path file = SamplePdf{{SamplePage().text(9, 9, "still here")}}.save("a.pdf");
+    ASSERT_TRUE(engine.open(file));
+    support::write_file(file, "overwritten while it is open");
+    EXPECT_EQ(engine.get_page_text(1, U"")->text, U"still here");
+    for (const int page : {-1, 0, 2}) {
+        EXPECT_FALSE(engine.get_page_info(page).has_size());
+        EXPECT_TRUE(engine.render_page(page, 100, 0).isNull());
+        EXPECT_FALSE(engine.get_page_text(page, U""));
+    }
+    EXPECT_TRUE(engine.render_page(1, 1'000'000, 0).isNull());
+}
+
+TEST(PdfEngine, AsksUntilAPasswordFitsInEitherEncoding) {
+    const SamplePdf pdf{{SamplePage().text(9, 9, "secret")}};
+    for (const std::string& stored : {std::string("密码"), platform::to_gbk("密码")}) {
+        const platform::Path plain = pdf.save("plain.pdf");
+        const platform::Path file = support::home() / "locked.pdf";
+        for (const char* bits : {"128", "256"}) {
+            ASSERT_EQ(support::run({"qpdf", plain, file, "--allow-weak-crypto", "--password-mode=hex-bytes",
+                                    "--encrypt", to_hex(stored), "41", bits, "--"})
+                          .status,
+                      0);
+            PDFEngine engine;
+            Answers wrong({"wrong"});
+            Answers at_last({"wrong", "", "密码"});
+            EXPECT_FALSE(engine.open(file));
+            EXPECT_FALSE(engine.open(file, &wrong));
+            ASSERT_TRUE(engine.open(file, &at_last)) << bits;
+            EXPECT_EQ(engine.get_page_text(1, U"")->text, U"secret");
+        }
+    }
+}
+
+TEST(PdfEngine, DrawsAPointWhereTheTransformPutsItAndWherePopplerDoes) {
+    const PageBox mark{100, 200, 140, 220};
+    for (const int own : {0, 90, 180, 270}) {
+        for (const int view : {0, 90, 180, 270}) {
+            SCOPED_TRACE(testing::Message() << own << " + " << view);
+            const auto page = [](int rotation) {
+                return SamplePdf{
+                    {SamplePage().crop({50, 70, 250, 370}).rotate(rotation).black_box({100, 200, 140, 220})}};
+            };
+            PDFEngine engine;
+            ASSERT_TRUE(engine.open(page(own).save("a.pdf")));
+            const QImage image = engine.render_page(1, 400, view);
+            const PageTransform transform(engine.get_page_info(1), view, 2);
+            EXPECT_EQ(dark_area(image), transform.map_to_pixels(mark));
+            const PagePoint back = transform.unmap(QRectF(dark_area(image)).center());
+            EXPECT_EQ(QPointF(back.x, back.y), QPointF(120, 210));
+
+            const auto peer = support::run({"pdftoppm", "-cropbox", "-r", "144", page(own + view).save("b.pdf")});
+            const QImage expected = QImage::fromData(QByteArray::fromStdString(peer.output));
+            EXPECT_EQ(image.size(), expected.size());
+            EXPECT_LE((dark_area(image).center() - dark_area(expected).center()).manhattanLength(), 2);
+        }
+    }
+}
+
+TEST(PdfEngine, DrawsAnnotationsAndSignatureFieldsInTheirColours) {
+    PDFEngine engine;
+    ASSERT_TRUE(engine.open(SamplePdf{
+        {
+            SamplePage(100, 100).black_annotation({10, 10, 30, 20}, "/Subtype/Stamp"),
+            SamplePage(100, 100).black_annotation({10, 10, 30, 20}, "/Subtype/Widget/FT/Sig/T(a)/V<</Type/Sig>>"),
+            SamplePage(100, 100).draw("1 0 0 rg 0 0 100 100 re f"),
+        }}.save("a.pdf")));
+    EXPECT_EQ(dark_area(engine.render_page(1, 100, 0)), QRect(10, 80, 20, 10));
+    EXPECT_EQ(dark_area(engine.render_page(2, 100, 0)), QRect(10, 80, 20, 10));
+    EXPECT_EQ(engine.render_page(3, 100, 0).pixel(50, 50), qRgb(255, 0, 0));
+}
+
+TEST(PdfEngine, GivesTextWithBoxesInPageSpace) {
+    PDFEngine engine;
+    ASSERT_TRUE(engine.open(
+        SamplePdf{{SamplePage().crop({50, 70, 400, 600}).rotate(90).text(100, 500, "签名").text(100, 400, "A")}}.save(
+            "a.pdf")));
+    const ExtractedText page = engine.get_page_text(1, U"\r\n").value();
+    ASSERT_EQ(page.text, U"签名\r\nA\r\n");
+    ASSERT_EQ(page.boxes.size(), page.text.size());
+    EXPECT_NEAR(page.boxes[1].left, 112, 0.01);
+    EXPECT_TRUE(page.boxes[1].contains({118, 504}));
+    EXPECT_EQ(page.boxes[2], PageBox{});
+}
+
+TEST(PdfEngine, TurnsWebAddressesIntoLinksOnce) {
+    const struct {
+        const char* text;
+        std::vector<std::string> uris;
+    } cases[] = {
+        {"see www.example.org.", {"http://www.example.org"}},
+        {"(https://example.org/a), http://example.org/(b)", {"http://example.org/(b)", "https://example.org/a"}},
+        {"xwww.example.org a/www.example.org www.example", {}},
+    };
+    PDFEngine engine;
+    const auto uris = [&] {
+        std::vector<std::string> found;
+        engine.render_page(1, 10, 0);
+        for (const PdfLink& link : engine.get_page_links(1))
+            found.push_back(PDFEngine::get_link_uri(link).value_or("none"));
+        return found;
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(engine.open(SamplePdf{{SamplePage().text(50, 500, c.text)}}.save("a.pdf")));
+        EXPECT_EQ(uris(), c.uris);
+        EXPECT_EQ(uris(), c.uris);
+    }
+    ASSERT_TRUE(engine.open(SamplePdf{
+        {SamplePage().text(50, 500, "www.example.org").link_to_uri({60, 500, 70, 510}, "mailto:a@example.org")}}
+                                .save("a.pdf")));
+    EXPECT_THAT(uris(), ElementsAre("mailto:a@example.org"));
+}
+
+TEST(PdfEngine, FillsTheOutlineUntilTheTreeRefuses) {
+    struct Tree final : ITocTree {
+        Handle AddItem(Handle parent, const TocItem& item) override {
+            if (item.title == "refused")
+                return 0;
+            items.push_back(std::to_string(parent) + item.title + std::to_string(engine.get_link_page(item.link)));
+            return items.size();
+        }
+        PDFEngine engine;
+        std::vector<std::string> items;
+    } tree;
+    const SamplePdf pdf{std::vector<SamplePage>(3), {{"一", 1, {{"b", 2}, {"refused", 1}, {"lost", 1}}}, {"c", 3}}};
+    ASSERT_TRUE(tree.engine.open(pdf.save("a.pdf")));
+    EXPECT_TRUE(tree.engine.has_outline());
+    tree.engine.fill_toc(tree);
+    EXPECT_THAT(tree.items, ElementsAre("0一1", "1b2", "0c3"));
+    EXPECT_EQ(tree.engine.get_link_page({{}, "http://example.org/#page=2"}), 0);
+}
+
+TEST(PdfEngine, HidesItsFileWhenAskedTo) {
+    const platform::Path file = SamplePdf{{SamplePage()}}.save("a.pdf");
+    const platform::Path list = support::write_file(".hidden", "extra.pdf");
+    PDFEngine().open(file);
+    EXPECT_EQ(support::read_log(list), "extra.pdf");
+    PDFEngine(true).open(file);
+    PDFEngine(true).open(file);
+    EXPECT_EQ(support::read_log(list), "extra.pdf\na.pdf\n");
+}
