@@ -78,16 +78,7 @@ void run(const sim::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        run({argc,
-             argv,
-             {"name", "pin", "type", "picture", "owner", "entity", "valid-from", "valid-until", "vid-pid"}});
-        return 0;
-    } catch (const std::invalid_argument& error) {
-        std::cerr << "provision: " << error.what() << "\n\n" << kUsage;
-        return 2;
-    } catch (const std::exception& error) {
-        std::cerr << "provision: " << error.what() << '\n';
-        return 1;
-    }
+    return sim::run_tool(argc, argv,
+                         {"name", "pin", "type", "picture", "owner", "entity", "valid-from", "valid-until", "vid-pid"},
+                         kUsage, run);
 }

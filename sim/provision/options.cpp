@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iostream>
 #include <stdexcept>
 
 namespace sim {
@@ -37,6 +38,20 @@ int64_t Options::number(const std::string& name, int64_t fallback) const {
     if (const auto read = std::from_chars(digits.data(), end, value); read.ec != std::errc() || read.ptr != end)
         throw std::invalid_argument("--" + name + " takes a number");
     return value;
+}
+
+int run_tool(int count, char** arguments, const std::vector<std::string>& known_names, const char* usage,
+             void (*run)(const Options&)) {
+    try {
+        run({count, arguments, known_names});
+        return 0;
+    } catch (const std::invalid_argument& error) {
+        std::cerr << error.what() << "\n\n" << usage;
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        return 1;
+    }
 }
 
 }  // namespace sim

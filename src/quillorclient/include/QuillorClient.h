@@ -43,11 +43,11 @@ int32_t VEMO_SVS_checkConnect(void* context, const char* data, int32_t length);
 int32_t VEMO_SVS_SendPdf(void* context, const char* message, int32_t length);
 
 /// Has a DER certificate issued for one signing.
-int32_t VEMO_SVS_RequestEventCert(void* context, const char* request, int32_t request_length, const char* evidence,
-                                  int32_t evidence_length, char* certificate, int32_t* length);
+int32_t VEMO_SVS_RequestEventCert(void* context, const char* certificate_request, int32_t request_length,
+                                  const char* evidence, int32_t evidence_length, char* certificate, int32_t* length);
 
 /// Exchanges an RFC 3161 TimeStampReq for its TimeStampResp.
-int32_t VEMO_SVS_RequestTimeStamp(void* context, const char* request, int32_t request_length, char* response,
+int32_t VEMO_SVS_RequestTimeStamp(void* context, const char* query, int32_t query_length, char* response,
                                   int32_t* length);
 
 /// The server's clock as "yyyyMMddHHmmss" in UTC+8, without a terminator.

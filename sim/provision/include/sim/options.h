@@ -23,4 +23,8 @@ private:
     std::map<std::string, std::string> m_values;
 };
 
+/// The whole of a tool's `main`: runs it, and turns what it throws into a message and an exit status.
+int run_tool(int count, char** arguments, const std::vector<std::string>& known_names, const char* usage,
+             void (*run)(const Options&));
+
 }  // namespace sim
