@@ -170,6 +170,7 @@ const Section kSections[] = {
         {"HideMonitorWindow", OnlyOne{&AppConfig::HideMonitorWindow, false}},
         {"MsgAutoClose", Number{&AppConfig::MsgAutoClose, 0, at_least<0>}},
         {"HidePopMenu", OnlyOne{&AppConfig::HidePopMenu, false}},
+        {"WebSearch", Text{&AppConfig::WebSearch, "https://www.baidu.com/s?wd=%s"}},
         {"SignDlgLeft", Number{&AppConfig::SignDlgLeft, 0}},
         {"SignDlgTop", Number{&AppConfig::SignDlgTop, 0}},
         {"SignDlgWidth", Number{&AppConfig::SignDlgWidth, 0}},

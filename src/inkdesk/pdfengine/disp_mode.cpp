@@ -14,19 +14,21 @@ constexpr QColor kShadowColour(64, 64, 64);
 /// Enough for A4 at 800%. A larger page is rendered smaller and stretched.
 constexpr double kMaxRenderPixels = 36e6;
 
-int render_width(const PdfPageInfo& page, const PageRect& rect) {
-    const int width = page.lies_sideways(rect.rotation) ? rect.height() : rect.width();
-    const double pixels = static_cast<double>(rect.width()) * rect.height();
-    return std::max(1, truncated(width * std::min(1.0, std::sqrt(kMaxRenderPixels / pixels))));
+QImage render_for_place(PDFEngine& engine, int page, const PageRect& place, double pixel_ratio,
+                        const std::stop_token& stop) {
+    const int width = engine.get_page_info(page).lies_sideways(place.rotation) ? place.height() : place.width();
+    const double scale = std::min(pixel_ratio, std::sqrt(kMaxRenderPixels / place.width() / place.height()));
+    QImage pixmap = engine.render_page(page, std::max(1, truncated(width * scale)), place.rotation, stop);
+    pixmap.setDevicePixelRatio(scale);
+    return pixmap;
 }
 
 void draw_page(QPainter& painter, const QRect& place, const QImage& pixmap) {
-    // Rounding leaves a picture a pixel or two off the size of its place. Stretching that away would blur it.
-    constexpr int kRounding = 2;
-    if (pixmap.width() + kRounding < place.width())
-        painter.drawImage(place, pixmap);
-    else
-        painter.drawImage(place.topLeft(), pixmap, pixmap.rect() & QRect(QPoint(), place.size()));
+    // Rounding leaves a picture a pixel off the size of its place. Stretching that away would blur it.
+    painter.save();
+    painter.setClipRect(place, Qt::IntersectClip);
+    painter.drawImage(place.topLeft(), pixmap);
+    painter.restore();
 }
 
 }  // namespace
@@ -136,8 +138,7 @@ void CDispMode::render(int page, const std::stop_token& stop) {
     const auto rect = GetPageRect(page);
     if (!rect || !lookup_cache(page).isNull())
         return;
-    const int width = render_width(m_engine->get_page_info(page), *rect);
-    if (QImage pixmap = m_engine->render_page(page, width, rect->rotation, stop); !pixmap.isNull()) {
+    if (QImage pixmap = render_for_place(*m_engine, page, *rect, m_pixel_ratio, stop); !pixmap.isNull()) {
         const std::lock_guard lock(m_mutex);
         m_cache[page] = {rect->width(), rect->rotation, std::move(pixmap)};
     }

@@ -88,6 +88,7 @@ struct AppConfig {
     bool HideMonitorWindow = false;
     int MsgAutoClose = 0;
     bool HidePopMenu = false;
+    std::string WebSearch;
     int SignDlgLeft = 0;
     int SignDlgTop = 0;
     int SignDlgWidth = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <atomic>
 #include <map>
 
 #include "pdfengine/page_layout.h"
@@ -27,6 +28,8 @@ public:
     void set_paused(bool paused);
     /// Whether pages are given a shadow, and a white sheet until they are rendered.
     void set_draws_frames(bool draws_frames) { m_draws_frames = draws_frames; }
+    /// Screen pixels to the layout pixel, for pages that are rendered from now on.
+    void set_pixel_ratio(double ratio) { m_pixel_ratio = ratio; }
 
     /// Null before `StartWorker`.
     PDFEngine* engine() const { return m_engine; }
@@ -69,6 +72,7 @@ private:
     PageSpacing m_spacing;
     PDFEngine* m_engine = nullptr;
     bool m_draws_frames = true;
+    std::atomic<double> m_pixel_ratio = 1;
 
     /// Guards what the worker shares. Only the view's thread changes the layout, so it may read that freely.
     mutable std::mutex m_mutex;
