@@ -4,6 +4,7 @@
 #include "key_folder.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
+#include "seal_files.h"
 #include "seal_picture.h"
 #include "sim/options.h"
 
@@ -24,6 +25,15 @@ provision key AUTHORITY FOLDER --name NAME --pin PIN
     --owner ID, --entity ID         in place of identifiers derived from the name; empty for none
     --valid-from S, --valid-until S in seconds from now
     --vid-pid 1209_0001
+
+provision seal AUTHORITY FOLDER
+    Writes a seal for office documents and web forms onto the key in FOLDER.
+    --file ESEAL|stamp2             the signed form, or the older one that holds only a picture
+    --name NAME                     in place of the name in the key's certificate
+    --picture FILE                  a BMP, GIF, JPEG or PNG in place of a seal drawn from the name
+    --id NUMBER
+    --service URL                   makes it a managed seal, which that service must confirm at every use
+    --permission NUMBER             in place of 1 for a managed seal and 0 for any other
 )";
 
 void trust(const sim::Authority& authority) {
@@ -60,6 +70,24 @@ sim::KeyOrder key_order(const sim::Options& options) {
             .picture = picture_for(options)};
 }
 
+void write_seal(const sim::Authority& authority, const platform::Path& key_folder, const sim::Options& options) {
+    const std::string file = options.text("file", "ESEAL");
+    if (file != "ESEAL" && file != "stamp2")
+        throw std::invalid_argument("--file is ESEAL or stamp2");
+    const std::string name = options.text("name", sim::holder_of(key_folder));
+    const auto picture =
+        options.has("picture") ? platform::read_file(options.text("picture")) : sim::draw_office_seal(name);
+    sim::require(picture.has_value(), "cannot read " + options.text("picture"));
+
+    const sim::SealOrder order{.id = static_cast<int32_t>(options.number("id", 1)),
+                               .name = name,
+                               .service_url = options.text("service"),
+                               .permission = static_cast<uint8_t>(options.number("permission", options.has("service"))),
+                               .picture = *picture};
+    sim::save(key_folder / "files" / file,
+              file == "ESEAL" ? sim::eseal_file(order, authority) : sim::stamp_file(order));
+}
+
 void run(const sim::Options& options) {
     const auto& words = options.words();
     const auto is = [&](std::string_view verb, size_t folders) {
@@ -71,6 +99,8 @@ void run(const sim::Options& options) {
         trust(sim::Authority(words[1]));
     else if (is("key", 2))
         std::cout << sim::make_key_folder(sim::Authority(words[1]), key_order(options), words[2]) << '\n';
+    else if (is("seal", 2))
+        write_seal(sim::Authority(words[1]), words[2], options);
     else
         throw std::invalid_argument("no such command");
 }
@@ -79,6 +109,7 @@ void run(const sim::Options& options) {
 
 int main(int argc, char** argv) {
     return sim::run_tool(argc, argv,
-                         {"name", "pin", "type", "picture", "owner", "entity", "valid-from", "valid-until", "vid-pid"},
+                         {"name", "pin", "type", "picture", "owner", "entity", "valid-from", "valid-until", "vid-pid",
+                          "file", "id", "service", "permission"},
                          kUsage, run);
 }

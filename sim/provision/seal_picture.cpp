@@ -10,6 +10,7 @@ namespace sim {
 namespace {
 
 constexpr int kSize = 240;
+constexpr int kOfficeSize = 168;
 constexpr double kRimRadius = 112;
 constexpr double kRimWidth = 7;
 constexpr double kStarRadius = 30;
@@ -48,9 +49,7 @@ void draw_along_rim(QPainter& painter, const std::u32string& name) {
     painter.restore();
 }
 
-}  // namespace
-
-Bytes draw_seal(const std::string& name) {
+QImage seal_image(const std::string& name) {
     char program[] = "provision";
     char* arguments[] = {program, nullptr};
     int count = 1;
@@ -69,7 +68,18 @@ Bytes draw_seal(const std::string& name) {
     painter.drawText(QRectF(-80, 40, 160, 40), Qt::AlignCenter, "试用专用章");
     draw_star(painter);
     painter.end();
-    return ui::encode_image(picture, ui::ImageFormat::kGif);
+    return picture;
+}
+
+}  // namespace
+
+Bytes draw_seal(const std::string& name) {
+    return ui::encode_image(seal_image(name), ui::ImageFormat::kGif);
+}
+
+Bytes draw_office_seal(const std::string& name) {
+    const QImage picture = seal_image(name).scaledToWidth(kOfficeSize, Qt::SmoothTransformation);
+    return ui::encode_image(picture, ui::ImageFormat::kPng);
 }
 
 }  // namespace sim

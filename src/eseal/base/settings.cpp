@@ -1,13 +1,13 @@
 #include "eseal/settings.h"
 
 #include "common/ini_parser.h"
-#include "platform/folders.h"
+#include "common/settings_file.h"
 
 namespace eseal {
 
 Settings Settings::load() {
     IniParser file;
-    file.load(platform::program_folder() / "ESeal.ini");
+    file.load(settings_file("ESeal.ini"));
     const auto read = [&](std::string_view section, std::string_view key, std::string& value) {
         if (std::string text = file.get_string(key, section); !text.empty())
             value = std::move(text);

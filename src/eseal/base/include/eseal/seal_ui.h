@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "certlib/zrq_util.h"
 #include "platform/file.h"
 
 namespace eseal {
@@ -25,13 +26,7 @@ struct Box {
     bool operator==(const Box&) const = default;
 };
 
-/// One certificate on a connected key.
-struct KeyUser {
-    std::string name;
-    std::string container;
-
-    bool operator==(const KeyUser&) const = default;
-};
+using ::KeyUser;
 
 struct Credentials {
     std::string container;

@@ -4,7 +4,7 @@
 
 namespace eseal {
 
-/// What an installation chooses for all of its users: the file "ESeal.ini" in the program folder.
+/// What an installation chooses: the settings file "ESeal.ini".
 /// A missing or empty entry has the value given here.
 struct Settings {
     /// The private OID arc of the authority that issues the users' certificates.

@@ -8,8 +8,6 @@
 
 namespace eseal {
 
-class KeyLibrary;
-
 /// What the header of a seal file says about its seal.
 struct SealIdentity {
     std::string id;  ///< decimal
@@ -20,6 +18,15 @@ struct SealIdentity {
     /// Every use of a managed seal is confirmed by the seal-management service, and logged there.
     bool managed() const { return permission == 1 || permission == 3; }
 };
+
+/// The certificate extension that holds an identifier of its holder, and the one to ask when that is missing.
+struct IdentifierOids {
+    const char* standard;
+    /// Follows the setting `ownerOidArc`.
+    const char* below_arc;
+};
+constexpr IdentifierOids kOwnerIdOids{"2.16.840.1.113732.2", ".2.1.1.1"};
+constexpr IdentifierOids kEntityIdOids{"1.2.86.11.7.1.8", ".2.1.1.23"};
 
 /// The seal engine; each control holds one. It logs in to the USB key, reads the seal from it, signs a document's
 /// content together with the seal picture, and verifies and describes the signature text that results.
@@ -146,7 +153,36 @@ public:
     /// 1 valid, 2 outside its validity, 3 revoked; -1 on failure.
     int CallCheckCertValidity(const std::string& container_field, const std::string& url);
 
+    /// The certificate library, for the controls' own questions about the key.
+    ZRQUtil& library();
+
 private:
+    std::optional<SecretBytes> ask_for_pin(const PinRequest& request);
+    /// The container's name up to its "/"; empty when it has none.
+    std::string short_container() const;
+    /// Remembers why an operation fails without a box.
+    std::nullopt_t fail_untold(std::string reason);
+    std::optional<Bytes> sign_with_key(ByteView data);
+    std::optional<std::string> public_key_if_in_force(ByteView certificate);
+    int seal_content(std::string_view content, std::string_view display_content, std::string_view picture_data);
+    int load_picture_to_sign(std::string_view picture_data);
+    std::optional<std::string> signer_name(std::string_view signature_text, bool quiet);
+
+    struct Owner;
+    enum class EmptyValue { kCounts, kIsMissing };
+    std::optional<Owner> owner_of(ByteView certificate, EmptyValue empty);
+    std::optional<Owner> owner_of_seal(std::string_view signature_text, EmptyValue empty);
+    bool user_is(const Owner& owner, EmptyValue empty, const std::string& caption);
+
+    std::string service_address(const SealIdentity& seal);
+    bool confirm_online(const SealIdentity& seal);
+    bool renew_certificate(const SealIdentity& seal, const std::string& url);
+
+    struct Progress {
+        int position = 0;
+        std::string text;
+    };
+
     SealUi& m_ui;
     const platform::Clock& m_clock;
     std::string m_signature_text;
@@ -154,6 +190,12 @@ private:
     Bytes m_kept_copy;
     std::string m_service_url;
     std::string m_container;
+    /// The service's time at the last online check, or 0.
+    int64_t m_server_time = 0;
+    std::string m_untold_failure;
+    /// Nothing while the window is closed.
+    std::optional<Progress> m_progress;
+    std::unique_ptr<ZRQUtil> m_library;
 };
 
 }  // namespace eseal
