@@ -15,6 +15,8 @@ constexpr double kRimRadius = 112;
 constexpr double kRimWidth = 7;
 constexpr double kStarRadius = 30;
 constexpr double kLetterRadius = 78;
+/// Of its place on the arc. Letters stand closer at their feet than at their middle.
+constexpr double kLetterShare = 0.86;
 constexpr double kWidestArc = 230;
 constexpr double kWidestStep = 50;
 const QColor kRed(0xD8, 0x1E, 0x1E);
@@ -39,7 +41,7 @@ void draw_star(QPainter& painter) {
 
 void draw_along_rim(QPainter& painter, const std::u32string& name) {
     const double step = std::min(kWidestStep, kWidestArc / static_cast<double>(name.size()));
-    painter.setFont(letters(std::clamp(qRound(qDegreesToRadians(step) * kLetterRadius), 6, 44)));
+    painter.setFont(letters(std::clamp(qRound(qDegreesToRadians(step) * kLetterRadius * kLetterShare), 6, 44)));
     painter.save();
     painter.rotate(-step * static_cast<double>(name.size() - 1) / 2);
     for (const char32_t letter : name) {

@@ -85,7 +85,7 @@ void CSignUtil::set_kept_copy(ByteView bytes, int64_t length) {
 void CSignUtil::CreateProgressDlg() {
     if (m_progress)
         return;
-    m_progress.emplace();
+    m_progress = Progress{};
     m_ui.show_progress(0, {});
 }
 

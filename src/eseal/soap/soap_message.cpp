@@ -75,8 +75,8 @@ std::string text_of(const TiXmlElement& element) {
 
 /// The parser takes a document that stops in the middle of its last tag for a whole one.
 bool is_safe_to_parse(std::string_view envelope) {
-    return platform::is_utf8(envelope) && envelope.find('\0') == std::string_view::npos &&
-           std::ranges::count(envelope, '<') <= kMaxTags && platform::trimmed(envelope).ends_with('>');
+    return envelope.find('\0') == std::string_view::npos && std::ranges::count(envelope, '<') <= kMaxTags &&
+           platform::trimmed(envelope).ends_with('>');
 }
 
 }  // namespace
@@ -97,8 +97,9 @@ std::string request_envelope(std::string_view service_namespace, std::string_vie
 std::optional<ReturnValue> parse_reply(std::string_view envelope, std::string_view operation) {
     if (!is_safe_to_parse(envelope))
         return std::nullopt;
+    const std::string utf8 = platform::is_utf8(envelope) ? std::string(envelope) : platform::from_gbk(envelope);
     TiXmlDocument document;
-    document.Parse(std::string(envelope).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(utf8.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error())
         return std::nullopt;
 

@@ -15,7 +15,8 @@ namespace {
 constexpr std::chrono::milliseconds kKeepAliveInterval{30};
 constexpr char kHostLinkName[] = "host link";
 
-/// Set on the application, where the copies of this code in other libraries see it too.
+// Properties of the application, where the copies of this code in other libraries see them too.
+constexpr char kDisplayUnreachable[] = "displayUnreachable";
 constexpr char kRunningPendingEvents[] = "runningPendingEvents";
 
 bool has_display() {
@@ -23,9 +24,13 @@ bool has_display() {
 }
 
 void start_application() {
-    static int argument_count = 1;
+    // Qt ends the process when it finds no platform that works, so it is given one that always does.
+    const QByteArray wanted = qgetenv("QT_QPA_PLATFORM");
+    static QByteArray platforms = wanted + ";xcb;offscreen";
     static char name[] = "vemo";
-    static char* arguments[] = {name, nullptr};
+    static char option[] = "-platform";
+    static char* arguments[] = {name, option, platforms.data(), nullptr};
+    static int argument_count = 3;
 
     // A GTK host owns GLib's main context and the desktop's theme engine; Qt must stay out of both.
     const bool glib_was_off = qEnvironmentVariableIsSet("QT_NO_GLIB");
@@ -38,9 +43,13 @@ void start_application() {
     // Never destroyed: the host may still call us from its own exit handlers.
     new QApplication(argument_count, arguments);
     QApplication::setQuitOnLastWindowClosed(false);
+    qApp->setProperty(kDisplayUnreachable, QApplication::platformName() == "offscreen" && wanted != "offscreen");
 
-    // Qt has switched to the environment's locale, which is not a guest's to do.
+    // Qt has switched to the environment's locale, which is not a guest's to do. It keeps only the character set,
+    // without which X11 garbles its window titles.
+    const std::string character_set = std::setlocale(LC_CTYPE, nullptr);
     std::setlocale(LC_ALL, host_locale.c_str());
+    std::setlocale(LC_CTYPE, character_set.c_str());
     if (!glib_was_off)
         qunsetenv("QT_NO_GLIB");
 }
@@ -95,8 +104,10 @@ private:
 
     void keep_host_alive() const {
         const bool waiting_for_user = !m_modal.isEmpty() || QApplication::activePopupWidget();
-        if (waiting_for_user && m_hooks.keep_alive && !qApp->property(kRunningPendingEvents).toBool())
-            m_hooks.keep_alive();
+        // A copy, because one of the host's events may be the one that replaces the hooks.
+        const std::function<void()> keep_alive = m_hooks.keep_alive;
+        if (waiting_for_user && keep_alive && !qApp->property(kRunningPendingEvents).toBool())
+            keep_alive();
     }
 
     HostHooks m_hooks;
@@ -114,7 +125,7 @@ bool on_application_thread() {
 bool ensure_application() {
     if (!QCoreApplication::instance() && has_display())
         start_application();
-    return on_application_thread();
+    return on_application_thread() && !qApp->property(kDisplayUnreachable).toBool();
 }
 
 bool set_host_hooks(HostHooks hooks) {

@@ -290,6 +290,26 @@ TEST_F(Ownership, ARenewedCertificateOwnsTheSealAndANamesakeDoesNot) {
     EXPECT_THAT(ui.boxes, IsEmpty());
 }
 
+TEST_F(Ownership, IdentifiersMayLieBelowThePrivateArc) {
+    support::write_file(platform::config_folder() / "ESeal.ini", "[Owner]\nownerOidArc=2.999.7");
+    plug_in_new_key("Wang", {"--type", "sm2", "--owner", "U1", "--entity", "E1"});
+    const auto sealed_by = [&](Texts extensions) {
+        Texts command = {"openssl", "req",      "-x509",    "-newkey", "ed25519", "-nodes",
+                         "-subj",   "/CN=Wang", "-outform", "DER",     "-keyout", support::home() / "unused"};
+        for (const std::string& extension : extensions)
+            command.insert(command.end(), {"-addext", extension});
+        engine.set_signature_text(SignatureText{"s", "k", base64_encode(support::run(command).output)}.joined());
+        ui.logins = {{"Wang", support::kKeyPin}};
+        const bool with_login = engine.CheckStoredOwner();
+        return std::pair(with_login, engine.CheckOwner() == 0);
+    };
+    const std::string owner = "2.999.7.2.1.1.1=ASN1:UTF8String:U1";
+    const std::string entity = "2.999.7.2.1.1.23=ASN1:UTF8String:E1";
+    EXPECT_EQ(sealed_by({owner, entity}), std::pair(true, true));
+    // Only the check with a login looks past a standard identifier that is empty.
+    EXPECT_EQ(sealed_by({owner, entity, "2.16.840.1.113732.2=DER:0C00"}), std::pair(true, false));
+}
+
 TEST_F(Ownership, NobodyOwnsASealWithoutIdentifiers) {
     with_seal(plug_in_new_key("王五", {"--type", "sm2", "--owner", ""}));
     ASSERT_EQ(seal_as("王五"), 1);
