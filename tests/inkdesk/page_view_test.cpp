@@ -104,7 +104,7 @@ protected:
         m_tab.reset();
         m_document = std::make_unique<Document>(std::make_shared<SignRequest>(config()));
         m_document->request().param.SigSettings = m_settings;
-        ASSERT_TRUE(m_document->Open(pdf.save("a.pdf")));
+        ASSERT_EQ(m_document->Open(pdf.save("a.pdf")), !pdf.pages.empty());
         PDFEngine& engine = m_document->engine;
         m_tab = std::make_unique<VViewPdfContainer>(*m_document, engine, m_frame, nullptr);
         m_view = new VViewPdfCtx(*m_document, engine, m_frame, m_tab->GetChildView(ViewKind::kContent), m_clock);

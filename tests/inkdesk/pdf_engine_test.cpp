@@ -51,6 +51,7 @@ TEST(PdfEngine, RefusesWhatIsNoPdfAndPagesThatAreNotThere) {
     EXPECT_FALSE(engine.open(support::home() / "missing.pdf"));
     EXPECT_THAT(support::read_log(support::home() / "log"), HasSubstr("open file error : err = 2, file = "));
     EXPECT_FALSE(engine.open(support::write_file("text.pdf", "no PDF")));
+    EXPECT_FALSE(engine.open(SamplePdf().save("no pages.pdf")));
 
     const platform::Path file = SamplePdf{{SamplePage().text(9, 9, "still here")}}.save("a.pdf");
     ASSERT_TRUE(engine.open(file));

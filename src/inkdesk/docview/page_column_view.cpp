@@ -68,6 +68,10 @@ int PageColumnView::center_offset() const {
     return std::max(0, (viewport()->width() - m_display->GetLayoutWidth()) / 2);
 }
 
+bool PageColumnView::is_in_sight(int page) const {
+    return std::ranges::count(m_display->GetVisiblePages(visible_area()), page) > 0;
+}
+
 void PageColumnView::lay_out(const DisplaySetting& setting) {
     const QPoint offset = scroll_offset();
     const QSize old_size(m_display->GetLayoutWidth(), m_display->GetLayoutHeight());

@@ -133,7 +133,7 @@ void VViewPdfCtx::search_web() {
 
 void VViewPdfCtx::ShowTextMode() {
     // Not modal by a loop of its own: the document may be closed from outside while the dialog is up.
-    auto* dialog = new CDlgPdfTextMode(*this, current_page(), this);
+    auto* dialog = new CDlgPdfTextMode(*this, m_reported_page, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -162,6 +162,8 @@ void VViewPdfCtx::SetDisplay(const DisplaySetting& setting) {
     m_selection.clear();
     m_drag.reset();
     lay_out(setting);
+    if (!is_in_sight(m_reported_page))
+        report_page(m_reported_page == 0 ? 1 : current_page());
 }
 
 void VViewPdfCtx::resizeEvent(QResizeEvent* event) {
@@ -198,8 +200,6 @@ void VViewPdfCtx::show_position() {
     if (!m_laid_out && config().Zoom > 0)
         basis.setting = ZoomTo(config().Zoom, basis);
     SetDisplay(refitted(basis));
-    if (m_reported_page == 0 && GetPageCount() > 0)
-        report_page(1);
 
     if (config().DocDisplayPos && !request().sign_fields.empty()) {
         QZ_LOG(kInfo) << "display first sign field";
@@ -245,7 +245,7 @@ void VViewPdfCtx::on_scrolled() {
 }
 
 void VViewPdfCtx::report_page(int page) {
-    if (page != 0 && std::exchange(m_reported_page, page) != page)
+    if (display().GetPageRect(page) && std::exchange(m_reported_page, page) != page)
         OnCommand(kUpdateCurrentPage, page);
 }
 

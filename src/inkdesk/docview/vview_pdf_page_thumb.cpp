@@ -39,9 +39,7 @@ void VViewPdfPageThumb::SelectThumbnail(int page) {
 }
 
 void VViewPdfPageThumb::scroll_to_selection() {
-    const auto place = display().GetPageRect(m_selected);
-    const std::vector<int> visible = display().GetVisiblePages(visible_area());
-    if (place && std::ranges::find(visible, m_selected) == visible.end())
+    if (const auto place = display().GetPageRect(m_selected); place && !is_in_sight(m_selected))
         scroll_to({0, place->top});
 }
 

@@ -53,16 +53,13 @@ bool unlock(pdf_document* pdf, IInputPassword* prompt) {
     return true;
 }
 
-/// Nothing when the page tree is broken: it cannot be counted, or none of the pages that it claims is there.
-std::optional<std::vector<PdfPageInfo>> read_page_table(pdf_document* pdf) {
-    int count = -1;
+std::vector<PdfPageInfo> read_page_table(pdf_document* pdf) {
+    int count = 0;
     // Every page is an object, whatever the tree says.
     attempt([&](fz_context* context) { count = std::min(pdf_count_pages(context, pdf), pdf_xref_len(context, pdf)); });
     std::vector<PdfPageInfo> pages;
     for (int page = 1; page <= count; ++page)
         pages.push_back(read_page_info(pdf, page));
-    if (count != 0 && std::ranges::none_of(pages, &PdfPageInfo::has_size))
-        return std::nullopt;
     return pages;
 }
 
@@ -126,10 +123,11 @@ bool PDFEngine::load(IInputPassword* prompt) {
     if (!parsed || !unlock(document.pdf.get(), prompt))
         return false;
 
-    auto pages = read_page_table(document.pdf.get());
-    if (!pages)
+    // The library repairs almost any bytes into a document without pages. That is a damaged file, not an empty one.
+    std::vector<PdfPageInfo> pages = read_page_table(document.pdf.get());
+    if (std::ranges::none_of(pages, &PdfPageInfo::has_size))
         return false;
-    m_pages = std::move(*pages);
+    m_pages = std::move(pages);
     attempt([&](fz_context* context) { document.outline.reset(fz_load_outline(context, &document.pdf->super)); });
     return true;
 }

@@ -22,6 +22,7 @@ public:
     QPoint to_layout(QPoint client) const { return client + layout_corner(); }
     QPoint to_client(QPoint layout) const { return layout - layout_corner(); }
     QRect visible_area() const { return viewport()->rect().translated(layout_corner()); }
+    bool is_in_sight(int page) const;
 
 protected:
     /// Into how many vertical scroll steps the height of an average page is divided.

@@ -110,6 +110,7 @@ private:
     bool m_laid_out = false;
     QSize m_room;
     std::optional<float> m_pending_position;
+    /// The page last gone to or scrolled into the middle. Paging counts from it.
     int m_reported_page = 0;
     bool m_going_to_page = false;
 
