@@ -79,10 +79,8 @@ public:
         kBufferTooSmall = 4,
         kNoRoom = 5,
         kStandardException = 7,
-        kCannotCreateLog = 9,
 
         kParseFailed = 100,
-        kCannotDecryptStream = 101,
         kDamaged = 105,
         kCompressed = 106,
         kEncrypted = 107,
@@ -90,7 +88,6 @@ public:
         kCannotOpenPdf = 109,
         kBadHeader = 110,
         kBadTrailer = 111,
-        kBadCatalog = 112,
         kBadPageTree = 113,
         kNoXRefTable = 114,
         kNotParsed = 115,
@@ -106,11 +103,10 @@ public:
         kNoWriter = 201,
         kNoPrefetch = 202,
         kBadSigFmt = 203,
+        kPixelOutsideImage = 204,
         kBadStamp = 205,
         kStampTooLarge = 206,
-        kStampNotGif = 207,
         kBadStampDepth = 208,
-        kBadStampPalette = 209,
         kBadStampData = 210,
         kPageOutOfRange = 211,
         kNoCertificate = 212,
@@ -139,9 +135,7 @@ public:
         kNoBuffer = 308,
         kNotVerified = 309,
         kBadArgument = 310,
-        kHashFailed = 311,
         kCannotReadStamp = 312,
-        kCannotOpenStamp = 313,
         kBadCertificateBase64 = 314,
 
         kSearchTextTooLong = 508,
@@ -165,7 +159,7 @@ public:
     static unsigned createLog();
     static unsigned openLog(const char* folder, const int& len);
     static unsigned setLogLevel(LOG_LEVEL level);
-    /// The file starts afresh when it has grown beyond this size.
+    /// After this many bytes, writing goes on at the start of the file.
     static unsigned setLogMaxBytes(const int& bytes);
     static void closeLog();
 };

@@ -1,0 +1,238 @@
+#include "log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <mutex>
+
+#include "common/version.h"
+#include "error.h"
+#include "model/pdf_text.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/text.h"
+
+namespace pdfseal {
+namespace {
+
+struct TagInfo {
+    const char* text;
+    int lowest_level;
+};
+
+constexpr TagInfo kTags[] = {
+    {"[FATAL]", std::numeric_limits<int>::min()},
+    {"[ERROR]", LOG_LEVEL_ERROR},
+    {"[WARN]", LOG_LEVEL_WARN},
+    {"[INFO]", LOG_LEVEL_INFO},
+    {"[SUCCESS]", LOG_LEVEL_INFO},
+    {"[DEBUG]", LOG_LEVEL_DEBUG},
+};
+
+std::string currentTimeText() {
+    return platform::readable_time_text(platform::local_time(platform::system_clock().now()));
+}
+
+std::string file_name_of(std::string_view path) {
+    return std::string(path.substr(path.rfind('/') + 1));
+}
+
+class PDFSigLogObject {
+public:
+    int level = LOG_LEVEL_DEBUG;
+    uint32_t max_bytes = 1U << 30;
+    std::array<int, 4> tallies{};
+
+    bool is_open() const { return static_cast<bool>(m_file); }
+
+    unsigned openLogFile(const platform::Path& folder) {
+        if (folder.empty())
+            return kBadPath;
+        m_file = platform::open_log_file(folder / "PdfSealCore.log");
+        if (!m_file)
+            return kCannotCreateFile;
+        m_banner = "-----------------Version: " + std::string(get_file_version_text()) + "-------------------\r\n";
+        print(m_banner);
+        write(m_banner);
+        return kOk;
+    }
+
+    void writeRaw(std::string_view line) {
+        if (!m_file)
+            return;
+        m_bytesWritten += write(line);
+        if (m_bytesWritten >= max_bytes)
+            roll();
+    }
+
+    void writeSummary() {
+        const std::string header = "\t------------------------Vemo PDF签名库C++核心库日志文件\t日志记录结束时间：" +
+                                   currentTimeText() + "------------------------\r\n";
+        print(header);
+        const auto [signed_total, signed_ok, verified_total, verified_ok] = tallies;
+        write("\r\n" + header +
+              platform::formatted("[The files has been signed totally]\t%d\r\n"
+                                  "[The files has been signed successfully]\t %d\r\n"
+                                  "[The files has been signed failed]\t%d\r\n"
+                                  "[The files has been verified totally]\t%d\r\n"
+                                  "[The files has been verified successfully]\t%d\r\n"
+                                  "[The files has been verified failed]\t%d\r\n",
+                                  signed_total, signed_ok, signed_total - signed_ok, verified_total, verified_ok,
+                                  verified_total - verified_ok));
+    }
+
+private:
+    static void print(const std::string& text) { std::fputs(text.c_str(), stdout); }
+
+    size_t write(std::string_view text) const {
+        const std::string gbk = platform::to_gbk(text);
+        if (m_file)
+            platform::write_all(m_file.get(), gbk);
+        return gbk.size();
+    }
+
+    /// Goes on at the start of the file. Old lines stay until new ones cover them.
+    void roll() {
+        fcntl(m_file.get(), F_SETFL, fcntl(m_file.get(), F_GETFL) & ~O_APPEND);
+        lseek(m_file.get(), 0, SEEK_SET);
+        m_bytesWritten = 0;
+        const std::string line =
+            m_banner + "\t-----------------------" + currentTimeText() +
+            platform::formatted("\tThread id=%d\tBegin to roll log back %uth times......-----------------------\r\n",
+                                gettid(), ++m_rollCount);
+        print(line);
+        write(line);
+    }
+
+    platform::Descriptor m_file;
+    std::string m_banner;
+    uint64_t m_bytesWritten = 0;
+    unsigned m_rollCount = 0;
+};
+
+/// Gives access to the process's log object, which may be absent, and keeps other threads out meanwhile.
+class LockedLog {
+public:
+    PDFSigLogObject* operator->() { return &*m_shared.log; }
+    explicit operator bool() const { return m_shared.log.has_value(); }
+
+    PDFSigLogObject& created() { return m_shared.log ? *m_shared.log : m_shared.log.emplace(); }
+
+    void close() {
+        if (m_shared.log)
+            m_shared.log->writeSummary();
+        m_shared.log.reset();
+    }
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::optional<PDFSigLogObject> log;
+    };
+
+    /// Never destroyed: a caller's static objects may still use the library while the process exits.
+    static Shared& shared() {
+        static Shared* const instance = new Shared;
+        return *instance;
+    }
+
+    Shared& m_shared = shared();
+    std::scoped_lock<std::mutex> m_lock{m_shared.mutex};
+};
+
+void write_line(const std::string& line) {
+    if (LockedLog log; log)
+        log->writeRaw(line);
+}
+
+}  // namespace
+
+bool is_logged(LogTag tag) {
+    LockedLog log;
+    return log && log->is_open() && log->level >= kTags[static_cast<size_t>(tag)].lowest_level;
+}
+
+void log_line(LogTag tag, std::string_view message, Where where) {
+    if (!is_logged(tag))
+        return;
+    write_line(joined("\t", currentTimeText(), " Thread id:", gettid(), "\t[", file_name_of(where.file), ":",
+                      where.line, "]", kTags[static_cast<size_t>(tag)].text, "\t", message, "\r\n"));
+}
+
+void log_value(LogTag tag, std::string_view message, std::string_view name, const LogValue& value, Where where) {
+    if (is_logged(tag))
+        log_line(tag, std::visit([&](auto shown) { return joined(message, ",", name, "=", shown); }, value), where);
+}
+
+bool refused(std::string_view message, Where where) {
+    log_line(LogTag::kError, message, where);
+    return false;
+}
+
+bool refused(std::string_view message, std::string_view name, const LogValue& value, Where where) {
+    log_value(LogTag::kError, message, name, value, where);
+    return false;
+}
+
+void count_in_log(Tally tally) {
+    if (LockedLog log; log)
+        ++log->tallies[static_cast<size_t>(tally)];
+}
+
+PDFSigTraceScope::PDFSigTraceScope(std::string_view function, Where where) {
+    if (!is_logged(LogTag::kDebug))
+        return;
+    m_place = joined(file_name_of(where.file), ":", function);
+    m_start = platform::system_clock().ticks();
+    writeTrace("Enter");
+}
+
+PDFSigTraceScope::~PDFSigTraceScope() {
+    if (!m_place.empty())
+        writeTrace(joined("Leave Time elapsed={", (platform::system_clock().ticks() - m_start).count(), " ms}"));
+}
+
+void PDFSigTraceScope::writeTrace(std::string_view event) const {
+    write_line(joined("\t", currentTimeText(), "\tThread id=", gettid(), "\t[", m_place, "] [DEBUG]", event, "\r\n"));
+}
+
+}  // namespace pdfseal
+
+using namespace pdfseal;
+
+PDFSigLogger::~PDFSigLogger() {
+    LockedLog().close();
+}
+
+unsigned PDFSigLogger::createLog() {
+    LockedLog().created();
+    return kOk;
+}
+
+unsigned PDFSigLogger::openLog(const char* folder, const int& len) {
+    if (!folder || len <= 0)
+        return kCannotCreateFile;
+    return guarded([&] {
+        const std::string path = path_from_caller({folder, static_cast<size_t>(len)});
+        const unsigned code = LockedLog().created().openLogFile(path);
+        log_value(LogTag::kSuccess, "setLogPath...success", "pLogPath", path);
+        return code;
+    });
+}
+
+unsigned PDFSigLogger::setLogLevel(LOG_LEVEL level) {
+    LockedLog().created().level = level;
+    return kOk;
+}
+
+unsigned PDFSigLogger::setLogMaxBytes(const int& bytes) {
+    LockedLog().created().max_bytes = static_cast<uint32_t>(bytes);
+    return kOk;
+}
+
+void PDFSigLogger::closeLog() {
+    log_line(LogTag::kSuccess, "Log object was released!");
+    LockedLog().close();
+}

@@ -1,0 +1,36 @@
+#include "model/annotations.h"
+
+#include "model/pdf_text.h"
+
+namespace pdfseal {
+
+AnnotKind kind_of_annotation(const CObj& annotation) {
+    const CObj& subtype = annotation["Subtype"];
+    if (subtype.is_name("VEMO:Annot") && (annotation.has("SigValue") || annotation.has("VEMOSIG")))
+        return AnnotKind::kVendorSignature;
+    if (subtype.is_name("VEMO:Inform"))
+        return AnnotKind::kInformation;
+    if ((subtype.is_name("Widget") || subtype.is_null()) && annotation["FT"].is_name("Sig"))
+        return AnnotKind::kSignatureWidget;
+    return AnnotKind::kOrdinary;
+}
+
+std::vector<CObjRef> ordinary_annotations(const Document& document, const CPages& page) {
+    std::vector<CObjRef> references;
+    for (const CObj& entry : page.annots) {
+        if (entry.is_reference() && kind_of_annotation(document.current().resolve(entry)) == AnnotKind::kOrdinary)
+            references.push_back(entry.reference);
+    }
+    return references;
+}
+
+std::span<const CObj> top_level_fields(const Revision& revision) {
+    const CObj& form = revision.resolve(revision.catalog()["AcroForm"]);
+    return revision.resolve(form["Fields"]).items;
+}
+
+std::string field_name(const CObj& field) {
+    return text_to_utf16be(field["T"].as_bytes());
+}
+
+}  // namespace pdfseal

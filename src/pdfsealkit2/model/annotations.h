@@ -1,0 +1,21 @@
+#pragma once
+
+#include "model/document.h"
+
+/// What signing and verifying both need to know about annotations and fields.
+namespace pdfseal {
+
+enum class AnnotKind { kVendorSignature, kInformation, kSignatureWidget, kOrdinary };
+
+AnnotKind kind_of_annotation(const CObj& annotation);
+
+/// What /SigRecords lists for the page: its references to annotations that have nothing to do with signatures.
+std::vector<CObjRef> ordinary_annotations(const Document& document, const CPages& page);
+
+/// The entries of the form's /Fields. Those further down, under /Kids, are not looked for.
+std::span<const CObj> top_level_fields(const Revision& revision);
+
+/// The field's /T, in UTF-16BE.
+std::string field_name(const CObj& field);
+
+}  // namespace pdfseal

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/object.h"
+
+namespace pdfseal {
+
+struct XRefEntry {
+    CObjRef name;
+    int64_t offset = 0;
+    bool in_use = false;
+    /// The index of the section that lists it.
+    size_t revision = 0;
+};
+
+/// One "xref" table with its trailer.
+struct XRefSection {
+    /// What "startxref" or /Prev gave for it.
+    int64_t offset = 0;
+    /// From "xref" to the end of the trailer's dictionary.
+    Span span;
+    std::vector<XRefEntry> entries;
+    CObj trailer;
+    /// False when a detail that does not matter to us is wrong: a viewer may then read the file differently.
+    bool is_regular = true;
+};
+
+/// Where the "%%EOF" ends that the first `size` bytes end with. Nothing when more than padding follows the last one.
+std::optional<int64_t> endsWithEOF(const CInputStream& input, int64_t size);
+
+/// The number after the last "startxref" before `end`.
+std::optional<int64_t> findStartXRef(const CInputStream& input, int64_t end);
+
+/// The cross-reference sections of a file. Each makes a revision: 0 is the oldest, and a revision sees the entries of
+/// its own section over those of the older ones. Only classic tables are read.
+class CFileInfo {
+public:
+    /// Follows the chain from the last "startxref". A malformed section ends it, so there may be no section at all.
+    /// Throws PDFError: 114 for what is no table or a chain that loops, 106 for a hybrid file, 100 beyond the end.
+    CFileInfo(const CInputStream& input, int64_t eof);
+
+    const std::vector<XRefSection>& sections() const { return m_sections; }
+
+    /// Null when the object is free or unknown in that revision.
+    const XRefEntry* find(uint32_t number, size_t revision) const;
+
+    /// From the newest trailer that has the key, up to that revision.
+    const CObj& trailer_value(std::string_view key, size_t revision) const;
+
+    /// The lowest object number above all that the file uses or has set aside.
+    int64_t first_unused_number() const;
+
+private:
+    void index_entries();
+
+    std::vector<XRefSection> m_sections;
+    /// By object number, and the newest first.
+    std::vector<const XRefEntry*> m_index;
+};
+
+}  // namespace pdfseal

@@ -1,0 +1,63 @@
+#include "model/range_digest.h"
+
+#include "crypto/sm2.h"
+#include "log.h"
+#include "model/bounds.h"
+
+namespace pdfseal {
+namespace {
+
+constexpr int64_t kBlockSize = 64 * 1024;
+
+}  // namespace
+
+crypto::Digest start_digest(DIG_ALG algorithm, std::string_view certificate) {
+    crypto::Digest digest(algorithm == DIG_ALG_SM3 ? crypto::Hash::kSm3 : crypto::Hash::kSha1);
+    if (algorithm == DIG_ALG_SM3 && !certificate.empty())
+        digest.update(crypto::sm2::identity_digest(certificate.substr(1)));
+    return digest;
+}
+
+std::optional<Bytes> RangeDigester::hashRangeStream(const SignedRanges& ranges, DIG_ALG algorithm,
+                                                    std::string_view certificate) {
+    const PDFSigTraceScope trace(algorithm == DIG_ALG_SM3 ? "PDFSM3::hashRangeStream" : "PDFSHA1::hashRangeStream");
+    const auto is_inside = [&](Span span) { return span.begin >= 0 && span.size() >= 0 && span.end <= m_input.size(); };
+    if (!is_inside(ranges.before) || !is_inside(ranges.after) ||
+        m_bytes_hashed > limits::hashed_bytes(m_input.size())) {
+        refused("The hash rang is invalid!", "len", m_input.size());
+        return std::nullopt;
+    }
+
+    crypto::Digest digest = start_digest(algorithm, certificate);
+    if (ranges.before.begin == 0) {
+        States& states = m_states[{algorithm, std::string(algorithm == DIG_ALG_SM3 ? certificate : "")}];
+        states.try_emplace(0, digest);
+        digest = hash_beginning(states, ranges.before.end);
+    } else {
+        feed(digest, ranges.before);
+    }
+    feed(digest, ranges.after);
+    return digest.value();
+}
+
+crypto::Digest RangeDigester::hash_beginning(States& states, int64_t end) {
+    auto [at, digest] = std::pair<int64_t, crypto::Digest>(*std::prev(states.upper_bound(end)));
+    while (at < end) {
+        const int64_t next = std::min(at + kBlockSize, end);
+        feed(digest, {at, next});
+        states.try_emplace(at = next, digest);
+    }
+    return digest;
+}
+
+void RangeDigester::feed(crypto::Digest& digest, Span span) {
+    m_buffer.resize(kBlockSize);
+    m_bytes_hashed += span.size();
+    for (int64_t at = span.begin; at < span.end; at += kBlockSize) {
+        const Span block{at, std::min(at + kBlockSize, span.end)};
+        m_input.copy(block, m_buffer.data());
+        digest.update(std::string_view(m_buffer).substr(0, static_cast<size_t>(block.size())));
+    }
+}
+
+}  // namespace pdfseal

@@ -1,0 +1,32 @@
+#include "sign/list_writer.h"
+
+namespace pdfseal {
+
+ListWriter::ListWriter(IncrementalUpdate& update, const Revision& source, const CObj& entry)
+    : m_update(update), m_array(source.resolve(entry)) {
+    if (!entry.is_null() && !m_array.is_array())
+        give_up("The object string is empty!");
+    if (const IndirectObject* object = source.target_of(entry); object && !update.is_shared(*object))
+        m_own_object = object;
+    m_name = m_own_object ? m_own_object->name : update.new_object();
+}
+
+void ListWriter::write(std::string_view new_entries) const {
+    if (m_own_object)
+        m_update.rewrite(*m_own_object, {insert_at_start(m_array, std::string(new_entries))});
+    else
+        m_update.write_object(m_name, "[", new_entries, m_update.moved_items(m_array, m_name), "]");
+}
+
+ListWriter open_annots(IncrementalUpdate& update, const Revision& source, const CPages& page) {
+    const CObj& dictionary = page.object->value;
+    const ListWriter annots(update, source, dictionary["Annots"]);
+    if (annots.is_moved()) {
+        std::vector<Edit> edits = cut_entries(dictionary, "Annots");
+        edits.push_back(insert_at_start(dictionary, joined("/Annots", annots.name())));
+        update.rewrite(*page.object, std::move(edits));
+    }
+    return annots;
+}
+
+}  // namespace pdfseal

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "sign/sig_engine.h"
+
+namespace pdfseal {
+
+/// Writes the vendor format, version 2: the signature is one annotation. Image annotations are not written.
+class PDFSigVemoEngine final : public PDFSigEngine {
+public:
+    PDFSigVemoEngine(const Document& source, SigSettings settings) : PDFSigEngine(source, std::move(settings)) {}
+
+private:
+    void write_objects() override;
+    void writeVEMOAnnot(CObjRef name);
+    void write_algorithms();
+    void writeSigValueRoom();
+    void writeSigRecords();
+};
+
+}  // namespace pdfseal

@@ -1,0 +1,95 @@
+#include "stamp/stamp.h"
+
+#include <zlib.h>
+
+#include "error.h"
+#include "model/bounds.h"
+#include "model/input_stream.h"
+#include "model/pdf_text.h"
+#include "stamp/gif.h"
+
+namespace pdfseal {
+namespace {
+
+constexpr size_t kShortestInput = 6;
+constexpr int kFewestBitsPerPixel = 4;
+
+std::optional<std::string> readStampFile(std::string_view name) {
+    const std::string path = path_from_caller(name);
+    const auto file = CInputFileStream::open(path);
+    if (!file)
+        refused("Cannot open specified file", "m_gifName", path);
+    else if (file->size() == 0)
+        refused("Specified file size is zero!", "m_gifName", path);
+    else if (static_cast<size_t>(file->size()) <= limits::kStampFileSize)
+        return file->read({0, file->size()});
+    failure(kCannotReadStamp);
+    return std::nullopt;
+}
+
+PDFGIF usable_gif(std::string_view content) {
+    std::optional<PDFGIF> gif = PDFGIF::Parse(content);
+    if (!gif)
+        throwPDFError(kBadStamp);
+    log_value(LogTag::kInfo, "Bits per pixel", "bpp", gif->bits_per_pixel);
+    if (gif->bits_per_pixel < kFewestBitsPerPixel) {
+        refused("sig image bpp = ", "bpp", gif->bits_per_pixel);
+        throwPDFError(kBadStampDepth);
+    }
+    if (gif->width * gif->height > limits::kStampPixels)
+        throwPDFError(kStampTooLarge);
+    return std::move(*gif);
+}
+
+PDFSigStamp getImageData(const PDFGIF& gif) {
+    const PDFSigTraceScope trace("PDFSigStamp::getImageData");
+    std::optional<std::string> pixels = gif.GetImage();
+    if (!pixels)
+        throwPDFError(kPixelOutsideImage);
+
+    PDFSigStamp stamp{.width = gif.width,
+                      .height = gif.height,
+                      .nPalette = gif.palette.size() / 3,
+                      .pixels = zipstream(*pixels),
+                      .palette = zipstream(gif.palette)};
+    if (gif.transparent_index < 0) {
+        log_value(LogTag::kWarn, "Wrong transindex", "transIndex", gif.transparent_index);
+        return stamp;
+    }
+    for (char& pixel : *pixels)
+        pixel = static_cast<uint8_t>(pixel) == gif.transparent_index ? '\x00' : '\xFF';
+    stamp.soft_mask = zipstream(*pixels);
+    return stamp;
+}
+
+}  // namespace
+
+std::shared_ptr<const PDFSigStamp> PDFSigStamp::loadImage(std::string_view input) {
+    const PDFSigTraceScope trace("PDFSigStamp::loadImage");
+    if (input.size() < kShortestInput) {
+        refused("Input gif name or content is invalid", "m_gifName", input);
+        return nullptr;
+    }
+    const std::optional<std::string> content = has_gif_signature(input) ? std::string(input) : readStampFile(input);
+    if (!content)
+        return nullptr;
+
+    auto stamp = std::make_shared<PDFSigStamp>(getImageData(usable_gif(*content)));
+    stamp->gifName = input;
+    stamp->gif_size = content->size();
+    return stamp;
+}
+
+std::string zipstream(std::string_view bytes) {
+    const PDFSigTraceScope trace("PDFSigStamp::zipstream");
+    uLongf size = compressBound(bytes.size());
+    std::string deflated(size, '\0');
+    if (compress(reinterpret_cast<Bytef*>(deflated.data()), &size, ByteView(bytes).data(), bytes.size()) != Z_OK) {
+        refused("zip deflate failed!");
+        throwPDFError(kBadStampData);
+    }
+    deflated.resize(size);
+    return deflated;
+}
+
+}  // namespace pdfseal

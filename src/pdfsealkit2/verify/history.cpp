@@ -1,0 +1,77 @@
+#include "verify/history.h"
+
+#include <algorithm>
+
+#include "log.h"
+#include "verify/update_rules.h"
+
+namespace pdfseal {
+namespace {
+
+/// Viewers look for "startxref" in the last 1024 bytes. With more padding than this they rebuild the table from
+/// whatever objects they find, which may be twins that were hidden in the signed bytes.
+constexpr int64_t kLongestPadding = 960;
+
+}  // namespace
+
+History::History(const Document& document, const std::vector<PDFSigInfo>& records)
+    : m_document(document), m_survey(document) {
+    for (const PDFSigInfo& record : records) {
+        if (record.state != PDFValidator::kStateBroken)
+            m_signatures_by_end.emplace(record.lastEOF, &record);
+    }
+}
+
+bool History::has_only_permitted_updates_after(int64_t lastEOF) {
+    const CInputStream& input = m_document.input();
+    std::optional<int64_t> eof = endsWithEOF(input, lastEOF);
+    const std::optional<size_t> signed_revision = eof ? getHistoryVersion(*eof) : std::nullopt;
+    if (!signed_revision)
+        return refused("Cannot parse the history version!", "lastEOF", lastEOF);
+    if (m_survey.reach_of({m_document, *signed_revision}) > *eof)
+        return refused("The signed version reaches into what was added later!", "lastEOF", lastEOF);
+
+    for (size_t revision = *signed_revision + 1; revision <= m_document.current().index(); ++revision) {
+        const std::pair key(revision, *eof);
+        if (!m_verdicts.contains(key))
+            m_verdicts.emplace(key, permitted_update_end(revision, *eof));
+        eof = m_verdicts[key];
+        if (!eof)
+            return false;
+    }
+    if (input.size() - *eof > kLongestPadding || skip_padding(input, *eof) != input.size())
+        return refused("Find content that no xref describes after the sig!", "offset", *eof);
+    return true;
+}
+
+/// The revision that a reader finds who is given only the bytes up to there.
+std::optional<size_t> History::getHistoryVersion(int64_t lastEOF) const {
+    const std::optional<int64_t> offset = findStartXRef(m_document.input(), lastEOF);
+    const std::vector<XRefSection>& sections = m_document.file_info().sections();
+    const auto found = std::find_if(sections.begin(), sections.end(),
+                                    [&](const XRefSection& section) { return section.offset == offset; });
+    return found == sections.end() ? std::nullopt : std::optional(static_cast<size_t>(found - sections.begin()));
+}
+
+std::optional<int64_t> History::permitted_update_end(size_t revision, int64_t begin) const {
+    const Revision before(m_document, revision - 1);
+    const Revision after(m_document, revision);
+    const std::vector<Change> changes = collectUpdatedObjects(before, after);
+    const std::optional<int64_t> end = checked_update_end(m_document, after, changes, begin);
+    if (end &&
+        has_only_permitted_changes({m_document, m_survey, before, after, changes, signature_that_ends({begin, *end})}))
+        return end;
+    return std::nullopt;
+}
+
+/// The signature must also cover everything before the update. A copy of an older signature does not.
+const IndirectObject* History::signature_that_ends(Span update) const {
+    const auto last = m_signatures_by_end.upper_bound(skip_padding(m_document.input(), update.end));
+    for (auto found = m_signatures_by_end.lower_bound(update.end); found != last; ++found) {
+        if (found->second->unbroken_end >= update.begin)
+            return found->second->object;
+    }
+    return nullptr;
+}
+
+}  // namespace pdfseal
