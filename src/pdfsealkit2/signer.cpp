@@ -251,7 +251,8 @@ unsigned PDFSigner::addSignature(const char* sig, int len) {
         return failure(kNoSignatureValue, "len", len);
     if (!m_impl->is_parsed())
         return failure(kNotParsed);
-    const unsigned code = with_writer(*m_impl, [&](PDFSigEngine& writer) { return writer.addSignature(given(sig, len)); });
+    const unsigned code =
+        with_writer(*m_impl, [&](PDFSigEngine& writer) { return writer.addSignature(given(sig, len)); });
     if (code == kOk)
         count_in_log(Tally::kSignedOk);
     return code;

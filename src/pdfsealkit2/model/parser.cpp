@@ -159,7 +159,8 @@ private:
         CObj list{.kind = Kind::kByteList};
         for (Token token = m_lexer.readPDFToken(); token.kind != Token::Kind::kCloseArray;
              token = m_lexer.readPDFToken()) {
-            const std::optional<double> byte = token.kind == Token::Kind::kWord ? parse_number(token.text) : std::nullopt;
+            const std::optional<double> byte =
+                token.kind == Token::Kind::kWord ? parse_number(token.text) : std::nullopt;
             if (!byte || *byte < INT32_MIN || *byte > UINT32_MAX) {
                 m_lexer.seek(opening.span.end);
                 return std::nullopt;

@@ -26,11 +26,11 @@ std::string AppearanceWriter::graphics_state() const {
 void AppearanceWriter::writeAPObject(CObjRef name, const PDFSigStamp& stamp, const CPages& page) {
     const PDFSigTraceScope trace("PDFSigEngine::writeAPObject");
     const CObjRef image = m_update.new_object();
-    m_update.write_stream(name,
-                          joined("<</BBox[0 0 100 100]/Matrix", getFormMatrix(page), "/Resources<<", graphics_state(),
-                                 "/ProcSet[/PDF/ImageI/ImageC]/XObject<</VEMOImage", image,
-                                 ">>>>/Subtype/Form/Type/XObject"),
-                          "/VEMOATTR gs q  100  0  0  100  0  0  cm /VEMOImage Do Q");
+    m_update.write_stream(
+        name,
+        joined("<</BBox[0 0 100 100]/Matrix", getFormMatrix(page), "/Resources<<", graphics_state(),
+               "/ProcSet[/PDF/ImageI/ImageC]/XObject<</VEMOImage", image, ">>>>/Subtype/Form/Type/XObject"),
+        "/VEMOATTR gs q  100  0  0  100  0  0  cm /VEMOImage Do Q");
     writeImageObject(image, stamp);
 }
 

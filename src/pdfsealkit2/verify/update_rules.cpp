@@ -181,8 +181,8 @@ private:
         const CObj& new_entry = m_after.catalog()["AcroForm"];
         const CObj& before = m_before.resolve(old_entry);
         const CObj& after = m_after.resolve(new_entry);
-        if (!stays_or_moves_to_new_object(old_entry, new_entry) || !same_except(before, after, {"Fields", "SigFlags"}) ||
-            (&before != &after && !after.is_dictionary()))
+        if (!stays_or_moves_to_new_object(old_entry, new_entry) ||
+            !same_except(before, after, {"Fields", "SigFlags"}) || (&before != &after && !after.is_dictionary()))
             return refused("The form is changed!");
         if (new_entry.is_reference())
             excuse(new_entry.reference.number);
@@ -237,7 +237,8 @@ private:
         std::set<int> touched_pages;
         for (const Change& change : m_update.changes) {
             touched_pages.insert(m_update.document.page_index(change.number));
-            if (const std::vector<uint32_t> users = m_update.survey.users_of(change.number, m_before); users.size() == 1)
+            if (const std::vector<uint32_t> users = m_update.survey.users_of(change.number, m_before);
+                users.size() == 1)
                 touched_pages.insert(m_update.document.page_index(users.front()));
         }
         touched_pages.erase(-1);
