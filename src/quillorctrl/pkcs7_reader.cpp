@@ -1,0 +1,106 @@
+#include <openssl/rsa.h>
+
+#include <algorithm>
+
+#include "crypto/signature.h"
+#include "der.h"
+#include "failure.h"
+#include "pkcs7.h"
+
+namespace ql {
+namespace {
+
+/// The content of a value of this ASN.1 type; empty for any other. That of a sequence includes its header.
+ByteView content_of(const ASN1_TYPE* value, int type) {
+    return value && value->type == type ? crypto::view_of(value->value.asn1_string) : ByteView();
+}
+
+/// OpenSSL reads the usual form itself, and leaves that of GM/T 0010, which is the same inside, unopened.
+PKCS7_SIGNED* unwrap(ByteView der) {
+    const auto outer = crypto::from_der<PKCS7_free>(der, d2i_PKCS7);
+    if (outer && PKCS7_type_is_signed(outer.get()))
+        return std::exchange(outer->d.sign, nullptr);
+    if (!outer ||
+        crypto::to_der<ASN1_OBJECT>(outer->type, i2d_ASN1_OBJECT) != der::object_identifier(kSm2Pkcs7.signed_data))
+        return nullptr;
+    return crypto::from_der<PKCS7_SIGNED_free>(content_of(outer->d.other, V_ASN1_SEQUENCE), d2i_PKCS7_SIGNED).release();
+}
+
+/// As they were signed: as a set, in the order in which they stand.
+Bytes encoded_attributes(const PKCS7_SIGNER_INFO* signer) {
+    unsigned char* encoded = nullptr;
+    const int size = ASN1_item_i2d(reinterpret_cast<const ASN1_VALUE*>(signer->auth_attr), &encoded,
+                                   ASN1_ITEM_rptr(PKCS7_ATTR_VERIFY));
+    Bytes bytes(encoded, encoded + std::max(size, 0));
+    OPENSSL_free(encoded);
+    return bytes;
+}
+
+bool verify_pss(EVP_PKEY* key, const EVP_MD* hash, ByteView digest, ByteView signature) {
+    const crypto::KeyContext context(key ? EVP_PKEY_CTX_new(key, nullptr) : nullptr);
+    return context && EVP_PKEY_verify_init(context.get()) > 0 &&
+           EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PSS_PADDING) > 0 &&
+           EVP_PKEY_CTX_set_signature_md(context.get(), hash) > 0 &&
+           EVP_PKEY_verify(context.get(), signature.data(), signature.size(), digest.data(), digest.size()) == 1;
+}
+
+}  // namespace
+
+Bytes digest_of(ByteView bytes, const EVP_MD* hash) {
+    Bytes digest(EVP_MAX_MD_SIZE);
+    unsigned size = 0;
+    digest.resize(EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, hash, nullptr) ? size : 0);
+    return digest;
+}
+
+SignedData::SignedData(ByteView der) : m_data(unwrap(der)) {
+    require(m_data && sk_PKCS7_SIGNER_INFO_num(m_data->signer_info) == 1, kSignatureUnreadable,
+            "not PKCS#7 signed data with one signer");
+    m_signer = sk_PKCS7_SIGNER_INFO_value(m_data->signer_info, 0);
+    m_certificate = X509_find_by_issuer_and_serial(m_data->cert, m_signer->issuer_and_serial->issuer,
+                                                   m_signer->issuer_and_serial->serial);
+    require(m_certificate != nullptr, kSignatureUnreadable, "the signer's certificate is not in the PKCS#7");
+}
+
+ByteView SignedData::signature() const {
+    return crypto::view_of(m_signer->enc_digest);
+}
+
+ByteView SignedData::content() const {
+    return crypto::view_of(PKCS7_get_octet_string(m_data->contents));
+}
+
+int SignedData::content_type() const {
+    return OBJ_obj2nid(m_data->contents->type);
+}
+
+ByteView SignedData::time_stamp_token() const {
+    return content_of(PKCS7_get_attribute(m_signer, NID_id_smime_aa_timeStampToken), V_ASN1_SEQUENCE);
+}
+
+bool SignedData::verifies(ByteView content, Sm2Digest sm2_digest) const {
+    const EVP_MD* hash = EVP_get_digestbyobj(m_signer->digest_alg->algorithm);
+    if (!hash || EVP_MD_get_size(hash) < SHA_DIGEST_LENGTH)
+        return false;
+    if (sk_X509_ATTRIBUTE_num(m_signer->auth_attr) <= 0)
+        return key_signed(content, hash, sm2_digest);
+    return attributes_describe(content, hash) && key_signed(encoded_attributes(m_signer), hash, sm2_digest);
+}
+
+bool SignedData::attributes_describe(ByteView content, const EVP_MD* hash) const {
+    const ByteView digest =
+        content_of(PKCS7_get_signed_attribute(m_signer, NID_pkcs9_messageDigest), V_ASN1_OCTET_STRING);
+    return !digest.empty() && std::ranges::equal(digest, digest_of(content, hash));
+}
+
+bool SignedData::key_signed(ByteView message, const EVP_MD* hash, Sm2Digest sm2_digest) const {
+    EVP_PKEY* key = X509_get0_pubkey(m_certificate);
+    if (OBJ_obj2nid(m_signer->digest_enc_alg->algorithm) == NID_rsassaPss)
+        return verify_pss(key, hash, digest_of(message, hash), signature());
+    const bool with_identity = crypto::is_sm2(key) && sm2_digest == Sm2Digest::kWithIdentity;
+    const Bytes digest =
+        with_identity ? crypto::digest_to_sign(key, message, crypto::Hash::kSm3) : digest_of(message, hash);
+    return crypto::verify_digest(key, digest, signature());
+}
+
+}  // namespace ql

@@ -1,0 +1,121 @@
+#include "crypto/certificate.h"
+#include "crypto/sm2.h"
+#include "driver.h"
+#include "pkcs7.h"
+
+namespace {
+
+using support::hex;
+using support::VerificationServer;
+using support::write_file;
+
+std::string signed_by_hand(SIG_ALG algorithm, std::string_view content = kContent) {
+    const VerificationServer server;
+    Engine engine(kByHand, algorithm);
+    engine.set_timestamp_attr(true);
+    EXPECT_EQ(engine.sign(content), 0U);
+    return engine.get(&Engine::get_sign_value);
+}
+
+/// The value with one bit changed in the middle of `part`.
+std::string damaged(std::string value, ByteView part) {
+    value.at(value.find(as_text(part)) + part.size() / 2) ^= 1;
+    return value;
+}
+
+TEST(Checking, OneChangedBitFails) {
+    for (const SIG_ALG algorithm : {SIG_ALG_RSA, SIG_ALG_SM2}) {
+        const std::string value = signed_by_hand(algorithm);
+        const ql::SignedData parts(value);
+        const ql::SignedData token(parts.time_stamp_token());
+        Engine engine(kByKey, algorithm);
+        EXPECT_EQ(engine.verify(value + std::string(1000, 0)), 0U) << "with the unused room of a PDF";
+        EXPECT_EQ(engine.verify(value, damaged(kContent, kContent)), ql::kSignatureNotValid);
+        EXPECT_NE(engine.get(&Engine::get_singer_by_cert), "") << "the signer of a failed signature is known";
+        EXPECT_EQ(engine.get(&Engine::get_time_stamp_data), "");
+        EXPECT_EQ(engine.verify(damaged(value, parts.signature())), ql::kSignatureNotValid);
+        EXPECT_EQ(engine.verify(damaged(value, token.signature())), ql::kTimeStampNotValid);
+        EXPECT_EQ(engine.verify(damaged(value, token.content())), ql::kTimeStampNotValid);
+        EXPECT_EQ(engine.verify(value.substr(0, value.size() - 1)), ql::kSignatureUnreadable);
+        EXPECT_EQ(engine.get(&Engine::get_der_cert), "");
+    }
+}
+
+TEST(Checking, TheTimeStampOfAnotherSignatureDoesNotCount) {
+    const ql::SignedData own(signed_by_hand(SIG_ALG_SM2));
+    const ql::SignedData other(signed_by_hand(SIG_ALG_SM2));
+    const Bytes attributes = ql::signed_attributes(ql::kSm2Pkcs7, ql::digest_of(kContent, EVP_sm3()));
+    const auto check_with = [&](ByteView token) {
+        const Bytes value =
+            ql::write_detached_pkcs7(ql::kSm2Pkcs7, {own.certificate(), attributes, own.signature(), token});
+        return Engine(kByKey, SIG_ALG_SM2).verify(as_text(value));
+    };
+    EXPECT_EQ(check_with(own.time_stamp_token()), 0U);
+    EXPECT_EQ(check_with(other.time_stamp_token()), ql::kTimeStampNotValid);
+}
+
+TEST(Checking, AnEventCertificateIsGoodForItsOwnDocumentOnly) {
+    const auto length = static_cast<int>(kDocument.size());
+    Engine engine(kByKey, SIG_ALG_SM2);
+    ASSERT_EQ(engine.verify(signed_by_hand(SIG_ALG_SM2)), 0U);
+    EXPECT_EQ(engine.verify_cert_hash(length), 0U);
+    EXPECT_EQ(engine.verify_cert_hash(length - 1), 0x0A01001FU);
+    EXPECT_EQ(engine.verify_cert_hash(static_cast<int>(kContent.size())), 0x0A01000BU);
+    EXPECT_EQ(engine.verify_cert_hash(-1), 0x0A01000BU);
+
+    const std::string swapped = damaged(kContent, kDocument);
+    ASSERT_EQ(engine.verify(signed_by_hand(SIG_ALG_SM2, swapped), swapped), 0U);
+    EXPECT_EQ(engine.verify_cert_hash(length), 0x0A01001FU);
+}
+
+TEST(Checking, TakesSignaturesOfOtherTools) {
+    const std::string rsa = support::authority() / "tsa";
+    const std::string curve = support::home() / "curve";
+    openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=Curve",
+             "-keyout", curve + ".key", "-out", curve + ".pem"});
+    const struct {
+        const std::string& signer;
+        std::vector<std::string> options;
+        bool accepted = true;
+    } cases[] = {
+        {rsa, {"-md", "sha256", "-certfile", support::authority() / "ca.pem"}},
+        {rsa, {"-md", "sha512", "-noattr"}},
+        {rsa, {"-md", "sha256", "-keyopt", "rsa_padding_mode:pss"}},
+        {curve, {"-md", "sha384", "-cades"}},
+        {rsa, {"-md", "md5"}, false},
+        {rsa, {"-md", "sha1", "-nocerts"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> command = {"cms",     "-sign",           "-binary", "-outform",       "DER",
+                                            "-signer", c.signer + ".pem", "-inkey",  c.signer + ".key"};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        const std::string value = openssl(command, kContent);
+        Engine engine(kByKey, SIG_ALG_RSA);
+        EXPECT_EQ(engine.verify(value) == 0, c.accepted) << c.options.back();
+        EXPECT_NE(engine.verify(value, kDocument), 0U) << c.options.back();
+        EXPECT_EQ(engine.verify_cert_hash(1), 0x0A01001FU) << "no event certificate";
+    }
+}
+
+TEST(Checking, TakesTheExampleOfTheSm2Standard) {
+    // GM/T 0003.5, annex A.
+    const Bytes point =
+        hex("09F9DF311E5421A150DD7D161E4BC5C672179FAD1833FC076BB08FF356F35020"
+            "CCEA490CE26775A52DC6EA718CC1AA600AED05FBF35E084A6632F6072DA9AD13");
+    const Bytes signature =
+        hex("F5A03B0648D2C4630EEAC513E1BB81A15944DA3827D5B74143AC7EACEEE720B3"
+            "B1B6AA29DF212FD8763182BC0D421CA1BB9038FD1F7F42D4840B69C485BBC1AA");
+    const Bytes public_key = crypto::to_der<EVP_PKEY>(crypto::sm2::public_key(point).get(), i2d_PUBKEY);
+    const std::string certificate =
+        openssl({"x509", "-new", "-subj", "/CN=Example", "-force_pubkey", write_file("example.pub", public_key), "-key",
+                 support::authority() / "ca.key", "-outform", "DER"});
+    const std::string digest = to_text(crypto::sm2::message_digest(point, "message digest"));
+
+    Engine engine(kByKey, SIG_ALG_SM2, MSG_FMT_PKCS1);
+    engine.put(&Engine::set_der_cert, certificate);
+    EXPECT_EQ(engine.verify(as_text(signature), digest), 0U);
+    EXPECT_EQ(engine.verify(as_text(crypto::sm2::signature_to_der(signature)), digest), 0U);
+    EXPECT_NE(engine.verify(damaged(to_text(signature), signature), digest), 0U);
+}
+
+}  // namespace
