@@ -64,8 +64,8 @@ std::optional<PipeRelayMessage> ask(const char* caller, std::string_view pipe_na
         return std::nullopt;
     }
     debug_output("PadKeylib: %sNamedPipe: 0x%x, already connect ok \n", caller, pipe->listener.get());
-    auto reply = write_message(service, request, answered_by) ? read_message(service, kMaxReplyData, answered_by)
-                                                              : std::nullopt;
+    auto reply =
+        write_message(service, request, answered_by) ? read_message(service, kMaxReplyData, answered_by) : std::nullopt;
     return reply && reply->ok && reply->command == reply_code(request.command) ? reply : std::nullopt;
 }
 
