@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <future>
 
+#include "platform/notice.h"
 #include "support/application.h"
 #include "support/display.h"
 #include "ui/image.h"
@@ -48,6 +51,20 @@ TEST(WidgetPort, DeliversOnTheUiThread) {
     std::async(std::launch::async, [&] { platform::post_message(port.handle(), {1}); }).wait();
     EXPECT_TRUE(application.run_until([&] { return handled_on == std::this_thread::get_id(); }));
     EXPECT_EQ(ui::widget_of(port.handle()), &widget);
+}
+
+TEST(WidgetPort, ShowsTheNoticeOfALibraryWithoutAToolkit) {
+    const support::Application application;
+    QWidget widget;
+    const ui::WidgetPort port(&widget);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = widget.findChild<QMessageBox*>();
+        shown = box->text();
+        box->accept();
+    });
+    platform::show_notice(port.handle(), "读消息失败");
+    EXPECT_EQ(shown, "读消息失败");
 }
 
 TEST(Display, FindsAWindowByItsChineseTitleAndTypesIntoIt) {
