@@ -2,6 +2,7 @@
 
 #include "crypto/digest.h"
 #include "key_folder.h"
+#include "pad.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "seal_files.h"
@@ -17,6 +18,9 @@ provision authority AUTHORITY
 
 provision trust AUTHORITY
     Makes it the one authority that this user trusts, and its server the one that submissions are enciphered for.
+
+provision pad AUTHORITY
+    Lets the attached signing pad ask that authority's server for certificates. Prints its serial number.
 
 provision key AUTHORITY FOLDER --name NAME --pin PIN
     A new key in FOLDER, which is plugged in while it lies in ~/.local/share/vemo_keys. Prints its container name.
@@ -97,6 +101,8 @@ void run(const sim::Options& options) {
         sim::Authority::create(words[1]);
     else if (is("trust", 1))
         trust(sim::Authority(words[1]));
+    else if (is("pad", 1))
+        std::cout << sim::register_attached_pad(sim::Authority(words[1])) << '\n';
     else if (is("key", 2))
         std::cout << sim::make_key_folder(sim::Authority(words[1]), key_order(options), words[2]) << '\n';
     else if (is("seal", 2))

@@ -61,4 +61,8 @@ UsbKey plug_in_new_key(const std::string& name, const std::vector<std::string>& 
     return key_in(folder);
 }
 
+void register_pad() {
+    provision({"pad", authority()});
+}
+
 }  // namespace support

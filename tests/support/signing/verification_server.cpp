@@ -46,8 +46,4 @@ std::vector<VerificationServer::Submission> VerificationServer::submissions() {
     }
 }
 
-void VerificationServer::register_pad(const std::string& serial, ByteView device_key) {
-    write_file(authority() / "pads" / (platform::percent_encode(serial) + ".pub"), to_hex(device_key));
-}
-
 }  // namespace support

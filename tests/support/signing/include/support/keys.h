@@ -33,4 +33,7 @@ UsbKey plug_in_key(KeyType type = KeyType::kRsa);
 /// Makes a key and plugs it in. The options are those of `provision key`, such as {"--valid-until", "-60"}.
 UsbKey plug_in_new_key(const std::string& name, const std::vector<std::string>& options = {});
 
+/// Lets the attached signing pad ask the test's server for certificates.
+void register_pad();
+
 }  // namespace support

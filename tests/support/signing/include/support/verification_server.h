@@ -26,9 +26,6 @@ public:
     };
     static std::vector<Submission> submissions();
 
-    /// Lets the pad with this device key (x and y) ask for certificates.
-    static void register_pad(const std::string& serial, ByteView device_key);
-
 private:
     Child m_process;
     std::string m_port;
