@@ -8,10 +8,6 @@
 
 /// wParam is a Command, lParam 1 when its button and menu item are to show as pressed.
 constexpr uint32_t WM_FRAME_UICHECK = 2029;
-/// A signature is finished; see MHQMainFrame::post_signed_document.
-constexpr uint32_t WM_FRAME_CLOSESIGNED = 2030;
-/// The signed document is in its place and is to be shown.
-constexpr uint32_t WM_FRAME_OPENSIGNED = 2031;
 /// wParam is 1 while a signing runs and 0 after. In between, the frame closes nothing.
 constexpr uint32_t WM_FRAME_SIGNBUSY = 2034;
 /// Come back from the signing screen to the main screen.
