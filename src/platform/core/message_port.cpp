@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -35,6 +36,14 @@ public:
         const std::scoped_lock lock(m_mutex);
         const auto found = m_windows.find(handle);
         return found == m_windows.end() ? nullptr : found->second;
+    }
+
+    std::vector<WindowHandle> handles() {
+        const std::scoped_lock lock(m_mutex);
+        std::vector<WindowHandle> all;
+        for (const auto& [handle, window] : m_windows)
+            all.push_back(handle);
+        return all;
     }
 
     /// Schedules under the lock, so that the window's queue cannot go away meanwhile.
@@ -68,6 +77,11 @@ int64_t deliver(WindowHandle handle, const Message& message) {
 
 bool post_message(WindowHandle window, const Message& message) {
     return registry().schedule(window, [=] { deliver(window, message); });
+}
+
+void broadcast_message(const Message& message) {
+    for (const WindowHandle window : registry().handles())
+        post_message(window, message);
 }
 
 int64_t send_message(WindowHandle window, const Message& message) {

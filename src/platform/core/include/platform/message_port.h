@@ -23,6 +23,9 @@ struct Message {
 /// Queues the message and returns at once. False when there is no such window.
 bool post_message(WindowHandle window, const Message& message);
 
+/// Posts the message to every window of this process.
+void broadcast_message(const Message& message);
+
 /// Waits for the handler's answer, so lParam may point to the sender's memory. 0 when the window is gone.
 int64_t send_message(WindowHandle window, const Message& message);
 
