@@ -1,6 +1,7 @@
 #include "MHQAdaptor.h"
 #include "capture_dialog.h"
 #include "common/log.h"
+#include "photo.h"
 
 namespace {
 
@@ -34,7 +35,11 @@ uint32_t MHQAdaptor::show_dialog() {
     if (const uint32_t code = dialog.run(chosen_pen(m_pen_colour, m_pen_width, config)))
         return code;
 
-    m_capture = dialog.handwriting().to_capture(config.imageW);
+    Capture capture = dialog.handwriting().to_capture(config.imageW);
+    if (config.IsAtTakePic)
+        if (const uint32_t code = take_photo(capture.photo_array))
+            return code;
+    m_capture = std::move(capture);
     QZ_LOG(kInfo) << "captured " << m_capture.point_count << " points on " << m_capture.device.name;
     return m_capture.image.empty() ? kNoPicture : 0;
 }
