@@ -1,11 +1,15 @@
 #include "MHQAdaptor.h"
 #include "capture_dialog.h"
+#include "common/app_folders.h"
 #include "common/log.h"
+#include "fingerprint.h"
 #include "photo.h"
 
 namespace {
 
 constexpr int kSmallestWidthInHundredths = 50;
+/// How long the person has to lay a finger on the sensor after signing.
+constexpr int kFingerPatienceMs = 30000;
 
 Pen chosen_pen(std::string_view colour, int width, const AppConfig& config) {
     if (colour.starts_with('#'))
@@ -36,6 +40,13 @@ uint32_t MHQAdaptor::show_dialog() {
         return code;
 
     Capture capture = dialog.handwriting().to_capture(config.imageW);
+    if (m_device.finger_device == FINGER_KAVE && config.IncludeFP) {
+        // A fingerprint is welcome evidence, but the signature stands without one.
+        if (auto print = take_fingerprint(get_module_folder(), kFingerPatienceMs, config.SafeFPSleepTime / 10)) {
+            capture.fingerprint_format = print->format;
+            capture.fingerprint = std::move(print->image);
+        }
+    }
     if (config.IsAtTakePic)
         if (const uint32_t code = take_photo(capture.photo_array))
             return code;

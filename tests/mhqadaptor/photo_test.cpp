@@ -3,8 +3,14 @@
 #include "MHQAdaptor.h"
 #include "common/base64.h"
 #include "common/json.h"
+#include "fingerprint.h"
 #include "photo.h"
+#include "platform/folders.h"
+#include "platform/secrets.h"
 #include "sim/media_devices.h"
+#include "support/home.h"
+#include "support/programs.h"
+#include "ui/image.h"
 
 namespace {
 
@@ -21,6 +27,29 @@ TEST(SignerPhoto, IsOneJpegInTheMediaList) {
     EXPECT_THAT(Bytes(jpeg.begin(), jpeg.begin() + 2), testing::ElementsAre(0xFF, 0xD8));
     EXPECT_EQ(json::text_member(media[0], "SubType"), "jpg");
     EXPECT_EQ(json::text_member(media[0], "Hash").size(), 40U);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SignerFingerprint, IsRatedAndKeptAsAPicture) {
+    sim::device_folder();
+    ASSERT_TRUE(platform::secrets::set("SensorPassword", "0A0B0C0D"));
+    const platform::Path folder = platform::make_private_folder(support::home() / "program");
+    EXPECT_FALSE(take_fingerprint(folder, 0, 1)) << "no sensor library";
+    std::filesystem::copy_file(support::sim_folder() / "libKaveAPIEx.so", folder / "libKaveAPIEx.so");
+    std::filesystem::copy_file(support::built_program_folder() / "libFingerFeat.so", folder / "libFingerFeat.so");
+    EXPECT_FALSE(take_fingerprint(folder, 0, 1)) << "no finger";
+
+    for (const auto& [minutiae, rated] : {std::pair{"1", true}, {"0", false}}) {
+        const sim::DevicePlug finger("finger", "finger", std::string("minutiae=") + minutiae + "\n");
+        const auto print = take_fingerprint(folder, 1000, 1);
+        ASSERT_TRUE(print) << minutiae;
+        EXPECT_EQ(print->format, "BMP");
+        EXPECT_EQ(ui::decode_image(print->image).size(), QSize(256, 288));
+        EXPECT_EQ(print->score > 0, rated) << print->score;
+    }
 }
 
 }  // namespace
