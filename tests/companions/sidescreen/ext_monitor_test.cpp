@@ -1,11 +1,16 @@
 #include <gmock/gmock.h>
 
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScreen>
 #include <QToolButton>
 #include <QWidget>
 
 #include "SideScreenWatch.h"
 #include "mirror_layout.h"
 #include "support/application.h"
+#include "support/display.h"
+#include "support/home.h"
 #include "support/message_recorder.h"
 #include "ui/widget_port.h"
 
@@ -78,6 +83,35 @@ TEST_F(Mirror, SwitchingBackTellsTheReader) {
     QWidget* mirror = open_mirror(reader.handle());
     mirror->findChildren<QToolButton*>().front()->click();
     EXPECT_THAT(reader.wait_for(1), ElementsAre(platform::Message{WM_FRAME_SWITCHBACK, 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+class Red final : public QWidget {
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+};
+
+TEST(MirrorOnAScreen, ShowsWhatIsOnTheSigningScreen) {
+    const support::Display display;
+    const support::Application application;
+    Red signing_screen;
+    signing_screen.setWindowFlags(Qt::FramelessWindowHint);
+    signing_screen.setGeometry(0, 0, 400, 300);
+    signing_screen.show();
+    ExtMonitor monitor;
+    ASSERT_EQ(monitor.show_dialog({0, 0, 400, 300}, platform::WindowHandle::kNone), 0);
+    QWidget* mirror = ui::widget_of(monitor.window());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const auto picture_centre = [&] { return mirror->mapToGlobal(QPoint(9 + 379 / 2, 20 + 173 / 2)); };
+    QImage shot;
+    EXPECT_TRUE(support::Application::run_until([&] {
+        const QPoint at = picture_centre();
+        shot = screen->grabWindow(0).toImage();
+        return QColor(shot.pixel(at)).red() > 200 && QColor(shot.pixel(at)).green() < 60;
+    }));
+    EXPECT_TRUE(mirror->geometry().bottom() < screen->geometry().height()) << "on the screen";
 }
 
 }  // namespace
