@@ -1,10 +1,11 @@
 #include "fingerprint.h"
 
+#include <QDBusInterface>
 #include <QImage>
 #include <thread>
 
 #include "FingerFeat.h"
-#include "KaveAPIEx.h"
+#include "KaveAgentBus.h"
 #include "common/log.h"
 #include "platform/descriptor.h"
 #include "platform/library.h"
@@ -17,68 +18,65 @@ constexpr int32_t kDeviceType = 2;
 constexpr int32_t kPort = 0;
 constexpr int32_t kBaudIndex = 6;
 constexpr int32_t kPackageSize = 2;
-constexpr uint32_t kAnyAddress = 0xFFFFFFFF;
-constexpr int32_t kImageRoom = 1 << 20;
+constexpr int kAnyAddress = -1;
 constexpr int32_t kImageSize = kFingerprintWidth * kFingerprintHeight;
 constexpr size_t kPasswordSize = 4;
 
-/// The sensor's library, open for as long as it lives.
+/// The sensor, through the fingerprint agent on the session bus, open for as long as this lives.
 class Sensor {
 public:
-    bool open(const platform::Path& folder) {
-        const auto password = platform::secrets::key("SensorPassword");
-        m_library = platform::Library::at(folder / "libKaveAPIEx.so");
-        if (!m_library.bind(m_open, "PSOpenDeviceEx") || !m_library.bind(m_verify, "PSVfyPwd") ||
-            !m_library.bind(m_close, "PSCloseDeviceEx") || !m_library.bind(m_get_image, "PSGetImage") ||
-            !m_library.bind(m_up_image, "PSUpImage")) {
-            QZ_LOG(kError) << "the fingerprint sensor's library is missing";
+    bool open() {
+        m_agent = std::make_unique<QDBusInterface>(kKaveAgentService, kKaveAgentPath, kKaveAgentInterface,
+                                                   QDBusConnection::sessionBus());
+        if (!m_agent->isValid()) {
+            QZ_LOG(kError) << "the fingerprint agent cannot be reached";
             return false;
         }
-        int32_t handle = 0;
-        if (m_open(&handle, kDeviceType, kPort, kBaudIndex, kPackageSize, 0) != 0) {
+        const QDBusMessage opened = m_agent->call("PSOpenDeviceExPtr", kDeviceType, kPort, kBaudIndex, kPackageSize, 0);
+        if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() != 2 ||
+            opened.arguments()[0].toInt() != 0) {
             QZ_LOG(kError) << "open fingerprint sensor failed";
             return false;
         }
-        m_handle = handle;
-        Bytes padded(kPasswordSize + 1024, 0);
+        m_handle = opened.arguments()[1].toInt();
+        const auto password = platform::secrets::key("SensorPassword");
+        QByteArray given;
         if (password && password->size() == kPasswordSize)
-            std::copy(password->view().begin(), password->view().end(), padded.begin());
-        if (m_verify(handle, kAnyAddress, padded.data()) != 0) {
+            given = QByteArray(reinterpret_cast<const char*>(password->view().data()), kPasswordSize);
+        const bool accepted = result_of(m_agent->call("PSVfyPwdPtr", *m_handle, kAnyAddress, given)) == 0;
+        given.fill('\0');
+        if (!accepted)
             QZ_LOG(kError) << "the fingerprint sensor refused its password";
-            return false;
-        }
-        return true;
+        return accepted;
     }
 
     ~Sensor() {
         if (m_handle)
-            m_close(*m_handle);
+            m_agent->call("PSCloseDeviceExPtr", *m_handle);
     }
 
-    bool finger_present() { return m_get_image(*m_handle, kAnyAddress) == 0; }
+    bool finger_present() { return result_of(m_agent->call("PSGetImagePtr", *m_handle, kAnyAddress)) == 0; }
 
     std::optional<Bytes> image() {
-        Bytes buffer(kImageRoom);
-        int32_t length = kImageRoom;
-        if (m_up_image(*m_handle, kAnyAddress, buffer.data(), &length) != 0)
+        const QDBusMessage reply = m_agent->call("PSUpImagePtr", *m_handle, kAnyAddress);
+        if (result_of(reply) != 0 || reply.arguments().size() != 2)
             return std::nullopt;
-        // A length that the sensor reports is believed only within the buffer, and only for an image of its size.
-        if (length != kImageSize) {
-            QZ_LOG(kError) << "fingerprint image of " << length << " bytes refused";
+        const QByteArray image = reply.arguments()[1].toByteArray();
+        if (image.size() != kImageSize) {
+            QZ_LOG(kError) << "fingerprint image of " << image.size() << " bytes refused";
             return std::nullopt;
         }
-        buffer.resize(static_cast<size_t>(length));
-        return buffer;
+        return Bytes(image.begin(), image.end());
     }
 
 private:
-    platform::Library m_library;
-    decltype(PSOpenDeviceEx)* m_open = nullptr;
-    decltype(PSVfyPwd)* m_verify = nullptr;
-    decltype(PSCloseDeviceEx)* m_close = nullptr;
-    decltype(PSGetImage)* m_get_image = nullptr;
-    decltype(PSUpImage)* m_up_image = nullptr;
-    std::optional<int32_t> m_handle;
+    static int result_of(const QDBusMessage& reply) {
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().empty() ? reply.arguments()[0].toInt()
+                                                                                        : -1;
+    }
+
+    std::unique_ptr<QDBusInterface> m_agent;
+    std::optional<int> m_handle;
 };
 
 int quality_of(const platform::Path& folder, const Bytes& image) {
@@ -99,7 +97,7 @@ int quality_of(const platform::Path& folder, const Bytes& image) {
 
 std::optional<Fingerprint> take_fingerprint(const platform::Path& folder, int patience_ms, int poll_ms) {
     Sensor sensor;
-    if (!sensor.open(folder))
+    if (!sensor.open())
         return std::nullopt;
     const platform::Deadline deadline = std::chrono::milliseconds(std::max(patience_ms, 0));
     while (!sensor.finger_present()) {

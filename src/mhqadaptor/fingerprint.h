@@ -14,7 +14,7 @@ struct Fingerprint {
     int score = 0;  ///< the quality, 0 to 100
 };
 
-/// Opens the sensor, waits up to `patience_ms` for a finger, and rates the print. The sensor's library and the rating
-/// library are taken from `folder`, the program folder. Nothing when there is no sensor, no finger, or the sensor's
-/// image is not one of its size.
+/// Opens the sensor through the fingerprint agent, waits up to `patience_ms` for a finger, and rates the print with the
+/// rating library in `folder`, the program folder. Nothing when there is no agent or sensor, no finger, or the
+/// sensor's image is not one of its size.
 std::optional<Fingerprint> take_fingerprint(const platform::Path& folder, int patience_ms, int poll_ms);

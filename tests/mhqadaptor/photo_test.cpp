@@ -12,6 +12,8 @@
 #include "support/programs.h"
 #include "ui/image.h"
 
+#include <cstdlib>
+
 namespace {
 
 TEST(SignerPhoto, IsOneJpegInTheMediaList) {
@@ -36,10 +38,17 @@ namespace {
 TEST(SignerFingerprint, IsRatedAndKeptAsAPicture) {
     sim::device_folder();
     ASSERT_TRUE(platform::secrets::set("SensorPassword", "0A0B0C0D"));
-    const platform::Path folder = platform::make_private_folder(support::home() / "program");
-    EXPECT_FALSE(take_fingerprint(folder, 0, 1)) << "no sensor library";
-    std::filesystem::copy_file(support::sim_folder() / "libKaveAPIEx.so", folder / "libKaveAPIEx.so");
-    std::filesystem::copy_file(support::built_program_folder() / "libFingerFeat.so", folder / "libFingerFeat.so");
+    const platform::Path folder = support::built_program_folder();
+    support::Child bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:" + bus.wait_for_line("unix:")).c_str(), 1);
+    EXPECT_FALSE(take_fingerprint(folder, 0, 1)) << "no agent";
+    support::Child agent({(folder / "KAVE_Service_Agent").string(), "--sensor-library",
+                          (support::sim_folder() / "libKaveAPIEx.so").string()});
+    ASSERT_TRUE(support::wait_until([&] {
+        return support::run({"dbus-send", "--session", "--print-reply", "--dest=KAVE_Service_Agent.KAVEAgentAPI",
+                             "/KAVEAgentAPI", "org.freedesktop.DBus.Peer.Ping"})
+                   .status == 0;
+    }));
     EXPECT_FALSE(take_fingerprint(folder, 0, 1)) << "no finger";
 
     for (const auto& [minutiae, rated] : {std::pair{"1", true}, {"0", false}}) {
@@ -50,6 +59,7 @@ TEST(SignerFingerprint, IsRatedAndKeptAsAPicture) {
         EXPECT_EQ(ui::decode_image(print->image).size(), QSize(256, 288));
         EXPECT_EQ(print->score > 0, rated) << print->score;
     }
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace
