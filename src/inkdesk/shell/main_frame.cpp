@@ -11,8 +11,10 @@
 #include "command_line.h"
 #include "common/log.h"
 #include "common/param_completion.h"
+#include "platform/folders.h"
 #include "recent_files.h"
 #include "screens/device_detection.h"
+#include "screens/sign_screen_input.h"
 #include "tab_host.h"
 #include "theme.h"
 #include "vdoc_pdf.h"
@@ -26,9 +28,14 @@ CMainFrame::CMainFrame(ReaderContext& context)
       m_tabs(new TabHost(context.config, this)),
       m_ledger(context.config),
       m_documents(*this, *m_tabs),
-      m_signed_documents(*this, m_documents, m_ledger) {
+      m_signed_documents(*this, m_documents, m_ledger),
+      m_screen_input(std::make_unique<SignScreenInput>(
+          m_port.handle(), context.devices, platform::program_folder(),
+          [this](int code, int64_t position) { ForwardToActiveDocument(kUpdatePenInput, code, position); })) {
     m_context.main_window = m_port.handle();
     detect_usb_device(context.config, context.devices);
+    if (is_driven_screen(context.devices.script_device) && m_screen_input->connect_sign_screen())
+        m_screen_input->init_key_consumer();
     setWindowTitle(QString::fromStdString(context.config.InkDeskTitle));
     setWindowRole("InkDesk Reader Main Window");
     setStyleSheet(frame_style_sheet());
@@ -50,6 +57,7 @@ CMainFrame::~CMainFrame() {
     const MHQDocument* active = m_documents.active_document();
     const std::shared_ptr<SignRequest> last_request = active ? active->shared_request() : nullptr;
     m_documents.release_view_list();
+    m_screen_input->disconnect_sign_screen();
     m_context.devices.script_device = DEVICE_NULL;
     m_ledger.finish(last_request);
     m_context.main_window = platform::WindowHandle::kNone;
@@ -162,6 +170,8 @@ void CMainFrame::ForwardToPdfBar(const std::vector<Command>& menu, QPoint screen
 }
 
 int64_t CMainFrame::on_message(const platform::Message& message) {
+    if (const auto answer = m_screen_input->on_message(message))
+        return *answer;
     switch (message.number) {
         case WM_FRAME_UICHECK: m_commands.set_checked(static_cast<int>(message.wParam), message.lParam != 0); break;
         case WM_FRAME_SIGNBUSY: m_idle.set_signing(message.wParam != 0); break;

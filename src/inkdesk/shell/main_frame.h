@@ -11,6 +11,8 @@
 #include "signed_documents.h"
 #include "ui/widget_port.h"
 
+class SignScreenInput;
+
 /// The reader's window. It routes command lines, commands and messages to the collaborators that do the work.
 class CMainFrame final : public QMainWindow, public MHQMainFrame {
 public:
@@ -65,4 +67,5 @@ private:
     RequestLedger m_ledger;
     DocManager m_documents;
     SignedDocuments m_signed_documents;
+    std::unique_ptr<SignScreenInput> m_screen_input;
 };

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "KeyFeed.h"
+#include "PRVN_SIGN.h"
+#include "common/sign_device.h"
+#include "platform/clock.h"
+#include "platform/library.h"
+#include "platform/message_port.h"
+
+/// The frame's side of a signing screen: it reads the screen's pen and key pad, passes pen points to the capture
+/// dialog's input window (WM_SIGNINPUT), and between captures turns taps and keys into page events of the document.
+///
+/// Everything runs on the UI thread except the pen display's packet thread, which reaches the UI thread only by
+/// posting to the frame.
+class SignScreenInput {
+public:
+    /// A document pen event (a PenInput, and for a tap its packed screen position), on the UI thread.
+    using PenEvent = std::function<void(int code, int64_t position)>;
+    /// Posted by the packet thread to the frame, which hands it to `on_message`.
+    static constexpr uint32_t kPenEventMessage = 2041;
+
+    /// `folder` is where the outside libraries are looked for: the program folder.
+    SignScreenInput(platform::WindowHandle frame, tagSignDevice& devices, platform::Path folder, PenEvent pen_event,
+                    platform::Clock& clock = platform::system_clock());
+    ~SignScreenInput() { disconnect_sign_screen(); }
+
+    /// For the script kinds of signing screens; a screen that cannot be connected makes the kind DEVICE_NULL.
+    bool connect_sign_screen();
+    void disconnect_sign_screen();
+    /// The key pad of the pen display and of the 10-inch screen.
+    bool init_key_consumer();
+
+    /// The answer to WM_SIGNINPUT, kKeyFeedMessage and kPenEventMessage; nothing for other messages.
+    std::optional<int64_t> on_message(const platform::Message& message);
+
+    /// Tracks pen-down and pen-up; a pen-up more than 5 ms after its pen-down is a tap. Any thread.
+    bool detect_pen_tap(int x, int y, int pressure);
+
+private:
+    enum PenState { kIdle = 0, kRegistered = 1, kFinished = 2 };
+
+    bool connect_pen_display();
+    void disconnect_pen_display();
+    void post_pen_point(int x, int y, int pressure);
+
+    platform::WindowHandle m_frame;
+    tagSignDevice& m_devices;
+    platform::Path m_folder;
+    PenEvent m_pen_event;
+    platform::Clock& m_clock;
+
+    platform::WindowHandle m_input = platform::WindowHandle::kNone;
+    int64_t m_capture_flag = 0;
+    std::string m_device_info;
+
+    std::mutex m_pen_mutex;  // the pen state and the pen-down, which the packet thread shares
+    PenState m_pen_state = kIdle;
+    int m_down_pressure = 0;
+    std::chrono::milliseconds m_down_time{0};
+
+    platform::Library m_pen_display;
+    decltype(&getPackets) m_get_packets = nullptr;
+    decltype(&closeDevice) m_close_device = nullptr;
+    std::atomic<bool> m_reading = false;
+    std::thread m_packet_thread;
+
+    platform::Library m_key_feed;
+};

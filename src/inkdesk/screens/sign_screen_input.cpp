@@ -1,0 +1,236 @@
+#include "screens/sign_screen_input.h"
+
+#include "common/log.h"
+#include "common/sign_input.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr auto kShortestTap = std::chrono::milliseconds(5);
+constexpr int32_t kKeyRepeatMs = 100;
+constexpr int kPenScrollDown = 1;
+constexpr int kPenScrollUp = 2;
+constexpr int kPenTap = 3;
+
+/// The pen display tells its own thread that it has gone; the reader shows this once the message reaches it.
+std::atomic<WindowHandle> g_pen_display_frame = WindowHandle::kNone;
+
+int32_t OnPenDisplayState(int32_t status) {
+    if (status == 0) {
+        QZ_LOG(kError) << "sign screen is detached";
+        post_message(g_pen_display_frame, {SignScreenInput::kPenEventMessage, 0, -1});
+    }
+    return 0;
+}
+
+}  // namespace
+
+SignScreenInput::SignScreenInput(WindowHandle frame, tagSignDevice& devices, Path folder, PenEvent pen_event,
+                                 Clock& clock)
+    : m_frame(frame),
+      m_devices(devices),
+      m_folder(std::move(folder)),
+      m_pen_event(std::move(pen_event)),
+      m_clock(clock) {}
+
+bool SignScreenInput::connect_sign_screen() {
+    DeviceKind& kind = m_devices.script_device;
+    switch (kind) {
+        case SCREEN_MORGAN10:
+        case SCREEN_MORGAN195:
+        case SCREEN_MORGAN215:
+        case SCREEN_MORGAN21:
+            // The touch-monitor library is not supported here: the screen is tried as a pen display.
+            if (connect_pen_display()) {
+                kind = SCREEN_YJA;
+                QZ_LOG(kOk) << "yja screen connected";
+            } else {
+                QZ_LOG(kError) << "cannot connect morgan 10inch screen";
+                kind = DEVICE_NULL;
+            }
+            break;
+        case SCREEN_YJA:
+            if (!connect_pen_display()) {
+                QZ_LOG(kError) << "cannot connect yja screen";
+                kind = DEVICE_NULL;
+            }
+            break;
+        case SCREEN_EGALAXY195:
+        case SCREEN_EGALAXY185:
+            // The screens read through WinTab are not supported here.
+            QZ_LOG(kError) << "cannot connect egalaxy screen";
+            kind = DEVICE_NULL;
+            break;
+        case SCREEN_WACOM10:
+            QZ_LOG(kError) << "cannot connect wacom 10inch screen";
+            kind = DEVICE_NULL;
+            break;
+        case SCREEN_STANDARD_TOUCH: break;
+        default:
+            QZ_LOG(kError) << "no screen attached or unknown screen attached";
+            kind = DEVICE_NULL;
+            break;
+    }
+    return kind >= SCREEN_MORGAN10 && kind <= SCREEN_YJA;
+}
+
+bool SignScreenInput::connect_pen_display() {
+    m_pen_display = Library::at(m_folder / "libPRVN_SIGN.so");
+    decltype(&openDevice) open = nullptr;
+    decltype(&setDeviceCallBack) set_callback = nullptr;
+    decltype(&setDeviceMode) set_mode = nullptr;
+    decltype(&getDeviceInfo) get_info = nullptr;
+    if (!m_pen_display.bind(open, "openDevice") || !m_pen_display.bind(set_callback, "setDeviceCallBack") ||
+        !m_pen_display.bind(set_mode, "setDeviceMode") || !m_pen_display.bind(get_info, "getDeviceInfo") ||
+        !m_pen_display.bind(m_get_packets, "getPackets") || !m_pen_display.bind(m_close_device, "closeDevice")) {
+        QZ_LOG(kError) << "YJA:load pen display library failed";
+        return false;
+    }
+    if (open() == 0) {
+        QZ_LOG(kError) << "YJA:open yja sign screen failed";
+        return false;
+    }
+    g_pen_display_frame = m_frame;
+    if (set_callback(OnPenDisplayState, nullptr) != 0) {
+        QZ_LOG(kError) << "YJA:set sign screen listener failed!";
+        return false;
+    }
+    // The custom mode of the display's driver is the one for this system.
+    if (set_mode(1) == 0) {
+        QZ_LOG(kError) << "YJA:set device custom mode failed!";
+        return false;
+    }
+    uint8_t info[1024] = {};
+    if (get_info(kPenDisplayConnection, info) && info[0] == 1) {
+        QZ_LOG(kError) << "YJA:sign screen connect failed!";
+        return false;
+    }
+    if (!m_packet_thread.joinable()) {
+        m_reading = true;
+        m_packet_thread = std::thread([this] {
+            PenDisplayPacket packet{};
+            for (int32_t got; m_reading && (got = m_get_packets(&packet)) != -1;)
+                if (got == 1) {
+                    detect_pen_tap(packet.x, packet.y, packet.pressure);
+                    post_pen_point(packet.x, packet.y, packet.pressure);
+                }
+        });
+    }
+    return true;
+}
+
+void SignScreenInput::disconnect_pen_display() {
+    // The thread ends before the display is closed under it.
+    m_reading = false;
+    if (m_packet_thread.joinable())
+        m_packet_thread.join();
+    if (m_close_device && m_close_device() != 0)
+        QZ_LOG(kError) << "closeDevice failed";
+    m_close_device = nullptr;
+}
+
+void SignScreenInput::disconnect_sign_screen() {
+    if (m_devices.script_device < SCREEN_MORGAN10 || m_devices.script_device > SCREEN_YJA)
+        return;
+    QZ_LOG(kInfo) << "disconnect sign screen";
+    disconnect_pen_display();
+}
+
+bool SignScreenInput::init_key_consumer() {
+    if (m_devices.script_device != SCREEN_YJA && m_devices.script_device != SCREEN_MORGAN10)
+        return false;
+    m_key_feed = Library::at(m_folder / "libKeyFeed.so");
+    decltype(&Init) init = nullptr;
+    decltype(&RequestGetData) request = nullptr;
+    decltype(&SetRepeatIntervalTime) set_interval = nullptr;
+    if (!m_key_feed) {
+        QZ_LOG(kError) << "can not load KeyFeed.dll";
+        return false;
+    }
+    if (!m_key_feed.bind(init, "Init") || !m_key_feed.bind(request, "RequestGetData") ||
+        !m_key_feed.bind(set_interval, "SetRepeatIntervalTime") || !m_key_feed.function<int32_t()>("End")) {
+        QZ_LOG(kError) << "can not get init/End/RequestGetData interface.";
+        return false;
+    }
+    if (const int32_t result = init(kKeyFeedGuard); result <= 0) {
+        QZ_LOG(kError) << "init key consumer failed, rv = " << result;
+        return false;
+    }
+    set_interval(kKeyRepeatMs);
+    request(m_frame);
+    QZ_LOG(kOk) << "sign screen key msg init successfully";
+    return true;
+}
+
+void SignScreenInput::post_pen_point(int x, int y, int pressure) {
+    post_message(m_frame, {WM_SIGNINPUT,
+                           static_cast<uint64_t>(pressure & 0xFFFF) << 16 | static_cast<uint64_t>(SignInput::kPenPoint),
+                           pack_position(x, y)});
+}
+
+bool SignScreenInput::detect_pen_tap(int x, int y, int pressure) {
+    const std::scoped_lock lock(m_pen_mutex);
+    if (m_pen_state == kRegistered)
+        return false;
+    if (pressure >= 1 && m_down_pressure == 0) {
+        m_down_pressure = pressure;
+        m_down_time = m_clock.ticks();
+        QZ_LOG(kDebug) << "PEN DOWN";
+        return false;
+    }
+    if (pressure >= 1 || m_down_pressure == 0)
+        return false;
+    m_down_pressure = 0;
+    const auto held = m_clock.ticks() - m_down_time;
+    QZ_LOG(kInfo) << "PEN UP, slot = " << held.count();
+    QZ_LOG(kInfo) << " state = " << m_pen_state;
+    if (held <= kShortestTap)
+        return false;
+    m_pen_state = kIdle;
+    m_down_time = m_clock.ticks();
+    post_message(m_frame, {kPenEventMessage, kPenTap, pack_position(x, y)});
+    return true;
+}
+
+std::optional<int64_t> SignScreenInput::on_message(const Message& message) {
+    if (message.number == kPenEventMessage) {
+        if (message.lParam == -1)
+            QZ_LOG(kWarn) << "手写屏断开连接，如果还没有签名请勿进行签名操作！";
+        else
+            m_pen_event(static_cast<int>(message.wParam), message.lParam);
+        return 0;
+    }
+    if (message.number == kKeyFeedMessage) {
+        if (message.wParam == kKeyFeedTag && (message.lParam == kPenScrollDown || message.lParam == kPenScrollUp)) {
+            QZ_LOG(kInfo) << "key press: lparam = " << message.lParam;
+            m_pen_event(static_cast<int>(message.lParam), 0);
+        }
+        return 0;
+    }
+    if (message.number != WM_SIGNINPUT)
+        return std::nullopt;
+    switch (static_cast<SignInput>(message.wParam & 0xFFFF)) {
+        case SignInput::kRegister: {
+            QZ_LOG(kInfo) << "HWInput handle received";
+            m_input = static_cast<WindowHandle>(message.lParam);
+            const std::scoped_lock lock(m_pen_mutex);
+            m_pen_state = kRegistered;
+            break;
+        }
+        case SignInput::kCaptureFlag: m_capture_flag = message.lParam; break;
+        case SignInput::kPenPoint: post_message(m_input, {WM_SIGNINPUT, message.wParam, message.lParam}); break;
+        case SignInput::kFinished: {
+            m_input = WindowHandle::kNone;
+            m_capture_flag = 0;
+            const std::scoped_lock lock(m_pen_mutex);
+            m_pen_state = kFinished;
+            break;
+        }
+        case SignInput::kDeviceInfo:
+            send_message(m_input, {WM_SIGNINPUT, static_cast<uint64_t>(SignInput::kDeviceInfo),
+                                   reinterpret_cast<int64_t>(m_device_info.c_str())});
+            break;
+    }
+    return 0;
+}
