@@ -19,6 +19,16 @@ struct WorkArea {
     BlockMap m1, m2, m3;
 };
 
+/// The start of both runs: A the filtered working image, B its normalised copy.
+std::unique_ptr<WorkArea> prepared(const Image& working) {
+    auto w = std::make_unique<WorkArea>();
+    w->a = working;
+    mean_3x3(w->a);
+    w->b = w->a;
+    normalise_contrast(w->b);
+    return w;
+}
+
 int count_minutiae(WorkArea& w) {
     w.b = w.a;
     thin(w.a);
@@ -52,11 +62,7 @@ Image working_image(const uint8_t* sensor_image) {
 
 RunResult run_a(const Image& working) {
     return guarded([&] {
-        auto w = std::make_unique<WorkArea>();
-        w->a = working;
-        mean_3x3(w->a);
-        w->b = w->a;
-        normalise_contrast(w->b);
+        const auto w = prepared(working);
         const int q = quality(w->b, w->m1);
         smooth_along(w->a, w->m1);
         estimate_period(w->a, w->m1, w->m2);
@@ -78,11 +84,7 @@ RunResult run_a(const Image& working) {
 
 RunResult run_b(const Image& working) {
     return guarded([&] {
-        auto w = std::make_unique<WorkArea>();
-        w->a = working;
-        mean_3x3(w->a);
-        w->b = w->a;
-        normalise_contrast(w->b);
+        const auto w = prepared(working);
         second_orientation(w->a, w->b, w->m1);
         smooth_along(w->a, w->m1);
         w->b = w->a;

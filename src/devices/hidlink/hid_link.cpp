@@ -5,28 +5,15 @@
 #include "HidLink.h"
 #include "devices/hid.h"
 #include "platform/named_lock.h"
+#include "transport/transfer.h"
 
 namespace {
 
 using namespace platform;
+using transport::fail;
+using transport::Stopwatch;
 
 constexpr const char* kExchangeLock = "MUTEX_WRITE_READ_HID";
-
-int32_t fail(int code) {
-    errno = code;
-    return 0;
-}
-
-class Stopwatch {
-public:
-    int64_t elapsed() const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start)
-            .count();
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-};
 
 /// Takes the exchange lock for a scope. A lock that its last owner left behind is taken all the same: it guards
 /// nothing that a dead process can leave half done.

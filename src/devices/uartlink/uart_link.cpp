@@ -13,10 +13,13 @@
 #include "devices/serial.h"
 #include "platform/descriptor.h"
 #include "platform/named_lock.h"
+#include "transport/transfer.h"
 
 namespace {
 
 using namespace platform;
+using transport::fail;
+using transport::Stopwatch;
 using namespace std::chrono_literals;
 
 constexpr int kHighestPort = 255;
@@ -34,24 +37,6 @@ constexpr Speed kSpeeds[] = {
     {110, B110},       {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
     {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
-};
-
-int32_t fail(int code) {
-    errno = code;
-    return 0;
-}
-
-/// Whole milliseconds since it was made.
-class Stopwatch {
-public:
-    int64_t elapsed() const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start)
-            .count();
-    }
-    Deadline left_of(int64_t timeout) const { return std::chrono::milliseconds(timeout - elapsed()); }
-
-private:
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
 /// Takes a named lock for a scope. One that its last owner left behind counts as a failure, as what it guarded may be
