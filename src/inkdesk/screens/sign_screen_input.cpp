@@ -27,11 +27,12 @@ int32_t OnPenDisplayState(int32_t status) {
 }  // namespace
 
 SignScreenInput::SignScreenInput(WindowHandle frame, tagSignDevice& devices, Path folder, PenEvent pen_event,
-                                 Clock& clock)
+                                 Warning warning, Clock& clock)
     : m_frame(frame),
       m_devices(devices),
       m_folder(std::move(folder)),
       m_pen_event(std::move(pen_event)),
+      m_warning(std::move(warning)),
       m_clock(clock) {}
 
 bool SignScreenInput::connect_sign_screen() {
@@ -196,7 +197,7 @@ bool SignScreenInput::detect_pen_tap(int x, int y, int pressure) {
 std::optional<int64_t> SignScreenInput::on_message(const Message& message) {
     if (message.number == kPenEventMessage) {
         if (message.lParam == -1)
-            QZ_LOG(kWarn) << "手写屏断开连接，如果还没有签名请勿进行签名操作！";
+            m_warning("手写屏断开连接，如果还没有签名请勿进行签名操作！");
         else
             m_pen_event(static_cast<int>(message.wParam), message.lParam);
         return 0;

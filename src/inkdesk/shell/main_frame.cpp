@@ -31,7 +31,8 @@ CMainFrame::CMainFrame(ReaderContext& context)
       m_signed_documents(*this, m_documents, m_ledger),
       m_screen_input(std::make_unique<SignScreenInput>(
           m_port.handle(), context.devices, platform::program_folder(),
-          [this](int code, int64_t position) { ForwardToActiveDocument(kUpdatePenInput, code, position); })) {
+          [this](int code, int64_t position) { ForwardToActiveDocument(kUpdatePenInput, code, position); },
+          [this](const std::string& text) { m_context.messages.show_message_level3(text); })) {
     m_context.main_window = m_port.handle();
     detect_usb_device(context.config, context.devices);
     if (is_driven_screen(context.devices.script_device) && m_screen_input->connect_sign_screen())

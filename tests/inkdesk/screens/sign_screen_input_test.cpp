@@ -42,8 +42,13 @@ protected:
     support::MessageRecorder m_input_window;
     tagSignDevice m_devices{.script_device = SCREEN_YJA};
     std::vector<std::pair<int, int64_t>> m_events;
-    SignScreenInput m_input{m_frame.handle(), m_devices, m_folder,
-                            [this](int code, int64_t position) { m_events.emplace_back(code, position); }, m_clock};
+    std::vector<std::string> m_warnings;
+    SignScreenInput m_input{m_frame.handle(),
+                            m_devices,
+                            m_folder,
+                            [this](int code, int64_t position) { m_events.emplace_back(code, position); },
+                            [this](const std::string& text) { m_warnings.push_back(text); },
+                            m_clock};
     size_t m_handled = 0;
 };
 
@@ -60,6 +65,8 @@ TEST_F(Frame, PassesThePenDisplaysPointsToTheInputWindow) {
                                                         Message{WM_SIGNINPUT, 3, pack_position(120, 220)}));
     EXPECT_THAT(m_events, IsEmpty()) << "no taps while a capture runs";
     m_input.disconnect_sign_screen();
+    m_input.on_message({SignScreenInput::kPenEventMessage, 0, -1});
+    EXPECT_THAT(m_warnings, ElementsAre("手写屏断开连接，如果还没有签名请勿进行签名操作！"));
 }
 
 TEST_F(Frame, AScreenThatCannotBeConnectedCountsAsNone) {

@@ -23,12 +23,14 @@ class SignScreenInput {
 public:
     /// A document pen event (a PenInput, and for a tap its packed screen position), on the UI thread.
     using PenEvent = std::function<void(int code, int64_t position)>;
+    /// The pen display was detached: a warning for the person, on the UI thread.
+    using Warning = std::function<void(const std::string& text)>;
     /// Posted by the packet thread to the frame, which hands it to `on_message`.
     static constexpr uint32_t kPenEventMessage = 2041;
 
     /// `folder` is where the outside libraries are looked for: the program folder.
     SignScreenInput(platform::WindowHandle frame, tagSignDevice& devices, platform::Path folder, PenEvent pen_event,
-                    platform::Clock& clock = platform::system_clock());
+                    Warning warning, platform::Clock& clock = platform::system_clock());
     ~SignScreenInput() { disconnect_sign_screen(); }
 
     /// For the script kinds of signing screens; a screen that cannot be connected makes the kind DEVICE_NULL.
@@ -54,6 +56,7 @@ private:
     tagSignDevice& m_devices;
     platform::Path m_folder;
     PenEvent m_pen_event;
+    Warning m_warning;
     platform::Clock& m_clock;
 
     platform::WindowHandle m_input = platform::WindowHandle::kNone;
