@@ -5,6 +5,8 @@
 namespace {
 
 constexpr int kSampleRate = 200;
+/// The notices of USB devices that come and go.
+constexpr int kPlugMessage = 1830;
 
 }  // namespace
 
@@ -28,6 +30,8 @@ bool TabletPen::start(PenTarget& target) {
     m_message = static_cast<uint32_t>(message);
     m_target = &target;
     m_clear();
+    m_plugging = std::make_unique<PlugWatch>();
+    m_plugging->registerMonitor(target.handle(), kPlugMessage);
     return true;
 }
 
@@ -36,6 +40,15 @@ MHQAdaptor::Device TabletPen::device() const {
 }
 
 void TabletPen::on_message(const platform::Message& message) {
+    if (m_target && message.number == kPlugMessage && message.lParam) {
+        const auto& event = *reinterpret_cast<const PlugEvent*>(message.lParam);
+        if (event.kind == kPlugRemoved && event.vendorId == m_info.vendorId && event.productId == m_info.productId) {
+            QZ_LOG(kError) << "the pen tablet was pulled out";
+            m_plugging.reset();
+            std::exchange(m_target, nullptr)->lose_device();
+        }
+        return;
+    }
     if (!m_target || message.number != m_message)
         return;
     TabletPacket packet{};

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <memory>
+
+#include "PlugWatch.h"
 #include "TabletBridge.h"
 #include "pen_source.h"
 #include "platform/library.h"
 
-/// The USB pen tablet, through its library: one packet for each of its messages, and its OK and CANCEL keys.
+/// The USB pen tablet, through its library: one packet for each of its messages, and its OK and CANCEL keys. A tablet
+/// that is pulled out ends the capture.
 class TabletPen final : public PenSource {
 public:
     bool start(PenTarget& target) override;
@@ -20,6 +24,7 @@ private:
     decltype(&TBGetStatus) m_status = nullptr;
     decltype(&TBClose) m_close = nullptr;
 
+    std::unique_ptr<PlugWatch> m_plugging;
     PenTarget* m_target = nullptr;
     PenDeviceInfo m_info{};
     uint32_t m_message = 0;

@@ -158,6 +158,20 @@ TEST_F(Capture, APenTabletWritesAndAcceptsWithItsOwnKey) {
     EXPECT_EQ(commands.back(), (Bytes{5, 0x22, 0x70})) << "stopped at the end";
 }
 
+TEST_F(Capture, PullingOutThePenTabletEndsTheCapture) {
+    const platform::Path check = support::built_program_folder() / "libTbUsbChk.so";
+    std::filesystem::copy_file(support::sim_folder() / "libTbUsbChk.so", check,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::optional<sim::PenTablet> tablet(std::in_place);
+    EXPECT_EQ(capture(PAD_PENTAB,
+                      [&] {
+                          tablet->touch(1000, 4000, 600);
+                          tablet.reset();
+                      }),
+              MHQAdaptor::kNoDevice);
+    std::filesystem::remove(check);
+}
+
 TEST(PenPoints, OtherToolsUnpackThemAndThinningKeepsTheStrokes) {
     const std::string text = encode_pen_points({{1, 0x0203, 1023}});
     EXPECT_EQ(to_hex(support::run({"sh", "-c", "base64 -d | zlib-flate -uncompress | base64 -d"}, text).output),
