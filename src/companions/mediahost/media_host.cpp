@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <atomic>
 #include <opencv2/videoio.hpp>
 #include <thread>
@@ -7,6 +8,7 @@
 #include "common/app_folders.h"
 #include "common/base64.h"
 #include "common/log.h"
+#include "photo_dialog.h"
 #include "sound.h"
 
 namespace {
@@ -97,6 +99,7 @@ struct MHQMediahostWindow::State {
     bool preview = false;
     bool holds_camera = false;
     std::string image_text;
+    std::string photo_text;  ///< of the last photo dialog
     std::string audio_text;
     media::Recorder recorder;
 };
@@ -129,8 +132,13 @@ int MHQMediahostWindow::closeCamera() {
     return 0;
 }
 
-int MHQMediahostWindow::showProview(bool show, bool) {
+int MHQMediahostWindow::showProview(bool show, bool second) {
     m_state->preview = show;
+    if (show && !second && QApplication::instance()) {
+        media::PhotoDialog dialog(module().camera, QApplication::activeWindow());
+        dialog.exec();
+        m_state->photo_text = dialog.photo();
+    }
     return 0;
 }
 

@@ -1,11 +1,17 @@
 #include <gmock/gmock.h>
 
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
 #include "MHQMediaHost.h"
 #include "camera.h"
 #include "common/base64.h"
+#include "photo_dialog.h"
 #include "platform/file.h"
 #include "sim/media_devices.h"
 #include "sound.h"
+#include "support/application.h"
 #include "support/home.h"
 #include "support/wait.h"
 #include "ui/image.h"
@@ -156,6 +162,40 @@ TEST(WavLevel, ReadsEachSampleWidth) {
     cut.resize(30);
     EXPECT_EQ(media::wav_level(cut), -1);
     EXPECT_EQ(media::wav_level(to_bytes("RIFF....WAVEfmt ")), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PhotoDialog, TakesRetakesAndKeepsTheLastPhoto) {
+    const support::Application application;
+    sim::device_folder();
+    const sim::Camera camera("cam", "Desk Camera", {kScene});
+    support::ManualClock clock;
+    media::Camera source({}, clock);
+    ASSERT_EQ(source.open(), media::kCameraOk);
+    media::PhotoDialog dialog(source);
+    const auto button = [&](const char* text) {
+        for (QPushButton* candidate : dialog.findChildren<QPushButton*>())
+            if (candidate->text() == text)
+                return candidate;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    QTimer::singleShot(0, &dialog, [&] {
+        ASSERT_TRUE(support::Application::run_until([&] { return !dialog.findChild<QLabel*>()->pixmap().isNull(); }));
+        EXPECT_FALSE(button("完成")->isEnabled());
+        button("拍照")->click();
+        EXPECT_FALSE(dialog.photo().empty());
+        button("重拍")->click();
+        EXPECT_TRUE(dialog.photo().empty());
+        EXPECT_FALSE(button("完成")->isEnabled());
+        button("拍照")->click();
+        button("完成")->click();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    const Bytes jpeg = base64_decode(dialog.photo());
+    EXPECT_EQ(ui::decode_image(jpeg).size(), QSize(64, 48));
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ public:
     int openCamera();
     /// Always 0.
     int closeCamera();
-    /// Only sets whether a preview is meant, which chooses the code of a missing picture. 0.
+    /// Sets whether a preview is meant, which chooses the code of a missing picture. With `show` and without
+    /// `second`, the photo dialog shows the camera's picture until the person takes a photo and finishes. 0.
     int showProview(bool show, bool second);
 
     /// Format 0 JPEG, 1 GIF, 2 BMP, 3 PNG; any other JPEG.
