@@ -1,5 +1,8 @@
 #include "screens/sign_screen_input.h"
 
+#include <cstring>
+
+#include "common/json.h"
 #include "common/log.h"
 #include "common/sign_input.h"
 
@@ -42,8 +45,9 @@ bool SignScreenInput::connect_sign_screen() {
         case SCREEN_MORGAN195:
         case SCREEN_MORGAN215:
         case SCREEN_MORGAN21:
-            // The touch-monitor library is not supported here: the screen is tried as a pen display.
-            if (connect_pen_display()) {
+            if (connect_morgan()) {
+                QZ_LOG(kOk) << "morgan screen connected!";
+            } else if (connect_pen_display()) {
                 kind = SCREEN_YJA;
                 QZ_LOG(kOk) << "yja screen connected";
             } else {
@@ -135,7 +139,79 @@ void SignScreenInput::disconnect_sign_screen() {
     if (m_devices.script_device < SCREEN_MORGAN10 || m_devices.script_device > SCREEN_YJA)
         return;
     QZ_LOG(kInfo) << "disconnect sign screen";
-    disconnect_pen_display();
+    if (m_devices.script_device <= SCREEN_MORGAN21)
+        disconnect_morgan();
+    else
+        disconnect_pen_display();
+}
+
+bool SignScreenInput::connect_morgan() {
+    m_touchmon = Library::at(m_folder / "libtouchmon.so");
+    decltype(&GetDeviceStatus) status = nullptr;
+    decltype(&GetDeviceInfo) get_info = nullptr;
+    decltype(&RegisterEvents) register_events = nullptr;
+    if (!m_touchmon.bind(status, "GetDeviceStatus") || !m_touchmon.bind(get_info, "GetDeviceInfo") ||
+        !m_touchmon.bind(register_events, "RegisterEvents") || !m_touchmon.bind(m_unregister, "UnregisterEvents") ||
+        status() != 1) {
+        QZ_LOG(kError) << "morgan GetDeviceStatus failed";
+        return false;
+    }
+    TouchmonDeviceInfo info{};
+    if (get_info(&info) != 0) {
+        QZ_LOG(kError) << "MORGAN:GetDeviceInfo return fail";
+        return false;
+    }
+    // Texts of a device are bounded by their fields, whether or not it ends them.
+    const auto text = [](const char* field, size_t size) { return std::string(field, strnlen(field, size)); };
+    QZ_LOG(kInfo) << text(info.vendor, sizeof info.vendor) << " " << text(info.product, sizeof info.product) << " "
+                  << text(info.version, sizeof info.version) << " " << info.xMin << " " << info.yMin << " " << info.xMax
+                  << " " << info.yMax << " " << info.maxPressure;
+    Json::Value facts(Json::objectValue);
+    facts["height"] = std::to_string(info.yMax - info.yMin);
+    facts["maxpress"] = std::to_string(info.maxPressure);
+    facts["version"] = text(info.version, sizeof info.version);
+    facts["width"] = std::to_string(info.xMax - info.xMin);
+    m_device_info = json::write_compact(facts);
+    if (!m_device_info.empty() && m_device_info.back() == '\n')
+        m_device_info.pop_back();
+    m_touchmon_events = {on_touchmon_point, on_touchmon_button, this};
+    if (register_events(&m_touchmon_events) != 0) {
+        QZ_LOG(kWarn) << "MORGAN:register event failed";
+        m_unregister = nullptr;
+        return false;
+    }
+    QZ_LOG(kOk) << "MORGAN:register ok";
+    return true;
+}
+
+void SignScreenInput::disconnect_morgan() {
+    QZ_LOG(kInfo) << "disconnect sign screen";
+    if (!m_unregister)
+        return;
+    if (std::exchange(m_unregister, nullptr)(on_touchmon_point) != 0)
+        QZ_LOG(kError) << "unregister sign screen failed";
+    else
+        QZ_LOG(kOk) << "unregister sign screen ok";
+}
+
+void SignScreenInput::on_touchmon_point(const TouchmonPoint* point, void* context) {
+    auto& input = *static_cast<SignScreenInput*>(context);
+    if (!point)
+        return;
+    if (input.m_devices.script_device == SCREEN_MORGAN10)
+        input.detect_pen_tap(point->x, point->y, point->pressure);
+    input.post_pen_point(point->x, point->y, point->pressure);
+}
+
+void SignScreenInput::on_touchmon_button(const TouchmonButton* button, void* context) {
+    auto& input = *static_cast<SignScreenInput*>(context);
+    constexpr int32_t kUpperKey = 2;
+    constexpr int32_t kLowerKey = 8;
+    if (!button || button->value != 1 || (button->type != kUpperKey && button->type != kLowerKey))
+        return;
+    QZ_LOG(kInfo) << (button->type == kUpperKey ? "button up press" : "button down press");
+    post_message(input.m_frame, {kPenEventMessage,
+                                 static_cast<uint64_t>(button->type == kUpperKey ? kPenScrollDown : kPenScrollUp), 0});
 }
 
 bool SignScreenInput::init_key_consumer() {

@@ -23,6 +23,7 @@ protected:
     Frame() {
         std::filesystem::copy_file(support::sim_folder() / "libPRVN_SIGN.so", m_folder / "libPRVN_SIGN.so");
         std::filesystem::copy_file(support::built_program_folder() / "libKeyFeed.so", m_folder / "libKeyFeed.so");
+        std::filesystem::copy_file(support::sim_folder() / "libtouchmon.so", m_folder / "libtouchmon.so");
     }
 
     /// Delivers what the frame has been sent so far to the input, and gives the rest.
@@ -67,6 +68,32 @@ TEST_F(Frame, PassesThePenDisplaysPointsToTheInputWindow) {
     m_input.disconnect_sign_screen();
     m_input.on_message({SignScreenInput::kPenEventMessage, 0, -1});
     EXPECT_THAT(m_warnings, ElementsAre("手写屏断开连接，如果还没有签名请勿进行签名操作！"));
+}
+
+TEST_F(Frame, ATouchMonitorTellsOfItselfAndPassesPointsAndKeys) {
+    sim::device_folder();
+    const sim::DevicePlug screen("screen", "touchscreen", "points=10,20,5;11,21,0\nbuttons=2,1;8,1;8,0;4,1\n");
+    m_devices.script_device = SCREEN_MORGAN10;
+    ASSERT_TRUE(m_input.connect_sign_screen());
+    EXPECT_EQ(m_devices.script_device, SCREEN_MORGAN10);
+    ASSERT_TRUE(support::wait_until([&] { return m_frame.received().size() >= 4; }));
+    m_input.disconnect_sign_screen();
+    EXPECT_THAT(pump(), IsEmpty());
+    EXPECT_THAT(m_events, ElementsAre(std::pair(1, 0), std::pair(2, 0)));
+
+    m_input.on_message({WM_SIGNINPUT, 1, static_cast<int64_t>(m_input_window.handle())});
+    m_input.on_message({WM_SIGNINPUT, 5, 0});
+    ASSERT_EQ(m_input_window.received().size(), 1U);
+    EXPECT_STREQ(reinterpret_cast<const char*>(m_input_window.received()[0].lParam),
+                 R"({"height":"2303","maxpress":"1023","version":"2.1","width":"4095"})");
+}
+
+TEST_F(Frame, AMorganScreenWithoutItsMonitorIsTriedAsAPenDisplay) {
+    sim::device_folder();
+    const sim::DevicePlug display("display", "pendisplay", "packets=\n");
+    m_devices.script_device = SCREEN_MORGAN10;
+    ASSERT_TRUE(m_input.connect_sign_screen());
+    EXPECT_EQ(m_devices.script_device, SCREEN_YJA);
 }
 
 TEST_F(Frame, AScreenThatCannotBeConnectedCountsAsNone) {

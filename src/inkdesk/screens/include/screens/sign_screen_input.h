@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/library.h"
 #include "platform/message_port.h"
+#include "touchmon.h"
 
 /// The frame's side of a signing screen: it reads the screen's pen and key pad, passes pen points to the capture
 /// dialog's input window (WM_SIGNINPUT), and between captures turns taps and keys into page events of the document.
@@ -48,6 +49,10 @@ public:
 private:
     enum PenState { kIdle = 0, kRegistered = 1, kFinished = 2 };
 
+    bool connect_morgan();
+    void disconnect_morgan();
+    static void on_touchmon_point(const TouchmonPoint* point, void* context);
+    static void on_touchmon_button(const TouchmonButton* button, void* context);
     bool connect_pen_display();
     void disconnect_pen_display();
     void post_pen_point(int x, int y, int pressure);
@@ -73,6 +78,10 @@ private:
     decltype(&closeDevice) m_close_device = nullptr;
     std::atomic<bool> m_reading = false;
     std::thread m_packet_thread;
+
+    platform::Library m_touchmon;
+    decltype(&UnregisterEvents) m_unregister = nullptr;
+    TouchmonEvents m_touchmon_events{};
 
     platform::Library m_key_feed;
 };
