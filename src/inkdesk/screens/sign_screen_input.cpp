@@ -63,13 +63,20 @@ bool SignScreenInput::connect_sign_screen() {
             break;
         case SCREEN_EGALAXY195:
         case SCREEN_EGALAXY185:
-            // The screens read through WinTab are not supported here.
-            QZ_LOG(kError) << "cannot connect egalaxy screen";
-            kind = DEVICE_NULL;
+            if (connect_egalax()) {
+                QZ_LOG(kOk) << "egalaxy screen connected!";
+            } else {
+                QZ_LOG(kError) << "cannot connect egalaxy screen";
+                kind = DEVICE_NULL;
+            }
             break;
         case SCREEN_WACOM10:
-            QZ_LOG(kError) << "cannot connect wacom 10inch screen";
-            kind = DEVICE_NULL;
+            if (connect_wacom()) {
+                QZ_LOG(kOk) << "wacom screen connected!";
+            } else {
+                QZ_LOG(kError) << "cannot connect wacom 10inch screen";
+                kind = DEVICE_NULL;
+            }
             break;
         case SCREEN_STANDARD_TOUCH: break;
         default:
@@ -141,8 +148,169 @@ void SignScreenInput::disconnect_sign_screen() {
     QZ_LOG(kInfo) << "disconnect sign screen";
     if (m_devices.script_device <= SCREEN_MORGAN21)
         disconnect_morgan();
+    else if (m_devices.script_device <= SCREEN_WACOM10)
+        close_wintab_context();
     else
         disconnect_pen_display();
+}
+
+bool SignScreenInput::load_wintab() {
+    m_wintab_library = Library::at(m_folder / "libWintab32.so");
+    if (!m_wintab_library) {
+        QZ_LOG(kError) << "load wintab32 failed, err = " << m_wintab_library.error();
+        return false;
+    }
+    WinTab w;
+    const Library& l = m_wintab_library;
+    if (!l.bind(w.open, "WTOpenA") || !l.bind(w.info, "WTInfoA") || !l.bind(w.get, "WTGetA") ||
+        !l.bind(w.set, "WTSetA") || !l.bind(w.packet, "WTPacket") || !l.bind(w.close, "WTClose") ||
+        !l.bind(w.enable, "WTEnable") || !l.bind(w.overlap, "WTOverlap") || !l.bind(w.save, "WTSave") ||
+        !l.bind(w.config, "WTConfig") || !l.bind(w.restore, "WTRestore") || !l.bind(w.ext_set, "WTExtSet") ||
+        !l.bind(w.ext_get, "WTExtGet") || !l.bind(w.queue_size_set, "WTQueueSizeSet") ||
+        !l.bind(w.data_peek, "WTDataPeek") || !l.bind(w.packets_get, "WTPacketsGet")) {
+        unload_wintab();
+        return false;
+    }
+    m_wintab = w;
+    return true;
+}
+
+void SignScreenInput::unload_wintab() {
+    m_wintab.reset();
+    m_wintab_library = {};
+}
+
+bool SignScreenInput::connect_wacom() {
+    if (!load_wintab()) {
+        QZ_LOG(kError) << "WACOM:LoadWintab return fail";
+        return false;
+    }
+    if (m_wintab->info(0, 0, nullptr) == 0) {
+        QZ_LOG(kError) << "WACOM:WinTab Services Not Available.";
+        unload_wintab();
+        return false;
+    }
+    uint32_t index = 0;
+    for (uint32_t tag = 0;; ++index) {
+        if (m_wintab->info(kWinTabExtensions + index, kWinTabExtensionTag, &tag) == 0) {
+            QZ_LOG(kError) << "WACOM:ExpKeys Extension not found.";
+            unload_wintab();
+            return false;
+        }
+        if (tag == kWinTabExpressKeys)
+            break;
+    }
+    uint32_t mask = 0;
+    m_wintab->info(kWinTabExtensions + index, kWinTabExtensionMask, &mask);
+    m_wintab->info(kWinTabDefaultContext, 0, &m_record);
+    m_record.packetData = mask | kWinTabButtons | kWinTabX | kWinTabY | kWinTabNormalPressure;
+    m_record.packetMode = 0;
+    m_record.options = kWinTabMessages;
+    m_context = m_wintab->open(m_frame, &m_record, 1);
+    if (m_context == 0) {
+        QZ_LOG(kError) << "WACOM:open wintab context failed";
+        unload_wintab();
+        return false;
+    }
+    for (uint8_t control = 0; control < 4; ++control)
+        override_express_key(control);
+    m_device_info = R"({"height":"800","maxpress":"1024","version":"1.000000","width":"1280"})";
+    return true;
+}
+
+bool SignScreenInput::connect_egalax() {
+    if (!load_wintab() || m_wintab->info(kWinTabDefaultSystemContext, 0, &m_record) == 0) {
+        QZ_LOG(kError) << "EGALAXY:WinTab Services Not Available.";
+        unload_wintab();
+        return false;
+    }
+    m_record.packetData = kWinTabButtons | kWinTabX | kWinTabY | kWinTabNormalPressure;
+    m_record.packetMode = 0;
+    m_record.options = kWinTabMessages;
+    m_record.outExtY = -m_record.outExtY;  // so that y grows downwards
+    m_context = m_wintab->open(m_frame, &m_record, 0);
+    if (m_context == 0) {
+        QZ_LOG(kWarn) << "open egalaxy 19 screen failed!";
+        unload_wintab();
+        return false;
+    }
+    QZ_LOG(kInfo) << "lcOutExtX = " << m_record.outExtX << ", lcOutExtY = " << m_record.outExtY;
+    QZ_LOG(kInfo) << "lcSysExtX = " << m_record.sysExtX << ", lcSysExtY = " << m_record.sysExtY;
+    QZ_LOG(kInfo) << "lcSysOrgX = " << m_record.sysOrgX << ", lcSysOrgY = " << m_record.sysOrgY;
+    return true;
+}
+
+void SignScreenInput::close_wintab_context() {
+    if (m_context && m_wintab)
+        m_wintab->close(m_context);
+    m_context = 0;
+    unload_wintab();
+}
+
+uint32_t SignScreenInput::express_key_property(uint8_t control, uint16_t property) {
+    WinTabExtensionProperty asked{0, 0, control, 0, property, 0, sizeof(uint32_t), {}};
+    if (!m_wintab->ext_get(m_context, kWinTabExpressKeys, &asked)) {
+        QZ_LOG(kError) << "Failed to get a property.";
+        return 0;
+    }
+    uint32_t value = 0;
+    std::memcpy(&value, asked.data, sizeof value);
+    return value;
+}
+
+void SignScreenInput::override_express_key(uint8_t control) {
+    if (express_key_property(control, kWinTabKeyAvailable) == 0)
+        return;
+    WinTabExtensionProperty overriding{0, 0, control, 0, kWinTabKeyOverride, 0, sizeof(uint32_t), {1}};
+    m_wintab->ext_set(m_context, kWinTabExpressKeys, &overriding);
+    WinTabExtensionProperty name{0, 0, control, 0, kWinTabKeyOverrideName, 0, 5, {'E', 'K', ':', '1'}};
+    m_wintab->ext_set(m_context, kWinTabExpressKeys, &name);
+}
+
+void SignScreenInput::on_wintab_packet(const Message& message) {
+    const DeviceKind kind = m_devices.script_device;
+    if (kind != SCREEN_EGALAXY195 && kind != SCREEN_EGALAXY185 && kind != SCREEN_WACOM10) {
+        QZ_LOG(kError) << "unknow screen type, type = " << kind;
+        return;
+    }
+    WinTabPacket packet{};
+    if (!m_wintab ||
+        !m_wintab->packet(static_cast<WinTabContext>(message.lParam), static_cast<uint32_t>(message.wParam), &packet))
+        return;
+    int x = packet.x;
+    int y = packet.y;
+    if (kind == SCREEN_WACOM10) {
+        // A driver that reports no extent gives no position.
+        if (m_record.outExtX == 0 || m_record.outExtY == 0)
+            return;
+        x = static_cast<int>(int64_t{m_record.sysExtX} * packet.x / m_record.outExtX);
+        y = static_cast<int>(m_record.sysExtY - int64_t{m_record.sysExtY} * packet.y / m_record.outExtY);
+    }
+    const int pressure = static_cast<int>(packet.normalPressure);
+    if (m_input != WindowHandle::kNone)
+        post_pen_point(x, y, pressure);
+    else
+        detect_pen_tap(x, y, pressure);
+}
+
+void SignScreenInput::on_wintab_key(const Message& message) {
+    WinTabExpressKeyPacket packet{};
+    if (!m_wintab ||
+        !m_wintab->packet(static_cast<WinTabContext>(message.lParam), static_cast<uint32_t>(message.wParam), &packet))
+        return;
+    if (packet.tablet != 0) {
+        QZ_LOG(kError) << "there may be more than one table attached, nTablet = " << int{packet.tablet};
+        return;
+    }
+    if (packet.location != 0) {
+        QZ_LOG(kError) << "nLocation = " << int{packet.location};
+        return;
+    }
+    const int code = packet.state == 1 && packet.control == 2   ? kPenScrollDown
+                     : packet.state == 1 && packet.control == 3 ? kPenScrollUp
+                                                                : 0;
+    QZ_LOG(kInfo) << "key press: lparam = " << code;
+    m_pen_event(code, 0);
 }
 
 bool SignScreenInput::connect_morgan() {
@@ -278,6 +446,14 @@ std::optional<int64_t> SignScreenInput::on_message(const Message& message) {
             m_pen_event(static_cast<int>(message.wParam), message.lParam);
         return 0;
     }
+    if (message.number == kWinTabPacket) {
+        on_wintab_packet(message);
+        return 0;
+    }
+    if (message.number == kWinTabPacketExt) {
+        on_wintab_key(message);
+        return 0;
+    }
     if (message.number == kKeyFeedMessage) {
         if (message.wParam == kKeyFeedTag && (message.lParam == kPenScrollDown || message.lParam == kPenScrollUp)) {
             QZ_LOG(kInfo) << "key press: lparam = " << message.lParam;
@@ -291,6 +467,8 @@ std::optional<int64_t> SignScreenInput::on_message(const Message& message) {
         case SignInput::kRegister: {
             QZ_LOG(kInfo) << "HWInput handle received";
             m_input = static_cast<WindowHandle>(message.lParam);
+            if (m_wintab && m_context && m_devices.script_device <= SCREEN_EGALAXY185)
+                m_wintab->enable(m_context, 1);
             const std::scoped_lock lock(m_pen_mutex);
             m_pen_state = kRegistered;
             break;
@@ -300,6 +478,8 @@ std::optional<int64_t> SignScreenInput::on_message(const Message& message) {
         case SignInput::kFinished: {
             m_input = WindowHandle::kNone;
             m_capture_flag = 0;
+            if (m_wintab && m_context && m_devices.script_device <= SCREEN_EGALAXY185)
+                m_wintab->enable(m_context, 0);
             const std::scoped_lock lock(m_pen_mutex);
             m_pen_state = kFinished;
             break;

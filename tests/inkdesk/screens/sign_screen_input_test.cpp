@@ -24,6 +24,7 @@ protected:
         std::filesystem::copy_file(support::sim_folder() / "libPRVN_SIGN.so", m_folder / "libPRVN_SIGN.so");
         std::filesystem::copy_file(support::built_program_folder() / "libKeyFeed.so", m_folder / "libKeyFeed.so");
         std::filesystem::copy_file(support::sim_folder() / "libtouchmon.so", m_folder / "libtouchmon.so");
+        std::filesystem::copy_file(support::sim_folder() / "libWintab32.so", m_folder / "libWintab32.so");
     }
 
     /// Delivers what the frame has been sent so far to the input, and gives the rest.
@@ -94,6 +95,36 @@ TEST_F(Frame, AMorganScreenWithoutItsMonitorIsTriedAsAPenDisplay) {
     m_devices.script_device = SCREEN_MORGAN10;
     ASSERT_TRUE(m_input.connect_sign_screen());
     EXPECT_EQ(m_devices.script_device, SCREEN_YJA);
+}
+
+TEST_F(Frame, AWacomScreenComesThroughTheTabletDriver) {
+    sim::device_folder();
+    const sim::DevicePlug tablet("tablet", "wintab", "packets=16383,16383,700\nkeys=2;3;5\n");
+    m_devices.script_device = SCREEN_WACOM10;
+    ASSERT_TRUE(m_input.connect_sign_screen());
+    m_input.on_message({WM_SIGNINPUT, 1, static_cast<int64_t>(m_input_window.handle())});
+    ASSERT_TRUE(support::wait_until([&] { return m_frame.received().size() >= 4; }));
+    EXPECT_THAT(pump(), IsEmpty());
+    EXPECT_THAT(m_events, ElementsAre(std::pair(1, 0), std::pair(2, 0), std::pair(0, 0)));
+    ASSERT_TRUE(support::wait_until([&] { return m_frame.received().size() >= 5; }));
+    pump();
+    EXPECT_THAT(m_input_window.wait_for(1), ElementsAre(Message{WM_SIGNINPUT, 700 << 16 | 3, pack_position(639, 401)}))
+        << "mapped from the driver's extent to the screen's";
+    m_input.on_message({WM_SIGNINPUT, 5, 0});
+    EXPECT_STREQ(reinterpret_cast<const char*>(m_input_window.wait_for(2).back().lParam),
+                 R"({"height":"800","maxpress":"1024","version":"1.000000","width":"1280"})");
+    m_input.disconnect_sign_screen();
+}
+
+TEST_F(Frame, AContextThatCannotBeOpenedFailsTheConnection) {
+    sim::device_folder();
+    const sim::DevicePlug tablet("tablet", "wintab", "refuse=1\n");
+    for (const DeviceKind kind : {SCREEN_WACOM10, SCREEN_EGALAXY195}) {
+        m_devices.script_device = kind;
+        EXPECT_FALSE(m_input.connect_sign_screen()) << kind;
+        EXPECT_EQ(m_devices.script_device, DEVICE_NULL);
+    }
+    m_input.on_message({kWinTabPacket, 0, 1});  // after the driver has gone, for no screen of its kind
 }
 
 TEST_F(Frame, AScreenThatCannotBeConnectedCountsAsNone) {

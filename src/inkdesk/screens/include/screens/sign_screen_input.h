@@ -9,6 +9,7 @@
 
 #include "KeyFeed.h"
 #include "PRVN_SIGN.h"
+#include "WinTab.h"
 #include "common/sign_device.h"
 #include "platform/clock.h"
 #include "platform/library.h"
@@ -49,6 +50,15 @@ public:
 private:
     enum PenState { kIdle = 0, kRegistered = 1, kFinished = 2 };
 
+    bool load_wintab();
+    void unload_wintab();
+    bool connect_wacom();
+    bool connect_egalax();
+    void close_wintab_context();
+    void on_wintab_packet(const platform::Message& message);
+    void on_wintab_key(const platform::Message& message);
+    uint32_t express_key_property(uint8_t control, uint16_t property);
+    void override_express_key(uint8_t control);
     bool connect_morgan();
     void disconnect_morgan();
     static void on_touchmon_point(const TouchmonPoint* point, void* context);
@@ -82,6 +92,30 @@ private:
     platform::Library m_touchmon;
     decltype(&UnregisterEvents) m_unregister = nullptr;
     TouchmonEvents m_touchmon_events{};
+
+    /// The tablet driver's functions, all bound or none.
+    struct WinTab {
+        decltype(&WTOpenA) open = nullptr;
+        decltype(&WTInfoA) info = nullptr;
+        decltype(&WTGetA) get = nullptr;
+        decltype(&WTSetA) set = nullptr;
+        decltype(&WTPacket) packet = nullptr;
+        decltype(&WTClose) close = nullptr;
+        decltype(&WTEnable) enable = nullptr;
+        decltype(&WTOverlap) overlap = nullptr;
+        decltype(&WTSave) save = nullptr;
+        decltype(&WTConfig) config = nullptr;
+        decltype(&WTRestore) restore = nullptr;
+        decltype(&WTExtSet) ext_set = nullptr;
+        decltype(&WTExtGet) ext_get = nullptr;
+        decltype(&WTQueueSizeSet) queue_size_set = nullptr;
+        decltype(&WTDataPeek) data_peek = nullptr;
+        decltype(&WTPacketsGet) packets_get = nullptr;
+    };
+    platform::Library m_wintab_library;
+    std::optional<WinTab> m_wintab;
+    WinTabContext m_context = 0;
+    WinTabContextRecord m_record{};
 
     platform::Library m_key_feed;
 };
