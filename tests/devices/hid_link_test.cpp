@@ -50,6 +50,8 @@ TEST_F(HidLink, AnExchangeReadsUntilTheCallbackIsSatisfied) {
     open();
     const uint8_t data[8] = {0xA1, 0xA2, 0xA3, 0xA4};
     HID_Write(data, 8, 1000);  // an answer left from before, which the exchange drops
+    // The device answers before it notes the report, so the stale answer is here once the report is noted.
+    ASSERT_TRUE(support::wait_until([&] { return m_device.outputs().size() == 1; }));
     g_bytes_seen = 0;
     ASSERT_EQ(HID_Write_Read(complete_on_third, data, 4, 2000), 1);
     EXPECT_EQ(g_bytes_seen, 3) << "the rest of the report is dropped";
