@@ -19,6 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+/// Every library of the process has the same number for the tablet's message.
+const uint32_t kMessage = platform::register_message(kTabletMessageName);
 const Bytes kIdentify{5, 0x88, 0x70};
 const Bytes kStart{5, 0x11, 0x70};
 const Bytes kKeySeen{5, 0xAA, 0x70};
@@ -44,7 +46,7 @@ protected:
         PenDeviceInfo info{};
         int32_t message = 0;
         EXPECT_EQ(TBInit(&info, &message, m_window.handle()), 1);
-        EXPECT_EQ(message, static_cast<int32_t>(kTabletMessage));
+        EXPECT_EQ(message, static_cast<int32_t>(kMessage));
         EXPECT_THAT(info, FieldsAre(0x0B57, 0x8420, 6144, 3072, 1024, 0));
     }
     ~Tablet() override { TBClose(0); }
@@ -66,7 +68,7 @@ TEST_F(Tablet, SmoothsAStrokeAndMapsItsHeight) {
         m_tablet.touch(x, 4574, 542);
     const auto& messages = m_window.wait_for(4);
     ASSERT_EQ(messages.size(), 4U);
-    EXPECT_EQ(messages[0], (platform::Message{kTabletMessage, 0x03E80600, 0x280001F4}));
+    EXPECT_EQ(messages[0], (platform::Message{kMessage, 0x03E80600, 0x280001F4}));
     EXPECT_THAT(packets(),
                 ElementsAre(pen(1000, 1536, 500), pen(1005, 1536, 500), pen(1010, 1536, 500), pen(1015, 1536, 500)));
 
@@ -85,7 +87,7 @@ TEST_F(Tablet, LightTouchesAndHoveringCarryNoPressure) {
     m_tablet.touch(500, 8192, 600);  // beyond the area
     const auto& messages = m_window.wait_for(5);
     ASSERT_EQ(messages.size(), 5U);
-    EXPECT_EQ(messages[0], (platform::Message{kTabletMessage, 0, kTabletPenFlag}));
+    EXPECT_EQ(messages[0], (platform::Message{kMessage, 0, kTabletPenFlag}));
     EXPECT_THAT(packets(), ElementsAre(pen(3000, 9000, 0), pen(100, 1717, 0), pen(900, 1717, 1), pen(2000, 0, 0),
                                        pen(500, 3072, 0)));
 }
@@ -99,8 +101,8 @@ TEST_F(Tablet, PadKeysAreAcknowledged) {
     m_tablet.send(Bytes{2, 0x99, 0, 0, 0, 0, 0, 0});
     ASSERT_TRUE(support::wait_until([&] { return m_tablet.commands().size() == 5; }));
     EXPECT_THAT(m_tablet.commands(), ElementsAre(kIdentify, kStart, kKeySeen, kKeySeen, kKeySeen));
-    EXPECT_THAT(m_window.wait_for(2), ElementsAre(platform::Message{kTabletMessage, 0, kTabletOkKey},
-                                                  platform::Message{kTabletMessage, 0, kTabletCancelKey}));
+    EXPECT_THAT(m_window.wait_for(2), ElementsAre(platform::Message{kMessage, 0, kTabletOkKey},
+                                                  platform::Message{kMessage, 0, kTabletCancelKey}));
     EXPECT_THAT(packets(), ElementsAre(key(kTabletButtonOk), key(kTabletButtonCancel)));
 }
 
@@ -125,6 +127,12 @@ TEST(TabletPlugging, AnUnpluggedTabletGivesNothingUntilItIsBack) {
     EXPECT_THAT(device->commands(), testing::IsEmpty()) << "but started only by the next initialisation";
     EXPECT_EQ(tablet.init(info, message, window.handle()), 1);
     EXPECT_EQ(tablet.close(), 1);
+}
+
+TEST(TabletMessage, IsRegisteredByName) {
+    EXPECT_GE(kMessage, 0xC000U);
+    EXPECT_EQ(platform::register_message(kTabletMessageName), kMessage);
+    EXPECT_NE(platform::register_message("another message"), kMessage);
 }
 
 TEST(TabletRing, KeepsTheLast31) {
@@ -194,7 +202,7 @@ TEST(TabletAnswers, WithoutThemInitialisationFails) {
         PenDeviceInfo info{};
         int32_t message = 0;
         EXPECT_EQ(tablet.init(info, message, window.handle()), 0);
-        EXPECT_EQ(message, static_cast<int32_t>(kTabletMessage));
+        EXPECT_EQ(message, static_cast<int32_t>(kMessage));
         EXPECT_EQ(window.received().size(), c.notice ? 1U : 0U);
     }
 }
@@ -207,7 +215,7 @@ TEST(TabletAnswers, WithoutAWindowEveryWindowIsTold) {
     int32_t message = 0;
     ASSERT_EQ(tablet.init(info, message, platform::WindowHandle::kNone), 1);
     device.press(0xFF);
-    EXPECT_THAT(bystander.wait_for(1), ElementsAre(platform::Message{kTabletMessage, 0, kTabletOkKey}));
+    EXPECT_THAT(bystander.wait_for(1), ElementsAre(platform::Message{kMessage, 0, kTabletOkKey}));
 }
 
 TEST(TabletStatus, AsksTheUsbCheck) {

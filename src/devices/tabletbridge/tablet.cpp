@@ -196,7 +196,7 @@ bool Tablet::answered() {
 
 void Tablet::emit(const TabletPacket& packet, uint64_t wparam, int64_t lparam) {
     m_ring.write(packet);
-    const Message message{kTabletMessage, wparam, lparam};
+    const Message message{m_message, wparam, lparam};
     const WindowHandle window = m_window;
     window == WindowHandle::kNone ? broadcast_message(message) : void(post_message(window, message));
 }
@@ -270,8 +270,12 @@ void Tablet::handle(ByteView report) {
 }
 
 int32_t Tablet::init(PenDeviceInfo& info, int32_t& message, WindowHandle window) {
-    std::call_once(m_watching, [this] { watch_plugging(); });
-    message = static_cast<int32_t>(kTabletMessage);
+    std::call_once(m_watching, [this] {
+        if (const uint32_t registered = register_message(kTabletMessageName))
+            m_message = registered;
+        watch_plugging();
+    });
+    message = static_cast<int32_t>(m_message.load());
     m_window = window;
     m_answer.reset();
     m_ring.clear();

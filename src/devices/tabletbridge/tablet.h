@@ -86,6 +86,7 @@ private:
     PacketRing m_ring;
     AnswerEvent m_answer;
     std::atomic<platform::WindowHandle> m_window = platform::WindowHandle::kNone;
+    std::atomic<uint32_t> m_message = kTabletMessage;
 
     std::mutex m_mutex;  // guards the reader and the product id
     std::shared_ptr<Reader> m_reader;

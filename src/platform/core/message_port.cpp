@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -77,6 +78,21 @@ int64_t deliver(WindowHandle handle, const Message& message) {
 
 bool post_message(WindowHandle window, const Message& message) {
     return registry().schedule(window, [=] { deliver(window, message); });
+}
+
+uint32_t register_message(std::string_view name) {
+    constexpr uint32_t kFirst = 0xC000;
+    constexpr uint32_t kLast = 0xFFFF;
+    static std::mutex mutex;
+    static auto* const numbers = new std::map<std::string, uint32_t, std::less<>>;
+    const std::scoped_lock lock(mutex);
+    if (const auto found = numbers->find(name); found != numbers->end())
+        return found->second;
+    const auto next = static_cast<uint32_t>(kFirst + numbers->size());
+    if (next > kLast)
+        return 0;
+    numbers->emplace(std::string(name), next);
+    return next;
 }
 
 void broadcast_message(const Message& message) {

@@ -9,8 +9,10 @@
 //
 //   TBGetStatus, TBInit, then TBPacketsGet once for each kTabletMessage, TBClearSig between attempts, TBClose.
 
-/// Posted after every packet. Pen packets carry (x << 16) | y and kTabletPenFlag | pressure; a reset carries 0 and
-/// kTabletPenFlag; a key carries 0 and kTabletOkKey or kTabletCancelKey.
+/// The message posted after every packet, registered under this name; kTabletMessage when that fails. Pen packets
+/// carry (x << 16) | y and kTabletPenFlag | pressure; a reset carries 0 and kTabletPenFlag; a key carries 0 and
+/// kTabletOkKey or kTabletCancelKey.
+constexpr const char* kTabletMessageName = "TB35USBDeviceMessage2011";
 constexpr uint32_t kTabletMessage = 0x7FEA;
 constexpr int64_t kTabletPenFlag = 0x28000000;
 constexpr int64_t kTabletOkKey = 0x58000011;
