@@ -82,10 +82,22 @@ TEST(HandSigning, OpenSslAcceptsTheSm2SignatureValue) {
                                                   "302F 06092A864886F70D010904 3122 0420"),
                                      openssl({"dgst", "-sm3", "-binary"}, kContent)});
     const ql::SignedData parts(value);
-    openssl({"pkeyutl", "-verify", "-rawin", "-digest", "sm3", "-pkeyopt", "distid:1234567812345678", "-certin",
-             "-inkey", write_file("signer.der", engine.get(&Engine::get_der_cert)), "-in",
-             write_file("attributes", attributes), "-sigfile", write_file("signature", parts.signature())});
+    const std::string signer = write_file("signer.der", engine.get(&Engine::get_der_cert));
+    const auto sm2_verify = [&](ByteView signed_bytes, ByteView signature) {
+        return support::run({"openssl", "pkeyutl", "-verify", "-rawin", "-digest", "sm3", "-pkeyopt",
+                             "distid:1234567812345678", "-certin", "-inkey", signer, "-in",
+                             write_file("attributes", signed_bytes), "-sigfile", write_file("signature", signature)})
+            .status;
+    };
+    EXPECT_EQ(sm2_verify(attributes, parts.signature()), 0);
+    Bytes changed = attributes;
+    changed.back() ^= 1;
+    EXPECT_NE(sm2_verify(changed, parts.signature()), 0);
+    changed = to_bytes(parts.signature());
+    changed[changed.size() / 2] ^= 1;
+    EXPECT_NE(sm2_verify(attributes, changed), 0);
     EXPECT_EQ(ts_verify(parts, parts.signature()), 0);
+    EXPECT_NE(ts_verify(parts, changed), 0);
     EXPECT_EQ(platform::from_gbk(engine.get(&Engine::get_singer_by_cert)), "手写签名人");
 }
 
@@ -168,14 +180,18 @@ TEST(HandSigning, AServerThatFailsLeavesNoSignature) {
         {"2101:truncate", 0x0E010004},
         {"2101:garble", ql::kTimeStampNotValid},
         {"3201:garble", ql::kCertificateNotValid},
+        {"2101:stall", 0x0E010004},
     };
     for (const auto& [script, expected] : cases) {
         const VerificationServer server({"--script", script});
+        server.set_client_timeout(1);
+        const platform::Deadline usual_timeout(std::chrono::seconds(30));
         Engine engine(kByHand, SIG_ALG_SM2);
         engine.set_timestamp_attr(true);
         if (const uint32_t code = engine.sign(); code != 0) {
             EXPECT_EQ(code, expected) << script;
             EXPECT_EQ(engine.get(&Engine::get_sign_value), "") << script;
+            EXPECT_FALSE(usual_timeout.passed()) << script;
         } else {
             EXPECT_EQ(engine.put(&Engine::verify_cert, engine.get(&Engine::get_der_cert)), expected) << script;
         }
