@@ -43,7 +43,7 @@ TEST(RichStatic, DrawsTwoLinesAtMostOverItsOwnColourOrItsParent) {
         {"签名人\r\n张三\n", {"签名人", "张三"}},
     };
     for (const auto& c : cases) {
-        text.set_text(c.text);
+        text.setText(c.text);
         EXPECT_EQ(text.lines(), c.lines) << c.text;
         EXPECT_EQ(text.sizeHint().height(), c.lines.second.isEmpty() ? line : 2 * line) << c.text;
     }

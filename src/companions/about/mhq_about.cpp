@@ -51,7 +51,7 @@ private:
         font.setPixelSize(pixels);
         label->setFont(font);
         label->set_text_colour(Qt::white);
-        label->set_text(text);
+        label->setText(text);
         label->resize(label->sizeHint());
         label->move(corner + QPoint(0, std::max(0, kLineHeight - label->height()) / 2));
     }

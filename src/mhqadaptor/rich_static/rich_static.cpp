@@ -2,12 +2,8 @@
 
 #include <QPainter>
 
-CRichStatic::CRichStatic(QWidget* parent) : QWidget(parent) {}
-
-void CRichStatic::set_text(const QString& text) {
-    m_text = text;
-    updateGeometry();
-    update();
+CRichStatic::CRichStatic(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
 }
 
 void CRichStatic::set_text_colour(const QColor& colour) {
@@ -26,16 +22,16 @@ void CRichStatic::set_draw(bool draw) {
 }
 
 std::pair<QString, QString> CRichStatic::lines() const {
-    QString text = m_text;
-    if (text.endsWith('\n'))
-        text.chop(1);
-    const qsizetype feed = text.indexOf('\n');
+    QString whole = text();
+    if (whole.endsWith('\n'))
+        whole.chop(1);
+    const qsizetype feed = whole.indexOf('\n');
     if (feed < 0)
-        return {text, {}};
-    QString first = text.left(feed);
+        return {whole, {}};
+    QString first = whole.left(feed);
     if (first.endsWith('\r'))
         first.chop(1);
-    return {first, text.mid(feed + 1)};
+    return {first, whole.mid(feed + 1)};
 }
 
 QSize CRichStatic::sizeHint() const {

@@ -1,17 +1,16 @@
 #pragma once
 
 #include <QColor>
-#include <QWidget>
+#include <QLabel>
 #include <optional>
 
 /// A line or two of text in the widget's font and one colour, drawn from the top-left corner, over a colour of its
 /// own or over whatever lies behind it. A line feed that is not the last character starts the second line, one text
-/// height lower.
-class CRichStatic : public QWidget {
+/// height lower. It is a label that draws itself, so whatever reads labels reads it.
+class CRichStatic : public QLabel {
 public:
     explicit CRichStatic(QWidget* parent = nullptr);
 
-    void set_text(const QString& text);
     void set_text_colour(const QColor& colour);
     /// Without a colour the parent shows through.
     void set_background(std::optional<QColor> colour);
@@ -27,7 +26,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString m_text;
     QColor m_text_colour = Qt::black;
     std::optional<QColor> m_background;
     bool m_draw = true;
