@@ -60,6 +60,8 @@ TEST(Binder, TakesTheRegisteredLibraryAndSaysWhatIsWrongWithIt) {
 TEST(Keys, AreListedWhileTheirFoldersAreThere) {
     ZRQUtil library;
     EXPECT_EQ(library.device_count(), 0);
+    EXPECT_THAT(library.users().value(), testing::IsEmpty());
+    EXPECT_THAT(library.device_serials().value(), testing::IsEmpty());
 
     const auto rsa = plug_in_key();
     // The last byte of 珅 in GBK is "|".
