@@ -147,6 +147,17 @@ TEST(HandSigning, TheCertificateHoldsTheDocumentsDigestAndWhatWasDrawn) {
     int height = 0;
     engine.get_sign_image_size(width, height);
     EXPECT_EQ(std::pair(width, height), std::pair(script.RefWidth, script.RefHeight));
+
+    // OpenSSL finds the same in the certificate.
+    const std::string certificate = write_file("event.der", checker.get(&Engine::get_der_cert));
+    const std::string dump = openssl({"asn1parse", "-inform", "DER", "-in", certificate});
+    const size_t extension = dump.find(std::string(":") + kEvidenceOid);
+    ASSERT_NE(extension, std::string::npos);
+    const size_t line = dump.find('\n', extension) + 1;
+    const std::string offset(platform::trimmed(std::string_view(dump).substr(line, dump.find(':', line) - line)));
+    EXPECT_THAT(openssl({"asn1parse", "-inform", "DER", "-in", certificate, "-strparse", offset}),
+                testing::AllOf(testing::HasSubstr("UTF8STRING"), testing::HasSubstr(evidence.DocHash.Value),
+                               testing::HasSubstr(script.Data)));
 }
 
 TEST(HandSigning, FollowsTheServersClockInAnyZone) {
