@@ -30,12 +30,14 @@ bool is_identifier(const std::string& text) {
 
 /// "VVVV_PPPP" in upper-case hexadecimal, as a USB device reports its ids; "0000_0000" for anything else.
 std::string vid_pid_of(std::string text) {
-    constexpr size_t kDigits = 4;
-    std::ranges::transform(text, text.begin(), [](char c) { return c >= 'a' && c <= 'f' ? char(c - 'a' + 'A') : c; });
-    const bool well_formed = text.size() == 2 * kDigits + 1 && text[kDigits] == '_' &&
-                             std::ranges::all_of(text, [](char c) { return std::isxdigit(uint8_t(c)) || c == '_'; }) &&
-                             std::ranges::count(text, '_') == 1;
-    return well_formed ? text : "0000_0000";
+    constexpr size_t kSeparatorAt = 4;
+    const auto is_digit_or_separator = [&](const char& c) {
+        return &c - text.data() == kSeparatorAt ? c == '_' : std::isxdigit(static_cast<uint8_t>(c)) != 0;
+    };
+    if (text.size() != 2 * kSeparatorAt + 1 || !std::ranges::all_of(text, is_digit_or_separator))
+        return "0000_0000";
+    std::ranges::transform(text, text.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
 }
 
 std::vector<platform::Path> sorted_entries(const platform::Path& folder) {
