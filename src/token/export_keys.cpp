@@ -4,6 +4,7 @@
 
 #include "frame.h"
 #include "keys.h"
+#include "session.h"
 #include "torvex.h"
 
 using namespace token;
@@ -14,31 +15,6 @@ constexpr size_t kHashPiece = 255;
 constexpr size_t kSm3Size = 32;
 constexpr size_t kSha1Size = 20;
 constexpr size_t kCoordinate = 32;
-
-/// A call on a hash or session-key handle, holding its device's lock.
-class HandleCall {
-public:
-    HandleCall(HANDLE handle, Handle::Kind kind)
-        : m_gm(owner_of(handle)), m_entry(entry_of(m_gm, handle, kind)), m_lock(device_lock(m_gm->device()->name())) {
-        require(static_cast<bool>(m_lock), SAR_FAIL);
-        require(owner_of(handle) == m_gm && m_gm->handle(handle).has_value(), SAR_INVALIDHANDLEERR);
-        require(m_gm->device()->present(), SAR_DEVICE_REMOVED);
-    }
-
-    const Handle& entry() const { return m_entry; }
-    Device& device() const { return *m_gm->device(); }
-
-private:
-    static Handle entry_of(const std::shared_ptr<GmDev>& gm, HANDLE handle, Handle::Kind kind) {
-        const auto entry = gm ? gm->handle(handle) : std::nullopt;
-        require(entry && entry->kind == kind, SAR_INVALIDHANDLEERR);
-        return *entry;
-    }
-
-    std::shared_ptr<GmDev> m_gm;
-    Handle m_entry;
-    platform::NamedLock::Guard m_lock;
-};
 
 size_t digest_size(uint32_t algorithm) {
     return algorithm == SGD_SM3 ? kSm3Size : kSha1Size;
@@ -73,7 +49,12 @@ uint32_t finish(const HandleCall& call, HANDLE handle, uint8_t* out, uint32_t* l
 namespace token {
 
 void release_engines(GmDev& gm) {
-    (void)gm;
+    for (const auto& [value, entry] : gm.handles()) {
+        if (entry.hash)
+            engine::release(entry.hash->holder);
+        if (entry.key)
+            engine::release(entry.key->holder);
+    }
 }
 
 }  // namespace token

@@ -508,6 +508,11 @@ std::vector<std::shared_ptr<GmApp>> GmDev::apps() const {
     return apps;
 }
 
+std::map<const void*, Handle> GmDev::handles() const {
+    const std::scoped_lock lock(m_handles_mutex);
+    return m_handles;
+}
+
 // PINs.
 
 namespace pins {

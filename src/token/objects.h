@@ -195,6 +195,7 @@ public:
     std::optional<Handle> handle(const void* value) const;
     bool remove_handle(const void* value);
     std::vector<std::shared_ptr<GmApp>> apps() const;
+    std::map<const void*, Handle> handles() const;
 
 private:
     void build_apps();

@@ -19,6 +19,16 @@ std::string log_text() {
 
 }  // namespace
 
+TEST(TokenLibrary, ExportsTheSeventyEightFunctions) {
+    const auto symbols =
+        support::run({"nm", "-D", "--defined-only", (support::built_program_folder() / "libGmToken.so")});
+    ASSERT_EQ(symbols.status, 0);
+    size_t count = 0;
+    for (const std::string& line : platform::split(symbols.output, "\n"))
+        count += line.find(" T SKF_") != std::string::npos;
+    EXPECT_EQ(count, 78u);
+}
+
 TEST(TokenDevices, AreListedUntilTheyGoAndComeBackWithTheirData) {
     Bench bench;
     ASSERT_TRUE(bench.ready());
