@@ -228,7 +228,6 @@ std::unique_ptr<sim::ScsiPort> plug_scsi(Simulator& simulator, const std::string
         if (cdb[0] == 0xFD && cdb.size() >= 2) {
             command = {0x47, 0x4D, 0x4B, cdb[1]};
             append_be<uint16_t>(command, static_cast<uint16_t>(data.size()));
-            command.erase(command.begin() + 4);  // the two-byte length starts in P3
             append(command, data);
         } else if (cdb[0] == 0xFF) {
             command = to_bytes(data);

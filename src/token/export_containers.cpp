@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "blobs.h"
 #include "frame.h"
 #include "torvex.h"
 
@@ -19,7 +20,6 @@ constexpr size_t kCertificateRoom = 200;
 constexpr size_t kCertificatePiece = 200;
 constexpr size_t kReadPiece = 250;
 constexpr uint32_t kLongestCertificate = 65335;
-constexpr size_t kCoordinate = 32;
 
 std::string container_name(const char* name) {
     const std::string text = caller_text(name, kLongestContainerName + 1);
@@ -29,44 +29,6 @@ std::string container_name(const char* name) {
 
 uint8_t public_kind(const Container& container, bool signing) {
     return container.type == 1 ? (signing ? 0x29 : 0x2A) : (signing ? 0x19 : 0x1A);
-}
-
-Bytes reversed(ByteView bytes) {
-    return Bytes(bytes.rbegin(), bytes.rend());
-}
-
-void put_number(uint8_t* field, size_t size, ByteView number) {
-    require(number.size() <= size, SAR_KEYNOTFOUNTERR);
-    std::memset(field, 0, size);
-    std::memcpy(field + size - number.size(), number.data(), number.size());
-}
-
-/// The token's public key as a blob: x and y for SM2; for RSA "E", its length, the exponent, "N", three bytes and
-/// the modulus, both numbers least significant byte first.
-Bytes public_blob(const Container& container, const Bytes& reply) {
-    if (container.type == 2) {
-        require(reply.size() == 2 * kCoordinate, SAR_KEYNOTFOUNTERR);
-        ECCPUBLICKEYBLOB blob{};
-        blob.BitLen = 256;
-        std::memcpy(blob.XCoordinate + kCoordinate, reply.data(), kCoordinate);
-        std::memcpy(blob.YCoordinate + kCoordinate, reply.data() + kCoordinate, kCoordinate);
-        return to_bytes(ByteView(reinterpret_cast<const uint8_t*>(&blob), sizeof blob));
-    }
-    size_t at = 0;
-    ByteView exponent;
-    if (reply.size() > 2 && reply[0] == 'E') {
-        require(reply.size() >= size_t{2} + reply[1], SAR_KEYNOTFOUNTERR);
-        exponent = ByteView(reply).subspan(2, reply[1]);
-        at = size_t{2} + reply[1];
-    }
-    require(at + 3 < reply.size() && reply[at] == 'N', SAR_KEYNOTFOUNTERR);
-    const ByteView modulus = ByteView(reply).subspan(at + 4);
-    RSAPUBLICKEYBLOB blob{};
-    blob.AlgID = SGD_RSA;
-    blob.BitLen = static_cast<uint32_t>(modulus.size() * 8);
-    put_number(blob.Modulus, sizeof blob.Modulus, reversed(modulus));
-    put_number(blob.PublicExponent, sizeof blob.PublicExponent, reversed(exponent));
-    return to_bytes(ByteView(reinterpret_cast<const uint8_t*>(&blob), sizeof blob));
 }
 
 uint32_t delete_file_with_mac(Device& device, uint16_t id) {
@@ -85,7 +47,7 @@ uint32_t export_public_key(Container& container, Device& device, bool signing, u
         send(device, torvex::export_public_key(container.low_id(), public_kind(container, signing),
                                                signing ? container.signing_key_id() : container.exchange_key_id()));
     require(answer.ok() && !answer.data.empty(), SAR_KEYNOTFOUNTERR);
-    return put_output(public_blob(container, answer.data), blob, length);
+    return put_output(public_key_blob(container.type, answer.data), blob, length);
 }
 
 }  // namespace token
