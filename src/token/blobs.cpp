@@ -1,5 +1,6 @@
 #include "blobs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "GmToken.h"
@@ -17,7 +18,7 @@ Bytes reversed(ByteView bytes) {
 void put_number(uint8_t* field, size_t size, ByteView number) {
     require(number.size() <= size, SAR_KEYNOTFOUNTERR);
     std::memset(field, 0, size);
-    std::memcpy(field + size - number.size(), number.data(), number.size());
+    std::ranges::copy(number, field + size - number.size());
 }
 
 template <typename Blob>

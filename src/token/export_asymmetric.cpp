@@ -39,7 +39,7 @@ ByteView last(const uint8_t* field, size_t field_size, size_t size) {
 void put_number(uint8_t* field, size_t size, ByteView number) {
     std::memset(field, 0, size);
     if (number.size() <= size)
-        std::memcpy(field + size - number.size(), number.data(), number.size());
+        std::ranges::copy(number, field + size - number.size());
 }
 
 crypto::Key rsa_public(const RSAPUBLICKEYBLOB& blob) {

@@ -1,5 +1,6 @@
 // Session keys and the block ciphers that the token runs: SM1 and SSF33, in ECB or CBC, with or without padding.
 
+#include <algorithm>
 #include <cstring>
 
 #include "session.h"
@@ -109,7 +110,7 @@ uint32_t update(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bo
     const Bytes result = run_blocks(call.device(), *call.entry().key, ByteView(all).first(ready));
     cipher.carry.assign(all.begin() + static_cast<long>(ready), all.end());
     wipe(all.data(), all.size());
-    std::memcpy(out, result.data(), result.size());
+    std::ranges::copy(result, out);
     *length = static_cast<uint32_t>(result.size());
     scope.message("ulDataLen = %zu, *pulEncryptedLen = %u, data.size() = %zu\n", data.size(), *length, result.size());
     return SAR_OK;
@@ -150,7 +151,7 @@ uint32_t finish(HANDLE handle, uint8_t* out, uint32_t* length, bool encrypting) 
             result.resize(result.size() - pad);
     }
     engine::release(key.holder);
-    std::memcpy(out, result.data(), result.size());
+    std::ranges::copy(result, out);
     *length = static_cast<uint32_t>(result.size());
     return SAR_OK;
 }

@@ -167,7 +167,7 @@ uint32_t put_output(ByteView result, uint8_t* buffer, uint32_t* length) {
         *length = *size;
         return SAR_BUFFER_TOO_SMALL;
     }
-    std::memcpy(buffer, result.data(), result.size());
+    std::ranges::copy(result, buffer);
     *length = *size;
     return SAR_OK;
 }

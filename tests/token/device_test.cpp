@@ -84,9 +84,9 @@ TEST(TokenDevices, DescribeThemselves) {
     EXPECT_EQ(std::string(info.SerialNumber).size(), 16u) << "eight bytes";
     EXPECT_EQ(info.FirmwareVersion.major, 1);
     EXPECT_EQ(info.FirmwareVersion.minor, 2);
-    EXPECT_EQ(info.AlgSymCap, SGD_SM1_ECB | SGD_SM1_CBC | SGD_SSF33_ECB);
-    EXPECT_EQ(info.AlgAsymCap, SGD_RSA | SGD_SM2_1 | SGD_SM2_2 | SGD_SM2_3);
-    EXPECT_EQ(info.DevAuthAlgId, SGD_SSF33_ECB);
+    EXPECT_EQ(uint32_t{info.AlgSymCap}, SGD_SM1_ECB | SGD_SM1_CBC | SGD_SSF33_ECB);
+    EXPECT_EQ(uint32_t{info.AlgAsymCap}, SGD_RSA | SGD_SM2_1 | SGD_SM2_2 | SGD_SM2_3);
+    EXPECT_EQ(uint32_t{info.DevAuthAlgId}, SGD_SSF33_ECB);
 
     const std::string label(32, 'L');
     EXPECT_EQ(SKF_SetLabel(device, (label + "L").c_str()), SAR_NAMELENERR);
