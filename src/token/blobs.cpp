@@ -16,7 +16,7 @@ Bytes reversed(ByteView bytes) {
 }
 
 void put_number(uint8_t* field, size_t size, ByteView number) {
-    require(number.size() <= size, SAR_KEYNOTFOUNTERR);
+    require(number.size() <= size, SAR_FAIL);
     std::memset(field, 0, size);
     std::ranges::copy(number, field + size - number.size());
 }
@@ -30,7 +30,7 @@ Bytes bytes_of(const Blob& blob) {
 
 Bytes public_key_blob(int type, const Bytes& reply) {
     if (type == 2) {
-        require(reply.size() == 2 * kCoordinate, SAR_KEYNOTFOUNTERR);
+        require(reply.size() == 2 * kCoordinate, SAR_FAIL);
         ECCPUBLICKEYBLOB blob{};
         blob.BitLen = 256;
         std::memcpy(blob.XCoordinate + kCoordinate, reply.data(), kCoordinate);
@@ -40,11 +40,11 @@ Bytes public_key_blob(int type, const Bytes& reply) {
     size_t at = 0;
     ByteView exponent;
     if (reply.size() > 2 && reply[0] == 'E') {
-        require(reply.size() >= size_t{2} + reply[1], SAR_KEYNOTFOUNTERR);
+        require(reply.size() >= size_t{2} + reply[1], SAR_FAIL);
         exponent = ByteView(reply).subspan(2, reply[1]);
         at = size_t{2} + reply[1];
     }
-    require(at + 3 < reply.size() && reply[at] == 'N', SAR_KEYNOTFOUNTERR);
+    require(at + 3 < reply.size() && reply[at] == 'N', SAR_FAIL);
     const ByteView modulus = ByteView(reply).subspan(at + 4);
     RSAPUBLICKEYBLOB blob{};
     blob.AlgID = SGD_RSA;

@@ -123,6 +123,7 @@ uint32_t SKF_GetDevState(const char* szDevName, uint32_t* pulDevState) {
 uint32_t SKF_SetLabel(DEVHANDLE hDev, const char* szLabel) {
     return exported(text("_SKF_SetLabel(0x%zx, %s)", address(hDev), szLabel ? szLabel : "(null)"), SAR_MEMORYERR,
                     [&](const Trace& scope) {
+                        require_arguments({szLabel});
                         const std::string label = caller_text(szLabel, kLabelSize + 1);
                         require(hDev && !label.empty() && label.size() <= kLabelSize, SAR_NAMELENERR);
                         device_of(hDev);

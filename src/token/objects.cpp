@@ -233,13 +233,8 @@ bool GmApp::open() {
     if (!select_file(device, m_id).ok())
         return false;
     m_gm.set_current_dir(m_id);
-    if (!m_files) {
+    if (!m_files)
         m_files.emplace();
-        if (!m_files->load(device))
-            m_files.reset();
-    } else {
-        m_files->load(device);
-    }
     refresh_files();
     if (!m_containers_loaded)
         load_containers();
@@ -259,10 +254,7 @@ void GmApp::reselect() {
     m_gm.set_current_dir(selected ? m_id : torvex::kMasterFile);
     if (!selected)
         return;
-    if (m_files) {
-        m_files->load(device);
-        refresh_files();
-    }
+    refresh_files();
     const uint8_t state = login_state();
     if (state == 0)
         return;
@@ -291,6 +283,10 @@ void GmApp::refresh_files() {
         return;
     Device& device = *m_gm.device();
     const NamedLock::Guard held(device_lock(device.name()));
+    // What another handle or process made is known only from the token: read the index again first, and delete
+    // nothing when that fails.
+    if (!m_files->load(device))
+        return;
     for (const std::string& name : m_files->names()) {
         const FileEntry* entry = m_files->find(name);
         const Selected file = select_file(device, entry->id);

@@ -132,7 +132,8 @@ public:
 
     // Files.
     FileIndex* files() { return m_files ? &*m_files : nullptr; }
-    /// Deletes the files on the token that the index does not know; only when the token said what it holds.
+    /// Reads the index again, forgets files that the token no longer has, and deletes those on the token that the
+    /// index does not know. Only a token that answered every question loses anything.
     void refresh_files();
     void retry_pending_deletions();
     std::optional<uint16_t> free_file_id();

@@ -166,11 +166,24 @@ TEST_F(Pins, HoldForTheThreadThatVerifiedThem) {
     EXPECT_EQ(SKF_ReadFile(app, "secret", 0, 16, bytes, &size), SAR_READFILEERR) << "logged out";
 }
 
-TEST_F(Pins, NeverReachTheLog) {
+TEST_F(Pins, NeverReachTheLogNorDoesWhatTheyProtect) {
+    ASSERT_EQ(SKF_CreateFile(app, "open", 16, SECURE_ANYONE_ACCOUNT, SECURE_ANYONE_ACCOUNT), SAR_OK);
+    ASSERT_EQ(SKF_CreateFile(app, "closed", 16, SECURE_USER_ACCOUNT, SECURE_USER_ACCOUNT), SAR_OK);
+    const std::string open_text = "anyone may read.";
+    const std::string closed_text = "for users only!!";
+    for (const auto& [name, content] : {std::pair{"open", open_text}, std::pair{"closed", closed_text}}) {
+        ASSERT_EQ(SKF_WriteFile(app, name, 0, reinterpret_cast<const uint8_t*>(content.data()), 16), SAR_OK);
+        uint8_t read[16];
+        uint32_t size = sizeof read;
+        ASSERT_EQ(SKF_ReadFile(app, name, 0, 16, read, &size), SAR_OK);
+    }
     ASSERT_EQ(SKF_VerifyPIN(app, USER_TYPE, kUserPin, nullptr), SAR_OK);
     ASSERT_EQ(SKF_ChangePIN(app, USER_TYPE, kUserPin, "987654", nullptr), SAR_OK);
     const std::string log = log_text();
     EXPECT_THAT(log, testing::HasSubstr("Enter _SKF_VerifyPIN("));
+    EXPECT_THAT(log, testing::HasSubstr(to_hex(open_text, HexCase::kLower))) << "what anyone may read is shown";
+    EXPECT_EQ(log.find(to_hex(closed_text, HexCase::kLower)), std::string::npos);
+    EXPECT_EQ(log.find(closed_text), std::string::npos);
     for (const char* secret : {kUserPin, "987654", kAdminPin, "3C61844EC237", kMessagingKey})
         EXPECT_EQ(platform::ascii_lower(log).find(platform::ascii_lower(secret)), std::string::npos) << secret;
 }

@@ -78,11 +78,10 @@ TEST_F(Files, KeepTheirNamesRightsAndContent) {
 TEST_F(Files, SurviveOtherHandlesAndAFailedIndexRead) {
     const HAPPLICATION earlier = open_app();
     ASSERT_EQ(create(app, "made-by-a"), SAR_OK);
-    EXPECT_THAT(files(earlier), ElementsAre("made-by-a")) << "seen through the handle opened before";
-
-    bench.control("fail 00B00002");  // the first read of the index
-    EXPECT_EQ(files(earlier).size(), 1u);
+    bench.control("fail 00B00002");  // the next read of the index, through the earlier handle
+    EXPECT_THAT(files(earlier), IsEmpty()) << "what it knew before";
     EXPECT_THAT(files(app), ElementsAre("made-by-a")) << "nothing deleted after the failed read";
+    EXPECT_THAT(files(earlier), ElementsAre("made-by-a")) << "seen through the handle opened before";
     SKF_CloseApplication(earlier);
 }
 

@@ -46,10 +46,11 @@ protected:
     }
 
     std::vector<std::string> files(HAPPLICATION application) {
-        uint32_t size = 0;
-        EXPECT_EQ(SKF_EnumFiles(application, nullptr, &size), SAR_OK);
-        std::string list(size, '\0');
+        // One call: each one reads the index again.
+        std::string list(1024, '\0');
+        uint32_t size = static_cast<uint32_t>(list.size());
         EXPECT_EQ(SKF_EnumFiles(application, list.data(), &size), SAR_OK);
+        list.resize(size);
         std::vector<std::string> names;
         for (size_t start = 0; start < list.size() && list[start] != '\0';) {
             names.emplace_back(list.c_str() + start);
