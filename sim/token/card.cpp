@@ -469,7 +469,7 @@ Reply Card::verify(uint8_t reference, ByteView proof) {
         --pin.remaining;
         m_changed = true;
         m_verified.erase(reference);
-        return {{}, pin.remaining == 0 ? kBlocked : static_cast<Status>(0x63C0 | pin.remaining)};
+        return {{}, static_cast<Status>(0x63C0 | pin.remaining)};
     }
     pin.remaining = pin.max;
     m_verified[reference] = true;

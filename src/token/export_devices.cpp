@@ -58,6 +58,8 @@ uint32_t SKF_EnumDev(int32_t bPresent, char* szNameList, uint32_t* pulSize) {
                         if (szNameList && *pulSize >= list.size()) {
                             std::memset(szNameList, 0, *pulSize);
                             std::memcpy(szNameList, list.data(), list.size());
+                            for (const std::string& name : names)
+                                scope.message("device:%s copy to buffer.", name.c_str());
                         }
                         *pulSize = static_cast<uint32_t>(list.size());
                         return SAR_OK;

@@ -43,6 +43,9 @@ TEST(TokenDevices, AreListedUntilTheyGoAndComeBackWithTheirData) {
     EXPECT_EQ(SKF_EnumDev(1, small, &size), SAR_OK) << "a small buffer is no error";
     EXPECT_EQ(size, 27u);
     EXPECT_STREQ(small, "ab") << "and is left alone";
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+         std::chrono::steady_clock::now() < until;)
+        ASSERT_THAT(Bench::listed(), ElementsAre(kReaderName)) << "each listing follows a new scan";
 
     DEVHANDLE device = nullptr;
     ASSERT_EQ(SKF_ConnectDev(kReaderName, &device), SAR_OK);
@@ -118,13 +121,13 @@ TEST_F(Pins, TravelAsProofsAndCountDownToLocked) {
                                             "3C61844EC237B5B7599FFD802423CF02"));
 
     uint32_t retries = 99;
-    for (uint32_t left : {2u, 1u}) {
+    for (uint32_t left : {2u, 1u, 0u}) {
         EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, "wrong-pin", &retries), SAR_PIN_INCORRECT);
         EXPECT_EQ(retries, left);
     }
-    EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, "wrong-pin", &retries), SAR_PIN_LOCKED);
-    EXPECT_EQ(retries, 0u);
+    retries = 99;
     EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, kUserPin, &retries), SAR_PIN_LOCKED) << "blocked";
+    EXPECT_EQ(retries, 0u);
     uint32_t most = 0, left = 9;
     int32_t default_pin = 0;
     ASSERT_EQ(SKF_GetPINInfo(app, USER_TYPE, &most, &left, &default_pin), SAR_OK);

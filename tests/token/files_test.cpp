@@ -123,6 +123,21 @@ TEST_F(Files, ThatTheIndexDoesNotKnowAreDeleted) {
     EXPECT_THAT(files(app), ElementsAre("kept", "lost"));
 }
 
+TEST_F(Files, AreMadeWithTheCommandMac) {
+    ASSERT_EQ(SKF_CreateFile(app, "first", 256, SECURE_USER_ACCOUNT, SECURE_ADM_ACCOUNT), SAR_OK);
+    std::vector<std::string> creations;
+    for (const auto& command : bench.take_commands())
+        if (command.bytes.starts_with("84E002"))
+            creations.push_back(command.bytes);
+    EXPECT_THAT(creations, ElementsAre("84E0020017"
+                                       "01100100000000"
+                                       "3112"
+                                       "1010101010101010"
+                                       "0000"
+                                       "DF516730"))
+        << "under the challenge " << kChallenge;
+}
+
 TEST_F(Files, ListEmpty) {
     uint32_t size = 0;
     ASSERT_EQ(SKF_EnumFiles(app, nullptr, &size), SAR_OK);

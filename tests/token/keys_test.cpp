@@ -383,16 +383,22 @@ TEST_F(Keys, CertificatesAreStoredBesideTheirContainer) {
     bench.take_commands();
     ASSERT_EQ(SKF_ImportCertificate(sm2, 1, certificate.data(), 1000), SAR_OK);
     std::vector<std::string> writes;
-    std::string created;
+    std::string created, header;
     for (const auto& command : bench.take_commands()) {
         if (command.bytes.starts_with("84E0020017"))
             created = command.bytes.substr(10, 10);
+        if (command.bytes.starts_with("00D60000"))
+            header = command.bytes;
         if (command.bytes.starts_with("00D6"))
             writes.push_back(command.bytes.substr(4, 4) + " " +
                              command.bytes.substr(command.bytes[9] == '0' ? 12 : 10, 6));
     }
     EXPECT_EQ(created, "030004B008") << "file 0300 of 1200 bytes";
     ASSERT_EQ(writes.size(), 6u);
+    EXPECT_THAT(header, testing::StartsWith("00D6000005"
+                                            "020119"
+                                            "03E8"))
+        << "the length first";
     EXPECT_EQ(writes[0], "0000 020119");
     EXPECT_THAT(std::vector(writes.begin() + 1, writes.end()),
                 ElementsAre("0002 020119", "00CA 020119", "0192 020119", "025A 020119", "0322 020119"));

@@ -108,8 +108,12 @@ TEST_F(ScsiToken, CiphersAsOpensslDoes) {
     uint32_t length = 32;
     ASSERT_EQ(SKF_EncryptFinal(key, last.data(), &length), SAR_OK);
     enciphered.insert(enciphered.end(), last.begin(), last.begin() + length);
-    EXPECT_EQ(enciphered,
-              crypto::encrypt({crypto::Cipher::kSm4, key_bytes, iv, crypto::Padding::kPkcs7}, data).value());
+    const platform::Path plain_file = support::home() / "plain";
+    ASSERT_TRUE(platform::replace_file(plain_file, data));
+    const auto openssl = support::run({"openssl", "enc", "-sm4-cbc", "-K", to_hex(key_bytes), "-iv", to_hex(iv), "-in",
+                                       plain_file, "-out", support::home() / "enciphered"});
+    ASSERT_EQ(openssl.status, 0) << openssl.errors;
+    EXPECT_EQ(enciphered, platform::read_file(support::home() / "enciphered").value());
 
     size_t setups = 0, blocks = 0;
     for (const auto& command : bench.take_commands()) {
