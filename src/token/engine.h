@@ -15,6 +15,19 @@ struct Holder {
 void acquire(Holder& holder);
 void release(Holder& holder);
 
+/// The bulk lock for one call that changes what the engine holds. Take it before the device lock: whoever holds it
+/// may be waiting for that.
+class Hold {
+public:
+    Hold() { acquire(m_holder); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold() { release(m_holder); }
+
+private:
+    Holder m_holder;
+};
+
 /// The token's engine now serves this handle.
 void claim(const std::string& device, const void* handle);
 bool owns(const std::string& device, const void* handle);

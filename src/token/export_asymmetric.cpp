@@ -227,6 +227,7 @@ uint32_t SKF_ImportRSAKeyPair(HCONTAINER hContainer, uint32_t ulSymAlgId, const 
             require(hContainer && pbWrappedKey && pbEncryptedData && ulWrappedKeyLen && ulEncryptedDataLen,
                     SAR_INVALIDPARAMERR);
             require(ulWrappedKeyLen <= 512 && ulEncryptedDataLen <= kLongestBody - 11, SAR_INVALIDPARAMERR);
+            const engine::Hold engine;  // before the device lock
             const ContainerCall call(hContainer);
             Container& container = call.container();
             require(container.type == 1, SAR_KEYUSAGEERR);
@@ -392,6 +393,7 @@ uint32_t SKF_ImportECCKeyPair(HCONTAINER hContainer, const ENVELOPEDKEYBLOB* pEn
         text("_SKF_ImportECCKeyPair(0x%zx, 0x%zx)", address(hContainer), address(pEnvelopedKeyBlob)), SAR_MEMORYERR,
         [&](const Trace&) {
             require_arguments({hContainer, pEnvelopedKeyBlob});
+            const engine::Hold engine;  // before the device lock
             const ContainerCall call(hContainer);
             Container& container = call.container();
             require(container.type == 2, SAR_KEYUSAGEERR);
@@ -422,28 +424,18 @@ uint32_t SKF_ECCSignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
                     SAR_OBJERR, [&](const Trace&) {
                         require(hContainer && pbData && pSignature && ulDataLen, SAR_INVALIDPARAMERR);
                         require(ulDataLen <= kLongestBody, SAR_INVALIDPARAMERR);
-                        engine::Holder holder;  // the token's hash engine holds the value to sign
-                        engine::acquire(holder);
-                        const auto answer = [&] {
-                            const ContainerCall call(hContainer);
-                            Container& container = call.container();
-                            require(container.type == 2, SAR_KEYUSAGEERR);
-                            container.app->reselect();
-                            engine::claim(call.device().name(), nullptr);
-                            Device& device = call.device();
-                            require(send(device, torvex::hash_init(torvex::kHashSm3)).ok() &&
-                                        send(device, torvex::set_hash({pbData, ulDataLen})).ok(),
-                                    SAR_OBJERR);
-                            return send(device, torvex::sm2_sign(container.low_id(), container.signing_key_id()));
-                        };
-                        Answer signature;
-                        try {
-                            signature = answer();
-                        } catch (...) {
-                            engine::release(holder);
-                            throw;
-                        }
-                        engine::release(holder);
+                        const engine::Hold engine;  // the token's hash engine holds the value to sign
+                        const ContainerCall call(hContainer);
+                        Container& container = call.container();
+                        require(container.type == 2, SAR_KEYUSAGEERR);
+                        container.app->reselect();
+                        engine::claim(call.device().name(), nullptr);
+                        Device& device = call.device();
+                        require(send(device, torvex::hash_init(torvex::kHashSm3)).ok() &&
+                                    send(device, torvex::set_hash({pbData, ulDataLen})).ok(),
+                                SAR_OBJERR);
+                        const Answer signature =
+                            send(device, torvex::sm2_sign(container.low_id(), container.signing_key_id()));
                         require(signature.ok(), SAR_OBJERR);
                         require(signature.data.size() == 2 * kCoordinate, SAR_FAIL);
                         put_signature(*pSignature, signature.data);

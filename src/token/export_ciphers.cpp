@@ -240,6 +240,7 @@ uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uin
                          address(pbWrapedData), ulWrapedLen, address(phKey)),
                     SAR_OBJERR, [&](const Trace&) {
                         require_arguments({hContainer, pbWrapedData, phKey});
+                        const engine::Hold engine;
                         const ContainerCall call(hContainer);
                         const Container& container = call.container();
                         require(container.type != 0, SAR_KEYUSAGEERR);

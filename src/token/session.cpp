@@ -19,12 +19,8 @@ HANDLE add_session_key(GmDev& gm, std::shared_ptr<SessionKey> key) {
 
 bool import_into_token(Device& device, bool ssf33, uint8_t kind, const Container& container, uint8_t key_id,
                        ByteView wrapped) {
-    engine::Holder holder;
-    engine::acquire(holder);
     engine::claim(device.name(), nullptr);
-    const bool ok = send(device, torvex::set_session_key(ssf33, kind, container.low_id(), key_id, wrapped)).ok();
-    engine::release(holder);
-    return ok;
+    return send(device, torvex::set_session_key(ssf33, kind, container.low_id(), key_id, wrapped)).ok();
 }
 
 Handle HandleCall::peek(HANDLE handle, Handle::Kind kind) {

@@ -20,8 +20,8 @@ inline bool is_cbc(uint32_t algorithm) {
 
 HANDLE add_session_key(GmDev& gm, std::shared_ptr<SessionKey> key);
 
-/// Loads a session key, enciphered for one of the container's private keys, into the token. Waits for the bulk
-/// lock, so that no running sequence of another handle loses its key.
+/// Loads a session key, enciphered for one of the container's private keys, into the token. The caller holds the
+/// bulk lock, so that no running sequence of another handle loses its key.
 bool import_into_token(Device& device, bool ssf33, uint8_t kind, const Container& container, uint8_t key_id,
                        ByteView wrapped);
 

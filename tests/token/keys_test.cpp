@@ -450,3 +450,59 @@ TEST_F(Keys, ContainerHandlesGoStaleWithTheirContainer) {
     EXPECT_EQ(SKF_GetContainerType(second, &type), SAR_INVALIDHANDLEERR) << "its application is closed";
     app = nullptr;
 }
+
+TEST_F(Keys, RsaKeyPairsComeInEnvelopes) {
+    const HCONTAINER rsa = container("rsa");
+    RSAPUBLICKEYBLOB signing{};
+    ASSERT_EQ(SKF_GenRSAKeyPair(rsa, 1024, &signing), SAR_OK);
+    const Bytes session = from_hex("A0A1A2A3A4A5A6A7A8A9AAABACADAEAF").value();
+    const crypto::Key signing_key =
+        crypto::rsa::public_key(ByteView(signing.Modulus).last(128), ByteView(signing.PublicExponent));
+    const Bytes wrapped = crypto::rsa::encrypt(signing_key.get(), session).value();
+    const crypto::Key exchange = crypto::rsa::generate(2048);
+    const Bytes der = crypto::to_der(exchange.get(), i2d_PrivateKey);
+    const Bytes enciphered = crypto::encrypt({crypto::Cipher::kSm4, session, {}, crypto::Padding::kPkcs7}, der).value();
+    bench.take_commands();
+    ASSERT_EQ(SKF_ImportRSAKeyPair(rsa, SGD_SM1_ECB, wrapped.data(), static_cast<uint32_t>(wrapped.size()),
+                                   enciphered.data(), static_cast<uint32_t>(enciphered.size())),
+              SAR_OK);
+    std::vector<std::string> imports;
+    for (const auto& command : bench.take_commands())
+        if (command.bytes.starts_with("80D50000"))
+            imports.push_back(command.bytes.substr(14, 4) + " " + command.status);
+    EXPECT_THAT(imports, ElementsAre("0400 6A80", "0800 9000")) << "1024 bits first, then 2048";
+
+    RSAPUBLICKEYBLOB exported{};
+    uint32_t size = sizeof exported;
+    ASSERT_EQ(SKF_ExportPublicKey(rsa, 0, reinterpret_cast<uint8_t*>(&exported), &size), SAR_OK);
+    EXPECT_EQ(uint32_t{exported.BitLen}, 2048u);
+    EXPECT_EQ(to_bytes(ByteView(exported.Modulus)), crypto::rsa::modulus(exchange.get()));
+    EXPECT_EQ(SKF_ImportRSAKeyPair(rsa, SGD_SM1_CBC, wrapped.data(), 128, enciphered.data(), 16), SAR_KEYUSAGEERR);
+}
+
+TEST_F(Keys, OutsideRsaKeysWorkHere) {
+    RSAPRIVATEKEYBLOB key{};
+    ASSERT_EQ(SKF_GenExtRSAKey(device, 1024, &key), SAR_OK);
+    RSAPUBLICKEYBLOB public_key{};
+    public_key.AlgID = SGD_RSA;
+    public_key.BitLen = 1024;
+    std::memcpy(public_key.Modulus, key.Modulus, sizeof key.Modulus);
+    std::memcpy(public_key.PublicExponent, key.PublicExponent, sizeof key.PublicExponent);
+    EXPECT_EQ(to_hex(ByteView(key.PublicExponent)), "00010001");
+
+    Bytes message(128, 0x42);
+    message[0] = 0;
+    Bytes enciphered(128);
+    uint32_t size = 128;
+    ASSERT_EQ(SKF_ExtRSAPubKeyOperation(device, &public_key, message.data(), 128, enciphered.data(), &size), SAR_OK);
+    std::memset(key.PrivateExponent, 0, sizeof key.PrivateExponent);  // the library derives it
+    Bytes plain(128);
+    size = 128;
+    ASSERT_EQ(SKF_ExtRSAPriKeyOperation(device, &key, enciphered.data(), 128, plain.data(), &size), SAR_OK);
+    EXPECT_EQ(plain, message);
+    key.Coefficient[127] ^= 1;
+    EXPECT_EQ(SKF_ExtRSAPriKeyOperation(device, &key, enciphered.data(), 128, plain.data(), &size), SAR_INDATAERR)
+        << "values that do not belong together";
+    EXPECT_EQ(SKF_GenExtRSAKey(device, 4096, &key), SAR_MODULUSLENERR);
+    EXPECT_EQ(SKF_RSAVerify(device, &public_key, message.data(), 118, enciphered.data(), 128), SAR_INVALIDPARAMERR);
+}
