@@ -143,6 +143,7 @@ bool FileIndex::load(Device& device) {
     const auto bytes = read_file(device, kFileId, kRecordsStart, static_cast<uint32_t>(m_records * kRecordSize));
     if (!bytes)
         return false;
+    m_records = bytes->size() / kRecordSize;  // the token may say another size when asked again
     std::vector<FileEntry> freed;
     for (const FileEntry& entry : m_entries)
         if (entry.id == kNoId)
