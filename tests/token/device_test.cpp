@@ -109,6 +109,15 @@ TEST(TokenDevices, DescribeThemselves) {
     EXPECT_EQ(SKF_Transmit(nullptr, nullptr, 0, nullptr, nullptr), SAR_NOTSUPPORTYETERR);
 }
 
+TEST_F(TokenTest, ChangesItsDeviceKeyOnlyForAnAuthenticatedCaller) {
+    const Bytes key = from_hex("F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF").value();
+    EXPECT_EQ(SKF_ChangeDevAuthKey(device, key.data(), 8), SAR_INVALIDPARAMERR);
+    ASSERT_EQ(SKF_ChangeDevAuthKey(device, key.data(), 16), SAR_OK);
+    EXPECT_EQ(SKF_ChangeDevAuthKey(device, key.data(), 16), SAR_USER_NOT_LOGGED_IN) << "the token was reset";
+    EXPECT_EQ(authenticate(device), SAR_INDATAERR) << "the old key";
+    EXPECT_EQ(authenticate(device, to_hex(key)), SAR_OK);
+}
+
 class Pins : public TokenTest {};
 
 TEST_F(Pins, TravelAsProofsAndCountDownToLocked) {

@@ -506,3 +506,83 @@ TEST_F(Keys, OutsideRsaKeysWorkHere) {
     EXPECT_EQ(SKF_GenExtRSAKey(device, 4096, &key), SAR_MODULUSLENERR);
     EXPECT_EQ(SKF_RSAVerify(device, &public_key, message.data(), 118, enciphered.data(), 128), SAR_INVALIDPARAMERR);
 }
+
+TEST_F(Keys, OutsideSm2KeysWorkHere) {
+    const crypto::Key pair = crypto::sm2::generate();
+    ECCPRIVATEKEYBLOB private_key{};
+    private_key.BitLen = 256;
+    std::memcpy(private_key.PrivateKey + 32, crypto::sm2::private_number(pair.get()).view().data(), 32);
+    const ECCPUBLICKEYBLOB public_key = sm2_blob(crypto::sm2::public_point(pair.get()));
+
+    Bytes e = crypto::digest(crypto::Hash::kSm3, "e");
+    ECCSIGNATUREBLOB signature{};
+    EXPECT_EQ(SKF_ExtECCSign(device, &private_key, e.data(), 31, &signature), SAR_INVALIDPARAMERR);
+    ASSERT_EQ(SKF_ExtECCSign(device, &private_key, e.data(), 32, &signature), SAR_OK);
+    EXPECT_EQ(SKF_ExtECCVerify(device, &public_key, e.data(), 32, &signature), SAR_OK);
+    e[0] ^= 1;
+    EXPECT_EQ(SKF_ExtECCVerify(device, &public_key, e.data(), 32, &signature), SAR_INVALIDPARAMERR);
+
+    Bytes blob_bytes(sizeof(ECCCIPHERBLOB) + 16);
+    auto* blob = reinterpret_cast<ECCCIPHERBLOB*>(blob_bytes.data());
+    blob->CipherLen = 15;
+    EXPECT_EQ(SKF_ExtECCEncrypt(device, &public_key, kKey.data(), 16, blob), SAR_BUFFER_TOO_SMALL);
+    blob->CipherLen = 16;
+    ASSERT_EQ(SKF_ExtECCEncrypt(device, &public_key, kKey.data(), 16, blob), SAR_OK);
+    EXPECT_EQ(blob->CipherLen, 16u);
+    Bytes plain(16);
+    uint32_t size = 16;
+    ASSERT_EQ(SKF_ExtECCDecrypt(device, &private_key, blob, plain.data(), &size), SAR_OK);
+    EXPECT_EQ(plain, kKey);
+
+    // A new session key for that peer: made on the token, given to the peer enciphered.
+    const HCONTAINER sm2 = container("sm2");
+    ECCPUBLICKEYBLOB own{};
+    ASSERT_EQ(SKF_GenECCKeyPair(sm2, SGD_SM2_1, &own), SAR_OK);
+    HANDLE key = nullptr;
+    blob->CipherLen = 0;
+    ASSERT_EQ(SKF_ECCExportSessionKey(sm2, SGD_SM1_ECB, &public_key, blob, &key), SAR_OK);
+    EXPECT_EQ(blob->CipherLen, 32u) << "asks for room";
+    EXPECT_EQ(key, nullptr);
+    blob->CipherLen = 16;
+    ASSERT_EQ(SKF_ECCExportSessionKey(sm2, SGD_SM1_ECB, &public_key, blob, &key), SAR_OK);
+    Bytes session(16);
+    size = 16;
+    ASSERT_EQ(SKF_ExtECCDecrypt(device, &private_key, blob, session.data(), &size), SAR_OK);
+    BLOCKCIPHERPARAM bare{};
+    ASSERT_EQ(SKF_EncryptInit(key, bare), SAR_OK);
+    uint8_t out[16];
+    size = sizeof out;
+    ASSERT_EQ(SKF_Encrypt(key, kKey.data(), 16, out, &size), SAR_OK);
+    EXPECT_EQ(bytes_of(out, size), crypto::encrypt({crypto::Cipher::kSm4, session, {}}, kKey).value());
+}
+
+TEST_F(Keys, SessionKeysGoToRsaPeers) {
+    const HCONTAINER rsa = container("rsa");
+    RSAPUBLICKEYBLOB own{};
+    ASSERT_EQ(SKF_GenRSAKeyPair(rsa, 1024, &own), SAR_OK);
+    const crypto::Key peer = crypto::rsa::generate(1024);
+    RSAPUBLICKEYBLOB peer_key{};
+    peer_key.AlgID = SGD_RSA;
+    peer_key.BitLen = 1024;
+    const Bytes modulus = crypto::rsa::modulus(peer.get());
+    std::memcpy(peer_key.Modulus + 256 - modulus.size(), modulus.data(), modulus.size());
+    std::memcpy(peer_key.PublicExponent, from_hex("00010001")->data(), 4);
+    uint32_t size = 0;
+    HANDLE key = nullptr;
+    ASSERT_EQ(SKF_RSAExportSessionKey(rsa, SGD_SSF33_ECB, &peer_key, nullptr, &size, &key), SAR_OK);
+    EXPECT_EQ(size, 128u);
+    EXPECT_EQ(key, nullptr) << "only the size";
+    Bytes wrapped(size);
+    ASSERT_EQ(SKF_RSAExportSessionKey(rsa, SGD_SSF33_ECB, &peer_key, wrapped.data(), &size, &key), SAR_OK);
+    Bytes session = crypto::rsa::decrypt(peer.get(), wrapped).value();
+    ASSERT_EQ(session.size(), 16u);
+    BLOCKCIPHERPARAM bare{};
+    ASSERT_EQ(SKF_EncryptInit(key, bare), SAR_OK);
+    uint8_t out[16];
+    size = sizeof out;
+    ASSERT_EQ(SKF_Encrypt(key, kKey.data(), 16, out, &size), SAR_OK);
+    for (uint8_t& byte : session)
+        byte ^= 0x33;  // SSF33 as the simulated token plays it
+    EXPECT_EQ(bytes_of(out, size), crypto::encrypt({crypto::Cipher::kSm4, session, {}}, kKey).value());
+    EXPECT_EQ(SKF_CloseHandle(key), SAR_OK);
+}

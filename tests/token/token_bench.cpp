@@ -150,11 +150,11 @@ std::vector<std::string> Bench::listed() {
     return names;
 }
 
-uint32_t authenticate(DEVHANDLE device) {
+uint32_t authenticate(DEVHANDLE device, const std::string& key_hex) {
     uint8_t challenge[8] = {};
     if (const uint32_t result = SKF_GenRandom(device, challenge, sizeof challenge); result != SAR_OK)
         return result;
-    Bytes key = from_hex(kDeviceKey).value();
+    Bytes key = from_hex(key_hex).value();
     for (uint8_t& byte : key)
         byte ^= 0x33;  // the token's SSF33 is played by SM4 under this key
     const auto proof =

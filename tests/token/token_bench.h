@@ -61,7 +61,7 @@ private:
     size_t m_output_taken = 0;
 };
 
-/// Authenticates the device with the key of the bench, as an application's creator must.
-uint32_t authenticate(DEVHANDLE device);
+/// Authenticates the device, as an application's creator must, with the bench's key or another.
+uint32_t authenticate(DEVHANDLE device, const std::string& key_hex = kDeviceKey);
 
 }  // namespace token_test
