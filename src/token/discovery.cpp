@@ -18,14 +18,20 @@ constexpr auto kLongestWait = 5s;
 
 class Monitor {
 public:
+    /// As the library unloads. Devices and handles stay as they are: a caller may still hold them, and PC/SC may
+    /// already be gone.
     ~Monitor() {
+        if (!m_thread.joinable())
+            return;
+        const Trace scope("CGmTokenApp::ExitInstance()");
+        scope.message("Stop Mornitor\n");
         {
             const std::scoped_lock lock(m_mutex);
             m_stopping = true;
         }
         m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
+        m_thread.join();
+        scope.message("x x x GmToken is end. x x x\n");
     }
 
     void start() {

@@ -178,6 +178,33 @@ TEST_F(Pins, HoldForTheThreadThatVerifiedThem) {
     EXPECT_EQ(SKF_ReadFile(app, "secret", 0, 16, bytes, &size), SAR_READFILEERR) << "logged out";
 }
 
+TEST_F(Pins, GoWithTheirApplication) {
+    const HAPPLICATION second = open_app();
+    ASSERT_EQ(SKF_DeleteApplication(device, "app"), SAR_OK);
+    EXPECT_EQ(SKF_DeleteApplication(device, "app"), SAR_APPLICATION_NOT_EXISTS);
+    HAPPLICATION next = nullptr;
+    ASSERT_EQ(SKF_EnumApplication(device, nullptr, nullptr), SAR_INVALIDPARAMERR);
+    EXPECT_EQ(SKF_CreateApplication(device, "next", kAdminPin, kTries, kUserPin, kTries, SECURE_ANYONE_ACCOUNT, &next),
+              SAR_OBJERR)
+        << "an application was the last one used";
+    uint32_t none = 9;
+    ASSERT_EQ(SKF_EnumApplication(device, nullptr, &none), SAR_OK);
+    EXPECT_EQ(none, 0u);
+    ASSERT_EQ(SKF_CreateApplication(device, "next", kAdminPin, kTries, kUserPin, kTries, SECURE_ANYONE_ACCOUNT, &next),
+              SAR_OK);
+    ASSERT_EQ(SKF_CreateFile(next, "secret", 16, SECURE_USER_ACCOUNT, SECURE_USER_ACCOUNT), SAR_OK);
+    uint8_t bytes[16];
+    uint32_t size = sizeof bytes;
+    EXPECT_EQ(SKF_ReadFile(app, "secret", 0, 16, bytes, &size), SAR_INVALIDHANDLEERR) << "the handle of the old one";
+    EXPECT_EQ(SKF_ReadFile(second, "secret", 0, 16, bytes, &size), SAR_INVALIDHANDLEERR);
+    EXPECT_EQ(SKF_ReadFile(next, "secret", 0, 16, bytes, &size), SAR_READFILEERR) << "its user has not logged in";
+    EXPECT_EQ(SKF_CloseApplication(app), SAR_INVALIDHANDLEERR);
+    app = next;
+    uint32_t list_size = 0;
+    ASSERT_EQ(SKF_EnumApplication(device, nullptr, &list_size), SAR_OK);
+    EXPECT_EQ(list_size, 6u) << "\"next\", its zero and the last zero";
+}
+
 TEST_F(Pins, NeverReachTheLogNorDoesWhatTheyProtect) {
     ASSERT_EQ(SKF_CreateFile(app, "open", 16, SECURE_ANYONE_ACCOUNT, SECURE_ANYONE_ACCOUNT), SAR_OK);
     ASSERT_EQ(SKF_CreateFile(app, "closed", 16, SECURE_USER_ACCOUNT, SECURE_USER_ACCOUNT), SAR_OK);
