@@ -99,7 +99,8 @@ uint32_t update(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bo
     const size_t total = cipher.carry.size() + data.size();
     const size_t ready = total - held_back(cipher, total);
     if (!out || *length == 0) {
-        *length = static_cast<uint32_t>(ready);
+        // An estimate that always has room: the next multiple of the block above the data.
+        *length = static_cast<uint32_t>((data.size() / kBlockSize + 1) * kBlockSize);
         return SAR_OK;
     }
     if (*length < ready) {

@@ -252,6 +252,11 @@ TEST_F(Keys, TheTokenCiphersStandInForSm1) {
     EXPECT_EQ(to_hex(ByteView(plain).first(plain_size)), to_hex(kKey));
 
     ASSERT_EQ(SKF_EncryptInit(key, padded), SAR_OK);
+    uint32_t estimate = 0;
+    EXPECT_EQ(SKF_EncryptUpdate(key, kKey.data(), 20, nullptr, &estimate), SAR_OK);
+    EXPECT_EQ(estimate, 32u);
+    EXPECT_EQ(SKF_EncryptUpdate(key, kKey.data(), 32, nullptr, &estimate), SAR_OK);
+    EXPECT_EQ(estimate, 48u);
     EXPECT_EQ(run(key, true, Bytes(20, 1), {20}).size(), 32u) << "16 bytes now, 4 held and padded by 12";
     BLOCKCIPHERPARAM bare{};
     ASSERT_EQ(SKF_EncryptInit(key, bare), SAR_OK);
