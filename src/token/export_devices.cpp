@@ -25,6 +25,14 @@ void copy_field(char* field, size_t size, ByteView bytes) {
     std::memcpy(field, bytes.data(), std::min(size, bytes.size()));
 }
 
+uint32_t enum_devices(const Trace& scope, char* szNameList, uint32_t* pulSize);
+
+/// The last record of a connection's trace, however it ends.
+struct LastWord {
+    const Trace& scope;
+    ~LastWord() { scope.message("5\n"); }
+};
+
 }  // namespace
 
 uint32_t SKF_WaitForDevEvent(char*, uint32_t*, uint32_t*) {
@@ -40,56 +48,80 @@ uint32_t SKF_Transmit(DEVHANDLE, const uint8_t*, uint32_t, uint8_t*, uint32_t*) 
 }
 
 uint32_t SKF_EnumDev(int32_t bPresent, char* szNameList, uint32_t* pulSize) {
-    return exported(text("_SKF_EnumDev(bPresent=%d\nszNameList=0x%zx\npulSize=0x%zx)", bPresent, address(szNameList),
-                         address(pulSize)),
-                    SAR_OK, [&](const Trace& scope) {
-                        devices::wait_for_visit();
-                        scope.message("Enum Device Start...\r\n");
-                        require_arguments({pulSize});
-                        std::vector<std::string> names;
-                        for (size_t i = 0;; ++i) {
-                            const auto device = devices::at(i);
-                            if (device == null_device())
-                                break;
-                            names.push_back(device->name());
-                            scope.message("%zu. %s device found", names.size(), names.back().c_str());
-                        }
-                        const Bytes list = name_list(names);
-                        if (szNameList && *pulSize >= list.size()) {
-                            std::memset(szNameList, 0, *pulSize);
-                            std::memcpy(szNameList, list.data(), list.size());
-                            for (const std::string& name : names)
-                                scope.message("device:%s copy to buffer.", name.c_str());
-                        }
-                        *pulSize = static_cast<uint32_t>(list.size());
-                        return SAR_OK;
-                    });
+    return exported(
+        text("_SKF_EnumDev(bPresent=%d\nszNameList=0x%zx\npulSize=0x%zx)", bPresent, address(szNameList),
+             address(pulSize)),
+        SAR_OK,
+        [&](const Trace& scope) {
+            try {
+                return enum_devices(scope, szNameList, pulSize);
+            } catch (...) {
+                if (pulSize)
+                    *pulSize = 0;
+                throw;
+            }
+        },
+        "Error: Exception occpuy[File:%s,Line:%d]");
 }
 
+namespace {
+
+uint32_t enum_devices(const Trace& scope, char* szNameList, uint32_t* pulSize) {
+    devices::wait_for_visit();
+    scope.message("Enum Device Start...\r\n");
+    require_arguments({pulSize});
+    std::vector<std::string> names;
+    for (size_t i = 0;; ++i) {
+        const auto device = devices::at(i);
+        if (device == null_device())
+            break;
+        names.push_back(device->name());
+        scope.message("%zu. %s device found", names.size(), names.back().c_str());
+    }
+    const Bytes list = name_list(names);
+    if (szNameList && *pulSize >= list.size()) {
+        std::memset(szNameList, 0, *pulSize);
+        std::memcpy(szNameList, list.data(), list.size());
+        for (const std::string& name : names)
+            scope.message("device:%s copy to buffer.", name.c_str());
+    }
+    *pulSize = static_cast<uint32_t>(list.size());
+    return SAR_OK;
+}
+
+}  // namespace
+
 uint32_t SKF_ConnectDev(const char* szName, DEVHANDLE* phDev) {
-    return exported(text("_SKF_ConnectDev(%s, 0x%zx)", szName ? szName : "(null)", address(phDev)), SAR_DEVICE_REMOVED,
-                    [&](const Trace& scope) {
-                        require_arguments({szName, phDev});
-                        const std::string name = caller_text(szName);
-                        scope.message("Device:%s will be opened.\r\n", name.c_str());
-                        const auto device = devices::find(name);
-                        const platform::NamedLock::Guard held(device_lock(name));
-                        if (device == null_device()) {
-                            scope.message("Warning: Device:%s is not found!\r\n", name.c_str());
-                            return SAR_DEVICE_REMOVED;
-                        }
-                        device->open();
-                        const Selected root = select_file(*device, torvex::kMasterFile);
-                        if (!root.ok()) {
-                            scope.message("SW:0x%x\n", root.status);
-                            return SAR_NOTINITIALIZEERR;
-                        }
-                        const auto gm = std::make_shared<GmDev>(device);
-                        add_device(gm);
-                        *phDev = gm.get();
-                        scope.message("*phDev=0x%zx\n", address(gm.get()));
-                        return SAR_OK;
-                    });
+    return exported(
+        text("_SKF_ConnectDev(%s, 0x%zx)", szName ? szName : "(null)", address(phDev)), SAR_DEVICE_REMOVED,
+        [&](const Trace& scope) {
+            require_arguments({szName, phDev});
+            const LastWord last_word{scope};
+            const std::string name = caller_text(szName);
+            scope.message("Device:%s will be opened.\r\n", name.c_str());
+            const auto device = devices::find(name);
+            const platform::NamedLock::Guard held(device_lock(name));
+            if (device == null_device()) {
+                scope.message("Warning: Device:%s is not found!\r\n", name.c_str());
+                return SAR_DEVICE_REMOVED;
+            }
+            scope.message("1\n");
+            scope.message("2\n");
+            device->open();
+            scope.message("3\n");
+            const Selected root = select_file(*device, torvex::kMasterFile);
+            if (!root.ok()) {
+                scope.message("SW:0x%x\n", root.status);
+                return SAR_NOTINITIALIZEERR;
+            }
+            scope.message("4\n");
+            const auto gm = std::make_shared<GmDev>(device);
+            add_device(gm);
+            *phDev = gm.get();
+            scope.message("*phDev=0x%zx\n", address(gm.get()));
+            return SAR_OK;
+        },
+        "Error: Exception occup[File:%s,Line:%d]\n");
 }
 
 uint32_t SKF_DisConnectDev(DEVHANDLE hDev) {

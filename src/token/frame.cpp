@@ -21,7 +21,8 @@ Connected& connected() {
 
 }  // namespace
 
-uint32_t exported(std::string call_text, uint32_t fallback, const std::function<uint32_t(const Trace&)>& body) {
+uint32_t exported(std::string call_text, uint32_t fallback, const std::function<uint32_t(const Trace&)>& body,
+                  const char* exception_text) {
     uint32_t result = SAR_OK;
     try {
         devices::start();
@@ -32,7 +33,7 @@ uint32_t exported(std::string call_text, uint32_t fallback, const std::function<
         } catch (const Failure& failure) {
             result = failure.code;
         } catch (...) {
-            scope.message("Exception occup[File:%s,Line:%d]", __FILE__, __LINE__);
+            scope.message(text(exception_text, __FILE__, __LINE__));
             result = fallback;
         }
     } catch (...) {
