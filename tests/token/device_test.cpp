@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -223,6 +224,9 @@ TEST_F(Pins, NeverReachTheLogNorDoesWhatTheyProtect) {
     EXPECT_THAT(log, testing::HasSubstr(to_hex(open_text, HexCase::kLower))) << "what anyone may read is shown";
     EXPECT_EQ(log.find(to_hex(closed_text, HexCase::kLower)), std::string::npos);
     EXPECT_EQ(log.find(closed_text), std::string::npos);
+    struct stat status {};
+    ASSERT_EQ(lstat((platform::temp_folder() / "gmtoken.txt").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << "for this user only";
     for (const char* secret : {kUserPin, "987654", kAdminPin, "3C61844EC237", kMessagingKey})
         EXPECT_EQ(platform::ascii_lower(log).find(platform::ascii_lower(secret)), std::string::npos) << secret;
 }
