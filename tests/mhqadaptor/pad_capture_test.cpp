@@ -11,7 +11,6 @@
 #include "ui/widget_port.h"
 
 using testing::ElementsAre;
-using testing::Field;
 
 namespace {
 
