@@ -13,6 +13,7 @@ namespace {
 
 using support::Reader;
 using testing::AllOf;
+using testing::ElementsAre;
 using testing::HasSubstr;
 
 constexpr char kCaptureTitle[] = "^手写签名$";
@@ -22,6 +23,7 @@ class PadInTheReader : public testing::Test {
 protected:
     void SetUp() override {
         support::register_pad();
+        m_pad.take_commands();
         m_reader.configure("ScriptSigAlg", "2");
         m_reader.open(support::SamplePdf{{support::SamplePage().text(100, 500, "Contract")}}.save("合同.pdf"),
                       R"({"DocID":"pad"})");
@@ -67,6 +69,13 @@ TEST_F(PadInTheReader, ASignatureWrittenOnThePadAndSignedInsideItVerifies) {
     EXPECT_THAT(m_reader.log("QuillorCtrl.log"), HasSubstr("kave event pubkey = "));
     EXPECT_THAT(m_reader.log("MHQAdaptor.log"), HasSubstr("points on PAD_KAVE"));
     EXPECT_FALSE(m_pad.capturing());
+    // The engine looks at the pad, the capture dialog takes the writing on it, and the engine has it sign; each opens
+    // the pad and closes it again.
+    EXPECT_THAT(m_pad.take_instructions(),
+                ElementsAre("80260000", "80040100", "80040000", "80280000",                          //
+                            "80260000", "80C60000", "80CC0000", "80280000",                          //
+                            "80260000", "80040100", "80040000", "80260000", "80500000", "80180001",  //
+                            "80CA0000", "80280000"));
     const Json::Value result = m_reader.result();
     EXPECT_EQ(result["SigResult"][0]["Result"], "0");
     const std::string signed_file = to_text(base64_decode(result["SignPDF"].asString()));

@@ -14,13 +14,6 @@ using testing::ElementsAre;
 
 namespace {
 
-std::vector<std::string> instructions(const std::vector<sim::KeyCommand>& commands) {
-    std::vector<std::string> shown;
-    for (const sim::KeyCommand& command : commands)
-        shown.push_back(command.cdb.substr(4, 8));
-    return shown;
-}
-
 /// Plays the reader's frame, with a pad plugged in.
 class PadCapture : public testing::Test {
 protected:
@@ -68,14 +61,14 @@ TEST_F(PadCapture, WritingOnThePadIsTheSignatureAndItsButtonsEndTheCapture) {
     EXPECT_FALSE(result.image.empty());
     // The pad's screen is cleared with it, and it is asked to go on taking writing; at the end it leaves signing mode
     // and its application is closed.
-    EXPECT_THAT(instructions(m_pad.take_commands()), ElementsAre("80CC0002", "80C60000", "80CC0000", "80280000"));
+    EXPECT_THAT(m_pad.take_instructions(), ElementsAre("80CC0002", "80C60000", "80CC0000", "80280000"));
     EXPECT_THAT(m_told, ElementsAre(std::pair(4, 1)));
     EXPECT_FALSE(m_pad.capturing());
 }
 
 TEST_F(PadCapture, CancellingOnThePadLeavesSigningMode) {
     EXPECT_EQ(capture([&] { m_pad.press("cancel"); }), MHQAdaptor::kCancelled);
-    EXPECT_THAT(instructions(m_pad.take_commands()), ElementsAre("80CC0001", "80280000"));
+    EXPECT_THAT(m_pad.take_instructions(), ElementsAre("80CC0001", "80280000"));
     EXPECT_THAT(m_told, ElementsAre(std::pair(4, 2)));
 }
 
