@@ -58,8 +58,8 @@ TEST_F(PadInTheReader, ASignatureWrittenOnThePadAndSignedInsideItVerifies) {
     write_a_name();
     m_pad.press("ok");
 
-    // The picture goes where the person clicks.
-    ASSERT_TRUE(support::wait_until([&] { return !m_display.find_window(kCaptureTitle); }));
+    // Then the picture goes where the person clicks.
+    m_reader.wait_for_log("resample image success!");
     const support::ScreenRect frame = m_display.geometry(m_window);
     m_display.click({frame.x + frame.width / 2, frame.y + frame.height / 2});
     // The signed copy is reopened and verified.
