@@ -23,6 +23,7 @@ public:
     /// Opens the pad, puts it into signing mode and starts its pen.
     bool start(PenTarget& target) override;
     MHQAdaptor::Device device() const override;
+    const char* hint() const override { return "请在签名板上签名"; }
     void on_message(const platform::Message& message) override;
     /// Clearing clears the pad's screen too; an ending takes the pad out of signing mode and closes it.
     void on_button(SignButton button) override;
