@@ -8,8 +8,9 @@
 
 /// The secure signing pad. It shows the ink on its own screen and reports its pen and its three buttons while it is in
 /// signing mode. Its library tells of each report by sending kPadReportMessage to a relay window of ours, which reads
-/// the report at once and passes it on to the input window as kPadPenMessage, so that the library's reader thread never
-/// waits for the dialog. A watch on the USB bus tells the relay window when the pad is pulled out (kPlugMessage).
+/// the report at once and posts it on to the input window as kPadPenMessage: the library's reader thread waits for the
+/// report to be read, not for it to be drawn. A watch on the USB bus tells the relay window when the pad is pulled out
+/// (kPlugMessage).
 class PadPen final : public PenSource {
 public:
     static constexpr uint32_t kPadPenMessage = 1829;
