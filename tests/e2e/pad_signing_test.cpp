@@ -27,6 +27,7 @@ protected:
         m_reader.configure("ScriptSigAlg", "2");
         m_reader.open(support::SamplePdf{{support::SamplePage().text(100, 500, "Contract")}}.save("合同.pdf"),
                       R"({"DocID":"pad"})");
+        m_reader.wait_for_log("文档中没有签名");  // the document is shown, and has been checked
         m_window = m_reader.main_window();
     }
 
