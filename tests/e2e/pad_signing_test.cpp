@@ -32,11 +32,10 @@ protected:
     }
 
     /// Asks for a handwritten signature, and waits until the pad takes writing.
-    std::string start_capture() {
+    void start_capture() {
         m_display.press(m_window, "F8");
-        const std::string dialog = m_display.wait_for_window(kCaptureTitle);
-        EXPECT_TRUE(support::wait_until([&] { return m_pad.capturing(); }));
-        return dialog;
+        m_display.wait_for_window(kCaptureTitle);
+        ASSERT_TRUE(support::wait_until([&] { return m_pad.capturing(); }));
     }
 
     void write_a_name() {
