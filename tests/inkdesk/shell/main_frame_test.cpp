@@ -270,6 +270,8 @@ TEST_F(Frame, NothingClosesDuringASigningAndItsFileIsStoredFirst) {
 }
 
 TEST_F(Frame, AsksForThePasswordUntilItFitsOrTheUserGivesUp) {
+    // The signature library reads no encrypted file, which its check of the opened document would report.
+    context.config.AutoVerifyMsg = 0;
     const Path pdf = SamplePdf{{SamplePage()}}.save_encrypted("locked.pdf", {"口令", "owner", "256"});
     const struct {
         QStringList answers;
