@@ -15,7 +15,7 @@ constexpr int kHighestPort = 65535;
 
 void read_port(const IniParser& file, uint16_t& port) {
     const int value = file.get_int("Port", kBridgeSection, port);
-    if (value > 0 && value <= kHighestPort)
+    if (value >= 0 && value <= kHighestPort)
         port = static_cast<uint16_t>(value);
 }
 
