@@ -160,7 +160,8 @@ int32_t MhqControl::start_common(const std::string& parameters) {
                                kMillisecondsPerSecond;
         m_timeout_ms = 0;
         m_watch = std::make_unique<ResultWatch>(
-            std::move(order), ReaderProbe{ReaderLaunch::reader_running, [this] { m_reader.end_serving_reader(); }},
+            std::move(order),
+            ReaderProbe{[this] { return m_reader.reader_running(); }, [this] { m_reader.end_serving_reader(); }},
             [this](std::optional<std::string> result) { take_outcome(std::move(result)); });
     }
 

@@ -69,6 +69,11 @@ int32_t ReaderLaunch::start(const platform::Path& pdf, const std::string& parame
 }
 
 bool ReaderLaunch::reader_running() {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_child && m_child->running())
+            return true;
+    }
     return running_reader().has_value();
 }
 

@@ -20,8 +20,9 @@ public:
     /// it in the process list. 0, kReaderMissing or kReaderNotStarted.
     int32_t start(const platform::Path& pdf, const std::string& parameters, const platform::Path& exchange_folder);
 
-    /// Whether the user's reader runs.
-    static bool reader_running();
+    /// Whether a reader runs that may serve the last request: the process started for it, until it has handed the
+    /// request over, or the user's reader.
+    bool reader_running();
 
     /// Ends the reader that serves the last request, and no other process.
     void end_serving_reader();

@@ -70,7 +70,7 @@ private:
     std::string m_address;
 };
 
-[[maybe_unused]] Path contract(const Path& name) {
+Path contract(const Path& name) {
     return support::SamplePdf{std::vector(3, support::SamplePage().text(100, 500, "Contract"))}.save(name);
 }
 
@@ -78,8 +78,60 @@ std::string base64(std::string_view text) {
     return base64_encode(text);
 }
 
-[[maybe_unused]] Json::Value decoded(const Json::Value& base64_json) {
+Json::Value decoded(const Json::Value& base64_json) {
     return json::read(as_text(base64_decode(base64_json.asString()))).value_or(Json::Value());
+}
+
+/// A JavaScript string literal.
+std::string js(std::string_view text) {
+    return std::string(platform::trimmed(json::write_compact_utf8(Json::Value(std::string(text)))));
+}
+
+std::string field_at(int page, int left, int bottom, int size) {
+    return js(
+        platform::formatted(R"({"SignPage":"%d","SigLeft":"%d","SigBottom":"%d","SigWidth":"%d","SigHeight":"%d"})",
+                            page, left, bottom, size, size));
+}
+
+/// The rectangle of the signed file's signature, as qpdf reads it.
+std::array<double, 4> signature_rect(const Path& pdf) {
+    const auto objects = json::read_utf8(support::run({"qpdf", "--json=1", "--json-key=objects", pdf}).output);
+    for (const Json::Value& object : (*objects)["objects"])
+        if (object.isObject() && object["/FT"] == "/Sig")
+            return {object["/Rect"][0].asDouble(), object["/Rect"][1].asDouble(), object["/Rect"][2].asDouble(),
+                    object["/Rect"][3].asDouble()};
+    throw std::runtime_error("no signature in " + pdf.native());
+}
+
+/// Where the reader shows a sign field: the box drawn in pure red.
+std::optional<support::ScreenRect> red_box(const support::Display& display) {
+    const Path shot = support::home() / "screen.png";
+    display.screenshot(shot);
+    const QImage screen(QString::fromStdString(shot.native()));
+    int left = screen.width(), top = screen.height(), right = -1, bottom = -1;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if (screen.pixel(x, y) == qRgb(255, 0, 0)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return std::nullopt;
+    return support::ScreenRect{left, top, right - left, bottom - top};
+}
+
+/// Does what a person does in the reader: clicks the sign field and writes a stroke twice as wide as it is high.
+void sign_in_reader(const support::Display& display) {
+    std::optional<support::ScreenRect> field;
+    if (!support::wait_until([&] { return (field = red_box(display)).has_value(); }))
+        throw std::runtime_error("the reader shows no sign field");
+    display.click({field->x + field->width / 2, field->y + field->height / 2});
+    const std::string dialog = display.wait_for_window("^手写签名$");
+    const support::ScreenRect area = display.geometry(dialog);
+    const int x = area.x + area.width / 4;
+    const int y = area.y + area.height / 4;
+    display.drag({{x, y}, {x + 50, y + 25}, {x + 100, y + 50}, {x + 150, y + 75}, {x + 200, y + 100}});
+    display.press(dialog, "Return");
 }
 
 /// One page of the test's site in Chromium, with its control.
@@ -186,6 +238,89 @@ TEST_F(WebBridge, APageThatLooksForTheResultItselfLearnsThatThereIsNone) {
     EXPECT_EQ(as_text(base64_decode(page.call("getSignResult()").asString())),
               "{\"DocID\":\"D1\",\"Reason\":\"result content is null\",\"Result\":\"-101\"}\n");
     EXPECT_EQ(page.call("start_sign()"), 251723780) << "the result call ends the request";
+}
+
+TEST_F(WebBridge, ASignatureDrawnInTheReaderComesBackToThePage) {
+    const support::Display display;
+    const support::VerificationServer server;
+    m_reader.configure("ScriptDevice", "7");
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+    const Path pdf = contract("合同 一.pdf");
+
+    page.call("set_doc_id('D1')");
+    page.call("set_input_pdf(" + js(base64(pdf.native())) + ", 1)");
+    ASSERT_EQ(page.call("set_sign_pos(" + field_at(1, 200, 400, 100) + ")"), 0);
+    page.call("need_sign_image(1)");
+    page.call("pop_and_close(4)");
+    ASSERT_EQ(page.call("start_sign()"), 0);
+    sign_in_reader(display);
+    ASSERT_EQ(page.wait_for_event(1), 0);
+
+    const Json::Value full = decoded(page.call("getSignResult2()"));
+    EXPECT_EQ(full["Version"], kSignResultVersion);
+    EXPECT_EQ(full["DocID"], "D1");
+    const Json::Value& signature = full["SigResult"][0];
+    EXPECT_EQ(signature["Result"], "0");
+    const Bytes gif = base64_decode(signature["SignImage"].asString());
+    const QImage picture = QImage::fromData(gif.data(), static_cast<int>(gif.size()), "GIF");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_NEAR(double(picture.width()) / picture.height(), 2.0, 0.2);
+
+    // The parameters went with the first call; the file's own text comes back, its image enciphered.
+    const Json::Value stored = decoded(page.call("getSignResult2()"));
+    const Bytes enciphered = base64_decode(stored["SigResult"][0]["SignImage"].asString());
+    EXPECT_NE(as_text(enciphered).substr(0, 3), "GIF");
+    EXPECT_EQ(decrypt_sign_image(enciphered), gif);
+
+    const Path signed_pdf = platform::native_path(as_text(base64_decode(full["SignPDF"].asString())));
+    const support::Finished check = support::run({"pdfsig", "-nocert", signed_pdf});
+    EXPECT_THAT(check.output, HasSubstr("Signature is Valid."));
+    const auto [left, bottom, right, top] = signature_rect(signed_pdf);
+    EXPECT_DOUBLE_EQ(right - left, 100);
+    EXPECT_NEAR(top - bottom, 50, 3);
+    EXPECT_DOUBLE_EQ((left + right) / 2, 250);
+    EXPECT_NEAR((bottom + top) / 2, 450, 0.01) << "centred in the field";
+}
+
+TEST_F(WebBridge, OnePageSignsTwiceAndHasThePagesExported) {
+    const support::Display display;
+    const support::VerificationServer server;
+    m_reader.configure("ScriptDevice", "7");
+    m_reader.configure("DocDisplayPos", "1");
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+    const Path out = support::home() / "导出";
+    std::filesystem::create_directories(out);
+
+    const auto sign = [&](const std::string& doc_id, int image_kind, Json::ArrayIndex event) {
+        page.call("set_doc_id(" + js(doc_id) + ")");
+        page.call("set_input_pdf(" + js(base64(contract(doc_id + ".pdf").native())) + ", 1)");
+        page.call("set_sign_pos(" + field_at(2, 100, 300, 100) + ")");
+        page.call("pop_and_close(4)");
+        page.call("need_sign_pdf_image(" + std::to_string(image_kind) + ")");
+        EXPECT_EQ(page.call("set_out_file_path(" + js(out.native()) + ", 'o')"), 0);
+        EXPECT_EQ(page.call("start_sign()"), 0);
+        sign_in_reader(display);
+        EXPECT_EQ(page.wait_for_event(event), 0);
+        return decoded(page.call("getSignResult()"));
+    };
+
+    const Json::Value first = sign("第一", 1, 1);
+    EXPECT_EQ(first["DocID"], "第一");
+    EXPECT_EQ(first["Result"], "0");
+    EXPECT_THAT(support::names_in(out), testing::IsSupersetOf({"o_page1.jpg", "o_page2.jpg", "o_page3.jpg"}));
+    const QImage exported(QString::fromStdString((out / "o_page2.jpg").native()));
+    EXPECT_EQ(exported.width(), 892);
+
+    const Json::Value second = sign("第二", 2, 2);
+    EXPECT_EQ(second["DocID"], "第二");
+    EXPECT_EQ(second["Result"], "0");
+    EXPECT_THAT(support::names_in(out), testing::Contains("o.tiff"));
+    EXPECT_THAT(support::names_in(out), Not(testing::Contains(testing::EndsWith(".bmp"))));
+    EXPECT_THAT(support::run({"identify", out / "o.tiff"}).output, HasSubstr("o.tiff[2]")) << "three pages";
 }
 
 }  // namespace
