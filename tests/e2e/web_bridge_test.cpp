@@ -5,6 +5,7 @@
 #include <QImage>
 #include <csignal>
 
+#include "common/app_folders.h"
 #include "common/base64.h"
 #include "common/json.h"
 #include "common/reader_instance.h"
@@ -58,7 +59,11 @@ public:
         for (size_t i = 0; i < origins.size(); ++i)
             settings += "site" + std::to_string(i) + "=" + origins[i] + "\n";
         support::write_file(platform::config_folder() / "WebBridge.ini", settings);
-        m_process.emplace(std::vector<std::string>{program_folder / "WebBridgeHost"});
+        platform::Command command{{program_folder / "WebBridgeHost"}};
+        // The readers that it starts draw off screen when the test has no display.
+        if (!std::getenv("DISPLAY"))
+            command.environment["QT_QPA_PLATFORM"] = "offscreen";
+        m_process.emplace(std::move(command));
         m_address = "http://127.0.0.1:" + m_process->wait_for_line("listening on port ");
     }
 
@@ -194,6 +199,12 @@ TEST_F(WebBridge, TheScriptSaysWhatToDoWhenTheHostIsMissingOrRefusesTheSite) {
     Page page(m_browser, m_site, host.address());
     EXPECT_THAT(page.make("NoSuch.Control"), HasSubstr("no control named NoSuch.Control"));
     EXPECT_EQ(page.make(), "made");
+
+    // A page that goes away cannot make a synchronous request any more; its beacon releases the control.
+    m_browser.open("about:blank");
+    EXPECT_TRUE(support::wait_until([&] {
+        return support::read_log(get_log_folder({}) / "WebBridgeHost.log").find("released") != std::string::npos;
+    }));
 }
 
 TEST_F(WebBridge, RefusedInputGivesItsNumberAndStartsNothing) {
@@ -321,6 +332,82 @@ TEST_F(WebBridge, OnePageSignsTwiceAndHasThePagesExported) {
     EXPECT_THAT(support::names_in(out), testing::Contains("o.tiff"));
     EXPECT_THAT(support::names_in(out), Not(testing::Contains(testing::EndsWith(".bmp"))));
     EXPECT_THAT(support::run({"identify", out / "o.tiff"}).output, HasSubstr("o.tiff[2]")) << "three pages";
+}
+
+TEST_F(WebBridge, ATimedOutWatchEndsTheReaderOfItsRequestAndNoOtherProcess) {
+    const Path decoy_program = support::home() / "decoy" / "InkDesk";
+    std::filesystem::create_directories(decoy_program.parent_path());
+    std::filesystem::copy_file("/bin/sleep", decoy_program);
+    Child decoy({decoy_program, "600"});
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+
+    page.call("set_doc_id('T1')");
+    page.call("set_input_pdf(" + js(base64(contract("idle.pdf").native())) + ", 1)");
+    page.call("set_sign_pos(" + field_at(1, 100, 100, 100) + ")");
+    EXPECT_EQ(page.call("set_timeout(2)"), 0);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(page.call("start_sign()"), 0);
+    ASSERT_TRUE(support::wait_until([] { return running_reader().has_value(); }));
+    EXPECT_EQ(page.wait_for_event(1), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_TRUE(support::wait_until([] { return !running_reader(); })) << "the idle reader was ended";
+    EXPECT_TRUE(decoy.process().running());
+    EXPECT_EQ(page.call("start_sign()"), 251723780) << "a watch that gives up ends the request";
+}
+
+TEST_F(WebBridge, SigningOnTheServerSubmitsOnceAndAnswersWithThatSubmission) {
+    const support::VerificationServer server;
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+    const Path pdf = contract("服务器.pdf");
+    const auto sign_on_server = [&](const std::string& doc_id, Json::ArrayIndex event) {
+        page.call("set_doc_id(" + js(doc_id) + ")");
+        page.call("need_client_sign(0)");
+        EXPECT_EQ(page.call("sign_pdf_on_server('T1')"), 0);
+        page.call("set_input_pdf(" + js(base64(pdf.native())) + ", 1)");
+        EXPECT_EQ(page.call("start_sign()"), 0);
+        EXPECT_EQ(page.wait_for_event(event), 0);
+        return decoded(page.call("getSignResult()"));
+    };
+
+    const Json::Value signed_there = sign_on_server("S1", 1);
+    EXPECT_EQ(signed_there["DocID"], "S1");
+    EXPECT_EQ(signed_there["Result"], "0");
+    EXPECT_EQ(signed_there["Reason"], "submit pdf successfully");
+    EXPECT_EQ(decoded(page.call("getSignResult2()")), signed_there) << "the stored answer, not a second submission";
+    ASSERT_EQ(support::VerificationServer::submissions().size(), 1u);
+    EXPECT_EQ(support::VerificationServer::submissions()[0].pdf, support::read_bytes(pdf));
+
+    ASSERT_TRUE(platform::remove_file(platform::config_folder() / "serverCert.der"));
+    const Json::Value refused = sign_on_server("S2", 2);
+    EXPECT_EQ(refused["Result"], "234946569");
+    EXPECT_EQ(refused["Reason"], "vemo svs submit data is null");
+    EXPECT_EQ(support::VerificationServer::submissions().size(), 1u);
+}
+
+TEST_F(WebBridge, TheEnvironmentCheckNamesWhatIsNotReady) {
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    const auto check = [&] {
+        EXPECT_EQ(page.make("QuillorEnvCheck.QuillorEnvEngine"), "made");
+        return page.call("QuillorCheck()");
+    };
+    {
+        const support::VerificationServer server;
+        EXPECT_EQ(check(), 0);
+    }
+    EXPECT_EQ(check(), 13) << "the host answers, the service does not";
+    {
+        const support::VerificationServer server({"--script", "100:301000404"});
+        EXPECT_EQ(check(), 16);
+    }
+    ASSERT_TRUE(platform::remove_file(platform::config_folder() / "serverCert.der"));
+    EXPECT_EQ(check(), 3);
+    EXPECT_THAT(support::read_log(get_log_folder({}) / "QuillorEnvCheck.log"),
+                AllOf(HasSubstr("后台服务检测成功"), HasSubstr("error### serverCert.der is NOT exist.")));
 }
 
 }  // namespace
