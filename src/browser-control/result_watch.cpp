@@ -76,7 +76,10 @@ void ResultWatch::deliver() {
 }
 
 void ResultWatch::give_up() {
-    platform::remove_file(m_order.result_file);
+    // What another request's reader left is not ours to delete.
+    if (const auto text = platform::read_file(m_order.result_file);
+        !text || doc_id_of(*text).value_or(m_order.doc_id) == m_order.doc_id)
+        platform::remove_file(m_order.result_file);
     QZ_LOG(kInfo) << "find result timeout";
     m_report(std::nullopt);
 }
