@@ -410,4 +410,17 @@ TEST_F(WebBridge, TheEnvironmentCheckNamesWhatIsNotReady) {
                 AllOf(HasSubstr("后台服务检测成功"), HasSubstr("error### serverCert.der is NOT exist.")));
 }
 
+TEST(WebExample, ChecksTheEnvironmentAndSaysSo) {
+    const support::VerificationServer server;
+    const Reader reader;
+    const PageServer site({support::source_folder() / "docs" / "web-example"});
+    BridgeHost host(reader.folder(), {site.origin()});
+    Browser browser;
+    browser.open(site.origin() + "/");
+    Json::Value arguments;
+    arguments.append(host.address());
+    browser.run("WebBridge.configure({host: arguments[0]}); document.getElementById('check').click();", arguments);
+    EXPECT_EQ(browser.run("return document.getElementById('status').textContent;").asString(), "环境正常，可以签名。");
+}
+
 }  // namespace
