@@ -193,7 +193,7 @@ TEST_F(WebBridge, TheScriptSaysWhatToDoWhenTheHostIsMissingOrRefusesTheSite) {
         EXPECT_EQ(exchanged(), before);
         EXPECT_FALSE(running_reader());
         host.end();
-        EXPECT_THAT(page.make(), AllOf(HasSubstr("not running"), HasSubstr("Start WebBridgeHost")));
+        EXPECT_THAT(page.make(), AllOf(HasSubstr("does not answer"), HasSubstr("start WebBridgeHost")));
     }
     BridgeHost host(m_reader.folder(), {m_site.origin()});
     Page page(m_browser, m_site, host.address());

@@ -15,8 +15,9 @@
 
     function notRunning() {
         return new Error(
-            "The signing host is not running on this computer (" + settings.host + "). " +
-            "Start WebBridgeHost from the InkDesk program folder, then reload this page.");
+            "The signing host does not answer (" + settings.host + "). If it is not running on this computer, " +
+            "start WebBridgeHost from the InkDesk program folder; if it is, allow this site to reach the local " +
+            "network when the browser asks. Then reload this page.");
     }
 
     /// One request, answered before it returns: the control's methods are synchronous.
