@@ -4,17 +4,13 @@
 
 #include <algorithm>
 
-#include "common/app_folders.h"
 #include "common/base64.h"
-#include "common/ini_parser.h"
 #include "common/log.h"
 #include "common/sign_result.h"
 #include "control_codes.h"
 #include "parameter_text.h"
 #include "platform/folders.h"
 #include "platform/text.h"
-#include "result_reading.h"
-#include "server_sign.h"
 
 using namespace mhq_code;
 
