@@ -88,6 +88,26 @@ TEST_F(Control, SettersStoreWhatTheReaderIsToRead) {
     EXPECT_EQ(support::mode_of(exchange_folder({}) / "vemo_mhq_parameter.ini"), 0600u);
 }
 
+TEST_F(Control, TheSignFieldsComeFromTheMultiSignListOrTheSingleSetters) {
+    control.set_doc_id("D1");
+    EXPECT_EQ(control.set_multi_sign("[]"), 0);
+    EXPECT_FALSE(started_parameters().isMember("SigSetting"));
+    EXPECT_EQ(control.set_multi_sign(platform::to_gbk(R"([{"Name":"甲","SigPos":{}},{"Name":"乙","SigPos":{}}])")), 0);
+    const Json::Value two = started_parameters()["SigSetting"];
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[1]["Name"], "乙");
+    EXPECT_EQ(started_parameters()["SigSetting"].size(), 1u) << "the list serves one start";
+
+    // setParameter keeps the sign field of the top level, not a list.
+    EXPECT_EQ(
+        control.setParameter(base64_encode(
+            R"({"DocID":"D2","GetResult":"0","Name":"丙","SigSetting":[{"Name":"甲","SigPos":{}},{"Name":"乙","SigPos":{}}]})")),
+        0);
+    const Json::Value one = started_parameters()["SigSetting"];
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0]["Name"], "丙");
+}
+
 TEST_F(Control, RefusedInputGivesItsNumberAndChangesNothing) {
     const platform::Path file = support::write_file("a file", "x");
     const struct {
