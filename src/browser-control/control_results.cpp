@@ -136,6 +136,7 @@ std::string MhqControl::getSignResult2() {
     if (asks_client_sign()) {
         if (m_param.GetSignImage != 1) {
             QZ_LOG(kInfo) << "return no sign image";
+            QZ_LOG(kInfo) << "retun result= <" << stored.size() << " bytes>";
             return finish(stored);
         }
         QZ_LOG(kInfo) << "return sign image";

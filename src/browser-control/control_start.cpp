@@ -155,9 +155,11 @@ int32_t MhqControl::start_common(const std::string& parameters) {
         const int32_t configured = configured_timeout_seconds();
         QZ_LOG(kInfo) << "start_sign appconfig timeout= " << configured;
         WatchOrder order{result_file(), m_param.DocID, m_timeout_ms, server};
-        if (order.timeout_ms <= 0 && configured > 0)
+        if (order.timeout_ms <= 0 && configured > 0) {
             order.timeout_ms = std::min(configured, std::numeric_limits<int32_t>::max() / kMillisecondsPerSecond) *
                                kMillisecondsPerSecond;
+            QZ_LOG(kInfo) << "use appconfig timeout= " << order.timeout_ms;
+        }
         m_timeout_ms = 0;
         m_watch = std::make_unique<ResultWatch>(
             std::move(order),

@@ -9,10 +9,11 @@
 
 namespace {
 
-std::optional<Json::Value> read_fragment(const std::string& text, const char* what) {
+/// `complaint` is logged with the text's length: the text may hold an identity number.
+std::optional<Json::Value> read_fragment(const std::string& text, const char* complaint) {
     auto value = json::read(text);
     if (!value)
-        QZ_LOG(kError) << "parser json " << what << " failed, content = <" << text.size() << " bytes>";
+        QZ_LOG(kError) << complaint << "<" << text.size() << " bytes>";
     return value;
 }
 
@@ -35,7 +36,7 @@ std::string server_to_string(const ServerOptions& server) {
 uint32_t parse_sig_pos_text(JsonParam& param, const std::string& text) {
     if (text.empty())
         return fragment_code::kSigPos;
-    const auto value = read_fragment(text, "sig position");
+    const auto value = read_fragment(text, "parser json sig position failed, content = ");
     if (!value)
         return fragment_code::kSigPos;
     if (reads_nothing(*value))
@@ -48,7 +49,7 @@ uint32_t parse_sig_pos_text(JsonParam& param, const std::string& text) {
 uint32_t parse_external_media_text(JsonParam& param, const std::string& text) {
     if (text.empty())
         return fragment_code::kExternalMediaEmpty;
-    const auto value = read_fragment(text, "external media");
+    const auto value = read_fragment(text, "parser json external media failed, content = ");
     if (!value)
         return fragment_code::kExternalMediaNoJson;
     return parse_external_media(*value, param.DefaultSigSetting.ExternalMedia);
@@ -57,7 +58,7 @@ uint32_t parse_external_media_text(JsonParam& param, const std::string& text) {
 uint32_t parse_multi_sig_text(JsonParam& param, const std::string& text) {
     if (text.empty())
         return fragment_code::kMultiSig;
-    const auto value = read_fragment(text, "multi sig");
+    const auto value = read_fragment(text, "parser json multi sig failed, content = ");
     if (!value)
         return fragment_code::kMultiSig;
     return parse_sig_setting_array(*value, param.SigSettings);

@@ -108,6 +108,16 @@ std::array<double, 4> signature_rect(const Path& pdf) {
     throw std::runtime_error("no signature in " + pdf.native());
 }
 
+/// How much of the rectangle of an exported page is ink.
+int dark_pixels(const Path& page, const QRect& area) {
+    const QImage image(QString::fromStdString(page.native()));
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
+
 /// Where the reader shows a sign field: the box drawn in pure red.
 std::optional<support::ScreenRect> red_box(const support::Display& display) {
     const Path shot = support::home() / "screen.png";
@@ -325,6 +335,11 @@ TEST_F(WebBridge, OnePageSignsTwiceAndHasThePagesExported) {
     EXPECT_THAT(support::names_in(out), testing::IsSupersetOf({"o_page1.jpg", "o_page2.jpg", "o_page3.jpg"}));
     const QImage exported(QString::fromStdString((out / "o_page2.jpg").native()));
     EXPECT_EQ(exported.width(), 892);
+    // The field stands at 100, 300 of a page 595 by 842 points wide and high.
+    const double scale = 892.0 / 595;
+    const QRect field(int(100 * scale), int((842 - 400) * scale), int(100 * scale), int(100 * scale));
+    EXPECT_GT(dark_pixels(out / "o_page2.jpg", field), 100) << "the signature shows";
+    EXPECT_EQ(dark_pixels(out / "o_page1.jpg", field), 0);
 
     const Json::Value second = sign("第二", 2, 2);
     EXPECT_EQ(second["DocID"], "第二");

@@ -105,6 +105,8 @@ Json::Value describe(const PageControl& control) {
         for (const Kind kind : method.parameters)
             item["parameters"].append(kind_name(kind));
         item["result"] = kind_name(method.result);
+        if (!method.help.empty())
+            item["help"] = std::string(method.help);
         description["methods"].append(std::move(item));
     }
     description["events"] = Json::arrayValue;

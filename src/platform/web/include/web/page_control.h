@@ -26,6 +26,8 @@ struct Method {
     std::string_view name;
     std::vector<Kind> parameters;
     Kind result = Kind::kNone;
+    /// What the method is for, in the control's own words; may be empty.
+    std::string_view help = {};
 };
 
 /// Where a control raises its events. It may be called from any thread, also after the page has gone.
