@@ -349,7 +349,7 @@ TEST_F(WebBridge, OnePageSignsTwiceAndHasThePagesExported) {
     EXPECT_THAT(support::run({"identify", out / "o.tiff"}).output, HasSubstr("o.tiff[2]")) << "three pages";
 }
 
-TEST_F(WebBridge, ATimedOutWatchEndsTheReaderOfItsRequestAndNoOtherProcess) {
+TEST_F(WebBridge, ATimedOutWatchEndsTheReaderThatTookItsRequestAndNoOtherProcess) {
     const Path decoy_program = support::home() / "decoy" / "InkDesk";
     std::filesystem::create_directories(decoy_program.parent_path());
     std::filesystem::copy_file("/bin/sleep", decoy_program);
@@ -358,17 +358,27 @@ TEST_F(WebBridge, ATimedOutWatchEndsTheReaderOfItsRequestAndNoOtherProcess) {
     Page page(m_browser, m_site, host.address());
     ASSERT_EQ(page.make(), "made");
 
-    page.call("set_doc_id('T1')");
-    page.call("set_input_pdf(" + js(base64(contract("idle.pdf").native())) + ", 1)");
-    page.call("set_sign_pos(" + field_at(1, 100, 100, 100) + ")");
+    const auto request = [&](const std::string& doc_id) {
+        page.call("set_doc_id(" + js(doc_id) + ")");
+        page.call("set_input_pdf(" + js(base64(contract(doc_id + ".pdf").native())) + ", 1)");
+        page.call("set_sign_pos(" + field_at(1, 100, 100, 100) + ")");
+    };
+    // The first request's reader is still open when the second comes, and takes that one over.
+    request("T0");
+    ASSERT_EQ(page.call("start_sign()"), 0);
+    ASSERT_TRUE(support::wait_until([] { return running_reader().has_value(); }));
+    const pid_t reader = *running_reader();
+    request("T1");
     EXPECT_EQ(page.call("set_timeout(2)"), 0);
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(page.call("start_sign()"), 0);
-    ASSERT_TRUE(support::wait_until([] { return running_reader().has_value(); }));
+    EXPECT_TRUE(support::wait_until([&] { return m_reader.log().find("T1.pdf") != std::string::npos; }));
+    EXPECT_EQ(running_reader(), reader);
     EXPECT_EQ(page.wait_for_event(1), 1);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     EXPECT_TRUE(support::wait_until([] { return !running_reader(); })) << "the idle reader was ended";
     EXPECT_TRUE(decoy.process().running());
+    EXPECT_EQ(page.events().size(), 1u) << "the first request's watch ended with it";
     EXPECT_EQ(page.call("start_sign()"), 251723780) << "a watch that gives up ends the request";
 }
 
