@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <thread>
 
 #include "common/json.h"
@@ -115,6 +120,44 @@ TEST_F(Bridge, AnswersOnlyListedOriginsThatNameThisHost) {
         EXPECT_EQ(post("/create", R"({"class":"Echo"})", c.origin, c.host).status, c.status) << c.name;
     EXPECT_THAT(post("/create", R"({"class":"Echo"})", "https://evil.example.com").body["error"].asString(),
                 HasSubstr("WebBridge.ini"));
+}
+
+/// The status line of a request made by a process of another user.
+std::string status_for_another_user(uint16_t port, const std::string& request) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only calls that are safe after a fork, as the server's threads do not come along.
+        char answer[16] = {};
+        sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+        int socket = -1;
+        if (setgid(65534) == 0 && setuid(65534) == 0 && (socket = ::socket(AF_INET, SOCK_STREAM, 0)) >= 0 &&
+            connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            write(socket, request.data(), request.size()) == static_cast<ssize_t>(request.size()))
+            (void)!read(socket, answer, sizeof answer - 1);
+        (void)!write(pipe_ends[1], answer, sizeof answer);
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    char answer[16] = {};
+    (void)!read(pipe_ends[0], answer, sizeof answer);
+    close(pipe_ends[0]);
+    waitpid(child, nullptr, 0);
+    return answer;
+}
+
+TEST_F(Bridge, AnswersOnlyProcessesOfItsOwnUser) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a process of another user";
+    const std::string port = std::to_string(m_server.port());
+    const std::string body = R"({"class":"Echo"})";
+    const std::string request = "POST /create HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: " + kSite +
+                                "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\nConnection: close\r\n\r\n" + body;
+    EXPECT_EQ(status_for_another_user(m_server.port(), request), "HTTP/1.1 403 Fo");
+    EXPECT_EQ(post("/create", body).status, 200) << "the same request of this user";
 }
 
 TEST_F(Bridge, EachPageHasItsOwnInstanceThatOnlyItsOriginReaches) {
