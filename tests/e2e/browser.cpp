@@ -90,6 +90,16 @@ Json::Value Browser::run_async(const std::string& script, const Json::Value& arg
     return command("POST", "/session/" + m_session + "/execute/async", body);
 }
 
+void Browser::choose_file(const std::string& selector, const platform::Path& file) {
+    Json::Value query;
+    query["using"] = "css selector";
+    query["value"] = selector;
+    const Json::Value element = command("POST", "/session/" + m_session + "/element", query);
+    Json::Value keys;
+    keys["text"] = file.native();
+    command("POST", "/session/" + m_session + "/element/" + element.begin()->asString() + "/value", keys);
+}
+
 void Browser::screenshot(const platform::Path& file) {
     const auto answer = m_client->Get("/session/" + m_session + "/screenshot");
     if (!answer || answer->status != 200)

@@ -435,17 +435,32 @@ TEST_F(WebBridge, TheEnvironmentCheckNamesWhatIsNotReady) {
                 AllOf(HasSubstr("后台服务检测成功"), HasSubstr("error### serverCert.der is NOT exist.")));
 }
 
-TEST(WebExample, ChecksTheEnvironmentAndSaysSo) {
+TEST(WebExample, ChecksTheEnvironmentAndHasTheChosenFileSigned) {
+    const support::Display display;
     const support::VerificationServer server;
-    const Reader reader;
+    Reader reader;
+    reader.configure("ScriptDevice", "7");
+    reader.configure("AutoVerifyMsg", "0");
     const PageServer site({support::source_folder() / "docs" / "web-example"});
     BridgeHost host(reader.folder(), {site.origin()});
     Browser browser;
     browser.open(site.origin() + "/");
     Json::Value arguments;
     arguments.append(host.address());
-    browser.run("WebBridge.configure({host: arguments[0]}); document.getElementById('check').click();", arguments);
-    EXPECT_EQ(browser.run("return document.getElementById('status').textContent;").asString(), "环境正常，可以签名。");
+    browser.run("WebBridge.configure({host: arguments[0]});", arguments);
+    const auto status = [&] { return browser.run("return document.getElementById('status').textContent;").asString(); };
+
+    browser.run("document.getElementById('check').click();");
+    EXPECT_EQ(status(), "环境正常，可以签名。");
+
+    browser.choose_file("#pdf", contract("示例.pdf"));
+    browser.run("document.getElementById('sign').click();");
+    EXPECT_TRUE(support::wait_until([&] { return status() == "请在墨痕签中签名……"; })) << status();
+    sign_in_reader(display);
+    EXPECT_TRUE(support::wait_until([&] { return status() == "签名完成。"; })) << status();
+    EXPECT_TRUE(browser.run("return document.getElementById('image').naturalWidth > 0;").asBool());
+    EXPECT_THAT(browser.run("return document.getElementById('result').textContent;").asString(),
+                HasSubstr(R"("DocID": "DEMO-0001")"));
 }
 
 }  // namespace

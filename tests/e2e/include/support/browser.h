@@ -29,6 +29,9 @@ public:
     /// The same for a body that calls its last argument with the result, when it has one.
     Json::Value run_async(const std::string& script, const Json::Value& arguments = Json::arrayValue);
 
+    /// Chooses a file in the page's file field that the CSS selector finds, as a user would.
+    void choose_file(const std::string& selector, const platform::Path& file);
+
     /// The page as a PNG file.
     void screenshot(const platform::Path& file);
 
