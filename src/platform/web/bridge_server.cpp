@@ -81,10 +81,12 @@ struct Session {
     std::mutex calling;
     std::unique_ptr<PageControl> control;
     std::atomic<Clock::rep> last_seen = Clock::now().time_since_epoch().count();
+    /// A call may take long, as signing on the server does; its page waits for it meanwhile.
+    std::atomic<int> calls_running = 0;
 
     void touch() { last_seen = Clock::now().time_since_epoch().count(); }
     bool abandoned(Clock::time_point now) const {
-        return now - Clock::time_point(Clock::duration(last_seen.load())) > kAbandoned;
+        return calls_running == 0 && now - Clock::time_point(Clock::duration(last_seen.load())) > kAbandoned;
     }
 };
 
@@ -204,8 +206,22 @@ struct BridgeServer::Impl {
         const auto session = session_for(body, request);
         if (!session)
             return refuse(response, kNotFound, "This control has gone. Reload the page.");
+        ++session->calls_running;
+        {
+            // The page may be released meanwhile, which ends its control under this lock.
+            const std::lock_guard lock(session->calling);
+            if (session->control)
+                call_control(*session->control, body, response);
+            else
+                refuse(response, kNotFound, "This control has gone. Reload the page.");
+        }
+        session->touch();
+        --session->calls_running;
+    }
+
+    static void call_control(PageControl& control, const Json::Value& body, httplib::Response& response) {
         const std::string name = json::text_member(body, "method");
-        const std::span<const Method> methods = session->control->methods();
+        const std::span<const Method> methods = control.methods();
         const auto method = std::ranges::find(methods, name, &Method::name);
         if (method == methods.end())
             return refuse(response, kBadRequest, "The control has no method " + name + ".");
@@ -222,11 +238,7 @@ struct BridgeServer::Impl {
             arguments.push_back(std::move(*argument));
         }
         Json::Value result;
-        {
-            const std::lock_guard lock(session->calling);
-            result["result"] =
-                value_to_json(session->control->call(static_cast<size_t>(method - methods.begin()), arguments));
-        }
+        result["result"] = value_to_json(control.call(static_cast<size_t>(method - methods.begin()), arguments));
         answer(response, 200, result);
     }
 
