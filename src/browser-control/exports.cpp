@@ -3,7 +3,8 @@
 
 extern "C" __attribute__((visibility("default"))) std::unique_ptr<web::PageControl> web_create_control(
     std::string_view class_name, std::shared_ptr<web::EventSink> sink) {
-    if (!platform::equal_ignoring_case(class_name, kMhqClassName))
-        return nullptr;
-    return create_mhq_control(std::move(sink));
+    for (const std::string_view name : kMhqClassNames)
+        if (platform::equal_ignoring_case(class_name, name))
+            return create_mhq_control(std::move(sink));
+    return nullptr;
 }

@@ -208,6 +208,7 @@ TEST_F(WebBridge, TheScriptSaysWhatToDoWhenTheHostIsMissingOrRefusesTheSite) {
     BridgeHost host(m_reader.folder(), {m_site.origin()});
     Page page(m_browser, m_site, host.address());
     EXPECT_THAT(page.make("NoSuch.Control"), HasSubstr("no control named NoSuch.Control"));
+    EXPECT_EQ(page.make("CLSID:fc2d33f2-9dc1-4ec5-ad99-21470057fab2"), "made") << "by its class id";
     EXPECT_EQ(page.make(), "made");
 
     // A page that goes away cannot make a synchronous request any more; its beacon releases the control.
@@ -417,7 +418,7 @@ TEST_F(WebBridge, TheEnvironmentCheckNamesWhatIsNotReady) {
     BridgeHost host(m_reader.folder(), {m_site.origin()});
     Page page(m_browser, m_site, host.address());
     const auto check = [&] {
-        EXPECT_EQ(page.make("QuillorEnvCheck.QuillorEnvEngine"), "made");
+        EXPECT_EQ(page.make("clsid:FE0841AA-886D-497D-AF35-74D2D3B125CC"), "made");
         return page.call("QuillorCheck()");
     };
     {

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr std::string_view kClassNames[] = {"QuillorEnvCheck.QuillorEnvEngine",
-                                            "clsid:FE0841AA-886D-497D-AF35-74D2D3B125CC"};
+/// The control has a class id and no ProgID.
+constexpr std::string_view kClassName = "clsid:FE0841AA-886D-497D-AF35-74D2D3B125CC";
 
 const web::Method kMethods[] = {{"QuillorCheck", {}, web::Kind::kLong}};
 
@@ -33,8 +33,7 @@ private:
 
 extern "C" __attribute__((visibility("default"))) std::unique_ptr<web::PageControl> web_create_control(
     std::string_view class_name, std::shared_ptr<web::EventSink>) {
-    for (const std::string_view name : kClassNames)
-        if (platform::equal_ignoring_case(class_name, name))
-            return std::make_unique<EnvCheckControl>(no_camera_check);
-    return nullptr;
+    if (!platform::equal_ignoring_case(class_name, kClassName))
+        return nullptr;
+    return std::make_unique<EnvCheckControl>(no_camera_check);
 }
