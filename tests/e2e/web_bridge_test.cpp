@@ -383,6 +383,24 @@ TEST_F(WebBridge, ATimedOutWatchEndsTheReaderThatTookItsRequestAndNoOtherProcess
     EXPECT_EQ(page.call("start_sign()"), 251723780) << "a watch that gives up ends the request";
 }
 
+TEST_F(WebBridge, ADocumentNameReachesTheReaderAsOneArgument) {
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+    const Path victim = support::write_file("victim.pdf", "keep me");
+    const Path pdf = contract(R"(a" -ini "victim.pdf)");
+
+    page.call("set_doc_id('Q1')");
+    page.call("set_input_pdf(" + js(base64(pdf.native())) + ", 1)");
+    ASSERT_EQ(page.call("start_sign()"), 0);
+    EXPECT_TRUE(
+        support::wait_until([&] { return m_reader.log().find("open file = " + pdf.native()) != std::string::npos; }));
+    page.call("stop_sign()");
+    EXPECT_TRUE(support::wait_until([] { return !running_reader(); }));
+    EXPECT_EQ(as_text(support::read_bytes(victim)), "keep me");
+    EXPECT_EQ(page.events().size(), 0u) << "a stopped watch says nothing";
+}
+
 TEST_F(WebBridge, SigningOnTheServerSubmitsOnceAndAnswersWithThatSubmission) {
     const support::VerificationServer server;
     BridgeHost host(m_reader.folder(), {m_site.origin()});
