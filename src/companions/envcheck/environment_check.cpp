@@ -132,13 +132,7 @@ int32_t diagnose(const platform::Path& settings) {
         QZ_LOG(kError) << "QuillorClient.ini 配置文件错误";
         return kCheckFailed;
     }
-    // "tcp://host:port options": the host text ends at the last blank, the host at the last colon.
-    const std::string host_text = value.substr(0, value.rfind(' '));
-    const size_t scheme = host_text.find("://");
-    const std::string address = host_text.substr(scheme == std::string::npos ? 0 : scheme + 3);
-    const size_t colon = address.rfind(':');
-    const std::string host = address.substr(0, colon);
-    const std::string port = colon == std::string::npos ? "80" : address.substr(colon + 1);
+    const auto [host, port] = server_address_of(value);
     QZ_LOG(kInfo) << "check connection to " << host << " port " << port;
     switch (knock(host, port)) {
         case Answer::kAnswered:
@@ -201,6 +195,17 @@ int32_t connect_server(const std::string& request) {
 }
 
 }  // namespace
+
+ServerAddress server_address_of(std::string_view server_host) {
+    // The address ends at the first blank, where options begin; the port follows its last colon.
+    const std::string_view host_text = server_host.substr(0, server_host.find(' '));
+    const size_t scheme = host_text.find("://");
+    const std::string_view address = host_text.substr(scheme == std::string_view::npos ? 0 : scheme + 3);
+    const size_t colon = address.rfind(':');
+    if (colon == std::string_view::npos)
+        return {std::string(address), "80"};
+    return {std::string(address.substr(0, colon)), std::string(address.substr(colon + 1))};
+}
 
 int32_t no_camera_check() {
     QZ_LOG(kInfo) << "Info&&& CQuillorEnvImp checkCamera: no camera capture to check";

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 /// The codes of QuillorCheck: 0 when the machine is ready to sign, else the first check that failed.
 namespace envcheck_code {
@@ -24,6 +26,13 @@ inline constexpr int32_t kCheckRefused414 = 15;
 inline constexpr int32_t kCheckRefusedAuthorisation = 16;
 inline constexpr int32_t kCheckFailed = 17;
 }  // namespace envcheck_code
+
+/// Where the verification server is, from a ServerHost value such as "tcp://10.0.0.5:8000 options".
+struct ServerAddress {
+    std::string host;
+    std::string port;
+};
+ServerAddress server_address_of(std::string_view server_host);
 
 /// Opens and closes a camera: 0, or the capture's own code.
 using CameraCheck = std::function<int32_t()>;
