@@ -185,7 +185,10 @@ struct BridgeServer::Impl {
         const std::string token = new_token();
         if (!control || token.empty()) {
             QZ_LOG(kError) << "no control for class " << class_name;
-            return refuse(response, kNotFound, "The signing host has no control named " + class_name + ".");
+            return refuse(response, kNotFound,
+                          "The signing host has no control named " + class_name +
+                              ", or cannot start it; its log "
+                              "WebBridgeHost.log says which.");
         }
         Json::Value description = describe(*control);
         description["token"] = token;

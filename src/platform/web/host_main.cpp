@@ -31,7 +31,10 @@ public:
             QZ_LOG(kError) << "control library " << name << " cannot be used: " << entry->second.error();
             return nullptr;
         }
-        return make(class_name, std::move(sink));
+        auto control = make(class_name, std::move(sink));
+        if (!control)
+            QZ_LOG(kError) << "control library " << name << " could not make " << class_name;
+        return control;
     }
 
 private:
