@@ -66,6 +66,10 @@ protected:
     bool run(std::vector<std::string> arguments) {
         if (!frame) {
             frame.emplace(context);
+            // The signatures here are made up; the check of really signed files is tested end to end.
+            frame->signed_documents().set_verifier([](const Path&) {
+                return SignedDocuments::Verdict{"签名人：张三", MSG_SUCCESS};
+            });
             frame->resize(1200, 800);
             frame->show();
         }
