@@ -6,6 +6,7 @@
 //       One line per signature: format, page, state, range and update code. Exit status 1 unless all stand.
 //   pdf_seal make OUT PAGES MEGABYTES
 //       A plain PDF of that many pages, grown to about that size by an image of noise on the first page.
+//       Object 7 is an empty signature field on the first page, for programs that sign only fields.
 
 #include <openssl/pem.h>
 #include <openssl/pkcs7.h>
@@ -173,7 +174,7 @@ int make(int argc, char** argv) {
     const size_t noise_size = static_cast<size_t>(std::max(0, std::atoi(argv[4]))) * 1024 * 1024;
 
     std::vector<std::string> objects = {
-        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[7 0 R]>>>>",
         "",  // the page tree, below
         "<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
     };
@@ -193,13 +194,15 @@ int make(int argc, char** argv) {
                       std::to_string(noise.size()) + ">>stream\n" + noise + "\nendstream");
     const std::string draw = "q 300 0 0 300 100 100 cm /I Do Q";
     objects.push_back("<</Length " + std::to_string(draw.size()) + ">>stream\n" + draw + "\nendstream");
+    objects.push_back("<</Type/Annot/Subtype/Widget/FT/Sig/T(Field)/F 4/Rect[300 600 400 650]/P 8 0 R>>");
 
     std::string kids;
     for (int page = 0; page < pages; ++page) {
         const size_t number = objects.size() + 1;
         kids += std::to_string(number) + " 0 R ";
         objects.push_back("<</Type/Page/Parent 2 0 R/Contents[4 0 R" + std::string(page == 0 ? " 6 0 R" : "") +
-                          "]/Resources<</Font<</F 3 0 R>>/XObject<</I 5 0 R>>>>>>");
+                          "]/Resources<</Font<</F 3 0 R>>/XObject<</I 5 0 R>>>>" +
+                          std::string(page == 0 ? "/Annots[7 0 R]" : "") + ">>");
     }
     objects[1] = "<</Type/Pages/Count " + std::to_string(pages) + "/Kids[" + kids + "]/MediaBox[0 0 595 842]>>";
 
