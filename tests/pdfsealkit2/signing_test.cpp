@@ -117,6 +117,12 @@ TEST(PdfSigning, AwkwardSourcesKeepAllTheyHadAndTakeSeveralSignatures) {
          "pages/1/Annots", R"( 8 0 R\])"},
         {"references beyond the last object", contract({{5, page("/A 10 0 R/B 14 0 R/C 30 0 R/D 41 0 R")}}),
          "pages/2/B", "null"},
+        {"a page that ends its revision",
+         contract(
+             {{2, "<</Type/Pages/Count 2/Kids[3 0 R 10 0 R]/MediaBox[0 0 300 300]>>"}, {10, page("/Contents 6 0 R")}}),
+         "pages/2/Contents", "^6 0 obj"},
+        {"a turn that is no quarter", contract({{3, page("/Rotate 45/Contents 4 0 R/Annots[8 0 R]")}}),
+         "pages/1/Rotate", "^45"},
         {"a dictionary in the trailer", updated(contract(), {{{9, "<<>>"}}, "/X<</Y<</Z 1>>>>/Root 1 0 R"}),
          "pages/1/Annots", R"( 8 0 R\])"},
     };
