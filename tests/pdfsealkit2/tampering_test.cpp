@@ -201,6 +201,11 @@ const Tampering kTamperings[] = {
              return std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
          });
      }},
+    {"no range at all",
+     [](const std::string& pdf, SIG_FMT format) {
+         const std::string key = format == SIG_FMT_STD ? "/ByteRange[" : "/SigRange[";
+         return std::string(pdf).replace(pdf.rfind(key), key.size(), key.substr(0, key.size() - 2) + "X[");
+     }},
     {"range of sums that overflow",
      [](const std::string& pdf, SIG_FMT format) {
          return with_range(pdf, format, [](auto a, auto b, auto c, auto) { return range_text(a, b, c, 4294967295); });
