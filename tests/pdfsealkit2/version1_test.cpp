@@ -53,9 +53,10 @@ std::string signed_with_version1(const std::string& source, const Version1& orde
     const std::string document_digest = base64_encode(sha1(source));
     const std::string signed_data =
         "lead" + std::string(kTag) + document_digest + std::string(kTag) + order.signed_rest;
+    const std::string encoded_value = base64_encode("VALUE");
     std::string text;
-    for (const std::string_view segment : {std::string_view(base64_encode("VALUE")), "unused"sv, "CERT"sv, kSeconds,
-                                           "unused"sv, std::string_view(signed_data)})
+    for (const std::string_view segment :
+         {std::string_view(encoded_value), "unused"sv, "CERT"sv, kSeconds, "unused"sv, std::string_view(signed_data)})
         text.append(text.empty() ? "" : order.separator).append(segment);
 
     support::PdfObjects objects = order.also;
