@@ -3,8 +3,11 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/text.h"
+#include "support/files.h"
 #include "support/pdf_signing.h"
 #include "support/pdf_source.h"
+#include "support/programs.h"
 
 using namespace support;
 using namespace std::string_literals;
@@ -211,6 +214,68 @@ const Tampering kTamperings[] = {
          return with_range(pdf, format, [](auto a, auto b, auto c, auto) { return range_text(a, b, c, 4294967295); });
      }},
 };
+
+/// Signature wrapping: the signed bytes after the value move into a stream further on, and the range follows them.
+/// What the range covers is still what was signed, but the signature dictionary that viewers read is a new one.
+std::string wrapped(const std::string& pdf, SIG_FMT format) {
+    const std::string key = format == SIG_FMT_STD ? "/ByteRange[" : "/SigRange[";
+    const size_t numbers = pdf.rfind(key) + key.size();
+    const size_t numbers_end = pdf.find(']', numbers);
+    std::istringstream old_numbers(pdf.substr(numbers, numbers_end - numbers));
+    int64_t range[4] = {};
+    old_numbers >> range[0] >> range[1] >> range[2] >> range[3];
+    const auto second_part = static_cast<size_t>(range[2]);
+
+    // The new dictionary ends like the old one, and is followed by the start of the stream that hides the old end.
+    const size_t object_end = pdf.find("endobj", numbers) + 6;
+    std::string dictionary_end = pdf.substr(second_part, object_end - second_part);
+    const std::string stream_start = "\r\n99 0 obj\r\n<</Length " + std::to_string(range[3]) + ">>stream\r\n";
+    const size_t moved_to = second_part + dictionary_end.size() + stream_start.size();
+    std::string text = range_text(range[0], range[1], static_cast<int64_t>(moved_to), range[3]);
+    text.resize(numbers_end - numbers, ' ');
+    dictionary_end.replace(numbers - second_part, text.size(), text);
+    const size_t shift = dictionary_end.size() + stream_start.size();
+    std::string forged = pdf.substr(0, second_part) + dictionary_end + stream_start + pdf.substr(second_part) +
+                         "\r\nendstream\r\nendobj\r\n";
+
+    // A table of the last update again, with the objects that moved, and the stream.
+    const size_t table = pdf.rfind("\nxref") + 1;
+    const size_t trailer = pdf.find("trailer", table);
+    std::istringstream old_table(pdf.substr(table + 4, trailer - table - 4));
+    std::string new_table = "xref\r\n";
+    for (int64_t first = 0, count = 0; old_table >> first >> count;) {
+        new_table += std::to_string(first) + " " + std::to_string(count) + "\r\n";
+        for (int64_t i = 0; i < count; ++i) {
+            int64_t offset = 0;
+            int generation = 0;
+            std::string kind;
+            old_table >> offset >> generation >> kind;
+            if (kind == "n" && static_cast<size_t>(offset) >= second_part)
+                offset += static_cast<int64_t>(shift);
+            new_table +=
+                platform::formatted("%010lld %05d %s\r\n", static_cast<long long>(offset), generation, kind.c_str());
+        }
+    }
+    const size_t new_table_at = forged.size();
+    const std::string old_trailer = pdf.substr(trailer, pdf.find("startxref", trailer) - trailer);
+    forged += new_table + platform::formatted("99 1\r\n%010zu 00000 n\r\n", second_part + dictionary_end.size() + 2) +
+              replaced(old_trailer, "/Size ", "/Size 100/Old ") + "startxref\r\n" + std::to_string(new_table_at) +
+              "\r\n%%EOF\r\n";
+    return forged;
+}
+
+TEST(Tampering, AWrappedSignatureIsBrokenThoughItsValueIsSound) {
+    for (const SIG_FMT format : kFormats) {
+        SCOPED_TRACE(format);
+        const std::string forged = wrapped(signed_pdf(contract(), {format}), format);
+        EXPECT_EQ(run({"qpdf", "--check", write_file("wrapped.pdf", forged)}).status, 0);
+        const std::vector<FoundSignature> found = Validation(forged).signatures();
+        ASSERT_EQ(found.size(), 1U);
+        EXPECT_TRUE(has_sound_value(forged, found[0]));
+        EXPECT_EQ(found[0].state, PDFValidator::kStateBroken);
+        EXPECT_EQ(found[0].update_code, 300U);
+    }
+}
 
 TEST(Tampering, NoChangeAfterSigningPassesInEitherFormat) {
     for (const SIG_FMT format : kFormats) {
