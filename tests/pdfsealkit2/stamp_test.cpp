@@ -5,6 +5,7 @@
 
 #include "platform/file.h"
 #include "support/files.h"
+#include "support/gif_decoding.h"
 #include "support/home.h"
 #include "support/pdf_signing.h"
 #include "support/pdf_source.h"
@@ -37,18 +38,6 @@ struct Picture {
 int gif_write(GifFileType* file, const GifByteType* bytes, int count) {
     static_cast<std::string*>(file->UserData)->append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
     return count;
-}
-
-struct GifReading {
-    std::string_view rest;
-};
-
-int gif_read(GifFileType* file, GifByteType* into, int count) {
-    auto* reading = static_cast<GifReading*>(file->UserData);
-    const size_t taken = std::min(reading->rest.size(), static_cast<size_t>(count));
-    std::memcpy(into, reading->rest.data(), taken);
-    reading->rest.remove_prefix(taken);
-    return static_cast<int>(taken);
 }
 
 /// Six pixels wide and four high, so that a turned or mirrored stamp shows.
@@ -95,16 +84,12 @@ Picture encoded(int bits, bool interlaced, int transparent) {
     GifFreeMapObject(map);
 
     Picture picture{gif, kWidth, kHeight, {}, {}, transparent};
-    GifReading reading{gif};
-    GifFileType* decoded = DGifOpen(&reading, gif_read, &error);
-    if (!decoded || DGifSlurp(decoded) != GIF_OK)
+    const std::optional<DecodedGif> decoded = giflib_decoded(gif);
+    if (!decoded)
         throw std::runtime_error("giflib cannot read what it wrote");
-    const ColorMapObject* read_map = decoded->SColorMap;
-    for (int i = 0; i < read_map->ColorCount; ++i)
-        picture.palette.push_back({read_map->Colors[i].Red, read_map->Colors[i].Green, read_map->Colors[i].Blue});
-    const GifByteType* raster = decoded->SavedImages[0].RasterBits;
-    picture.indices.assign(raster, raster + kWidth * kHeight);
-    DGifCloseFile(decoded, &error);
+    for (size_t i = 0; i + 2 < decoded->palette.size(); i += 3)
+        picture.palette.push_back({decoded->palette[i], decoded->palette[i + 1], decoded->palette[i + 2]});
+    picture.indices.assign(decoded->indices.begin(), decoded->indices.end());
     return picture;
 }
 

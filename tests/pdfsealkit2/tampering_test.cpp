@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <array>
 #include <functional>
 #include <sstream>
 
@@ -47,15 +48,27 @@ std::string annotated(const std::string& pdf, const std::string& annotation) {
                           {31, appearance}}});
 }
 
+/// Where the numbers of the last signed range stand, and what they say.
+struct RangeText {
+    size_t begin;
+    size_t end;
+    std::array<int64_t, 4> numbers{};
+};
+
+RangeText range_in(const std::string& pdf, SIG_FMT format) {
+    const std::string key = format == SIG_FMT_STD ? "/ByteRange[" : "/SigRange[";
+    RangeText range{pdf.rfind(key) + key.size(), 0};
+    range.end = pdf.find(']', range.begin);
+    std::istringstream numbers(pdf.substr(range.begin, range.end - range.begin));
+    for (int64_t& number : range.numbers)
+        numbers >> number;
+    return range;
+}
+
 /// With the four numbers of the signed range replaced, in place, so that the tables still hold.
 std::string with_range(const std::string& pdf, SIG_FMT format,
                        const std::function<std::string(int64_t, int64_t, int64_t, int64_t)>& numbers) {
-    const std::string key = format == SIG_FMT_STD ? "/ByteRange[" : "/SigRange[";
-    const size_t begin = pdf.rfind(key) + key.size();
-    const size_t end = pdf.find(']', begin);
-    std::istringstream old_numbers(pdf.substr(begin, end - begin));
-    int64_t n[4] = {};
-    old_numbers >> n[0] >> n[1] >> n[2] >> n[3];
+    const auto [begin, end, n] = range_in(pdf, format);
     std::string text = numbers(n[0], n[1], n[2], n[3]);
     if (text.size() > end - begin)
         throw std::runtime_error("the range does not fit: " + text);
@@ -218,12 +231,7 @@ const Tampering kTamperings[] = {
 /// Signature wrapping: the signed bytes after the value move into a stream further on, and the range follows them.
 /// What the range covers is still what was signed, but the signature dictionary that viewers read is a new one.
 std::string wrapped(const std::string& pdf, SIG_FMT format) {
-    const std::string key = format == SIG_FMT_STD ? "/ByteRange[" : "/SigRange[";
-    const size_t numbers = pdf.rfind(key) + key.size();
-    const size_t numbers_end = pdf.find(']', numbers);
-    std::istringstream old_numbers(pdf.substr(numbers, numbers_end - numbers));
-    int64_t range[4] = {};
-    old_numbers >> range[0] >> range[1] >> range[2] >> range[3];
+    const auto [numbers, numbers_end, range] = range_in(pdf, format);
     const auto second_part = static_cast<size_t>(range[2]);
 
     // The new dictionary ends like the old one, and is followed by the start of the stream that hides the old end.
