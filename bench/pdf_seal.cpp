@@ -1,8 +1,8 @@
 // Signs and verifies PDF files with libPdfSealKit2 from the command line, to measure it and to try files with it.
 //
-//   pdf_seal sign KEY CERT IN OUT [std|vendor] [pkcs1|pkcs7] [PAGE]
+//   pdf_seal sign KEY CERT IN OUT [std|vendor] [pkcs1|pkcs7] [PAGE] [PASSWORD]
 //       KEY and CERT are PEM files of an RSA key and its certificate. The stamp is a small red square.
-//   pdf_seal verify IN
+//   pdf_seal verify IN [PASSWORD]
 //       One line per signature: format, page, state, range and update code. Exit status 1 unless all stand.
 //   pdf_seal make OUT PAGES MEGABYTES
 //       A plain PDF of that many pages, grown to about that size by an image of noise on the first page.
@@ -85,7 +85,7 @@ std::optional<std::string> pkcs7_over(const Identity& identity, std::string_view
 
 int sign(int argc, char** argv) {
     if (argc < 6)
-        return fail("sign KEY CERT IN OUT [std|vendor] [pkcs1|pkcs7] [PAGE]");
+        return fail("sign KEY CERT IN OUT [std|vendor] [pkcs1|pkcs7] [PAGE] [PASSWORD]");
     const std::optional<Identity> identity = read_identity(argv[2], argv[3]);
     if (!identity)
         return fail("cannot read the key or the certificate");
@@ -93,6 +93,7 @@ int sign(int argc, char** argv) {
     const SIG_FMT format = argc > 6 && std::strcmp(argv[6], "vendor") == 0 ? SIG_FMT_VEMO2 : SIG_FMT_STD;
     const MSG_FMT message = argc > 7 && std::strcmp(argv[7], "pkcs1") == 0 ? MSG_FMT_PKCS1 : MSG_FMT_PKCS7;
     const int page = argc > 8 ? std::atoi(argv[8]) : 1;
+    const char* password = argc > 9 ? argv[9] : nullptr;
 
     const std::string certificate = base64_encode(crypto::certificate_der(identity->certificate.get()));
     const std::string gif = red_gif();
@@ -106,7 +107,7 @@ int sign(int argc, char** argv) {
              signer.setPrefetchObject(&prefetch),
              signer.setMsgFmt(message),
              signer.setSigPos(page, {40, 60, 140, 120}),
-             signer.parseDoc(source.data(), source_length, nullptr, 0),
+             signer.parseDoc(source.data(), source_length, password, 0),
              signer.generateOutputDoc(),
          }) {
         if (code != 0)
@@ -140,10 +141,11 @@ int sign(int argc, char** argv) {
 
 int verify(int argc, char** argv) {
     if (argc < 3)
-        return fail("verify IN");
+        return fail("verify IN [PASSWORD]");
     std::string source = argv[2];
     PDFValidator validator(SIG_FMT_ALL);
-    if (const unsigned code = validator.parseDoc(source.data(), static_cast<long>(source.size()), nullptr, 0))
+    const char* password = argc > 3 ? argv[3] : nullptr;
+    if (const unsigned code = validator.parseDoc(source.data(), static_cast<long>(source.size()), password, 0))
         return fail("parseDoc gave " + std::to_string(code));
     if (const unsigned code = validator.verifyDoc())
         return fail("verifyDoc gave " + std::to_string(code));
