@@ -4,6 +4,8 @@
 //       KEY and CERT are PEM files of an RSA key and its certificate. The stamp is a small red square.
 //   pdf_seal verify IN [PASSWORD]
 //       One line per signature: format, page, state, range and update code. Exit status 1 unless all stand.
+//   With PDF_SEAL_LOG naming a folder, the library logs everything into "PdfSealCore.log" there.
+//
 //   pdf_seal make OUT PAGES MEGABYTES
 //       A plain PDF of that many pages, grown to about that size by an image of noise on the first page.
 //       Object 7 is an empty signature field on the first page, for programs that sign only fields.
@@ -230,6 +232,10 @@ int make(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* folder = std::getenv("PDF_SEAL_LOG")) {
+        PDFSigLogger::openLog(folder, static_cast<int>(std::strlen(folder)));
+        PDFSigLogger::setLogLevel(LOG_LEVEL_DEBUG);
+    }
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "sign")
         return sign(argc, argv);

@@ -102,4 +102,17 @@ TEST(PeerSignatures, AreReadRightAndStayPermittedAfterOurs) {
     }
 }
 
+TEST(PeerSignatures, OverOursLeaveOursPermitted) {
+    const PeerSigner peer;
+    // The peer's update brings a form with default resources for its font, and objects that nothing refers to.
+    const std::string pdf = peer.pdfsig_signed(signed_pdf(contract(), {SIG_FMT_VEMO2}));
+    ASSERT_EQ(valid_in_pdfsig(pdf), 1U);
+    const std::vector<FoundSignature> found = Validation(pdf).signatures();
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_EQ(found[0].format, SIG_FMT_VEMO2);
+    EXPECT_EQ(found[0].state, PDFValidator::kStateUpdated);
+    EXPECT_EQ(found[0].update_code, 0U);
+    EXPECT_EQ(found[1].state, PDFValidator::kStateWhole);
+}
+
 }  // namespace

@@ -301,12 +301,13 @@ TEST(Tampering, NoChangeAfterSigningPassesInEitherFormat) {
     }
 }
 
-TEST(Tampering, TheDocumentInformationMayChangeAlone) {
+TEST(Tampering, UpdatesThatShowNothingElsePass) {
     for (const SIG_FMT format : kFormats) {
         SCOPED_TRACE(format);
         const std::string pdf = signed_pdf(contract(), {format});
         for (const std::string& update : {rewritten(pdf, 9, "(Contract)", "(Signed contract)"),
-                                          updated(pdf, {{{30, "<</Title(New)>>"}}, "/Root 1 0 R/Info 30 0 R"})}) {
+                                          updated(pdf, {{{30, "<</Title(New)>>"}}, "/Root 1 0 R/Info 30 0 R"}),
+                                          updated(pdf, {{{30, "<</Left(behind by a writer)>>"}}})}) {
             const std::vector<FoundSignature> found = Validation(update).signatures();
             ASSERT_EQ(found.size(), 1U);
             EXPECT_EQ(found[0].state, PDFValidator::kStateUpdated);
@@ -314,6 +315,22 @@ TEST(Tampering, TheDocumentInformationMayChangeAlone) {
             EXPECT_TRUE(has_sound_value(update, found[0]));
         }
     }
+}
+
+TEST(Tampering, AFurtherSignatureMustNotChangeTheFontsOfOlderFields) {
+    const std::string source =
+        contract({{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]/DR<</Font<</Helv 7 0 R>>>>>>>>"},
+                  {3, page("/Contents 4 0 R/Annots[8 0 R 10 0 R]")},
+                  {10, "<</Type/Annot/Subtype/Widget/FT/Tx/T(name)/V(Li)/DA(/Helv 9 Tf)/Rect[0 0 90 20]/P 3 0 R>>"}});
+    const std::string twice = signed_pdf(signed_pdf(source));
+    EXPECT_EQ(Validation(twice).signatures().at(0).update_code, 0U);
+
+    // The second update is changed in place, so that it still ends with its signature.
+    std::string forged = twice;
+    forged.replace(forged.rfind("/Helv 7 0 R"), 11, "/Helv 4 0 R");
+    const std::vector<FoundSignature> found = Validation(forged).signatures();
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_EQ(found[0].update_code, 300U);
 }
 
 }  // namespace
