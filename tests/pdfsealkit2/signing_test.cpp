@@ -53,7 +53,8 @@ void expect_all_stand(const std::string& pdf, size_t count, const char* password
 }
 
 std::string encrypted(const std::string& pdf, std::vector<std::string> options) {
-    options.insert(options.begin(), {"qpdf", "--allow-weak-crypto", "--encrypt"});
+    // With a fixed identifier the file key follows from the passwords alone.
+    options.insert(options.begin(), {"qpdf", "--static-id", "--allow-weak-crypto", "--encrypt"});
     options.insert(options.end(), {"--", write_file("plain.pdf", pdf), "-"});
     return run(options).output;
 }
@@ -331,6 +332,9 @@ TEST(PdfSigning, Rc4FilesTakeVendorSignaturesWithEitherPassword) {
         {{"user", "owner", "128", "--use-aes=n"}, "owner"},
         {{"", "owner", "128", "--use-aes=n", "--cleartext-metadata"}, nullptr},
         {{std::string(32, 'u'), "owner", "128", "--use-aes=n"}, "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu and more"},
+        // Their file keys start with a zero byte.
+        {{"u506", "owner", "40"}, "u506"},
+        {{"u42", "owner", "128", "--use-aes=n"}, "owner"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));
