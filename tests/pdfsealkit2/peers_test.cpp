@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 
+#include "crypto/digest.h"
+#include "crypto/rsa.h"
+#include "crypto/signature.h"
 #include "platform/file.h"
+#include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
 #include "support/pdf_signing.h"
@@ -99,6 +103,50 @@ TEST(PeerSignatures, AreReadRightAndStayPermittedAfterOurs) {
             EXPECT_EQ(valid_in_pdfsig(pdf), format == SIG_FMT_STD ? 2U : 1U);
             EXPECT_EQ(run({"qpdf", "--check", write_file("countersigned.pdf", pdf)}).status, 0);
         }
+    }
+}
+
+/// A bare RSA-2048 value, as other programs write it: the value is longer than the room that we reserve.
+std::string with_rsa2048_signature(const PdfIdentity& identity) {
+    const std::string placeholder(10, '0');
+    const std::string room(2 * (4 + 256), '0');
+    std::string pdf =
+        updated(contract(), {{{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[20 0 R]/SigFlags 3>>>>"},
+                              {3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[8 0 R 20 0 R]>>"},
+                              {20, "<</Type/Annot/Subtype/Widget/FT/Sig/T(Other)/F 4/Rect[0 0 0 0]/P 3 0 R/V 21 0 R>>"},
+                              {21, "<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/adbe.x509.rsa_sha1/Cert<" +
+                                       to_hex(identity.der()) + ">/ByteRange[0 " + placeholder + " " + placeholder +
+                                       " " + placeholder + "]/Contents<" + room + ">>>"}}});
+    const size_t value_begin = pdf.rfind("/Contents<") + 9;
+    const size_t value_end = value_begin + room.size() + 2;
+    const size_t numbers = pdf.rfind("/ByteRange[0 ") + 13;
+    for (const size_t number : {value_begin, value_end, pdf.size() - value_end}) {
+        const std::string digits = platform::formatted("%010zu", number);
+        pdf.replace(pdf.find(placeholder, numbers), digits.size(), digits);
+    }
+    const Bytes digest = crypto::digest(crypto::Hash::kSha1, pdf.substr(0, value_begin) + pdf.substr(value_end));
+    const Bytes value = crypto::sign_digest(identity.key.get(), digest).value();
+    const std::string digits = "04820100" + to_hex(value);
+    pdf.replace(value_begin + 1, digits.size(), digits);
+    return pdf;
+}
+
+TEST(PeerSignatures, ABareValueOfALargerKeyIsReadWhole) {
+    const PdfIdentity identity = new_pdf_identity(crypto::rsa::generate(2048));
+    const std::string pdf = with_rsa2048_signature(identity);
+    EXPECT_EQ(run({"qpdf", "--check", write_file("rsa2048.pdf", pdf)}).status, 0);
+    const std::vector<FoundSignature> found = Validation(pdf).signatures();
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0].message, MSG_FMT_PKCS1);
+    EXPECT_EQ(found[0].state, PDFValidator::kStateWhole);
+    EXPECT_EQ(found[0].value.size(), 256U);
+    EXPECT_TRUE(has_sound_value(pdf, found[0]));
+
+    // Ours beside it keeps it standing.
+    const std::string countersigned = signed_pdf(pdf, {SIG_FMT_STD, 2, MSG_FMT_PKCS1});
+    for (const FoundSignature& signature : Validation(countersigned).signatures()) {
+        EXPECT_TRUE(signature.is_unchanged());
+        EXPECT_TRUE(has_sound_value(countersigned, signature));
     }
 }
 
