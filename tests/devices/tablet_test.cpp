@@ -25,19 +25,23 @@ const Bytes kIdentify{5, 0x88, 0x70};
 const Bytes kStart{5, 0x11, 0x70};
 const Bytes kKeySeen{5, 0xAA, 0x70};
 
-std::vector<TabletPacket> packets() {
-    std::vector<TabletPacket> taken;
-    for (TabletPacket packet{}; TBPacketsGet(&packet) == 1;)
-        taken.push_back(packet);
+/// x, y, pressure, state, button and the reserved bytes, copied out of the packed packet.
+using Fields = std::tuple<int, int, int, int, int, int, int, int, int>;
+
+std::vector<Fields> packets() {
+    std::vector<Fields> taken;
+    for (TabletPacket p{}; TBPacketsGet(&p) == 1;)
+        taken.emplace_back(p.x, p.y, p.pressure, p.state, p.button, p.reserved1[0], p.reserved1[1], p.reserved2,
+                           p.reserved3);
     return taken;
 }
 
 auto pen(int x, int y, int pressure) {
-    return FieldsAre(x, y, pressure, 0, kTabletButtonNone, testing::_, 0, 0);
+    return FieldsAre(x, y, pressure, 0, kTabletButtonNone, 0, 0, 0, 0);
 }
 
 auto key(uint8_t button) {
-    return FieldsAre(0, 0, 0, 0, button, testing::_, 0, 0);
+    return FieldsAre(0, 0, 0, 0, button, 0, 0, 0, 0);
 }
 
 class Tablet : public testing::Test {

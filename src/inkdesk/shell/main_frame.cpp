@@ -15,6 +15,7 @@
 #include "recent_files.h"
 #include "screens/device_detection.h"
 #include "screens/sign_screen_input.h"
+#include "signing/vdoc_pdf_sign.h"
 #include "tab_host.h"
 #include "theme.h"
 #include "vdoc_pdf.h"
@@ -34,6 +35,10 @@ CMainFrame::CMainFrame(ReaderContext& context)
           [this](int code, int64_t position) { ForwardToActiveDocument(kUpdatePenInput, code, position); },
           [this](const std::string& text) { m_context.messages.show_message_level3(text); })) {
     m_context.main_window = m_port.handle();
+    m_signed_documents.set_verifier([this](const platform::Path& signed_file) {
+        const VDocPDFSign::Verdict verdict = VDocPDFSign(*this).verify_one_sig(signed_file);
+        return SignedDocuments::Verdict{verdict.text, verdict.level};
+    });
     detect_usb_device(context.config, context.devices);
     if (is_driven_screen(context.devices.script_device) && m_screen_input->connect_sign_screen())
         m_screen_input->init_key_consumer();
