@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <filesystem>
 
 #include "MHQAdaptor.h"
 #include "QuillorProgressBar.h"
@@ -19,6 +21,17 @@ using platform::Message;
 using testing::ElementsAre;
 
 namespace {
+
+/// The tablet library asks the outside USB check, which it looks for beside itself. The simulated one goes into the
+/// program folder under a new name and is renamed into place, and stays there: tests that run at the same time may
+/// have the old file loaded, which copying over it would tear from under them.
+void provide_usb_check() {
+    const platform::Path folder = support::built_program_folder();
+    const platform::Path fresh = folder / (".libTbUsbChk.so." + std::to_string(getpid()));
+    std::filesystem::copy_file(support::sim_folder() / "libTbUsbChk.so", fresh,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(fresh, folder / "libTbUsbChk.so");
+}
 
 /// Plays the reader's frame.
 class Capture : public testing::Test {
@@ -130,10 +143,7 @@ TEST_F(Capture, NothingOrADotIsNotAccepted) {
 }
 
 TEST_F(Capture, APenTabletWritesAndAcceptsWithItsOwnKey) {
-    // The tablet library asks the outside USB check, which is looked for beside it.
-    const platform::Path check = support::built_program_folder() / "libTbUsbChk.so";
-    std::filesystem::copy_file(support::sim_folder() / "libTbUsbChk.so", check,
-                               std::filesystem::copy_options::overwrite_existing);
+    provide_usb_check();
     sim::PenTablet tablet;
     ASSERT_EQ(capture(PAD_PENTAB,
                       [&] {
@@ -144,7 +154,6 @@ TEST_F(Capture, APenTabletWritesAndAcceptsWithItsOwnKey) {
                           tablet.press(0xFF);
                       }),
               0u);
-    std::filesystem::remove(check);
 
     const MHQAdaptor::Capture& result = m_adaptor.capture();
     EXPECT_EQ(result.point_count, 22);
@@ -159,9 +168,7 @@ TEST_F(Capture, APenTabletWritesAndAcceptsWithItsOwnKey) {
 }
 
 TEST_F(Capture, PullingOutThePenTabletEndsTheCapture) {
-    const platform::Path check = support::built_program_folder() / "libTbUsbChk.so";
-    std::filesystem::copy_file(support::sim_folder() / "libTbUsbChk.so", check,
-                               std::filesystem::copy_options::overwrite_existing);
+    provide_usb_check();
     std::optional<sim::PenTablet> tablet(std::in_place);
     EXPECT_EQ(capture(PAD_PENTAB,
                       [&] {
@@ -169,7 +176,6 @@ TEST_F(Capture, PullingOutThePenTabletEndsTheCapture) {
                           tablet.reset();
                       }),
               MHQAdaptor::kNoDevice);
-    std::filesystem::remove(check);
 }
 
 TEST(PenPoints, OtherToolsUnpackThemAndThinningKeepsTheStrokes) {
