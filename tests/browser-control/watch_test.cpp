@@ -51,6 +51,8 @@ TEST(ResultWatch, TakesTheResultOfItsDocumentOnceTheReaderHasGone) {
     FakeReader reader;
     Outcome outcome;
     ResultWatch watch({result_file(), "D1"}, reader.probe(), outcome.report());
+    // The reader writes its result while it runs, as it does when it closes.
+    ASSERT_TRUE(support::wait_until([&] { return reader.asked > 0; }));
     support::write_file(result_file(), result_of("D1"));
     reader.close();
     EXPECT_EQ(outcome.wait(), result_of("D1"));
