@@ -1,0 +1,171 @@
+#include <gmock/gmock.h>
+
+#include "certlib/zrq_util.h"
+#include "main_dlg.h"
+#include "support/application.h"
+#include "support/programs.h"
+#include "support/wait.h"
+#include "tray_fixture.h"
+
+namespace {
+
+using support::write_file;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr char kReply[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<res>
+  <link type="link" url="{base}/page/B">B</link>
+  <link type="link" url="{base}/page/A" paramtype="envsn">A</link>
+  <link type="link" url="{base}/page/C" paramtype="entityid">C</link>
+  <link type="notice" url="file:///etc/passwd">本地文件</link>
+  <link type="notice" url="{base}/page/N">系统维护通知</link>
+</res>)";
+
+class Tray : public testing::Test {
+protected:
+    support::Application m_application;
+    TrayFolder m_tray;
+    support::ManualClock m_clock{kNewYear2030};
+    CMainDlg m_main{m_tray.config, m_tray.log, m_clock};
+};
+
+TEST_F(Tray, RemindsOfAKnownKeyWhoseCertificateExpiresSoon) {
+    plug_in_key_until("张三", kKnownModel, kEndOfJanuary2030);
+    m_main.OnKeyArrival(kKnownModel);
+
+    CShowInfonDlg& reminder = m_main.reminder();
+    ASSERT_TRUE(reminder.isVisible());
+    EXPECT_EQ(reminder.size(), QSize(340, 240));
+    EXPECT_EQ(reminder.windowTitle(), "凭证应用舱");
+    EXPECT_EQ(reminder.greeting(), "你好!张三，钥匙伴侣提醒您：");
+    EXPECT_EQ(reminder.sentence(), "你的证书有效期到2030年1月31日，剩余30天即将过期。");
+    EXPECT_THAT(m_tray.log_text(), HasSubstr("\r\n@插入了一个UsbKey设备======\r\n"));
+    EXPECT_THAT(m_tray.log_text(), HasSubstr("检查证书有效期完成"));
+
+    for (int second = 1; second <= 3; ++second) {
+        reminder.Tick();
+        EXPECT_TRUE(reminder.isVisible()) << second;
+    }
+    reminder.Tick();
+    EXPECT_FALSE(reminder.isVisible()) << "hidden on the fourth second";
+}
+
+TEST_F(Tray, SaysNothingOfASecondKeyOrOfAnUnknownModel) {
+    plug_in_key_until("张三", kKnownModel, kEndOfJanuary2030);
+    plug_in_key_until("李四", kKnownModel, kEndOfJanuary2030);
+    m_main.OnKeyArrival("1234_5678");
+    EXPECT_EQ(m_tray.log_text(), "") << "an unknown model leaves no trace";
+    m_main.OnKeyArrival(kKnownModel);
+    EXPECT_THAT(m_tray.log_text(), HasSubstr("@插入了一个UsbKey设备======\r\nUsbKey设备超过两个\r\n"));
+    EXPECT_FALSE(m_main.reminder().isVisible());
+}
+
+TEST_F(Tray, ShowsNothingForACertificateFarFromExpiry) {
+    plug_in_key_until("张三", kKnownModel, kNewYear2030 + 365 * 86400);
+    m_main.OnKeyArrival(kKnownModel);
+    EXPECT_FALSE(m_main.reminder().isVisible());
+}
+
+/// A notice server with the reply above, and the tray's settings pointing at it.
+class TrayWithNotices : public Tray {
+protected:
+    TrayWithNotices() {
+        write_file("server/reply.xml", kReply);
+        m_base = m_server.wait_for_line("listening on ");
+        write_file(m_tray.folder / "data" / "mateinternet.ini", "[WLAN]\nwlanType=0\nAdapterAdress=" + m_base + "\n");
+        rename_container(plug_in_key_until("张三", kKnownModel, kEndOfJanuary2030), "ENV01");
+        m_main.set_server_patience(std::chrono::milliseconds(500));
+    }
+
+    void run_cycle() {
+        const int before = m_main.notice_cycles();
+        m_main.OnKeyArrival(kKnownModel);
+        ASSERT_TRUE(support::Application::run_until([&] { return m_main.notice_cycles() > before; }));
+    }
+
+    support::Child m_server{{support::sim_folder() / "notice_server", support::home() / "server"}};
+    std::string m_base;
+};
+
+TEST_F(TrayWithNotices, ShowsTheChannelsOfTheEnvironment) {
+    run_cycle();
+    EXPECT_THAT(m_server.output(), HasSubstr("notices HTTP/1.0 410 ENV01\n"));
+    EXPECT_FALSE(m_main.reminder().isVisible());
+    CVemoInfonWnd* window = m_main.notice_window();
+    ASSERT_TRUE(window && window->isVisible());
+    EXPECT_EQ(window->tab_titles(), QStringList({"A", "B", "C"}));
+    EXPECT_FALSE(window->left_arrow_enabled() || window->right_arrow_enabled());
+    EXPECT_EQ(window->header_text(), "你好，张三!你的证书有效期到2030年1月31日，剩余30天即将过期。");
+    const std::string base = m_base.substr(0, m_base.rfind('/'));
+    EXPECT_EQ(window->browser().requested_address(), base + "/page/A?uniqueid=ENV01");
+    EXPECT_EQ(window->size(), QSize(450, 350)) << "with the notice bar";
+    window->OnTabClick(2);
+    EXPECT_THAT(window->browser().requested_address(), testing::StartsWith(base + "/page/C?uniqueid=E"));
+
+    window->ScrollNotice();
+    EXPECT_EQ(window->notice_text(), "本地文件");
+}
+
+TEST_F(TrayWithNotices, OpensOnlyWebNoticesInTheBrowser) {
+    const platform::Path record = support::home() / "opened.txt";
+    write_file("bin/xdg-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> '" + record.string() + "'\necho >> '" +
+                                   record.string() + "'\n");
+    std::filesystem::permissions(support::home() / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = getenv("PATH");
+    setenv("PATH", ((support::home() / "bin").string() + ':' + path).c_str(), 1);
+    const std::unique_ptr<const char, void (*)(const char*)> restore(path.c_str(),
+                                                                     [](const char* old) { setenv("PATH", old, 1); });
+    run_cycle();
+    CVemoInfonWnd& window = *m_main.notice_window();
+    window.ScrollNotice();
+    window.OpenNotice();  // the local file
+    for (int tick = 0; tick < 4; ++tick)
+        window.ScrollNotice();
+    window.OpenNotice();
+    ASSERT_TRUE(support::wait_until([&] { return !support::read_log(record).empty(); }));
+    const std::string base = m_base.substr(0, m_base.rfind('/'));
+    EXPECT_EQ(support::read_log(record), "1|" + base + "/page/N|\n") << "one argument, and no local file";
+}
+
+TEST_F(TrayWithNotices, FallsBackToTheReminderWhenTheServerFails) {
+    for (const std::string fault : {"no-length", "broken", "stall"}) {
+        write_file("server/fault", fault);
+        int ticks = 0;
+        QTimer alive;
+        QObject::connect(&alive, &QTimer::timeout, [&] { ++ticks; });
+        alive.start(20);
+        m_main.reminder().hide();
+        run_cycle();
+        EXPECT_TRUE(m_main.reminder().isVisible()) << fault;
+        EXPECT_EQ(m_main.reminder().sentence(), "你的证书有效期到2030年1月31日，剩余30天即将过期。") << fault;
+        EXPECT_EQ(m_main.notice_window(), nullptr) << fault;
+        if (fault == "stall") {
+            EXPECT_GT(ticks, 5) << "the tray went on while the server stalled";
+        }
+    }
+    write_file("server/fault", "");
+    EXPECT_THAT(m_tray.log_text(), HasSubstr("请求适配器消息为空，展示默认页面"));
+}
+
+TEST_F(TrayWithNotices, ReadsTheBodyOfAnErrorStatus) {
+    write_file("server/fault", "status");
+    run_cycle();
+    ASSERT_TRUE(m_main.notice_window());
+    EXPECT_EQ(m_main.notice_window()->tab_titles(), QStringList({"A", "B", "C"}));
+}
+
+TEST_F(TrayWithNotices, TakesThePopUpWhenTheSettingsSaySo) {
+    write_file(m_tray.folder / "data" / "mateinternet.ini", "[WLAN]\nwlanType=1\nAdapterAdress=" + m_base + "\n");
+    m_main.OnKeyArrival(kKnownModel);
+    EXPECT_TRUE(m_main.reminder().isVisible());
+    EXPECT_EQ(m_main.notice_cycles(), 0);
+    write_file(m_tray.folder / "data" / "mateinternet.ini", "[WLAN]\nAdapterAdress=file:///tmp/x\n");
+    m_main.reminder().hide();
+    m_main.OnKeyArrival(kKnownModel);
+    EXPECT_TRUE(m_main.reminder().isVisible());
+    EXPECT_THAT(m_server.output(), Not(HasSubstr("notices HTTP")));
+}
+
+}  // namespace
