@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
     const KeyTrayConfig config;
     const TrayLog log;
     CMainDlg tray(config, log);
-    tray.InitTrayIcon();
     const KeyWatch keys([&tray](const std::string& vid_pid) { tray.OnKeyArrival(vid_pid); });
+    tray.InitTrayIcon();
     QApplication::exec();
     return 0;
 }

@@ -87,6 +87,8 @@ QWidget* create_notice_page(QWidget* parent, const NoticePageEvents& events) {
     // Loaded this late, it has no OpenGL context to share with the application, and must do without.
     QLoggingCategory::setFilterRules("qt.webenginecontext=false");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    // Drawing through OpenGL would make Qt destroy the window and create it anew.
+    qputenv("QT_QUICK_BACKEND", "software");
     return new NoticePage(parent, events);
 }
 
