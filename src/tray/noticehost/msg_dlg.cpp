@@ -51,6 +51,7 @@ void CMsgDlg::run_for_caller(QDialog* dialog, std::function<QVariantList(int res
                          });
     }
     centre(dialog);
+    dialog->setFixedSize(dialog->size());
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
