@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/utilities.h"
 #include "platform/text.h"
 
 namespace {
@@ -23,21 +24,6 @@ constexpr std::string_view kPlaceholder = "{envsn}";
 constexpr int kMaxDepth = 64;
 /// More than any reply that lists a few channels.
 constexpr size_t kMaxReplySize = 1 << 20;
-
-std::string escaped(std::string_view text) {
-    std::string xml;
-    for (const char c : text) {
-        switch (c) {
-            case '&': xml += "&amp;"; break;
-            case '<': xml += "&lt;"; break;
-            case '>': xml += "&gt;"; break;
-            case '"': xml += "&quot;"; break;
-            case '\'': xml += "&apos;"; break;
-            default: xml += c;
-        }
-    }
-    return xml;
-}
 
 bool is_unreserved(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -85,7 +71,7 @@ std::string title_of(const TiXmlElement& element) {
 
 std::u16string notice_request_text(std::string_view env_sn) {
     std::string text = kRequestTemplate;
-    text.replace(text.find(kPlaceholder), kPlaceholder.size(), escaped(env_sn));
+    text.replace(text.find(kPlaceholder), kPlaceholder.size(), xml_escaped(env_sn));
     return platform::to_utf16(text);
 }
 

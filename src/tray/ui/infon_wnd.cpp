@@ -201,14 +201,9 @@ void CVemoInfonWnd::restart_countdown() {
 
 void CVemoInfonWnd::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QLinearGradient header(0, 0, 0, kHeaderHeight);
-    header.setColorAt(0, QColor(0xff, 0xf4, 0xf4));
-    header.setColorAt(1, QColor(0xf7, 0xd9, 0xd9));
-    painter.fillRect(0, 0, width(), kHeaderHeight, header);
-    QLinearGradient strip(0, kHeaderHeight, 0, kHeaderHeight + kTabStripHeight);
-    strip.setColorAt(0, QColor(0xfb, 0xfc, 0xfd));
-    strip.setColorAt(1, QColor(0xe8, 0xec, 0xf1));
-    painter.fillRect(0, kHeaderHeight, width(), kTabStripHeight, strip);
+    look::paint_band(painter, 0, kHeaderHeight, width(), QColor(0xff, 0xf4, 0xf4), QColor(0xf7, 0xd9, 0xd9));
+    look::paint_band(painter, kHeaderHeight, kTabStripHeight, width(), QColor(0xfb, 0xfc, 0xfd),
+                     QColor(0xe8, 0xec, 0xf1));
     painter.setPen(look::kTabHover);
     painter.drawRect(0, 0, width() - 1, height() - 1);
 }

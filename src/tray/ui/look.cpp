@@ -117,6 +117,13 @@ QPixmap tab_arrow(bool left) {
     return pixmap;
 }
 
+void paint_band(QPainter& painter, int top, int height, int width, const QColor& from, const QColor& to) {
+    QLinearGradient band(0, top, 0, top + height);
+    band.setColorAt(0, from);
+    band.setColorAt(1, to);
+    painter.fillRect(0, top, width, height, band);
+}
+
 QLabel* plain_label(QWidget* parent, const QString& text, const QColor& colour, const QFont& font) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);

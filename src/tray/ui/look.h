@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <functional>
 
@@ -27,6 +28,9 @@ QPixmap little_logo();
 QPixmap bullet();
 QPixmap notice_sign();
 QPixmap tab_arrow(bool left);
+
+/// Fills a band of the window from top to bottom with a gradient between the two colours.
+void paint_band(QPainter& painter, int top, int height, int width, const QColor& from, const QColor& to);
 
 /// A label that shows its text as it is, never as markup.
 QLabel* plain_label(QWidget* parent, const QString& text, const QColor& colour, const QFont& font);

@@ -108,10 +108,7 @@ void CShowInfonDlg::OpenAddress(std::string_view setting) const {
 
 void CShowInfonDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QLinearGradient header(0, 0, 0, kHeaderHeight);
-    header.setColorAt(0, QColor(0xe9, 0xf1, 0xfb));
-    header.setColorAt(1, QColor(0xc9, 0xdc, 0xf2));
-    painter.fillRect(0, 0, width(), kHeaderHeight, header);
+    look::paint_band(painter, 0, kHeaderHeight, width(), QColor(0xe9, 0xf1, 0xfb), QColor(0xc9, 0xdc, 0xf2));
     painter.fillRect(0, kHeaderHeight, width(), height() - kHeaderHeight, Qt::white);
     painter.fillRect(0, height() - kFooterHeight, width(), kFooterHeight, QColor(0xf3, 0xf6, 0xfa));
     painter.setPen(QColor(0x2b, 0x4d, 0x7a));
