@@ -24,20 +24,20 @@ using testing::Pair;
 
 TEST(TraySettings, AreReadAfreshWithTheirDefaults) {
     const KeyTrayConfig config(support::home() / "tray");
-    EXPECT_EQ(config.show_duration(), 3);
-    EXPECT_EQ(config.due_days(), 60);
-    EXPECT_EQ(config.show_dialog_flag(), 0);
-    EXPECT_EQ(config.wlan("AdapterAdress"), "");
-    EXPECT_FALSE(config.key_name("096E_0703"));
+    EXPECT_EQ(config.GetShowDuration(), 3);
+    EXPECT_EQ(config.GetDueDays(), 60);
+    EXPECT_EQ(config.GetShowDlgFlag(), 0);
+    EXPECT_EQ(config.ReadWlanSetting("AdapterAdress"), "");
+    EXPECT_FALSE(config.LookupKeyName("096E_0703"));
 
     write_file("tray/TimeDur.cfg", "[showtime]\nduration=0\n[DueDays]\nShowDays=abc\n");
     write_file("tray/DriverCfg/usbKeyCfg.ini", "[096e_0703]\nname=\n[1209_0001]\nname=" + platform::to_gbk("证书钥匙"));
     write_file("tray/data/mateinternet.ini", "[WLAN]\nHelpAdress=" + std::string(300, 'x'));
-    EXPECT_EQ(config.show_duration(), 0) << "sections and keys in any case";
-    EXPECT_EQ(config.due_days(), 0) << "a value that is no number counts as 0";
-    EXPECT_FALSE(config.key_name("096E_0703")) << "an empty name";
-    EXPECT_EQ(config.key_name("1209_0001"), "证书钥匙") << "a GBK file";
-    EXPECT_EQ(config.wlan("HelpAdress").size(), 255u);
+    EXPECT_EQ(config.GetShowDuration(), 0) << "sections and keys in any case";
+    EXPECT_EQ(config.GetDueDays(), 0) << "a value that is no number counts as 0";
+    EXPECT_FALSE(config.LookupKeyName("096E_0703")) << "an empty name";
+    EXPECT_EQ(config.LookupKeyName("1209_0001"), "证书钥匙") << "a GBK file";
+    EXPECT_EQ(config.ReadWlanSetting("HelpAdress").size(), 255u);
 }
 
 TEST(TrayLists, AreCutAtWholeSeparatorsOnly) {
@@ -62,15 +62,15 @@ TEST(ExpiryTexts, TellTheTimeLeftOrPast) {
         {"20300101112000", 0, "已过期40分钟"},
     };
     for (const auto& c : cases) {
-        const auto expiry = expiry_of(c.validity, now);
+        const auto expiry = FormatExpiry(c.validity, now);
         ASSERT_TRUE(expiry) << c.validity;
         EXPECT_EQ(expiry->days, c.days) << c.validity;
         EXPECT_EQ(expiry->remain_text, c.remain) << c.validity;
     }
-    EXPECT_EQ(expiry_of("20301231000000", now)->days, 363);
-    EXPECT_EQ(expiry_of("20300131130000", now)->date_text, "2030年1月31日");
+    EXPECT_EQ(FormatExpiry("20301231000000", now)->days, 363);
+    EXPECT_EQ(FormatExpiry("20300131130000", now)->date_text, "2030年1月31日");
     for (const char* unreadable : {"2030013113000", "20300230120000", "20300131250000", "x0300131130000"})
-        EXPECT_FALSE(expiry_of(unreadable, now)) << unreadable;
+        EXPECT_FALSE(FormatExpiry(unreadable, now)) << unreadable;
 }
 
 TEST(NoticeRequest, IsTheFixedTextInUtf16) {
@@ -101,14 +101,14 @@ TEST(NoticeReply, GivesChannelsInTheOrderOfTheirTitles) {
   <other type="link" url="http://n/g">G</other>
 </res>)";
     NoticeItems items;
-    ASSERT_TRUE(parse_notice_reply(kReply, {"E 1/2", "ENV01"}, items));
+    ASSERT_TRUE(ParseNoticeReply(kReply, {"E 1/2", "ENV01"}, items));
     EXPECT_THAT(items.links, ElementsAre(Pair("A", "http://n/a?x=1?uniqueid=ENV01"), Pair("B", "http://n/b"),
                                          Pair("C", "http://n/c2?uniqueid=E%201%2F2"), Pair("D", "http://n/d")));
     EXPECT_THAT(items.notices, ElementsAre(Pair("系统维护", "http://n/notice")));
     EXPECT_THAT(items.ads, ElementsAre(Pair("", "http://n/ad"))) << "a title that is no text is empty";
 
     ASSERT_TRUE(
-        parse_notice_reply(R"(<res><link type="link" url="http://n/a" paramtype="envsn">A</link></res>)", {}, items));
+        ParseNoticeReply(R"(<res><link type="link" url="http://n/a" paramtype="envsn">A</link></res>)", {}, items));
     EXPECT_THAT(items.links, ElementsAre(Pair("A", "http://n/a?uniqueid=")));
 }
 
@@ -117,11 +117,11 @@ TEST(NoticeReply, OtherDocumentsHoldNoItems) {
     items.links["old"] = "http://n/old";
     for (const char* reply : {"", "<res><link type=\"link\" url=\"http://n\">A</link>", "<req><link/></req>",
                               "<html><body>Internal error</body></html>", "not xml at all"}) {
-        EXPECT_FALSE(parse_notice_reply(reply, {}, items)) << reply;
+        EXPECT_FALSE(ParseNoticeReply(reply, {}, items)) << reply;
         EXPECT_THAT(items.links, IsEmpty()) << reply;
     }
-    EXPECT_FALSE(parse_notice_reply(std::string(10000, '<') + "res>", {}, items)) << "nested too deep";
-    EXPECT_TRUE(parse_notice_reply("<?xml version=\"1.0\"?><res/>", {}, items));
+    EXPECT_FALSE(ParseNoticeReply(std::string(10000, '<') + "res>", {}, items)) << "nested too deep";
+    EXPECT_TRUE(ParseNoticeReply("<?xml version=\"1.0\"?><res/>", {}, items));
 }
 
 TEST(WebAddresses, AreHttpOrHttpsWithAHost) {

@@ -40,7 +40,7 @@ std::vector<std::string> split_by_separator(std::string_view text, std::string_v
     return pieces;
 }
 
-std::string remain_text(int64_t hours, int64_t minutes) {
+std::string FormatRemainText(int64_t hours, int64_t minutes) {
     if (hours > 0)
         return platform::formatted("还有%d小时过期", as_int(hours));
     if (hours < 0)
@@ -52,7 +52,7 @@ std::string remain_text(int64_t hours, int64_t minutes) {
     return "已过期";
 }
 
-std::optional<Expiry> expiry_of(std::string_view validity, int64_t now) {
+std::optional<Expiry> FormatExpiry(std::string_view validity, int64_t now) {
     const auto time = platform::parse_compact_time(validity);
     if (!time || time->year < 1900)
         return std::nullopt;
@@ -61,23 +61,23 @@ std::optional<Expiry> expiry_of(std::string_view validity, int64_t now) {
     const int64_t hours = d / kHour - 24 * days;
     const int64_t minutes = d / kMinute - 60 * (d / kHour);
     return Expiry{days, platform::formatted("%d年%d月%d日", time->year, time->month, time->day),
-                  remain_text(hours, minutes)};
+                  FormatRemainText(hours, minutes)};
 }
 
 bool CertExpiryCheck::run(ZRQUtil& library, std::string_view vid_pid) {
     m_holder = {};
     m_clock.sleep_for(kSettleTime);
-    m_log.write("检查证书有效期开始");
+    m_log.WriteLog("检查证书有效期开始");
     if (!library.ready()) {
-        m_log.write("加载ZRQ控件失败");
+        m_log.WriteLog("加载ZRQ控件失败");
         return false;
     }
     const auto list = library.user_list();
     if (!list) {
-        m_log.write("获取userlist失败");
+        m_log.WriteLog("获取userlist失败");
         return false;
     }
-    m_log.write(*list);
+    m_log.WriteLog(*list);
     const std::string wanted = without(std::string(vid_pid), "0x");
     for (const std::string& entry : split_by_separator(*list, "&&&")) {
         if (const auto due = check_entry(library, entry, wanted))
@@ -100,7 +100,7 @@ std::optional<bool> CertExpiryCheck::check_entry(ZRQUtil& library, const std::st
     if (library.device_info(parts[1], zrq::kDeviceVidPid) != vid_pid)
         return std::nullopt;
 
-    m_log.write("插入一个有效的key");
+    m_log.WriteLog("插入一个有效的key");
     m_holder.user_name = pieces[0];
     const auto certificate = library.export_certificate(container);
     if (!certificate)
@@ -111,13 +111,13 @@ std::optional<bool> CertExpiryCheck::check_entry(ZRQUtil& library, const std::st
     if (!entity)
         return std::nullopt;
     m_holder.entity_id = *entity;
-    m_log.write("导出证书");
+    m_log.WriteLog("导出证书");
 
     const auto validity = library.certificate_info(*certificate, zrq::kCertValidUntil);
     if (!validity)
         return std::nullopt;
-    m_log.write("获取证书有效期");
-    const auto expiry = expiry_of(*validity, m_clock.now());
+    m_log.WriteLog("获取证书有效期");
+    const auto expiry = FormatExpiry(*validity, m_clock.now());
     if (!expiry)
         return std::nullopt;
 
@@ -131,10 +131,10 @@ std::optional<bool> CertExpiryCheck::check_entry(ZRQUtil& library, const std::st
         m_holder.remind_text = platform::formatted(kLastDayText, date, expiry->remain_text.c_str());
         return true;
     }
-    if (days <= m_config.due_days()) {
+    if (days <= m_config.GetDueDays()) {
         m_holder.remind_text = platform::formatted(kExpiringText, date, days);
         return true;
     }
     m_holder.remind_text = platform::formatted(kFarText, date);
-    return m_config.show_dialog_flag() != 0;
+    return m_config.GetShowDlgFlag() != 0;
 }

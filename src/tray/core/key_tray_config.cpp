@@ -33,23 +33,23 @@ int number_in(const platform::Path& file, std::string_view section, std::string_
 
 }  // namespace
 
-int KeyTrayConfig::show_duration() const {
+int KeyTrayConfig::GetShowDuration() const {
     return number_in(m_folder / "TimeDur.cfg", "ShowTime", "Duration", 3);
 }
 
-int KeyTrayConfig::due_days() const {
+int KeyTrayConfig::GetDueDays() const {
     return number_in(m_folder / "TimeDur.cfg", "DueDays", "ShowDays", 60);
 }
 
-int KeyTrayConfig::show_dialog_flag() const {
+int KeyTrayConfig::GetShowDlgFlag() const {
     return number_in(m_folder / "TimeDur.cfg", "ValidPeriodShowDlg", "IsShowDlg", 0);
 }
 
-std::string KeyTrayConfig::wlan(std::string_view key) const {
+std::string KeyTrayConfig::ReadWlanSetting(std::string_view key) const {
     return value_in(m_folder / "data" / "mateinternet.ini", "WLAN", key).value_or("");
 }
 
-std::optional<std::string> KeyTrayConfig::key_name(std::string_view vid_pid) const {
+std::optional<std::string> KeyTrayConfig::LookupKeyName(std::string_view vid_pid) const {
     auto name = value_in(m_folder / "DriverCfg" / "usbKeyCfg.ini", vid_pid, "name");
     return name && !name->empty() ? name : std::nullopt;
 }

@@ -97,7 +97,7 @@ std::string channel_address(std::string_view url, std::string_view paramtype, co
     return address;
 }
 
-bool parse_notice_reply(std::string_view reply, const KeyIdentifiers& ids, NoticeItems& items) {
+bool ParseNoticeReply(std::string_view reply, const KeyIdentifiers& ids, NoticeItems& items) {
     items = {};
     if (reply.size() > kMaxReplySize || depth_of(reply) > kMaxDepth)
         return false;

@@ -39,12 +39,12 @@ platform::Path key_mate_program() {
     return platform::program_folder() / kKeyMate;
 }
 
-void start_key_mate() {
+void StartKeyMate() {
     if (::access(key_mate_program().c_str(), X_OK) == 0)
         start_detached({key_mate_program()});
 }
 
-int end_key_mate() {
+int EndKeyMate() {
     return end_processes_of(key_mate_program());
 }
 

@@ -8,7 +8,7 @@ TrayLog::TrayLog() {
         m_file = state / "vemo" / "vemoKeyTray.log";
 }
 
-void TrayLog::write(std::string_view utf8) const {
+void TrayLog::WriteLog(std::string_view utf8) const {
     if (m_file.empty() || !platform::file_exists(m_file.parent_path()))
         return;
     const platform::Descriptor file = platform::open_log_file(m_file);

@@ -15,14 +15,14 @@ constexpr auto kNavigationDelay = std::chrono::milliseconds(500);
 CWHHtmlContainerWindow::CWHHtmlContainerWindow(QWidget* parent) : QWidget(parent) {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kNavigationDelay);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { load(m_url); });
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { load(m_strUrl); });
 }
 
 void CWHHtmlContainerWindow::Navigate(const std::string* fallback, const std::string& address) {
     if (fallback)
-        m_fallback_url = *fallback;
-    m_url = address;
-    m_nav_error = false;
+        m_strFallbackUrl = *fallback;
+    m_strUrl = address;
+    m_bNavError = false;
     m_timer.start();
 }
 
@@ -49,7 +49,7 @@ bool CWHHtmlContainerWindow::make_page() {
 
 void CWHHtmlContainerWindow::load(const std::string& address) {
     if (!is_web_address(address) || !make_page()) {
-        m_nav_error = true;
+        m_bNavError = true;
         return;
     }
     m_load(m_page, QUrl(QString::fromStdString(address)));
@@ -57,15 +57,16 @@ void CWHHtmlContainerWindow::load(const std::string& address) {
 
 void CWHHtmlContainerWindow::on_loaded(const QUrl& address, bool ok) {
     if (!ok) {
-        if (address == QUrl(QString::fromStdString(m_url)) && !m_fallback_url.empty() && m_fallback_url != m_url) {
-            m_url = m_fallback_url;
-            load(m_url);
+        if (address == QUrl(QString::fromStdString(m_strUrl)) && !m_strFallbackUrl.empty() &&
+            m_strFallbackUrl != m_strUrl) {
+            m_strUrl = m_strFallbackUrl;
+            load(m_strUrl);
         } else {
-            m_nav_error = true;
+            m_bNavError = true;
         }
         return;
     }
-    if (!m_nav_error) {
+    if (!m_bNavError) {
         m_page->setProperty("shown", address.toString());
         m_page->show();
     }

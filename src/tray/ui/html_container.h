@@ -20,7 +20,7 @@ public:
     /// The address whose page shows, or the empty text while the view is white.
     QString shown_address() const;
     /// The address last asked for.
-    const std::string& requested_address() const { return m_url; }
+    const std::string& requested_address() const { return m_strUrl; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,8 +34,8 @@ private:
     platform::Library m_engine;
     void (*m_load)(QWidget*, const QUrl&) = nullptr;
     QWidget* m_page = nullptr;
-    std::string m_url;
-    std::string m_fallback_url;
-    bool m_nav_error = false;
+    std::string m_strUrl;
+    std::string m_strFallbackUrl;
+    bool m_bNavError = false;
     QTimer m_timer;
 };

@@ -84,18 +84,18 @@ CVemoInfonWnd::CVemoInfonWnd() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindow
 }
 
 void CVemoInfonWnd::SetRemind(const std::string& user_name, const std::string& sentence) {
-    m_head_user = user_name;
-    m_head_text = sentence;
+    m_strHeadUser = user_name;
+    m_strHeadText = sentence;
 }
 
 void CVemoInfonWnd::InitLinks(const TitledAddresses& links) {
-    m_header->setText(QStringLiteral("你好，%1!%2").arg(q(m_head_user), q(m_head_text)));
+    m_header->setText(QStringLiteral("你好，%1!%2").arg(q(m_strHeadUser), q(m_strHeadText)));
     SetLinkTabs(links);
 }
 
 void CVemoInfonWnd::UpdateLinks(const TitledAddresses& links) {
-    m_has_notices = false;
-    m_header->setText(QStringLiteral("你好，%1!%2").arg(q(m_head_user), q(m_head_text)));
+    m_bHasNotices = false;
+    m_header->setText(QStringLiteral("你好，%1!%2").arg(q(m_strHeadUser), q(m_strHeadText)));
     restart_countdown();
     SetLinkTabs(links);
 }
@@ -111,13 +111,13 @@ void CVemoInfonWnd::SetLinkTabs(const TitledAddresses& links) {
 }
 
 void CVemoInfonWnd::SetNotices(const TitledAddresses& notices) {
-    m_has_notices = true;
+    m_bHasNotices = true;
     m_ticker.set(notices);
     m_notice_timer.start();
 }
 
 void CVemoInfonWnd::ShowAtTray() {
-    const int height = kHeight + (m_has_notices ? kNoticeBarHeight : 0);
+    const int height = kHeight + (m_bHasNotices ? kNoticeBarHeight : 0);
     resize(kWidth, height);
     move(corner_of_work_area(size()));
     show();

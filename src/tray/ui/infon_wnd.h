@@ -51,9 +51,9 @@ private:
     void mark_current(size_t tab);
     void restart_countdown();
 
-    std::string m_head_user;
-    std::string m_head_text;
-    bool m_has_notices = false;
+    std::string m_strHeadUser;
+    std::string m_strHeadText;
+    bool m_bHasNotices = false;
     QLabel* m_header;
     struct Tab {
         QWidget* panel;

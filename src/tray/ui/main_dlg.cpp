@@ -12,7 +12,7 @@ CMainDlg::CMainDlg(const KeyTrayConfig& config, const TrayLog& log, platform::Cl
 CMainDlg::~CMainDlg() = default;
 
 void CMainDlg::InitTrayIcon() {
-    m_menu.addAction(QStringLiteral("环境检测"), [] { start_key_mate(); });
+    m_menu.addAction(QStringLiteral("环境检测"), [] { StartKeyMate(); });
     m_menu.addSeparator();
     m_menu.addAction(QStringLiteral("退出"), this, [this] { OnExit(); });
     m_tray.setIcon(look::tray_icon());
@@ -20,7 +20,7 @@ void CMainDlg::InitTrayIcon() {
     m_tray.setContextMenu(&m_menu);
     QObject::connect(&m_tray, &QSystemTrayIcon::activated, this, [](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
-            start_key_mate();
+            StartKeyMate();
     });
     m_tray.show();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -32,26 +32,32 @@ void CMainDlg::InitTrayIcon() {
 }
 
 void CMainDlg::OnKeyArrival(const std::string& vid_pid) {
-    if (!m_config.key_name(vid_pid))
+    if (!m_config.LookupKeyName(vid_pid))
         return;
-    m_log.write("\r\n@插入了一个UsbKey设备======");
+    m_log.WriteLog("\r\n@插入了一个UsbKey设备======");
     if (GetKeyCount() >= 2) {
-        m_log.write("UsbKey设备超过两个");
+        m_log.WriteLog("UsbKey设备超过两个");
         return;
     }
-    ZRQUtil library;
-    const bool due = m_check.run(library, vid_pid);
-    m_holder = m_check.holder();
-    if (!m_config.without_notice_server() && NoticeClient::is_server_address(m_config.wlan("AdapterAdress"))) {
+    const bool due = CheckCertExpiry(vid_pid);
+    if (!m_config.without_notice_server() &&
+        NoticeClient::is_server_address(m_config.ReadWlanSetting("AdapterAdress"))) {
         m_head = {m_holder.user_name, m_holder.remind_text};
         QMetaObject::invokeMethod(
             this, [this] { OnShowNotice(); }, Qt::QueuedConnection);
         return;
     }
     if (due) {
-        m_log.write("检查证书有效期完成");
+        m_log.WriteLog("检查证书有效期完成");
         ShowReminder();
     }
+}
+
+bool CMainDlg::CheckCertExpiry(const std::string& vid_pid) {
+    ZRQUtil library;
+    const bool due = m_check.run(library, vid_pid);
+    m_holder = m_check.holder();
+    return due;
 }
 
 int CMainDlg::GetKeyCount() const {
@@ -60,32 +66,38 @@ int CMainDlg::GetKeyCount() const {
 }
 
 void CMainDlg::OnShowNotice() {
-    const KeyIdentifiers ids{m_holder.entity_id, m_holder.env_sn};
-    m_notice_client->post(m_config.wlan("AdapterAdress"), notice_request_body(m_holder.env_sn),
-                          [this, ids](const std::string& reply) {
-                              parse_notice_reply(reply, ids, m_items);
-                              ShowNotices();
-                              ++m_notice_cycles;
-                          });
+    RequestNotices(m_holder.env_sn, [this] {
+        ShowNotices();
+        ++m_notice_cycles;
+    });
+}
+
+void CMainDlg::RequestNotices(const std::string& env_sn, std::function<void()> then) {
+    const KeyIdentifiers ids{m_holder.entity_id, env_sn};
+    m_notice_client->PostNoticeRequest(m_config.ReadWlanSetting("AdapterAdress"), notice_request_body(env_sn),
+                                       [this, ids, then = std::move(then)](const std::string& reply) {
+                                           ParseNoticeReply(reply, ids, m_items);
+                                           then();
+                                       });
 }
 
 void CMainDlg::ShowNotices() {
     if (m_items.links.empty()) {
-        m_log.write("请求适配器消息为空，展示默认页面");
+        m_log.WriteLog("请求适配器消息为空，展示默认页面");
         ShowReminder();
         return;
     }
-    if (m_info_wnd) {
-        m_info_wnd->SetRemind(m_head.first, m_head.second);
-        m_info_wnd->UpdateLinks(m_items.links);
+    if (m_infoWnd) {
+        m_infoWnd->SetRemind(m_head.first, m_head.second);
+        m_infoWnd->UpdateLinks(m_items.links);
     } else {
-        m_info_wnd = std::make_unique<CVemoInfonWnd>();
-        m_info_wnd->SetRemind(m_head.first, m_head.second);
-        m_info_wnd->InitLinks(m_items.links);
+        m_infoWnd = std::make_unique<CVemoInfonWnd>();
+        m_infoWnd->SetRemind(m_head.first, m_head.second);
+        m_infoWnd->InitLinks(m_items.links);
     }
     if (!m_items.notices.empty())
-        m_info_wnd->SetNotices(m_items.notices);
-    m_info_wnd->ShowAtTray();
+        m_infoWnd->SetNotices(m_items.notices);
+    m_infoWnd->ShowAtTray();
 }
 
 void CMainDlg::ShowReminder() {
@@ -102,8 +114,8 @@ void CMainDlg::OnExit() {
         return;
     }
     m_show_info.hide();
-    m_info_wnd.reset();
-    end_key_mate();
+    m_infoWnd.reset();
+    EndKeyMate();
     m_tray.hide();
     QApplication::exit(0);
 }

@@ -32,7 +32,7 @@ public:
     void OnExit();
 
     CShowInfonDlg& reminder() { return m_show_info; }
-    CVemoInfonWnd* notice_window() { return m_info_wnd.get(); }
+    CVemoInfonWnd* notice_window() { return m_infoWnd.get(); }
     const KeyHolder& holder() const { return m_holder; }
     const NoticeItems& items() const { return m_items; }
     /// How many notice cycles have ended, for those who wait for one.
@@ -43,7 +43,11 @@ public:
     }
 
 private:
+    /// Whether a reminder is due; leaves what it learnt of the key in `m_holder`.
+    bool CheckCertExpiry(const std::string& vid_pid);
     int GetKeyCount() const;
+    /// Asks the notice server for the notices of the environment, and fills `m_items` from the reply.
+    void RequestNotices(const std::string& env_sn, std::function<void()> then);
     void ShowNotices();
     void ShowReminder();
 
@@ -55,7 +59,7 @@ private:
     std::pair<std::string, std::string> m_head;
     NoticeItems m_items;
     CShowInfonDlg m_show_info;
-    std::unique_ptr<CVemoInfonWnd> m_info_wnd;
+    std::unique_ptr<CVemoInfonWnd> m_infoWnd;
     std::unique_ptr<NoticeClient> m_notice_client = std::make_unique<NoticeClient>();
     QSystemTrayIcon m_tray;
     QMenu m_menu;

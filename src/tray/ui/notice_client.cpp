@@ -38,7 +38,7 @@ bool NoticeClient::is_server_address(const std::string& url) {
     return !server_url(url).isEmpty();
 }
 
-void NoticeClient::post(const std::string& url, const Bytes& body, Done done) {
+void NoticeClient::PostNoticeRequest(const std::string& url, const Bytes& body, Done done) {
     m_socket.reset();
     m_deadline.stop();
     m_received.clear();

@@ -20,12 +20,12 @@ public:
 
     explicit NoticeClient(std::chrono::milliseconds patience = kDefaultPatience) : m_patience(patience) {}
 
-    /// Whether the address is an http or https URL with a host, which `post` will try.
+    /// Whether the address is an http or https URL with a host, which `PostNoticeRequest` will try.
     static bool is_server_address(const std::string& url);
 
     /// Cancels an exchange under way, whose `done` is then never called. `done` is called once, later, even when
     /// the address is no server address.
-    void post(const std::string& url, const Bytes& body, Done done);
+    void PostNoticeRequest(const std::string& url, const Bytes& body, Done done);
 
 private:
     void on_readable();

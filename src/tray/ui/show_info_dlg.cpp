@@ -86,7 +86,7 @@ void CShowInfonDlg::SetRemind(const std::string& user_name, const std::string& s
 }
 
 void CShowInfonDlg::Popup() {
-    m_countdown.start(m_config.show_duration());
+    m_countdown.start(m_config.GetShowDuration());
     m_timer.start();
     show();
     raise();
@@ -101,7 +101,7 @@ void CShowInfonDlg::Tick() {
 }
 
 void CShowInfonDlg::OpenAddress(std::string_view setting) const {
-    const std::string address = m_config.wlan(setting);
+    const std::string address = m_config.ReadWlanSetting(setting);
     if (!address.empty())
         open_in_browser(address);
 }

@@ -15,7 +15,7 @@ class ZRQUtil;
 std::vector<std::string> split_by_separator(std::string_view text, std::string_view separator);
 
 /// "还有%d小时过期" and its kin, for less than a day either side of the end of validity.
-std::string remain_text(int64_t hours, int64_t minutes);
+std::string FormatRemainText(int64_t hours, int64_t minutes);
 
 /// How far the end of validity lies from now.
 struct Expiry {
@@ -26,7 +26,7 @@ struct Expiry {
 
 /// Reads the end of validity from the first fourteen digits "yyyyMMddhhmmss", a time in UTC+8 as the certificate
 /// library gives it. Nothing when they name no real moment.
-std::optional<Expiry> expiry_of(std::string_view validity, int64_t now);
+std::optional<Expiry> FormatExpiry(std::string_view validity, int64_t now);
 
 /// What an expiry check learns of the plugged-in key. A check starts from nothing, so a key that matches no
 /// certificate never shows another user's name or identifier.

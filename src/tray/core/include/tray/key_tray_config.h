@@ -13,20 +13,20 @@ public:
     explicit KeyTrayConfig(platform::Path folder = platform::program_folder()) : m_folder(std::move(folder)) {}
 
     /// Seconds that the reminder stays once the pointer is off it; 0 or less: until it is closed.
-    int show_duration() const;
+    int GetShowDuration() const;
     /// A certificate with more days left than this is far from expiry.
-    int due_days() const;
+    int GetDueDays() const;
     /// Whether a certificate far from expiry is reminded all the same.
-    int show_dialog_flag() const;
+    int GetShowDlgFlag() const;
 
     /// A value of the "WLAN" section of data/mateinternet.ini: "wlanType", "AdapterAdress", "UpdateAdress" or
     /// "HelpAdress".
-    std::string wlan(std::string_view key) const;
+    std::string ReadWlanSetting(std::string_view key) const;
     /// Whether the reminder and the notices go without a notice server.
-    bool without_notice_server() const { return wlan("wlanType") == "1"; }
+    bool without_notice_server() const { return ReadWlanSetting("wlanType") == "1"; }
 
     /// The display name of the key model "VVVV_PPPP" in DriverCfg/usbKeyCfg.ini; nothing for an unknown model.
-    std::optional<std::string> key_name(std::string_view vid_pid) const;
+    std::optional<std::string> LookupKeyName(std::string_view vid_pid) const;
 
     const platform::Path& folder() const { return m_folder; }
 

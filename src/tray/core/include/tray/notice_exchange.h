@@ -37,7 +37,7 @@ std::string channel_address(std::string_view url, std::string_view paramtype, co
 
 /// Reads a reply: the first element must be `res`, whose `link` children with a `type` are the items. Texts are UTF-8.
 /// False, and no items, for anything else.
-bool parse_notice_reply(std::string_view reply, const KeyIdentifiers& ids, NoticeItems& items);
+bool ParseNoticeReply(std::string_view reply, const KeyIdentifiers& ids, NoticeItems& items);
 
 /// An address that may be opened: http or https, with a host. Anything else that a server hands out is refused.
 bool is_web_address(std::string_view address);

@@ -9,10 +9,10 @@
 /// The certificate assistant, which lies beside the tray and is no part of it.
 platform::Path key_mate_program();
 /// Starts it when it is there. Whether it starts is not reported.
-void start_key_mate();
+void StartKeyMate();
 /// Ends each process of this user whose program is the assistant beside the tray, and no other.
 /// Gives how many were told to end.
-int end_key_mate();
+int EndKeyMate();
 /// Ends each process of this user that runs this program file, by its process id.
 int end_processes_of(const platform::Path& program);
 

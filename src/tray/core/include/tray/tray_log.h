@@ -11,7 +11,7 @@ public:
     TrayLog();
     explicit TrayLog(platform::Path file) : m_file(std::move(file)) {}
 
-    void write(std::string_view utf8) const;
+    void WriteLog(std::string_view utf8) const;
     const platform::Path& file() const { return m_file; }
 
 private:
