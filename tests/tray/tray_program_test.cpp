@@ -25,6 +25,13 @@ std::vector<std::string> windows_of(pid_t pid) {
     return windows;
 }
 
+/// The processor time that a process has used, in clock ticks.
+long cpu_ticks(pid_t pid) {
+    const std::string stat = support::read_log("/proc/" + std::to_string(pid) + "/stat");
+    const auto fields = platform::split(stat.substr(stat.rfind(')') + 2), " ");
+    return std::stol(fields.at(11)) + std::stol(fields.at(12));
+}
+
 /// The tray, started from a program folder of the test's own, once it watches for keys. A tray without a
 /// notification area, as under this window manager, says so in a box; it is closed.
 class TrayProgram : public testing::Test {
@@ -49,9 +56,12 @@ protected:
 
 TEST_F(TrayProgram, RemindsOfAPluggedInKeyAndRunsOnce) {
     start();
+    const long before = cpu_ticks(m_tray->process().pid());
     const support::Finished second = support::run({m_folder / "VemoKeyTray"});
     EXPECT_EQ(second.status, 0);
     EXPECT_TRUE(m_tray->process().running());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_LE(cpu_ticks(m_tray->process().pid()) - before, 2) << "an idle tray waits";
 
     plug_in_key_until("张三", kKnownModel, platform::system_clock().now() + 30 * 86400 + 3600);
     const std::string reminder = m_display.wait_for_window(kReminderTitle);

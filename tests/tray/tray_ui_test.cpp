@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <QMessageBox>
+#include <QPushButton>
+
 #include "certlib/zrq_util.h"
 #include "main_dlg.h"
 #include "support/application.h"
@@ -65,6 +68,38 @@ TEST_F(Tray, SaysNothingOfASecondKeyOrOfAnUnknownModel) {
 TEST_F(Tray, ShowsNothingForACertificateFarFromExpiry) {
     plug_in_key_until("张三", kKnownModel, kNewYear2030 + 365 * 86400);
     m_main.OnKeyArrival(kKnownModel);
+    EXPECT_FALSE(m_main.reminder().isVisible());
+}
+
+/// Answers the message box that is about to open with its button of this role.
+void answer_box_with(QMessageBox::StandardButton button) {
+    QTimer::singleShot(0, [button] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->windowTitle(), "提示");
+        EXPECT_EQ(box->text(), "你确定退出环境检测管理程序？");
+        box->button(button)->click();
+    });
+}
+
+TEST_F(Tray, AsksBeforeItEnds) {
+    m_main.InitTrayIcon();
+    EXPECT_EQ(m_main.tray_icon().toolTip(), "钥匙伴侣");
+    QStringList items;
+    for (const QAction* action : m_main.tray_icon().contextMenu()->actions())
+        items << action->text();
+    EXPECT_EQ(items, QStringList({"环境检测", "", "退出"}));
+
+    plug_in_key_until("张三", kKnownModel, kEndOfJanuary2030);
+    m_main.OnKeyArrival(kKnownModel);
+    answer_box_with(QMessageBox::Cancel);
+    m_main.OnExit();
+    EXPECT_TRUE(m_main.tray_icon().isVisible());
+    EXPECT_TRUE(m_main.reminder().isVisible());
+
+    answer_box_with(QMessageBox::Ok);
+    m_main.OnExit();
+    EXPECT_FALSE(m_main.tray_icon().isVisible());
     EXPECT_FALSE(m_main.reminder().isVisible());
 }
 

@@ -32,6 +32,7 @@ public:
     void OnExit();
 
     CShowInfonDlg& reminder() { return m_show_info; }
+    const QSystemTrayIcon& tray_icon() const { return m_tray; }
     CVemoInfonWnd* notice_window() { return m_infoWnd.get(); }
     const KeyHolder& holder() const { return m_holder; }
     const NoticeItems& items() const { return m_items; }
