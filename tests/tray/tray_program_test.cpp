@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "sim/device_bus.h"
 #include "support/display.h"
 #include "support/programs.h"
 #include "tray_fixture.h"
@@ -72,6 +73,16 @@ TEST_F(TrayProgram, RemindsOfAPluggedInKeyAndRunsOnce) {
     m_display.screenshot(support::home() / "reminder.png");
     ASSERT_TRUE(support::wait_until([&] { return !m_display.find_window(kReminderTitle); })) << "it hides by itself";
     EXPECT_TRUE(m_tray->process().running());
+}
+
+TEST_F(TrayProgram, TakesUpAKeyThatTheSystemReports) {
+    sim::device_folder();
+    plug_in_key_until("张三", kKnownModel, platform::system_clock().now() + 10 * 86400 + 3600);
+    start();
+    EXPECT_EQ(support::read_log(platform::state_home() / "vemo" / "vemoKeyTray.log"), "")
+        << "a key that was there before is no news";
+    const sim::UsbPlug plugged("key", 0x096e, 0x0703);
+    m_display.wait_for_window(kReminderTitle);
 }
 
 TEST_F(TrayProgram, ShowsTheChannelsThatTheNoticeServerNames) {

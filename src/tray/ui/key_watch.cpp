@@ -4,7 +4,6 @@
 #include "certlib/zrq_util.h"
 #include "common/ini_parser.h"
 #include "common/settings_file.h"
-#include "devices/usb.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 
@@ -35,7 +34,9 @@ KeyWatch::KeyWatch(Arrival arrived) : m_arrived(std::move(arrived)) {
     std::map<std::string, std::string> models;
     m_known_serials = keys_now(models);
     watch_folders();
-    m_devices = std::thread([this] { watch_devices(); });
+    // Started here, so that no device that comes after the constructor is missed.
+    m_devices =
+        std::thread([this, monitor = platform::PlugMonitor::start()]() mutable { watch_devices(std::move(monitor)); });
 }
 
 KeyWatch::~KeyWatch() {
@@ -57,8 +58,7 @@ std::vector<platform::Path> KeyWatch::key_folder_places() {
     return places;
 }
 
-void KeyWatch::watch_devices() {
-    const auto monitor = platform::PlugMonitor::start();
+void KeyWatch::watch_devices(std::unique_ptr<platform::PlugMonitor> monitor) {
     if (!monitor)
         return;
     while (!m_stop.raised()) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "devices/usb.h"
 #include "platform/descriptor.h"
 #include "platform/file.h"
 
@@ -24,7 +25,7 @@ public:
     static std::vector<platform::Path> key_folder_places();
 
 private:
-    void watch_devices();
+    void watch_devices(std::unique_ptr<platform::PlugMonitor> monitor);
     void watch_folders();
     void look_at_folders();
     std::set<std::string> keys_now(std::map<std::string, std::string>& models) const;
