@@ -16,7 +16,7 @@ notice_server FOLDER [--port PORT]
 It listens on 127.0.0.1 and prints "listening on URL". A POST to any path is a request for notices; the server prints
 "notices VERSION BYTES ENVSN", the HTTP version, the size of the body and the serial in it, and answers with
 FOLDER/reply.xml, in which "{base}" stands for the server's own address. A GET of /page/NAME gives a small page and
-prints "page PATH?QUERY". FOLDER/fault, read for each request, spoils the answer:
+prints "page PATH?QUERY"; /page/links has two links that open new windows, to the web and to a local file. FOLDER/fault, read for each request, spoils the answer:
     stall       no answer while the file says so
     no-length   an answer without Content-Length
     broken      the XML cut in half
@@ -99,6 +99,15 @@ void serve(const sim::Options& options) {
         const std::string query = request.target.substr(request.path.size());
         std::cout << "page " << request.path << query << std::endl;
         const std::string name = request.matches[1];
+        if (name == "links") {
+            // Two links that want new windows: one on the web above, one to a local file below.
+            response.set_content("<html><body><a target=\"_blank\" href=\"" + base +
+                                     "/page/far\" style=\"position:fixed; inset:0 0 50% 0\">far</a>"
+                                     "<a target=\"_blank\" href=\"file:///etc/passwd\""
+                                     " style=\"position:fixed; inset:50% 0 0 0\">local</a></body></html>",
+                                 "text/html; charset=utf-8");
+            return;
+        }
         response.set_content("<html><body style=\"font-family: sans-serif\"><h2>" + html_escaped(name) + "</h2><p>" +
                                  html_escaped(name + query) + "</p></body></html>",
                              "text/html; charset=utf-8");

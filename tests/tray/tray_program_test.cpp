@@ -44,7 +44,10 @@ protected:
     }
 
     void start() {
-        m_tray.emplace(std::vector<std::string>{m_folder / "VemoKeyTray"});
+        platform::Command command{{m_folder / "VemoKeyTray"}};
+        if (!m_path.empty())
+            command.environment["PATH"] = m_path.substr(5);
+        m_tray.emplace(command);
         std::vector<std::string> windows;
         ASSERT_TRUE(support::wait_until([&] { return !(windows = windows_of(m_tray->process().pid())).empty(); }));
         m_display.press(windows.front(), "Return");
@@ -53,6 +56,7 @@ protected:
     support::Display m_display;
     platform::Path m_folder = support::private_program_folder();
     std::optional<support::Child> m_tray;
+    std::string m_path;
 };
 
 TEST_F(TrayProgram, RemindsOfAPluggedInKeyAndRunsOnce) {
@@ -103,6 +107,35 @@ TEST_F(TrayProgram, ShowsTheChannelsThatTheNoticeServerNames) {
     EXPECT_THAT(server.output(), HasSubstr("notices HTTP/1.0 410 ENV01\n"));
     EXPECT_THAT(server.output(), HasSubstr("page /page/A?uniqueid=ENV01\n")) << "the first channel, by its title";
     m_display.screenshot(support::home() / "notices.png");
+}
+
+TEST_F(TrayProgram, SendsOnlyWebPagesThatWantANewWindowToTheBrowser) {
+    write_file("server/reply.xml", R"(<res><link type="link" url="{base}/page/links">链接</link></res>)");
+    support::Child server({support::sim_folder() / "notice_server", support::home() / "server"});
+    write_file(m_folder / "data" / "mateinternet.ini",
+               "[WLAN]\nAdapterAdress=" + server.wait_for_line("listening on ") + "\n");
+    const platform::Path record = support::home() / "opened.txt";
+    write_file("bin/xdg-open", "#!/bin/sh\necho \"$#|$1\" >> '" + record.string() + "'\n");
+    std::filesystem::permissions(support::home() / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+    m_path = "PATH=" + (support::home() / "bin").string() + ':' + getenv("PATH");
+    start();
+
+    plug_in_key_until("张三", kKnownModel, platform::system_clock().now() + 30 * 86400);
+    const support::ScreenRect window = m_display.geometry(m_display.wait_for_window(kNoticeTitle));
+    const support::ScreenPoint web{window.x + 225, window.y + 100};
+    const support::ScreenPoint local{window.x + 225, window.y + 280};
+    const auto opened = [&] { return platform::split(support::read_log(record), "\n").size() - 1; };
+    ASSERT_TRUE(support::wait_until([&] {
+        m_display.click(web);
+        return support::wait_until([&] { return opened() > 0; }, std::chrono::seconds(1));
+    })) << m_tray->errors()
+        << server.output();
+    const size_t before = opened();
+    m_display.click(local);
+    m_display.click(web);
+    ASSERT_TRUE(support::wait_until([&] { return opened() > before; }));
+    for (const std::string& line : platform::split(support::read_log(record), "\n"))
+        EXPECT_THAT(line, testing::AnyOf("", testing::MatchesRegex("1\\|http://127.0.0.1:[0-9]+/page/far")));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace {
 /// Takes the address of a page that a link or a script wanted in a new window, and is gone again.
 class NewWindowCatcher final : public QWebEnginePage {
 public:
-    NewWindowCatcher(QObject* parent, std::function<void(const QUrl&)> caught)
-        : QWebEnginePage(parent), m_caught(std::move(caught)) {}
+    NewWindowCatcher(QWebEngineProfile* profile, std::function<void(const QUrl&)> caught)
+        : QWebEnginePage(profile, profile), m_caught(std::move(caught)) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& address, NavigationType, bool) override {
@@ -38,7 +38,7 @@ public:
     }
 
 protected:
-    QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowCatcher(this, m_new_window); }
+    QWebEnginePage* createWindow(WebWindowType) override { return new NewWindowCatcher(profile(), m_new_window); }
     void javaScriptAlert(const QUrl&, const QString&) override {}
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
