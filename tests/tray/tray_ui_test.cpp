@@ -3,8 +3,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <thread>
+
 #include "certlib/zrq_util.h"
 #include "main_dlg.h"
+#include "platform/socket.h"
 #include "support/application.h"
 #include "support/programs.h"
 #include "support/wait.h"
@@ -16,6 +19,7 @@ using support::write_file;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
+using namespace std::string_literals;
 
 constexpr char kReply[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <res>
@@ -69,6 +73,93 @@ TEST_F(Tray, ShowsNothingForACertificateFarFromExpiry) {
     plug_in_key_until("张三", kKnownModel, kNewYear2030 + 365 * 86400);
     m_main.OnKeyArrival(kKnownModel);
     EXPECT_FALSE(m_main.reminder().isVisible());
+}
+
+constexpr size_t kRequestSize = 410;
+
+/// A server that takes one request and answers it with the given bytes, in two parts, and then closes.
+class OneAnswer {
+public:
+    OneAnswer(std::string head, std::string rest)
+        : m_listener(platform::listen_on_loopback(0)), m_thread([this, head, rest] {
+              const platform::Descriptor connection = platform::accept_connection(m_listener, support::kPatience);
+              Bytes request;
+              const auto complete = [&] {
+                  const size_t end = to_text(request).find("\r\n\r\n");
+                  return end != std::string::npos && request.size() >= end + 4 + kRequestSize;
+              };
+              while (!complete() && platform::read_some(connection.get(), request, 4096, support::kPatience) ==
+                                        platform::IoResult::kDone)
+                  ;
+              m_request = to_text(request);
+              platform::write_all(connection.get(), head);
+              platform::write_all(connection.get(), rest);
+          }) {}
+    ~OneAnswer() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(platform::local_port(m_listener)) + "/n?a=1";
+    }
+    /// What it was sent. Waits until it has answered.
+    const std::string& request() {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_request;
+    }
+
+private:
+    platform::Descriptor m_listener;
+    std::string m_request;
+    std::thread m_thread;
+};
+
+TEST(NoticeClient, ReadsTheReplyThroughItsLengthAlone) {
+    support::Application application;
+    const struct {
+        const char* head;
+        const char* rest;
+        const char* reply;
+    } cases[] = {
+        {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhel", "lo", "hello"},
+        {"HTTP/1.0 500 Oops\r\ncontent-length:3\r\n", "\r\nabcdef", "abc"},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n", "abc", "abc"},
+        {"HTTP/1.0 200 OK\r\n\r\n", "<res/>", ""},
+        {"HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n", "<res/>", ""},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 99999999999\r\n\r\n", "<res/>", ""},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 2000000\r\n\r\n", "<res/>", ""},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 5x\r\n\r\n", "<res/>", ""},
+    };
+    for (const auto& c : cases) {
+        OneAnswer server(c.head, c.rest);
+        NoticeClient client;
+        std::optional<std::string> reply;
+        client.PostNoticeRequest(server.url(), notice_request_body("ENV01"),
+                                 [&](const std::string& body) { reply = body; });
+        ASSERT_TRUE(support::Application::run_until([&] { return reply.has_value(); })) << c.head;
+        EXPECT_EQ(*reply, c.reply) << c.head;
+        EXPECT_THAT(server.request(), testing::StartsWith("POST /n?a=1 HTTP/1.0\r\n"));
+        EXPECT_THAT(server.request(), HasSubstr("\r\nContent-Type: text/xml;   charset=utf-8\r\n"));
+        EXPECT_THAT(server.request(), HasSubstr("\r\nContent-Length: 410\r\n\r\n<\0?\0x\0m\0l\0"s));
+    }
+}
+
+TEST(NoticeClient, GivesUpOnAServerThatDoesNotAnswer) {
+    support::Application application;
+    const platform::Descriptor silent = platform::listen_on_loopback(0);
+    NoticeClient client(std::chrono::milliseconds(200));
+    std::optional<std::string> reply;
+    client.PostNoticeRequest("http://127.0.0.1:" + std::to_string(platform::local_port(silent)) + "/",
+                             notice_request_body(""), [&](const std::string& body) { reply = body; });
+    ASSERT_TRUE(support::Application::run_until([&] { return reply.has_value(); }));
+    EXPECT_EQ(*reply, "");
+
+    reply.reset();
+    client.PostNoticeRequest("file:///etc/passwd", {}, [&](const std::string& body) { reply = body; });
+    ASSERT_TRUE(support::Application::run_until([&] { return reply.has_value(); }));
+    EXPECT_EQ(*reply, "");
 }
 
 /// Answers the message box that is about to open with its button of this role.
