@@ -87,7 +87,13 @@ protected:
 };
 
 TEST_F(NoticeHost, ConfirmGivesOneForOkAndZeroOtherwise) {
-    EXPECT_EQ(answered(call("ConfirmMsg", {"string:确认", "string:要继续签章吗？"}), "确认", "Return"), "int16 1");
+    support::Child confirm = call("ConfirmMsg", {"string:确认", "string:要继续签章吗？"});
+    const std::string dialog = m_display.wait_for_window("^确认$");
+    support::Child meanwhile = call("PlayAnimation", {"string:请稍候"});
+    EXPECT_THAT(answer(meanwhile), testing::StartsWith("int32 ")) << "served while the dialog is open";
+    EXPECT_TRUE(confirm.process().running());
+    m_display.press(dialog, "Return");
+    EXPECT_EQ(answer(confirm), "int16 1");
     EXPECT_EQ(answered(call("ConfirmMsg", {"string:确认", "string:<b>不是标记</b>"}), "确认", "Escape"), "int16 0");
 }
 

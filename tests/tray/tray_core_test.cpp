@@ -149,13 +149,6 @@ TEST(HideCountdown, CountsOnlyTheSecondsOffTheWindow) {
     }
 }
 
-TitledAddresses channels(int count) {
-    TitledAddresses links;
-    for (int i = 1; i <= count; ++i)
-        links["L" + std::to_string(i)] = "http://n/" + std::to_string(i);
-    return links;
-}
-
 TEST(ChannelTabs, ShowThreeAndPageThroughTheRest) {
     ChannelTabs tabs;
     tabs.set(channels(1));

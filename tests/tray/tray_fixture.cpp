@@ -21,3 +21,10 @@ void rename_container(const support::UsbKey& key, const std::string& id) {
                                                     "\nContainer=" + id +
                                                     "\nVidPid=" + description.get_string("VidPid", "Key") + '\n');
 }
+
+TitledAddresses channels(int count) {
+    TitledAddresses links;
+    for (int i = 1; i <= count; ++i)
+        links["L" + std::to_string(i)] = "http://n/" + std::to_string(i);
+    return links;
+}

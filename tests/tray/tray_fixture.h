@@ -7,6 +7,7 @@
 #include "support/home.h"
 #include "support/keys.h"
 #include "tray/key_tray_config.h"
+#include "tray/notice_exchange.h"
 #include "tray/tray_log.h"
 
 /// The tray's settings in a folder of the test's own, with one known key model, and its log.
@@ -28,3 +29,6 @@ support::UsbKey plug_in_key_until(const std::string& name, const std::string& mo
                                   std::vector<std::string> options = {});
 /// Gives the key this container id, which is the serial that the notice server is told.
 void rename_container(const support::UsbKey& key, const std::string& id);
+
+/// Channels "L1" to "Ln" at "http://n/1" to "http://n/n".
+TitledAddresses channels(int count);

@@ -194,6 +194,39 @@ TEST_F(Tray, AsksBeforeItEnds) {
     EXPECT_FALSE(m_main.reminder().isVisible());
 }
 
+TEST(NoticeWindow, PagesThroughChannelsAndIsRefilledByTheNextKey) {
+    support::Application application;
+    CVemoInfonWnd window;
+    window.SetRemind("张三", "你的证书有效期到2030年1月31日。");
+    window.InitLinks(channels(5));
+    window.ShowAtTray();
+    EXPECT_EQ(window.tab_titles(), QStringList({"L1", "L2", "L3"}));
+    EXPECT_FALSE(window.left_arrow_enabled());
+    EXPECT_TRUE(window.right_arrow_enabled());
+    EXPECT_EQ(window.size(), QSize(450, 320)) << "without notices the bar stays covered";
+    window.OnTabRight();
+    window.OnTabRight();
+    EXPECT_EQ(window.tab_titles(), QStringList({"L3", "L4", "L5"}));
+    EXPECT_FALSE(window.right_arrow_enabled());
+    EXPECT_TRUE(window.left_arrow_enabled());
+    EXPECT_EQ(window.browser().requested_address(), "http://n/3");
+    window.OnTabClick(2);
+    EXPECT_EQ(window.browser().requested_address(), "http://n/5");
+
+    window.SetRemind("李四", "你的证书有效期到2030年3月3日。");
+    window.UpdateLinks(channels(1));
+    window.ShowAtTray();
+    EXPECT_EQ(window.header_text(), "你好，李四!你的证书有效期到2030年3月3日。");
+    EXPECT_EQ(window.tab_titles(), QStringList({"L1"}));
+    EXPECT_FALSE(window.left_arrow_enabled() || window.right_arrow_enabled());
+    EXPECT_EQ(window.browser().requested_address(), "http://n/1");
+    for (int second = 1; second <= 10; ++second)
+        window.Tick();
+    EXPECT_TRUE(window.isVisible());
+    window.Tick();
+    EXPECT_FALSE(window.isVisible()) << "eleven seconds off the pointer";
+}
+
 /// A notice server with the reply above, and the tray's settings pointing at it.
 class TrayWithNotices : public Tray {
 protected:
