@@ -19,5 +19,8 @@ int main(int argc, char** argv) {
         std::cerr << "NoticeHost: cannot serve on the session bus: " << bus.lastError().message().toStdString() << '\n';
         return -1;
     }
+    // Without its bus, nobody can reach it any more.
+    bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+                QStringLiteral("Disconnected"), &application, SLOT(quit()));
     return QApplication::exec();
 }
