@@ -34,6 +34,41 @@ private:
 class CMsgDlg final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "NoticeHost.IMsgDlg")
+    Q_CLASSINFO(
+        "D-Bus Introspection",
+        "<interface name=\"NoticeHost.IMsgDlg\">"
+        "<annotation name=\"org.freedesktop.DBus.Description\" value=\"IMsgDlg 接口\"/>"
+        "<method name=\"AlertMsg\">"
+        "<annotation name=\"org.freedesktop.DBus.Description\" value=\"方法AlertMsg\"/>"
+        "<arg name=\"caption\" type=\"s\" direction=\"in\"/><arg name=\"displayText\" type=\"s\" direction=\"in\"/>"
+        "</method>"
+        "<method name=\"AlertMsg\">"
+        "<annotation name=\"org.freedesktop.DBus.Description\" value=\"方法AlertMsg\"/>"
+        "<arg name=\"caption\" type=\"s\" direction=\"in\"/><arg name=\"displayText\" type=\"s\" direction=\"in\"/>"
+        "<arg name=\"ulType\" type=\"i\" direction=\"in\"/>"
+        "</method>"
+        "<method name=\"ConfirmMsg\">"
+        "<annotation name=\"org.freedesktop.DBus.Description\" value=\"方法ConfirmMsg\"/>"
+        "<arg name=\"caption\" type=\"s\" direction=\"in\"/><arg name=\"displayText\" type=\"s\" direction=\"in\"/>"
+        "<arg name=\"retVal\" type=\"n\" direction=\"out\"/>"
+        "</method>"
+        "<method name=\"PromptMsg\">"
+        "<annotation name=\"org.freedesktop.DBus.Description\" value=\"方法PromptMsg\"/>"
+        "<arg name=\"caption\" type=\"s\" direction=\"in\"/><arg name=\"displayText\" type=\"s\" direction=\"in\"/>"
+        "<arg name=\"given\" type=\"b\" direction=\"out\"/><arg name=\"retVal\" type=\"s\" direction=\"out\"/>"
+        "</method>"
+        "<method name=\"PlayAnimation\">"
+        "<annotation name=\"org.freedesktop.DBus.Description\" value=\"方法PlayAnimation\"/>"
+        "<arg name=\"displayText\" type=\"s\" direction=\"in\"/><arg name=\"retVal\" type=\"i\" direction=\"out\"/>"
+        "</method>"
+        "<method name=\"StopAnimation\">"
+        "<annotation name=\"org.freedesktop.DBus.Description\" value=\"方法StopAnimation\"/>"
+        "</method>"
+        "<method name=\"StopAnimation\">"
+        "<annotation name=\"org.freedesktop.DBus.Description\" value=\"方法StopAnimation\"/>"
+        "<arg name=\"hWindow\" type=\"i\" direction=\"in\"/>"
+        "</method>"
+        "</interface>")
 
 public:
     explicit CMsgDlg(ClientWatch& clients) : m_clients(clients) {}
