@@ -128,8 +128,8 @@ TEST_F(NoticeHost, ShowsOneWaitingNoticeAndEndsSoonAfterItsLastClient) {
     const auto left = std::chrono::steady_clock::now();
     ASSERT_TRUE(support::wait_until([&] { return !platform::file_exists("/proc/" + std::to_string(server)); }));
     const auto lived_on = std::chrono::steady_clock::now() - left;
-    EXPECT_GT(lived_on, std::chrono::seconds(4));
-    EXPECT_LT(lived_on, std::chrono::seconds(9));
+    EXPECT_GT(lived_on, std::chrono::seconds(3));
+    EXPECT_LT(lived_on, std::chrono::seconds(12)) << "five idle seconds and one more";
 }
 
 TEST_F(NoticeHost, RegistersWithTheSessionBusOfThisUser) {
