@@ -244,10 +244,15 @@ TEST_F(ExpiryCheck, ComparesTheDaysLeftWithTheSettings) {
 }
 
 TEST_F(ExpiryCheck, TellsOfExpiredCertificatesAndTheLastDay) {
-    plug_in_key_until("张三", kKnownModel, kNewYear2030 - 36 * 3600);
+    const auto expired = plug_in_key_until("张三", kKnownModel, kNewYear2030 - 36 * 3600);
     ZRQUtil library;
     EXPECT_TRUE(m_check.run(library, kKnownModel));
     EXPECT_EQ(m_check.holder().remind_text, "你的证书有效期到2029年12月31日，已经过期1天。");
+
+    expired.pull_out();
+    plug_in_key_until("张三", kKnownModel, kNewYear2030 - 23 * 3600 - 1800);
+    EXPECT_TRUE(m_check.run(library, kKnownModel));
+    EXPECT_EQ(m_check.holder().remind_text, "你的证书有效期到2029年12月31日,已过期23小时。") << "a plain comma";
 }
 
 TEST_F(ExpiryCheck, LeavesNothingOfTheLastKeyForOneThatMatchesNoCertificate) {
