@@ -100,6 +100,16 @@ void draw_border(QWidget* window) {
     painter.drawRect(QRect(1, 1, window->width() - 1, window->height() - 1));
 }
 
+/// Where the pointer holds a window that is moved by dragging its body, as a caption bar would move it.
+QPoint grip_of(const QWidget* window, const QMouseEvent* press) {
+    return press->globalPosition().toPoint() - window->frameGeometry().topLeft();
+}
+
+void drag(QWidget* window, const QMouseEvent* move, QPoint grip) {
+    if (move->buttons() & Qt::LeftButton)
+        window->move(move->globalPosition().toPoint() - grip);
+}
+
 }  // namespace
 
 void centre(QWidget* window) {
@@ -164,12 +174,11 @@ void CPromptMsg::paintEvent(QPaintEvent*) {
 }
 
 void CPromptMsg::mousePressEvent(QMouseEvent* event) {
-    m_grip = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_grip = grip_of(this, event);
 }
 
 void CPromptMsg::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton)
-        move(event->globalPosition().toPoint() - m_grip);
+    drag(this, event, m_grip);
 }
 
 /// A ring of dots, the brightest of which goes round.
@@ -228,12 +237,11 @@ void CNoModalDlgMsg::paintEvent(QPaintEvent*) {
 }
 
 void CNoModalDlgMsg::mousePressEvent(QMouseEvent* event) {
-    m_grip = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_grip = grip_of(this, event);
 }
 
 void CNoModalDlgMsg::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton)
-        move(event->globalPosition().toPoint() - m_grip);
+    drag(this, event, m_grip);
 }
 
 void CNoModalDlgMsg::keyPressEvent(QKeyEvent* event) {
