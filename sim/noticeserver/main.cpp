@@ -16,7 +16,8 @@ notice_server FOLDER [--port PORT]
 It listens on 127.0.0.1 and prints "listening on URL". A POST to any path is a request for notices; the server prints
 "notices VERSION BYTES ENVSN", the HTTP version, the size of the body and the serial in it, and answers with
 FOLDER/reply.xml, in which "{base}" stands for the server's own address. A GET of /page/NAME gives a small page and
-prints "page PATH?QUERY"; /page/links has two links that open new windows, to the web and to a local file. FOLDER/fault, read for each request, spoils the answer:
+prints "page PATH?QUERY"; /page/links has two links that open new windows, to the web and to a local file; /page/long reports each scroll
+as a GET of /page/scrolled?y=PIXELS. FOLDER/fault, read for each request, spoils the answer:
     stall       no answer while the file says so
     no-length   an answer without Content-Length
     broken      the XML cut in half
@@ -99,6 +100,15 @@ void serve(const sim::Options& options) {
         const std::string query = request.target.substr(request.path.size());
         std::cout << "page " << request.path << query << std::endl;
         const std::string name = request.matches[1];
+        if (name == "long") {
+            // A page taller than any window, which tells the server how far it has been scrolled.
+            response.set_content(
+                "<html><body onscroll=\"\" style=\"height:5000px\"><script>"
+                "window.onscroll = () => fetch('/page/scrolled?y=' + Math.round(window.scrollY));"
+                "</script>long</body></html>",
+                "text/html; charset=utf-8");
+            return;
+        }
         if (name == "links") {
             // Two links that want new windows: one on the web above, one to a local file below.
             response.set_content("<html><body><a target=\"_blank\" href=\"" + base +

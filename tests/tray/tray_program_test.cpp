@@ -138,4 +138,24 @@ TEST_F(TrayProgram, SendsOnlyWebPagesThatWantANewWindowToTheBrowser) {
         EXPECT_THAT(line, testing::AnyOf("", testing::MatchesRegex("1\\|http://127.0.0.1:[0-9]+/page/far")));
 }
 
+TEST_F(TrayProgram, ScrollsAPageByOneLineForEachTurnOfTheWheel) {
+    write_file("server/reply.xml", R"(<res><link type="link" url="{base}/page/long">长页</link></res>)");
+    support::Child server({support::sim_folder() / "notice_server", support::home() / "server"});
+    write_file(m_folder / "data" / "mateinternet.ini",
+               "[WLAN]\nAdapterAdress=" + server.wait_for_line("listening on ") + "\n");
+    start();
+
+    plug_in_key_until("张三", kKnownModel, platform::system_clock().now() + 30 * 86400);
+    const support::ScreenRect window = m_display.geometry(m_display.wait_for_window(kNoticeTitle));
+    const support::ScreenPoint page{window.x + 225, window.y + 200};
+    ASSERT_TRUE(support::wait_until([&] {
+        m_display.click(page, 5);
+        return support::wait_until([&] { return server.output().find("page /page/scrolled") != std::string::npos; },
+                                   std::chrono::seconds(1));
+    })) << server.output();
+    const std::string output = server.output();
+    const std::string first = output.substr(output.find("page /page/scrolled"));
+    EXPECT_EQ(first.substr(0, first.find('\n')), "page /page/scrolled?y=40") << output;
+}
+
 }  // namespace
