@@ -105,8 +105,12 @@ std::optional<std::string> ZRQUtil::device_info(const std::string& serial, int32
     return fetch_text(m_library.GetDeviceInfo, platform::to_gbk(serial).c_str(), item);
 }
 
+std::optional<std::string> ZRQUtil::user_list() {
+    return fetch_text(m_library.SOF_GetUserList);
+}
+
 std::optional<std::vector<KeyUser>> ZRQUtil::users() {
-    const auto list = fetch_text(m_library.SOF_GetUserList);
+    const auto list = user_list();
     if (!list)
         return std::nullopt;
     std::vector<KeyUser> users;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/utilities.h"
 #include "platform/text.h"
 
 namespace KptrWebServiceService {
@@ -19,25 +20,6 @@ constexpr std::string_view kEnvelopeEnd = "</soap:Body></soap:Envelope>";
 
 /// The parser recurses for each level of nesting. A real reply has about twenty tags.
 constexpr std::ptrdiff_t kMaxTags = 400;
-
-std::string escaped(std::string_view text) {
-    std::string xml;
-    for (const char c : text) {
-        switch (c) {
-            case '&': xml += "&amp;"; break;
-            case '<': xml += "&lt;"; break;
-            case '>': xml += "&gt;"; break;
-            case '"': xml += "&quot;"; break;
-            case '\'': xml += "&apos;"; break;
-            case '\r': xml += "&#13;"; break;
-            case '\t':
-            case '\n': xml += c; break;
-            // XML has no way to write the other control characters.
-            default: xml += static_cast<unsigned char>(c) < ' ' ? ' ' : c;
-        }
-    }
-    return xml;
-}
 
 std::string_view without_prefix(std::string_view name) {
     return name.substr(name.find(':') + 1);
@@ -85,11 +67,11 @@ std::string request_envelope(std::string_view service_namespace, std::string_vie
                              const std::vector<Parameter>& parameters) {
     const std::string element = "snp:" + std::string(operation);
     std::string xml(kEnvelopeStart);
-    xml += '<' + element + " xmlns:snp=\"" + escaped(service_namespace) + "\">";
+    xml += '<' + element + " xmlns:snp=\"" + xml_escaped(service_namespace) + "\">";
     for (const Parameter& parameter : parameters) {
         const std::string name = parameter.name;
-        xml +=
-            '<' + name + (parameter.value ? '>' + escaped(*parameter.value) + "</" + name + '>' : " xsi:nil=\"1\"/>");
+        xml += '<' + name +
+               (parameter.value ? '>' + xml_escaped(*parameter.value) + "</" + name + '>' : " xsi:nil=\"1\"/>");
     }
     return xml.append("</" + element + '>').append(kEnvelopeEnd);
 }

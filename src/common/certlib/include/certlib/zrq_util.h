@@ -47,6 +47,8 @@ public:
     std::optional<std::vector<std::string>> device_serials();
     std::optional<std::string> device_info(const std::string& serial, int32_t item);
     std::optional<std::vector<KeyUser>> users();
+    /// The user list as the library gives it: "name||container&&&" for each certificate.
+    std::optional<std::string> user_list();
     std::optional<Bytes> export_certificate(const std::string& container);
     std::optional<Bytes> read_file(const std::string& container, const std::string& name);
 

@@ -1,0 +1,144 @@
+#include <gmock/gmock.h>
+
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "support/display.h"
+#include "support/files.h"
+#include "support/home.h"
+#include "support/programs.h"
+
+namespace {
+
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir={home}</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{services}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+std::string replaced(std::string text, std::string_view from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+/// A session bus of the test's own, which starts NoticeHost from the build's service file, on the test's display.
+class NoticeHost : public testing::Test {
+protected:
+    NoticeHost() {
+        const platform::Path services = support::built_program_folder().parent_path() / "dbus-1" / "services";
+        const std::string config =
+            replaced(replaced(kBusConfig, "{home}", platform::percent_encode(support::home().string())), "{services}",
+                     services.string());
+        support::write_file("bus.conf", config);
+        m_bus.emplace(std::vector<std::string>{"dbus-daemon", "--nofork", "--print-address=1",
+                                               "--config-file=" + (support::home() / "bus.conf").string()});
+        setenv("DBUS_SESSION_BUS_ADDRESS", m_bus->wait_for_line("").c_str(), 1);
+    }
+    ~NoticeHost() override { unsetenv("DBUS_SESSION_BUS_ADDRESS"); }
+
+    /// Calls a method in the background, so that a dialog can be answered meanwhile.
+    static support::Child call(const std::string& method, std::vector<std::string> arguments = {}) {
+        std::vector<std::string> command = {"dbus-send",
+                                            "--session",
+                                            "--print-reply",
+                                            "--reply-timeout=120000",
+                                            "--dest=NoticeHost.MsgDlg",
+                                            "/MsgDlg",
+                                            "NoticeHost.IMsgDlg." + method};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return support::Child(command);
+    }
+
+    static std::string answer(support::Child& caller) {
+        EXPECT_EQ(caller.wait(), 0) << caller.errors();
+        const std::string output = caller.output();
+        return std::string(platform::trimmed(output.substr(output.find('\n') + 1)));
+    }
+
+    /// Answers the dialog titled `caption` with a key, and gives the reply.
+    std::string answered(support::Child caller, const std::string& caption, const std::string& key) {
+        m_display.press(m_display.wait_for_window("^" + caption + "$"), key);
+        return answer(caller);
+    }
+
+    /// The process that serves the name now.
+    static pid_t server_process() {
+        support::Child ask({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                            "string:NoticeHost.MsgDlg"});
+        const std::string reply = answer(ask);
+        return static_cast<pid_t>(std::stol(reply.substr(reply.rfind(' ') + 1)));
+    }
+
+    support::Display m_display;
+    std::optional<support::Child> m_bus;
+};
+
+TEST_F(NoticeHost, ConfirmGivesOneForOkAndZeroOtherwise) {
+    support::Child confirm = call("ConfirmMsg", {"string:确认", "string:要继续签章吗？"});
+    const std::string dialog = m_display.wait_for_window("^确认$");
+    support::Child meanwhile = call("PlayAnimation", {"string:请稍候"});
+    EXPECT_THAT(answer(meanwhile), testing::StartsWith("int32 ")) << "served while the dialog is open";
+    EXPECT_TRUE(confirm.process().running());
+    m_display.press(dialog, "Return");
+    EXPECT_EQ(answer(confirm), "int16 1");
+    EXPECT_EQ(answered(call("ConfirmMsg", {"string:确认", "string:<b>不是标记</b>"}), "确认", "Escape"), "int16 0");
+}
+
+TEST_F(NoticeHost, PromptTellsAnEmptyAnswerFromNone) {
+    EXPECT_EQ(answered(call("PromptMsg", {"string:口令", "string:请输入口令："}), "口令", "Return"),
+              "boolean true\n   string \"\"");
+    support::Child typed = call("PromptMsg", {"string:口令", "string:请输入口令："});
+    const std::string prompt = m_display.wait_for_window("^口令$");
+    m_display.type(prompt, "s3cret");
+    m_display.press(prompt, "Return");
+    EXPECT_EQ(answer(typed), "boolean true\n   string \"s3cret\"");
+    EXPECT_EQ(answered(call("PromptMsg", {"string:口令", "string:请输入口令："}), "口令", "Escape"),
+              "boolean false\n   string \"\"");
+}
+
+TEST_F(NoticeHost, AlertsWithEitherIcon) {
+    EXPECT_EQ(answered(call("AlertMsg", {"string:提示", "string:签章完成"}), "提示", "Return"), "");
+    EXPECT_EQ(answered(call("AlertMsg", {"string:警告", "string:证书即将过期", "int32:2"}), "警告", "Escape"), "");
+}
+
+TEST_F(NoticeHost, ShowsOneWaitingNoticeAndEndsSoonAfterItsLastClient) {
+    support::Child stop = call("StopAnimation", {"int32:0"});
+    EXPECT_EQ(answer(stop), "") << "before any notice";
+    support::Child first = call("PlayAnimation", {"string:正在签章，请稍候"});
+    const std::string handle = answer(first);
+    support::Child second = call("PlayAnimation", {"string:正在上传"});
+    EXPECT_EQ(answer(second), handle);
+    EXPECT_THAT(handle, testing::StartsWith("int32 "));
+    ASSERT_TRUE(support::wait_until([&] { return m_display.find_window("^NoticeHost$").has_value(); }));
+
+    const pid_t server = server_process();
+    const auto left = std::chrono::steady_clock::now();
+    ASSERT_TRUE(support::wait_until([&] { return !platform::file_exists("/proc/" + std::to_string(server)); }));
+    const auto lived_on = std::chrono::steady_clock::now() - left;
+    EXPECT_GT(lived_on, std::chrono::seconds(3));
+    EXPECT_LT(lived_on, std::chrono::seconds(12)) << "five idle seconds and one more";
+}
+
+TEST_F(NoticeHost, RegistersWithTheSessionBusOfThisUser) {
+    const platform::Path file = platform::data_home() / "dbus-1" / "services" / "NoticeHost.MsgDlg.service";
+    const platform::Path program = support::built_program_folder() / "NoticeHost";
+    EXPECT_EQ(support::run({program, "/regserverperuser"}).status, 0);
+    EXPECT_THAT(support::read_log(file), HasSubstr("Name=NoticeHost.MsgDlg\nExec=" + program.string() + "\n"));
+    EXPECT_EQ(support::run({program, "-UnregServerPerUser", "/RegServerPerUser"}).status, 0) << "the first counts";
+    EXPECT_FALSE(platform::file_exists(file));
+}
+
+}  // namespace
