@@ -88,6 +88,9 @@ public:
 
     // The window.
 
+    /// Draws the seal again from its own properties and picture: what the document shows of it is no evidence.
+    void Redraw() { store(); }
+
     /// The document was opened: shows one report for its seals, unless one of them has shown it already.
     void OnDocumentOpened();
     /// The items of the context menu; the diagnostic ones only when asked for.
