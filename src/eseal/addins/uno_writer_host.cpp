@@ -229,8 +229,8 @@ struct UnoWriterHost::Walk {
         if (!content.is())
             return;
         text(content);
-        chars.push_back({"\a", chars.empty() ? kAutomaticColour : chars.back().colour,
-                         chars.empty() ? 0.0F : chars.back().size});
+        chars.push_back(
+            {"\a", chars.empty() ? kAutomaticColour : chars.back().colour, chars.empty() ? 0.0F : chars.back().size});
     }
 
     void paragraph(const Reference<XInterface>& paragraph) {
@@ -262,8 +262,7 @@ struct UnoWriterHost::Walk {
             } else if (type != "Text") {
                 continue;
             }
-            append_characters(Reference<css::text::XTextRange>(portion, UNO_QUERY_THROW)->getString(), portion,
-                              chars);
+            append_characters(Reference<css::text::XTextRange>(portion, UNO_QUERY_THROW)->getString(), portion, chars);
         }
         TextChars end;
         append_characters("\r", paragraph, end);
@@ -409,9 +408,8 @@ std::optional<std::vector<DocObject>> UnoWriterHost::objects(bool floating) {
         };
         for (sal_Int32 i = 0; i < page->getCount(); ++i) {
             const Reference<XInterface> shape(page->getByIndex(i), UNO_QUERY);
-            const bool in_text =
-                property<css::text::TextContentAnchorType>(shape, "AnchorType") ==
-                css::text::TextContentAnchorType_AS_CHARACTER;
+            const bool in_text = property<css::text::TextContentAnchorType>(shape, "AnchorType") ==
+                                 css::text::TextContentAnchorType_AS_CHARACTER;
             if (in_text == floating)
                 continue;
             DocObject o = describe(shape);
@@ -568,12 +566,14 @@ void UnoWriterHost::store(const Bytes& properties, const Bytes& picture, PixelSi
         css::beans::PropertyValue stream;
         stream.Name = "InputStream";
         stream.Value <<= css::io::SequenceInputStream::createStreamFromSequence(m_context, bytes);
-        const auto graphic = css::graphic::GraphicProvider::create(m_context)->queryGraphic(Sequence<css::beans::PropertyValue>(&stream, 1));
+        const auto graphic = css::graphic::GraphicProvider::create(m_context)->queryGraphic(
+            Sequence<css::beans::PropertyValue>(&stream, 1));
         if (graphic.is())
             seal->setPropertyValue("Graphic", Any(graphic));
         if (display.width > 0 && display.height > 0)
-            seal->setPropertyValue("Size", Any(css::awt::Size(static_cast<sal_Int32>(display.width * kHundredthsPerPixel),
-                                                              static_cast<sal_Int32>(display.height * kHundredthsPerPixel))));
+            seal->setPropertyValue("Size",
+                                   Any(css::awt::Size(static_cast<sal_Int32>(display.width * kHundredthsPerPixel),
+                                                      static_cast<sal_Int32>(display.height * kHundredthsPerPixel))));
     } catch (const Exception&) {
     }
 }
@@ -584,8 +584,8 @@ void UnoWriterHost::move_seal(int dx, int dy) {
         const auto shift = [&](const char* orient, const char* position, int pixels) {
             const sal_Int32 now = property<sal_Int32>(seal, position);
             seal->setPropertyValue(ustr(orient), Any(sal_Int16(0)));
-            seal->setPropertyValue(ustr(position),
-                                   Any(std::max<sal_Int32>(0, now + static_cast<sal_Int32>(pixels * kHundredthsPerPixel))));
+            seal->setPropertyValue(ustr(position), Any(std::max<sal_Int32>(
+                                                       0, now + static_cast<sal_Int32>(pixels * kHundredthsPerPixel))));
         };
         shift("HoriOrient", "HoriOrientPosition", dx);
         shift("VertOrient", "VertOrientPosition", dy);

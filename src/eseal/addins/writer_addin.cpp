@@ -1,6 +1,7 @@
 // The office extension of the word processor: its toolbar commands, the document events that verify and redraw seals,
 // and the seal's own context menu. Every call arrives on the office suite's user-interface thread.
 
+#include <uno/lbnames.h>
 #include <QGuiApplication>
 #include <com/sun/star/awt/AsyncCallback.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
@@ -12,18 +13,20 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/DispatchDescriptor.hpp>
 #include <com/sun/star/frame/FeatureStateEvent.hpp>
-#include <com/sun/star/frame/XStatusListener.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDispatch.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XStatusListener.hpp>
 #include <com/sun/star/lang/XInitialization.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/lang/XSingleComponentFactory.hpp>
 #include <com/sun/star/task/XJob.hpp>
+#include <com/sun/star/task/XJobExecutor.hpp>
 #include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/text/WrapTextMode.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
@@ -37,7 +40,6 @@
 #include <cppuhelper/implbase4.hxx>
 #include <cppuhelper/implementationentry.hxx>
 #include <cppuhelper/supportsservice.hxx>
-#include <uno/lbnames.h>
 #include <functional>
 #include <map>
 
@@ -58,6 +60,7 @@ using rtl::OUString;
 
 constexpr char kCommandsName[] = "vemo.seal.TextCommands";
 constexpr char kEventsName[] = "vemo.seal.TextEvents";
+constexpr char kScriptingName[] = "vemo.seal.TextSealer";
 constexpr char kProtocol[] = "vnd.vemo.seal:";
 constexpr char kErrorCaption[] = "错误信息";
 constexpr char kSealNamePrefix[] = "VEMOTextSealer";
@@ -148,8 +151,16 @@ public:
 
     css::ui::ContextMenuInterceptorAction SAL_CALL
     notifyContextMenuExecute(const css::ui::ContextMenuExecuteEvent& event) override {
-        const Reference<XInterface> selected(event.Selection.is() ? event.Selection->getSelection() : Any(),
-                                             UNO_QUERY);
+        Reference<XInterface> selected;
+        try {
+            Reference<css::view::XSelectionSupplier> view(event.Selection, UNO_QUERY);
+            if (!view.is())
+                view.set(Reference<css::frame::XModel>(m_document, UNO_QUERY)->getCurrentController(), UNO_QUERY);
+            if (view.is())
+                selected.set(view->getSelection(), UNO_QUERY);
+        } catch (const Exception&) {
+            return css::ui::ContextMenuInterceptorAction_IGNORED;
+        }
         if (!seal_properties_of(selected) || !Documents::instance().entry_of(m_document, selected))
             return css::ui::ContextMenuInterceptorAction_IGNORED;
         Later::run(m_context, [context = m_context, document = m_document, selected] {
@@ -157,9 +168,9 @@ public:
             SealEntry* entry = Documents::instance().entry_of(document, selected);
             if (!entry)
                 return;
-            const bool diagnostics = ui::ensure_application() &&
-                                     (QGuiApplication::queryKeyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) ==
-                                         (Qt::ControlModifier | Qt::ShiftModifier);
+            const bool diagnostics = ui::ensure_application() && (QGuiApplication::queryKeyboardModifiers() &
+                                                                  (Qt::ControlModifier | Qt::ShiftModifier)) ==
+                                                                     (Qt::ControlModifier | Qt::ShiftModifier);
             entry->sealer.OnContextMenu(diagnostics);
             Documents::instance().prune(document);
         });
@@ -205,8 +216,13 @@ SealEntry* Documents::entry_of(const Reference<css::text::XTextDocument>& docume
     const auto found = m_documents.find(document.get());
     if (found == m_documents.end())
         return nullptr;
+    // The office suite may give one object several wrappers; a frame's name is unique in its document.
+    Reference<css::container::XNamed> named(object, UNO_QUERY);
+    if (!named.is())
+        return nullptr;
+    const OUString name = named->getName();
     for (const auto& entry : found->second)
-        if (Reference<XInterface>(entry->host.seal(), UNO_QUERY) == object)
+        if (Reference<css::container::XNamed>(entry->host.seal(), UNO_QUERY)->getName() == name)
             return entry.get();
     return nullptr;
 }
@@ -339,6 +355,11 @@ Sequence<OUString> SAL_CALL commands_services() {
     return Sequence<OUString>(&name, 1);
 }
 
+Sequence<OUString> SAL_CALL scripting_services() {
+    const OUString name = kScriptingName;
+    return Sequence<OUString>(&name, 1);
+}
+
 Sequence<OUString> SAL_CALL events_services() {
     const OUString name = "com.sun.star.task.Job";
     return Sequence<OUString>(&name, 1);
@@ -346,7 +367,7 @@ Sequence<OUString> SAL_CALL events_services() {
 
 /// The toolbar's commands, "vnd.vemo.seal:AddESeal" and the rest.
 class TextCommands final : public cppu::WeakImplHelper4<css::frame::XDispatchProvider, css::frame::XDispatch,
-                                                       css::lang::XInitialization, css::lang::XServiceInfo> {
+                                                        css::lang::XInitialization, css::lang::XServiceInfo> {
 public:
     explicit TextCommands(Reference<XComponentContext> context) : m_context(std::move(context)) {}
 
@@ -455,6 +476,54 @@ private:
     Reference<XComponentContext> m_context;
 };
 
+/// The seals' own methods for scripts, on the current document: "service:vemo.seal.TextSealer?SignESeal" runs the
+/// method of its newest seal, after "AddESeal" has put one in.
+class TextScripting final : public cppu::WeakImplHelper2<css::task::XJobExecutor, css::lang::XServiceInfo> {
+public:
+    explicit TextScripting(Reference<XComponentContext> context) : m_context(std::move(context)) {}
+
+    void SAL_CALL trigger(const OUString& event) override {
+        serve_dialogs(m_context);
+        const Reference<css::text::XTextDocument> document(
+            css::frame::Desktop::create(m_context)->getCurrentComponent(), UNO_QUERY);
+        if (!document.is())
+            return;
+        const std::string method = utf8(event);
+        if (method == "AddESeal") {
+            add_sample(m_context, document);
+            return;
+        }
+        auto& seals = Documents::instance().seals_of(m_context, document);
+        Documents::instance().prune(document);
+        if (seals.empty())
+            return;
+        TextSealer& newest = seals.back()->sealer;
+        if (method == "SignESeal")
+            newest.SignESeal();
+        else if (method == "VerifyDocAllESeal")
+            newest.VerifyDocAllESeal();
+        else if (method == "SetHide")
+            newest.SetHide();
+        else if (method == "SetShow")
+            newest.SetShow();
+    }
+
+    OUString SAL_CALL getImplementationName() override { return kScriptingName; }
+    sal_Bool SAL_CALL supportsService(const OUString& name) override { return cppu::supportsService(this, name); }
+    Sequence<OUString> SAL_CALL getSupportedServiceNames() override { return scripting_services(); }
+
+private:
+    Reference<XComponentContext> m_context;
+};
+
+Reference<XInterface> SAL_CALL create_scripting(const Reference<XComponentContext>& context) {
+    return static_cast<cppu::OWeakObject*>(new TextScripting(context));
+}
+
+OUString SAL_CALL scripting_name() {
+    return kScriptingName;
+}
+
 Reference<XInterface> SAL_CALL create_commands(const Reference<XComponentContext>& context) {
     return static_cast<cppu::OWeakObject*>(new TextCommands(context));
 }
@@ -462,7 +531,6 @@ Reference<XInterface> SAL_CALL create_commands(const Reference<XComponentContext
 Reference<XInterface> SAL_CALL create_events(const Reference<XComponentContext>& context) {
     return static_cast<cppu::OWeakObject*>(new TextEvents(context));
 }
-
 
 OUString SAL_CALL commands_name() {
     return kCommandsName;
@@ -475,6 +543,7 @@ OUString SAL_CALL events_name() {
 const cppu::ImplementationEntry kEntries[] = {
     {create_commands, commands_name, commands_services, cppu::createSingleComponentFactory, nullptr, 0},
     {create_events, events_name, events_services, cppu::createSingleComponentFactory, nullptr, 0},
+    {create_scripting, scripting_name, scripting_services, cppu::createSingleComponentFactory, nullptr, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0},
 };
 
