@@ -1,0 +1,173 @@
+// The seal extension in the real word processor, driven from outside as a person would drive it.
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/folders.h"
+#include "support/display.h"
+#include "support/files.h"
+#include "support/home.h"
+#include "support/seals.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Path;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+constexpr char kOffice[] = "/usr/lib/libreoffice/program/";
+constexpr char kReport[] = "打开文档验证结果：";
+constexpr char kSealed[] = "完成签章（计时用）：";
+
+/// The word processor with the seal extension, in an office profile of its own.
+class Writer {
+public:
+    Writer() {
+        char folder[] = "/tmp/vemo-writer-test.XXXXXX";
+        if (!mkdtemp(folder))
+            throw std::runtime_error("no folder for the office profile");
+        m_folder = folder;
+        chmod(folder, 0755);
+        const Path package = m_folder / "VemoSeal.oxt";
+        fs::copy_file(support::built_program_folder() / "VemoSeal.oxt", package);
+        chmod(package.c_str(), 0644);
+        // The office suite installs no extension of a user's own for root, so another user does it.
+        std::vector<std::string> install = {std::string(kOffice) + "unopkg", "add", profile_option(), package};
+        if (geteuid() == 0) {
+            fs::create_directories(m_folder / "profile");
+            support::run({"chown", "nobody", m_folder / "profile"});
+            install.insert(install.begin(), {"runuser", "-u", "nobody", "--", "env", "-i", "PATH=/usr/bin:/bin",
+                                             "HOME=" + m_folder.string()});
+        }
+        if (const auto installed = support::run(install); installed.status != 0)
+            throw std::runtime_error("unopkg: " + installed.errors);
+        fs::remove(m_folder / "profile" / ".lock");
+    }
+    ~Writer() {
+        m_calls.clear();
+        m_office.reset();
+        fs::remove_all(m_folder);
+    }
+
+    std::string profile_option() const { return "-env:UserInstallation=file://" + (m_folder / "profile").string(); }
+
+    /// The sample contract, as the suite saves it.
+    Path sample(const std::string& name) const {
+        const Path flat = support::home() / (name + ".fodt");
+        fs::copy_file(support::source_folder() / "tests/eseal/writer/contract.fodt", flat);
+        support::run({std::string(kOffice) + "soffice", profile_option(), "--headless", "--convert-to", "odt",
+                      "--outdir", support::home(), flat});
+        return support::home() / (name + ".odt");
+    }
+
+    void open(const Path& document) {
+        m_office.emplace(std::vector<std::string>{std::string(kOffice) + "soffice", profile_option(), "--norestore",
+                                                  "--nologo", document});
+        m_window = display.wait_for_window(document.filename().string());
+    }
+
+    /// A method of the document's newest seal, as a script calls it. The call ends when the method has, so one that
+    /// opens a dialog goes on in the background.
+    void call(const std::string& method, bool background = false) {
+        auto& call = m_calls.emplace_back(std::vector<std::string>{std::string(kOffice) + "soffice", profile_option(),
+                                                                   "service:vemo.seal.TextSealer?" + method});
+        if (!background)
+            call.wait();
+    }
+
+    void press(const std::string& key) const { display.press(m_window, key); }
+
+    /// Quits; false when the word processor asked whether to save.
+    bool quit() {
+        press("ctrl+q");
+        bool ended = false;
+        try {
+            m_office->wait(platform::Deadline(std::chrono::seconds(20)));
+            ended = true;
+        } catch (const std::exception&) {
+        }
+        m_office.reset();
+        m_calls.clear();
+        return ended;
+    }
+
+    support::Display display;
+
+private:
+    Path m_folder;
+    std::optional<support::Child> m_office;
+    std::vector<support::Child> m_calls;
+    std::string m_window;
+};
+
+/// The seal line's log, which shows what was verified.
+struct SealLog {
+    SealLog() { fs::create_directories(platform::state_home() / "vmo_log"); }
+
+    std::string text() const { return support::read_log(platform::state_home() / "vmo_log" / "vemoSign.log"); }
+    /// What follows the last line that starts with `label`, once there is one more than `seen`.
+    std::string wait_for(const std::string& label, size_t seen = 0) const {
+        std::string found;
+        const bool appeared = support::wait_until([&] {
+            const std::string all = text();
+            size_t count = 0;
+            for (size_t at = all.find(label); at != std::string::npos; at = all.find(label, at + 1)) {
+                ++count;
+                found = all.substr(at + label.size());
+            }
+            return count > seen;
+        });
+        if (!appeared)
+            throw std::runtime_error("the log never said " + label);
+        return found;
+    }
+};
+
+/// Replaces a text in the document's saved XML, as an outside edit does.
+void edit_saved(const Path& document, const std::string& from, const std::string& to) {
+    const Path folder = support::home() / "unpacked";
+    fs::remove_all(folder);
+    ASSERT_EQ(support::run({"unzip", "-q", document, "content.xml", "-d", folder}).status, 0);
+    std::string xml = to_text(support::read_bytes(folder / "content.xml"));
+    const size_t at = xml.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    xml.replace(at, from.size(), to);
+    support::write_file(folder / "content.xml", xml);
+    ASSERT_EQ(support::run({"zip", "-q", "-j", document, folder / "content.xml"}).status, 0);
+}
+
+}  // namespace
+
+TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEditBreaksIt) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("采购 合同");
+    writer.open(document);
+
+    writer.call("AddESeal");
+    writer.call("SignESeal", true);
+    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+    writer.display.type(pin_dialog, support::kKeyPin);
+    writer.display.press(pin_dialog, "Return");
+    log.wait_for(kSealed);
+    const auto before = fs::last_write_time(document);
+    writer.press("ctrl+s");
+    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    ASSERT_TRUE(writer.quit());
+
+    key.pull_out();
+    writer.open(document);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
+    writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+    EXPECT_TRUE(writer.quit()) << "verifying leaves nothing to save";
+
+    edit_saved(document, "第二条", "第三条");
+    writer.open(document);
+    EXPECT_THAT(log.wait_for(kReport, 1), StartsWith("文档中共有1个签章!全部验证失败!"));
+    writer.display.screenshot(support::home() / "invalid.png");
+}
