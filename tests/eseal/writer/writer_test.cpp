@@ -55,13 +55,14 @@ public:
 
     std::string profile_option() const { return "-env:UserInstallation=file://" + (m_folder / "profile").string(); }
 
-    /// The sample contract, as the suite saves it.
-    Path sample(const std::string& name) const {
+    /// The sample contract, saved in that format.
+    Path sample(const std::string& name, const std::string& format) const {
         const Path flat = support::home() / (name + ".fodt");
-        fs::copy_file(support::source_folder() / "tests/eseal/writer/contract.fodt", flat);
-        support::run({std::string(kOffice) + "soffice", profile_option(), "--headless", "--convert-to", "odt",
+        fs::copy_file(support::source_folder() / "tests/eseal/writer/contract.fodt", flat,
+                      fs::copy_options::overwrite_existing);
+        support::run({std::string(kOffice) + "soffice", profile_option(), "--headless", "--convert-to", format,
                       "--outdir", support::home(), flat});
-        return support::home() / (name + ".odt");
+        return support::home() / (name + "." + format);
     }
 
     void open(const Path& document) {
@@ -128,46 +129,60 @@ struct SealLog {
 };
 
 /// Replaces a text in the document's saved XML, as an outside edit does.
-void edit_saved(const Path& document, const std::string& from, const std::string& to) {
+void edit_saved(const Path& document, const std::string& part, const std::string& from, const std::string& to) {
     const Path folder = support::home() / "unpacked";
     fs::remove_all(folder);
-    ASSERT_EQ(support::run({"unzip", "-q", document, "content.xml", "-d", folder}).status, 0);
-    std::string xml = to_text(support::read_bytes(folder / "content.xml"));
+    ASSERT_EQ(support::run({"unzip", "-q", document, part, "-d", folder}).status, 0);
+    std::string xml = to_text(support::read_bytes(folder / part));
     const size_t at = xml.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     xml.replace(at, from.size(), to);
-    support::write_file(folder / "content.xml", xml);
-    ASSERT_EQ(support::run({"zip", "-q", "-j", document, folder / "content.xml"}).status, 0);
+    support::write_file(folder / part, xml);
+    ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status, 0);
 }
 
 }  // namespace
 
 TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEditBreaksIt) {
-    auto key = support::with_seal(support::plug_in_key());
+    const struct {
+        const char* format;
+        const char* part;
+    } formats[] = {{"odt", "content.xml"}, {"docx", "word/document.xml"}};
     const SealLog log;
     Writer writer;
-    const Path document = writer.sample("采购 合同");
-    writer.open(document);
+    size_t reports = 0;
+    size_t sealings = 0;
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
+        auto key = support::with_seal(support::plug_in_key());
+        const Path document = writer.sample("采购 合同", f.format);
+        writer.open(document);
+        writer.call("AddESeal");
+        writer.call("SignESeal", true);
+        const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+        writer.display.type(pin_dialog, support::kKeyPin);
+        writer.display.press(pin_dialog, "Return");
+        log.wait_for(kSealed, sealings++);
+        const auto before = fs::last_write_time(document);
+        writer.press("ctrl+s");
+        // The word processor asks whether to keep a format other than its own; its first answer does.
+        ASSERT_TRUE(support::wait_until([&] {
+            if (const auto question = writer.display.find_window("^LibreOffice 7|[Ff]ormat"))
+                writer.display.press(*question, "Return");
+            return fs::last_write_time(document) != before;
+        }));
+        ASSERT_TRUE(writer.quit());
 
-    writer.call("AddESeal");
-    writer.call("SignESeal", true);
-    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
-    writer.display.type(pin_dialog, support::kKeyPin);
-    writer.display.press(pin_dialog, "Return");
-    log.wait_for(kSealed);
-    const auto before = fs::last_write_time(document);
-    writer.press("ctrl+s");
-    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
-    ASSERT_TRUE(writer.quit());
+        key.pull_out();
+        writer.open(document);
+        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));
+        writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+        EXPECT_TRUE(writer.quit()) << "verifying leaves nothing to save";
 
-    key.pull_out();
-    writer.open(document);
-    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
-    writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
-    EXPECT_TRUE(writer.quit()) << "verifying leaves nothing to save";
-
-    edit_saved(document, "第二条", "第三条");
-    writer.open(document);
-    EXPECT_THAT(log.wait_for(kReport, 1), StartsWith("文档中共有1个签章!全部验证失败!"));
-    writer.display.screenshot(support::home() / "invalid.png");
+        edit_saved(document, f.part, "第二条", "第三条");
+        writer.open(document);
+        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证失败!"));
+        writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+        ASSERT_TRUE(writer.quit());
+    }
 }
