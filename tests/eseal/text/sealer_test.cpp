@@ -147,6 +147,27 @@ TEST_F(Sealing, AMixedReportCountsByOutcomeNotByWords) {
     EXPECT_THAT(ui.take_texts().back(), StartsWith("文档中共有2个签章!1个签章验证成功，1个签章验证失败!\r\n"));
 }
 
+TEST_F(Sealing, VerifyingKeepsTheSavedFlagAndAnUnreadableSealNeverCountsAsValid) {
+    add_seal();
+    ASSERT_TRUE(seal_as("张三"));
+    ASSERT_EQ(first().VerifyESeal(), 1);
+    doc.saved = false;
+    first().VerifyDocAllESeal();
+    EXPECT_FALSE(doc.saved) << "the user's own changes still ask to be saved";
+    doc.saved = true;
+    first().VerifyDocAllESeal();
+    EXPECT_TRUE(doc.saved);
+
+    // Protected under a password that no seal knows: the earlier success must not be reported again.
+    doc.is_protected = true;
+    doc.password = "unknown";
+    ui.take_texts();
+    EXPECT_EQ(first().VerifyESeal(), -1);
+    first().VerifyDocAllESeal();
+    EXPECT_THAT(ui.take_texts().back(), StartsWith("文档中共有1个签章!全部验证失败!"));
+    EXPECT_TRUE(doc.is_protected);
+}
+
 TEST_F(Sealing, AStrangerCanNeitherResealNorRemoveAndProtectionStays) {
     add_seal();
     ASSERT_TRUE(seal_as("张三"));
