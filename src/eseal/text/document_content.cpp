@@ -223,6 +223,27 @@ std::string bookmark_size_runs(const TextChars& chars, int version) {
         [](const TextChar& run, int count) { return ":" + colour_count_size(0, count, run.size) + ";"; });
 }
 
+std::string doc_runs(const TextChars& chars, bool size, bool colour, bool old_layout, int version,
+                     const Progress& progress) {
+    if (size && colour)
+        return doc_colour_size_runs(chars, version, progress);
+    if (size)
+        return doc_size_runs(chars, version, progress);
+    if (colour)
+        return old_layout ? doc_colour_runs_old(chars, progress) : doc_colour_runs(chars, version, progress);
+    return {};
+}
+
+std::string bookmark_runs(const TextChars& chars, bool size, bool colour, bool old_layout, int version) {
+    if (size && colour)
+        return bookmark_colour_size_runs(chars, version);
+    if (size)
+        return bookmark_size_runs(chars, version);
+    if (colour)
+        return old_layout ? bookmark_colour_runs_old(chars) : bookmark_colour_runs(chars, version);
+    return bookmark_text(chars);
+}
+
 std::string text_frame_text(const TextChars& chars, bool colour, bool size) {
     std::string result;
     std::optional<TextChar> run;

@@ -32,6 +32,12 @@ std::string bookmark_colour_runs(const TextChars& chars, int version);
 std::string bookmark_colour_size_runs(const TextChars& chars, int version);
 std::string bookmark_size_runs(const TextChars& chars, int version);
 
+/// The runs that a seal's size and colour switches choose. Seals of the older layout have their own colour runs.
+std::string doc_runs(const TextChars& chars, bool size, bool colour, bool old_layout, int version,
+                     const Progress& progress = {});
+/// A bookmark's text with the runs that the switches choose.
+std::string bookmark_runs(const TextChars& chars, bool size, bool colour, bool old_layout, int version);
+
 /// The text of a text box with its runs.
 std::string text_frame_text(const TextChars& chars, bool colour, bool size);
 /// The text of a table cell, with each character's font values when a switch is on.

@@ -53,27 +53,6 @@ std::string cell_question(const std::string& cell_gbk) {
 
 }  // namespace
 
-/// Runs of a character list by the size and colour switches, in the layouts of the whole document.
-static std::string document_runs(const TextChars& chars, bool size, bool colour, const content::Progress& progress) {
-    if (size && colour)
-        return content::doc_colour_size_runs(chars, 2, progress);
-    if (size)
-        return content::doc_size_runs(chars, 2, progress);
-    if (colour)
-        return content::doc_colour_runs(chars, 2, progress);
-    return {};
-}
-
-static std::string bookmark_runs(const TextChars& chars, bool size, bool colour) {
-    if (size && colour)
-        return content::bookmark_colour_size_runs(chars, 2);
-    if (size)
-        return content::bookmark_size_runs(chars, 2);
-    if (colour)
-        return content::bookmark_colour_runs(chars, 2);
-    return content::bookmark_text(chars);
-}
-
 void TextSealer::SignESeal() {
     SEAL_LOG("开始签章（计时用）：");
     Choices choices;
@@ -156,7 +135,7 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
         const auto chars = m_host.bookmark_characters(choices.bookmark_name);
         if (!chars)
             return fail_reading(kContentReadError);
-        document = bookmark_runs(*chars, choices.font_size, choices.font_color);
+        document = content::bookmark_runs(*chars, choices.font_size, choices.font_color, false, Choices::version);
     } else if (choices.sign_type == kWholeText) {
         choices.text_box = true;
         m_host.collapse_selection();
@@ -166,8 +145,8 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
             const auto chars = m_host.document_characters();
             if (!chars)
                 return fail_reading(kContentReadError);
-            document += document_runs(*chars, choices.font_size, choices.font_color,
-                                      [&](int percent) { m_engine.SetProgress(percent, kReading); });
+            document += content::doc_runs(*chars, choices.font_size, choices.font_color, false, Choices::version,
+                                          [&](int percent) { m_engine.SetProgress(percent, kReading); });
         }
         SEAL_LOG("读取文档格式内容End!");
         const auto inline_objects = m_host.inline_objects();

@@ -13,28 +13,6 @@ constexpr char kUnsupported[] = "文档内容有误，或者当前安装的程�
 constexpr char kBookmarkMissing[] = "签章使用的标签不存在，文档内容有误! 或者当前安装的程序版本太低而无法验证!";
 constexpr char kOtherSuiteSeal[] = "文档签章为WPS签章，无法验证!";
 
-std::string document_runs(const TextChars& chars, bool size, bool colour, int32_t sign_type, int version) {
-    if (size && colour)
-        return content::doc_colour_size_runs(chars, version);
-    if (size)
-        return content::doc_size_runs(chars, version);
-    if (colour)
-        return sign_type == kWholeTextOld ? content::doc_colour_runs_old(chars)
-                                          : content::doc_colour_runs(chars, version);
-    return {};
-}
-
-std::string bookmark_runs(const TextChars& chars, bool size, bool colour, int32_t sign_type, int version) {
-    if (size && colour)
-        return content::bookmark_colour_size_runs(chars, version);
-    if (size)
-        return content::bookmark_size_runs(chars, version);
-    if (colour)
-        return sign_type == kSelectionOld ? content::bookmark_colour_runs_old(chars)
-                                          : content::bookmark_colour_runs(chars, version);
-    return content::bookmark_text(chars);
-}
-
 }  // namespace
 
 std::optional<std::string> TextSealer::content_for_verification(bool formats, std::string& failure) {
@@ -54,7 +32,8 @@ std::optional<std::string> TextSealer::content_for_verification(bool formats, st
                 const auto chars = m_host.document_characters();
                 if (!chars)
                     return unreadable();
-                document += document_runs(*chars, m_sign_font_size, m_sign_font_color, m_sign_type, m_version);
+                document += content::doc_runs(*chars, m_sign_font_size, m_sign_font_color, m_sign_type == kWholeTextOld,
+                                              m_version);
             }
             const auto inline_objects = m_host.inline_objects();
             const auto floating_objects = m_host.floating_objects();
@@ -82,7 +61,8 @@ std::optional<std::string> TextSealer::content_for_verification(bool formats, st
                 failure = kBookmarkMissing;
                 return std::nullopt;
             }
-            return bookmark_runs(*chars, m_sign_font_size, m_sign_font_color, m_sign_type, m_version);
+            return content::bookmark_runs(*chars, m_sign_font_size, m_sign_font_color, m_sign_type == kSelectionOld,
+                                          m_version);
         }
         case kSealCell: {
             const auto cell = m_host.seal_cell();

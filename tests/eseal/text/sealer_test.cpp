@@ -134,6 +134,41 @@ TEST_F(Sealing, ASelectionSealCoversOnlyItsBookmarkAndFailsWithoutIt) {
     EXPECT_THAT(ui.take_texts().back(), StartsWith("文档中共有1个签章!全部验证失败!"));
 }
 
+TEST_F(Sealing, ACellSealCoversOnlyItsCell) {
+    set_options({{"bSignSupportCell", 1U}});
+    doc.seal_cell = FakeDocument("甲方（盖章）：\r\a").body;
+    add_seal();
+    ui.yes_or_no = {true};
+    ASSERT_TRUE(seal_as("张三"));
+    EXPECT_EQ(first().sign_type(), kSealCell);
+    EXPECT_THAT(ui.boxes.front().text, HasSubstr("所在单元格内容为：\r\n甲方（盖章）：\r\r\n\r\n是否"));
+
+    doc.type(0, "X");
+    EXPECT_EQ(first().VerifyESeal(), 1) << "outside the cell";
+    doc.seal_cell->at(0).colour = kRed;
+    EXPECT_EQ(first().VerifyESeal(), 0);
+    doc.seal_cell.reset();
+    EXPECT_EQ(first().VerifyESeal(), 0) << "the seal has left its cell";
+}
+
+TEST_F(Sealing, AManagedSealIsLoggedUnderTheDocumentsNameAndAnUnmanagedOneNever) {
+    support::SealServer server;
+    server.set_state(42, 2);
+    add_seal();
+    ASSERT_TRUE(seal_as("张三"));
+    EXPECT_THAT(server.take_calls(), IsEmpty());
+
+    support::with_seal(key, {"--id", "42", "--service", server.url()});
+    doc.type(0, "新");
+    ASSERT_TRUE(seal_as("张三"));
+    EXPECT_THAT(server.take_calls(), testing::Contains(testing::AllOf(StartsWith("EsealLog eseal_id=42 operate_time="),
+                                                                      testing::EndsWith("=文档名称：合同 一.odt"))));
+    first().SetSignLogMemo("审批单 7");
+    doc.type(0, "再");
+    ASSERT_TRUE(seal_as("张三"));
+    EXPECT_THAT(server.take_calls(), testing::Contains(testing::EndsWith("operate_describe=审批单 7")));
+}
+
 TEST_F(Sealing, AMixedReportCountsByOutcomeNotByWords) {
     add_seal();
     auto& second = add_seal();
@@ -175,6 +210,9 @@ TEST_F(Sealing, AStrangerCanNeitherResealNorRemoveAndProtectionStays) {
     const auto stranger = support::with_seal(support::plug_in_key(support::KeyType::kSm2));
 
     EXPECT_FALSE(seal_as("李四"));
+    ui.logins = {{"李四", support::kKeyPin}};
+    first().RunCommand(kCommandProtection);
+    EXPECT_TRUE(doc.is_protected) << "a stranger cannot unlock";
     ui.logins = {{"李四", support::kKeyPin}};
     first().RunCommand(kCommandRemove);
     EXPECT_FALSE(seals.front()->host.deleted);
