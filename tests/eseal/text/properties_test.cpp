@@ -63,7 +63,8 @@ TEST(ProtectedPassword, IsNeverStoredInClearAndOldClearOnesStillLoad) {
     EXPECT_EQ(pw::stored_form(""), "");
 
     std::string tampered = *stored;
-    tampered[tampered.size() - 3] ^= 1;
+    char& inside = tampered[tampered.size() / 2];
+    inside = inside == 'A' ? 'B' : 'A';
     EXPECT_EQ(pw::from_stored_form(tampered), "");
     EXPECT_EQ(pw::configured().size(), 12U);
     EXPECT_EQ(pw::configured(), pw::configured());

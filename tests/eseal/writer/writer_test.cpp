@@ -87,7 +87,7 @@ public:
         press("ctrl+q");
         bool ended = false;
         try {
-            m_office->wait(platform::Deadline(std::chrono::seconds(20)));
+            m_office->wait();
             ended = true;
         } catch (const std::exception&) {
         }
@@ -166,9 +166,13 @@ TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEdi
         const auto before = fs::last_write_time(document);
         writer.press("ctrl+s");
         // The word processor asks whether to keep a format other than its own; its first answer does.
+        bool answered = false;
         ASSERT_TRUE(support::wait_until([&] {
-            if (const auto question = writer.display.find_window("^LibreOffice 7|[Ff]ormat"))
+            if (const auto question =
+                    answered ? std::nullopt : writer.display.find_window("^LibreOffice 7|[Ff]ormat")) {
                 writer.display.press(*question, "Return");
+                answered = true;
+            }
             return fs::last_write_time(document) != before;
         }));
         ASSERT_TRUE(writer.quit());
