@@ -44,6 +44,7 @@
 #include <map>
 
 #include "StampCore.h"
+#include "eseal/debug_log.h"
 #include "eseal/qt_seal_ui.h"
 #include "eseal/text_sealer.h"
 #include "platform/library.h"
@@ -64,6 +65,10 @@ constexpr char kScriptingName[] = "vemo.seal.TextSealer";
 constexpr char kProtocol[] = "vnd.vemo.seal:";
 constexpr char kErrorCaption[] = "错误信息";
 constexpr char kSealNamePrefix[] = "VEMOTextSealer";
+constexpr std::string_view kAddinLog = "vemotextsealbtn.log";
+
+/// The add-in's own log, beside the seals'.
+#define ADDIN_LOG(message) ::eseal::WriteDebugLog(__FILE__, __LINE__, message, kAddinLog)
 
 SealUi& seal_ui() {
     static QtSealUi ui;
@@ -304,8 +309,10 @@ void add_sample(const Reference<XComponentContext>& context, const Reference<css
         properties->setPropertyValue("Opaque", Any(true));
         Reference<css::container::XNamed>(seal, UNO_QUERY_THROW)
             ->setName(ustr(kSealNamePrefix + std::to_string(seals.size() + 1)));
+        ADDIN_LOG("AddOLEControl");
         text->insertTextContent(cursor->getStart(), seal, false);
         Documents::instance().add(context, document, seal).sealer.Redraw();
+        ADDIN_LOG("AddESeal end");
     } catch (const Exception&) {
         show(BoxIcon::kInformation, "添加样章失败!", kErrorCaption);
     }
@@ -394,6 +401,7 @@ public:
     void SAL_CALL dispatch(const css::util::URL& url, const Sequence<css::beans::PropertyValue>&) override {
         serve_dialogs(m_context);
         const std::string command = utf8(url.Path);
+        ADDIN_LOG("command " + command);
         if (command == "Config") {
             open_options();
             return;
