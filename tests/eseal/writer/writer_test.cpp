@@ -147,7 +147,12 @@ TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEdi
     const struct {
         const char* format;
         const char* part;
-    } formats[] = {{"odt", "content.xml"}, {"docx", "word/document.xml"}};
+        const char* red;
+        const char* other_red;
+        const char* comment;
+    } formats[] = {{"odt", "content.xml", "#c00000", "#c00001",
+                    "<office:annotation><text:p>批注</text:p></office:annotation>第二条"},
+                   {"docx", "word/document.xml", "\"C00000\"", "\"C00001\"", nullptr}};
     const SealLog log;
     Writer writer;
     size_t reports = 0;
@@ -183,10 +188,20 @@ TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEdi
         writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
         EXPECT_TRUE(writer.quit()) << "verifying leaves nothing to save";
 
-        edit_saved(document, f.part, "第二条", "第三条");
-        writer.open(document);
-        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证失败!"));
-        writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
-        ASSERT_TRUE(writer.quit());
+        // Outside edits of the saved XML: a character, one outside GBK, a colour and, where it is one part, a comment.
+        std::vector<std::pair<std::string, std::string>> edits = {
+            {"第二条", "第三条"}, {"甲方：", "甲方\U0001F600："}, {f.red, f.other_red}};
+        if (f.comment)
+            edits.emplace_back("第二条", f.comment);
+        for (const auto& [from, to] : edits) {
+            SCOPED_TRACE(from);
+            const Path edited = support::home() / (std::string("改过的合同.") + f.format);
+            fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
+            edit_saved(edited, f.part, from, to);
+            writer.open(edited);
+            EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证失败!"));
+            writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+            ASSERT_TRUE(writer.quit());
+        }
     }
 }
