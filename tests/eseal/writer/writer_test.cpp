@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/folders.h"
+#include "platform/key_tree.h"
 #include "support/display.h"
 #include "support/files.h"
 #include "support/home.h"
@@ -203,5 +204,49 @@ TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEdi
             writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
             ASSERT_TRUE(writer.quit());
         }
+    }
+}
+
+TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
+    auto key = support::with_seal(support::plug_in_key());
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"bSignSupportSelect", 1U}}));
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("选定 内容", "odt");
+    writer.open(document);
+    writer.call("AddESeal");
+    writer.press("ctrl+Home");
+    writer.press("shift+End");
+    writer.call("SignESeal", true);
+    // 发现文档中有选中内容，是否对选中内容签章? Then the key asks for its PIN as it signs.
+    writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+    writer.display.type(pin_dialog, support::kKeyPin);
+    writer.display.press(pin_dialog, "Return");
+    log.wait_for(kSealed);
+    const auto before = fs::last_write_time(document);
+    writer.press("ctrl+s");
+    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    ASSERT_TRUE(writer.quit());
+
+    const struct {
+        const char* from;
+        const char* to;
+        const char* verdict;
+    } edits[] = {
+        {"签订日期", "签署日期", "全部验证成功!"},
+        {"采购合同", "采买合同", "全部验证失败!"},
+    };
+    size_t reports = 0;
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.from);
+        const Path edited = support::home() / "改过的选定内容.odt";
+        fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
+        edit_saved(edited, "content.xml", e.from, e.to);
+        writer.open(edited);
+        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(std::string("文档中共有1个签章!") + e.verdict));
+        EXPECT_THAT(log.text(), HasSubstr("对原选定区域中文字内容"));
+        writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+        ASSERT_TRUE(writer.quit());
     }
 }
