@@ -250,3 +250,31 @@ TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
         ASSERT_TRUE(writer.quit());
     }
 }
+
+TEST(WriterSeal, ATrackedDeletionBreaksTheSeal) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("修订", "odt");
+    writer.open(document);
+    writer.call("AddESeal");
+    writer.call("SignESeal", true);
+    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+    writer.display.type(pin_dialog, support::kKeyPin);
+    writer.display.press(pin_dialog, "Return");
+    log.wait_for(kSealed);
+    const auto before = fs::last_write_time(document);
+    writer.press("ctrl+s");
+    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    ASSERT_TRUE(writer.quit());
+
+    // "第二条" deleted with changes recorded: it still stands in the document, struck through.
+    edit_saved(document, "content.xml", "第二条", "<text:change text:change-id=\"ct1\"/>");
+    edit_saved(document, "content.xml", "<office:text>",
+               "<office:text><text:tracked-changes><text:changed-region xml:id=\"ct1\" text:id=\"ct1\">"
+               "<text:deletion><office:change-info><dc:creator>李四</dc:creator>"
+               "<dc:date>2026-12-28T10:00:00</dc:date></office:change-info><text:p>第二条</text:p></text:deletion>"
+               "</text:changed-region></text:tracked-changes>");
+    writer.open(document);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证失败!"));
+}
