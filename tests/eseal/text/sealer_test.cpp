@@ -5,6 +5,7 @@
 #include "platform/key_tree.h"
 #include "platform/text.h"
 #include "protected_password.h"
+#include "seal_properties.h"
 #include "support/scripted_seal_ui.h"
 #include "support/seals.h"
 
@@ -341,6 +342,36 @@ TEST_F(Sealing, StoredSealsLoadSafely) {
         if (!damaged.sealer.engine().signature_text().empty()) {
             EXPECT_EQ(damaged.sealer.GetState(), -1);
         }
+    }
+}
+
+TEST_F(Sealing, LoadingNormalisesTheDisplaySizeAndWarnsOfNewerSeals) {
+    add_seal();
+    const PixelSize natural = first().picture().size();
+    const struct {
+        int16_t percent;
+        int16_t version;
+        DisplaySize expected;
+        size_t warnings;
+    } cases[] = {
+        {100, 2, {100, natural.width, natural.height}, 0},
+        {0, 2, {100, natural.width, natural.height}, 0},
+        {301, 2, {100, natural.width, natural.height}, 0},
+        {150, 3, {150, 30, 20}, 1},
+        {150, 101, {150, 30, 20}, 0},
+    };
+    for (const auto& c : cases) {
+        SealPropertySet p;
+        p.m_iDisPercent = c.percent;
+        p.m_iDisWidth = 30;
+        p.m_iDisHeight = 20;
+        p.m_iVersion = c.version;
+        ui.take_texts();
+        Seal seal(doc, ui, p.stream());
+        EXPECT_EQ(seal.sealer.display_size(), c.expected) << c.percent << " " << c.version;
+        EXPECT_EQ(ui.take_texts().size(), c.warnings) << c.version;
+        EXPECT_EQ(seal.sealer.GetState(), 0) << "without a signature text it is the sample";
+        EXPECT_TRUE(seal.sealer.movable());
     }
 }
 
