@@ -180,8 +180,9 @@ void TextSealer::set_shown(bool shown) {
 }
 
 std::vector<MenuItem> TextSealer::ContextMenu(bool diagnostics) {
+    // A seal whose stored signature is damaged is a seal all the same, though its picture may still be the sample.
     const bool sealed = !m_engine.signature_text().empty();
-    const bool sample = GetState() == CPicMgr::kSample;
+    const bool sample = !sealed;
     const bool is_protected = m_host.is_protected();
     std::vector<MenuItem> items = {
         {kCommandSeal, sealed ? "重新签章..." : "文档签章...", true, MenuIcon::kSeal},
@@ -236,7 +237,7 @@ void TextSealer::RunCommand(int command) {
 }
 
 void TextSealer::remove_or_delete() {
-    const bool sample = GetState() == CPicMgr::kSample;
+    const bool sample = m_engine.signature_text().empty();
     // Only the owner of a seal may take it away; a refusal leaves the document as it was, protection included.
     if (!sample && !m_engine.CheckStoredOwner())
         return;

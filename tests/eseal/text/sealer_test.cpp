@@ -341,6 +341,7 @@ TEST_F(Sealing, StoredSealsLoadSafely) {
         EXPECT_NE(damaged.sealer.VerifyESeal(), 1);
         if (!damaged.sealer.engine().signature_text().empty()) {
             EXPECT_EQ(damaged.sealer.GetState(), -1);
+            EXPECT_EQ(damaged.sealer.ContextMenu(false)[6].text, "撤销签章") << "removing it needs its owner";
         }
     }
 }
@@ -373,6 +374,19 @@ TEST_F(Sealing, LoadingNormalisesTheDisplaySizeAndWarnsOfNewerSeals) {
         EXPECT_EQ(seal.sealer.GetState(), 0) << "without a signature text it is the sample";
         EXPECT_TRUE(seal.sealer.movable());
     }
+}
+
+TEST_F(Sealing, ADamagedSignatureIsAnInvalidSealThatIsCountedAndNeedsItsOwner) {
+    SealPropertySet p;
+    p.signatureData = "not````a````seal";
+    auto& damaged = add_seal(p.stream());
+    EXPECT_EQ(damaged.sealer.VerifyESeal(), 0);
+    EXPECT_EQ(damaged.sealer.GetState(), -1);
+    damaged.sealer.VerifyDocAllESeal();
+    EXPECT_THAT(ui.take_texts().back(), StartsWith("文档中共有1个签章!全部验证失败!"));
+    EXPECT_EQ(damaged.sealer.ContextMenu(false)[6].text, "撤销签章");
+    damaged.sealer.RunCommand(kCommandRemove);
+    EXPECT_FALSE(damaged.host.deleted) << "nobody has proved to own it";
 }
 
 TEST_F(Sealing, PageTextsCannotEndTheirCdataSection) {
