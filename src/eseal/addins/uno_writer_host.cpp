@@ -561,8 +561,15 @@ void UnoWriterHost::store(const Bytes& properties, const Bytes& picture, PixelSi
     try {
         Reference<XPropertySet> seal(m_seal, UNO_QUERY_THROW);
         seal->setPropertyValue("Description", Any(ustr(kSealMarker + base64_encode(properties))));
-        Sequence<sal_Int8> bytes(static_cast<sal_Int32>(picture.size()));
-        std::copy(picture.begin(), picture.end(), bytes.getArray());
+        // A hidden seal is drawn as one transparent pixel, stretched to its size.
+        static const Bytes kNothing = {
+            0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+            0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
+            0x00, 0x00, 0x0B, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00,
+            0x01, 0x7A, 0x5E, 0xAB, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+        const Bytes& drawn = picture.empty() ? kNothing : picture;
+        Sequence<sal_Int8> bytes(static_cast<sal_Int32>(drawn.size()));
+        std::copy(drawn.begin(), drawn.end(), bytes.getArray());
         css::beans::PropertyValue stream;
         stream.Name = "InputStream";
         stream.Value <<= css::io::SequenceInputStream::createStreamFromSequence(m_context, bytes);
@@ -596,30 +603,6 @@ void UnoWriterHost::move_seal(int dx, int dy) {
 void UnoWriterHost::delete_seal() {
     try {
         m_seal->getAnchor()->getText()->removeTextContent(m_seal);
-    } catch (const Exception&) {
-    }
-}
-
-bool UnoWriterHost::seal_shown() {
-    return property<bool>(m_seal, "Visible", true);
-}
-
-void UnoWriterHost::show_seal(bool shown) {
-    try {
-        Reference<XPropertySet>(m_seal, UNO_QUERY_THROW)->setPropertyValue("Visible", Any(shown));
-    } catch (const Exception&) {
-    }
-}
-
-void UnoWriterHost::show_all_seals(bool shown) {
-    try {
-        Reference<css::drawing::XDrawPageSupplier> supplier(m_document, UNO_QUERY_THROW);
-        const Reference<css::container::XIndexAccess> page(supplier->getDrawPage(), UNO_QUERY_THROW);
-        for (sal_Int32 i = 0; i < page->getCount(); ++i) {
-            const Reference<XInterface> shape(page->getByIndex(i), UNO_QUERY);
-            if (seal_properties_of(shape))
-                Reference<XPropertySet>(shape, UNO_QUERY_THROW)->setPropertyValue("Visible", Any(shown));
-        }
     } catch (const Exception&) {
     }
 }

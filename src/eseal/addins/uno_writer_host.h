@@ -58,9 +58,6 @@ public:
     void store(const Bytes& properties, const Bytes& picture, PixelSize display) override;
     void move_seal(int dx, int dy) override;
     void delete_seal() override;
-    bool seal_shown() override;
-    void show_seal(bool shown) override;
-    void show_all_seals(bool shown) override;
     void set_movable(bool movable) override;
 
 private:

@@ -291,12 +291,9 @@ void add_sample(const Reference<XComponentContext>& context, const Reference<css
         return;
     }
     auto& seals = Documents::instance().seals_of(context, document);
-    if (!seals.empty() && !seals.front()->host.seal_shown()) {
+    if (!seals.empty() && !seals.front()->sealer.GetVisible()) {
         show(BoxIcon::kInformation, "当前文档中有被隐藏的印章，添加样章后所有印章将自动显示!");
-        for (const auto& entry : seals) {
-            entry->host.show_seal(true);
-            entry->sealer.SetShow();
-        }
+        seals.front()->sealer.SetShow();
     }
 
     try {
@@ -333,14 +330,11 @@ void show_or_hide(const Reference<XComponentContext>& context, const Reference<c
     Documents::instance().prune(document);
     if (seals.empty())
         return;
-    const bool shown = seals.front()->host.seal_shown();
-    for (const auto& entry : seals) {
-        entry->host.show_seal(!shown);
-        if (shown)
-            entry->sealer.SetHide();
-        else
-            entry->sealer.SetShow();
-    }
+    // The first seal decides: all are hidden when it is shown, and shown otherwise.
+    if (seals.front()->sealer.GetVisible())
+        seals.front()->sealer.SetHide();
+    else
+        seals.front()->sealer.SetShow();
 }
 
 void open_options() {

@@ -105,7 +105,7 @@ void TextSealer::Load(ByteView properties) {
 }
 
 void TextSealer::store() {
-    m_host.store(Save(), m_picture.transparent_png(), {m_display.width, m_display.height});
+    m_host.store(Save(), m_visible ? m_picture.transparent_png() : Bytes(), {m_display.width, m_display.height});
 }
 
 std::vector<TextSealer*> TextSealer::seals_of_document() const {
@@ -175,8 +175,17 @@ void TextSealer::OnMoved(int dx, int dy) {
 }
 
 void TextSealer::set_shown(bool shown) {
+    for (TextSealer* seal : seals_of_document())
+        seal->show_one(shown);
+}
+
+void TextSealer::show_one(bool shown) {
+    // Showing or hiding a seal changes nothing that the user would have to save.
+    const bool was_saved = m_host.saved();
     m_visible = shown;
-    m_host.show_all_seals(shown);
+    store();
+    if (m_host.saved() != was_saved)
+        m_host.set_saved(was_saved);
 }
 
 std::vector<MenuItem> TextSealer::ContextMenu(bool diagnostics) {

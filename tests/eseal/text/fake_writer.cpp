@@ -87,8 +87,9 @@ bool FakeWriter::add_bookmark_at_selection(const std::string& name) {
     return true;
 }
 
-void FakeWriter::store(const Bytes& stored_properties, const Bytes&, eseal::PixelSize) {
+void FakeWriter::store(const Bytes& stored_properties, const Bytes& picture, eseal::PixelSize) {
     properties = stored_properties;
+    shown = !picture.empty();
     ++stores;
     m_document.saved = false;
 }

@@ -23,7 +23,6 @@ struct FakeDocument {
     std::string password;
     bool saved = true;
     bool unreadable = false;
-    bool all_seals_shown = true;
 
     /// The body from UTF-8 text, one character each, with automatic colour and 10.5 points.
     explicit FakeDocument(std::string_view text = "合同\r第一条 甲方付款。\r");
@@ -41,6 +40,7 @@ public:
     Bytes properties;
     int stores = 0;
     bool deleted = false;
+    /// Whether it was last drawn.
     bool shown = true;
     bool movable = true;
     std::vector<std::pair<int, int>> moves;
@@ -75,9 +75,6 @@ public:
     void store(const Bytes& stored_properties, const Bytes&, eseal::PixelSize) override;
     void move_seal(int dx, int dy) override { moves.emplace_back(dx, dy); }
     void delete_seal() override { deleted = true; }
-    bool seal_shown() override { return shown; }
-    void show_seal(bool on) override { shown = on; }
-    void show_all_seals(bool on) override { m_document.all_seals_shown = on; }
     void set_movable(bool on) override { movable = on; }
 
 private:

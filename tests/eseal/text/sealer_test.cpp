@@ -300,6 +300,24 @@ TEST_F(Sealing, AutomaticProtectionUsesTheConfiguredPasswordExactly) {
     EXPECT_EQ(stored.find(configured), std::string::npos) << "the password is never stored in clear";
 }
 
+TEST_F(Sealing, HidingHidesEverySealOfTheDocumentAndOwnHidingOnlyOne) {
+    auto& one = add_seal();
+    auto& two = add_seal();
+    FakeDocument other_document;
+    Seal elsewhere(other_document, ui);
+    one.sealer.SetHide();
+    EXPECT_FALSE(one.host.shown);
+    EXPECT_FALSE(two.host.shown);
+    EXPECT_EQ(two.sealer.GetVisible(), 0);
+    EXPECT_TRUE(elsewhere.host.shown);
+    EXPECT_TRUE(doc.saved);
+    two.sealer.SetShow();
+    EXPECT_TRUE(one.host.shown && two.host.shown);
+    two.sealer.HideAllESeal();
+    EXPECT_TRUE(one.host.shown);
+    EXPECT_FALSE(two.host.shown);
+}
+
 TEST_F(Sealing, TheSealsOfADocumentShareItsPassword) {
     add_seal();
     auto& second = add_seal();

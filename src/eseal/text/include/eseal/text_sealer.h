@@ -82,8 +82,8 @@ public:
     std::string GetDocContentXML();
     void SetWebServiceURL(std::string url) { m_engine.set_service_url(std::move(url)); }
     /// This seal's own object only.
-    void ShowAllESeal() { m_host.show_seal(true); }
-    void HideAllESeal() { m_host.show_seal(false); }
+    void ShowAllESeal() { show_one(true); }
+    void HideAllESeal() { show_one(false); }
     void AboutBox() { m_ui.show_about(kProduct); }
 
     // The window.
@@ -139,7 +139,9 @@ private:
     void set_password_for_all(const std::string& password);
     void clear_password_for_all();
     std::string bookmark_name();
+    /// Every seal of the document.
     void set_shown(bool shown);
+    void show_one(bool shown);
     void remove_or_delete();
     void toggle_position_lock();
     void change_display_size();

@@ -99,16 +99,12 @@ public:
     // The seal's object.
 
     /// The control's persisted properties have changed: store them with the seal, and draw `picture` (a PNG whose
-    /// white is transparent) at the display size.
+    /// white is transparent) at the display size. No picture hides the seal.
     virtual void store(const Bytes& properties, const Bytes& picture, PixelSize display) = 0;
     /// By so many pixels, kept inside the page.
     virtual void move_seal(int dx, int dy) = 0;
     /// Removes the seal's object from the document.
     virtual void delete_seal() = 0;
-    virtual bool seal_shown() = 0;
-    virtual void show_seal(bool shown) = 0;
-    /// Every seal of the document.
-    virtual void show_all_seals(bool shown) = 0;
     virtual void set_movable(bool movable) = 0;
 };
 
