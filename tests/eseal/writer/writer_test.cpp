@@ -83,6 +83,16 @@ public:
 
     void press(const std::string& key) const { display.press(m_window, key); }
 
+    /// Presses keys and returns once the word processor has handled them: a script's call could overtake them.
+    void press_and_settle(const std::vector<std::string>& keys) const {
+        for (const std::string& key : keys)
+            press(key);
+        press("ctrl+h");
+        display.press(display.wait_for_window("^Find and Replace$"), "Escape");
+        if (!support::wait_until([&] { return !display.find_window("^Find and Replace$"); }))
+            throw std::runtime_error("the search dialog stays open");
+    }
+
     /// Quits; false when the word processor asked whether to save.
     bool quit() {
         press("ctrl+q");
@@ -215,8 +225,7 @@ TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
     const Path document = writer.sample("选定 内容", "odt");
     writer.open(document);
     writer.call("AddESeal");
-    writer.press("ctrl+Home");
-    writer.press("shift+End");
+    writer.press_and_settle({"ctrl+Home", "shift+End"});
     writer.call("SignESeal", true);
     // 发现文档中有选中内容，是否对选中内容签章? Then the key asks for its PIN as it signs.
     writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
@@ -246,6 +255,49 @@ TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
         writer.open(edited);
         EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(std::string("文档中共有1个签章!") + e.verdict));
         EXPECT_THAT(log.text(), HasSubstr("对原选定区域中文字内容"));
+        writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+        ASSERT_TRUE(writer.quit());
+    }
+}
+
+TEST(WriterSeal, ACellSealSurvivesEditsOutsideItsCellOnly) {
+    auto key = support::with_seal(support::plug_in_key());
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"bSignSupportCell", 1U}}));
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("单元格", "odt");
+    writer.open(document);
+    writer.press_and_settle({"ctrl+End", "Up"});
+    writer.call("AddESeal");
+    writer.call("SignESeal", true);
+    // 发现签章控件位于单元格内……是否对签章所在单元格内容签章? Then the key asks for its PIN as it signs.
+    writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+    writer.display.type(pin_dialog, support::kKeyPin);
+    writer.display.press(pin_dialog, "Return");
+    log.wait_for(kSealed);
+    const auto before = fs::last_write_time(document);
+    writer.press("ctrl+s");
+    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    ASSERT_TRUE(writer.quit());
+
+    const struct {
+        const char* from;
+        const char* to;
+        const char* verdict;
+    } edits[] = {
+        {"第二条", "第三条", "全部验证成功!"},
+        {"（盖章）", "（签字）", "全部验证失败!"},
+    };
+    size_t reports = 0;
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.from);
+        const Path edited = support::home() / "改过的单元格.odt";
+        fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
+        edit_saved(edited, "content.xml", e.from, e.to);
+        writer.open(edited);
+        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(std::string("文档中共有1个签章!") + e.verdict));
+        EXPECT_THAT(log.text(), HasSubstr("对印章所在单元格中文字内容"));
         writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
         ASSERT_TRUE(writer.quit());
     }
