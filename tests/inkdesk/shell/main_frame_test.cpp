@@ -66,6 +66,10 @@ protected:
     bool run(std::vector<std::string> arguments) {
         if (!frame) {
             frame.emplace(context);
+            // The signatures here are made up; the check of really signed files is tested end to end.
+            frame->signed_documents().set_verifier([](const Path&) {
+                return SignedDocuments::Verdict{"签名人：张三", MSG_SUCCESS};
+            });
             frame->resize(1200, 800);
             frame->show();
         }
@@ -270,6 +274,8 @@ TEST_F(Frame, NothingClosesDuringASigningAndItsFileIsStoredFirst) {
 }
 
 TEST_F(Frame, AsksForThePasswordUntilItFitsOrTheUserGivesUp) {
+    // The signature library reads no encrypted file, which its check of the opened document would report.
+    context.config.AutoVerifyMsg = 0;
     const Path pdf = SamplePdf{{SamplePage()}}.save_encrypted("locked.pdf", {"口令", "owner", "256"});
     const struct {
         QStringList answers;
