@@ -134,6 +134,15 @@ bool CPicMgr::LoadPicture(ByteView file, bool valid, int mark_style) {
     return true;
 }
 
+void CPicMgr::MarkInvalid(int mark_style) {
+    if (m_state == kInvalid)
+        return;
+    QImage drawing = image_of(m_pixels, m_size, QImage::Format_RGB32);
+    mark_invalid(drawing, mark_style);
+    m_state = kInvalid;
+    m_pixels = whitened(std::move(drawing));
+}
+
 uint32_t CPicMgr::pixel(int x, int y) const {
     return m_pixels.at(static_cast<size_t>(y) * static_cast<size_t>(m_size.width) + static_cast<size_t>(x)) & kRgbMask;
 }

@@ -26,6 +26,9 @@ public:
     /// the state, except that a drawing which was shown as valid is marked when `valid` is false.
     bool LoadPicture(ByteView file, bool valid, int mark_style = kBar);
 
+    /// Greys and marks the drawing as it stands: for a seal whose own picture cannot be had.
+    void MarkInvalid(int mark_style = kBar);
+
     /// While the two differ, every outcome needs a reload. While the first is false, a valid picture is labelled
     /// "未验证". Both start as true.
     void SetRedrawFlags(bool first, bool second);

@@ -1,0 +1,617 @@
+#include "uno_writer_host.h"
+
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <cmath>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/PropertyAttribute.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertyContainer.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/XDocumentProperties.hpp>
+#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/io/SequenceInputStream.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/TextContentAnchorType.hpp>
+#include <com/sun/star/text/XBookmarksSupplier.hpp>
+#include <com/sun/star/text/XPageCursor.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextFrame.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextSectionsSupplier.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+
+#include "common/base64.h"
+#include "crypto/digest.h"
+#include "crypto/random.h"
+#include "platform/text.h"
+
+namespace eseal::office {
+
+using namespace css::uno;
+using css::beans::XPropertySet;
+using rtl::OUString;
+
+namespace {
+
+constexpr char kProtectionSection[] = "VEMO_Protection";
+constexpr char kProtectionProperty[] = "VEMOProtection";
+/// The office suite measures in hundredths of a millimetre: 0.75 points per pixel, 2540/72 per point.
+constexpr double kHundredthsPerPixel = 0.75 * 2540.0 / 72.0;
+constexpr double kHundredthsPerPoint = 2540.0 / 72.0;
+
+template <typename T>
+T property(const Reference<XInterface>& object, const char* name, T fallback = T()) {
+    try {
+        Reference<XPropertySet> set(object, UNO_QUERY);
+        T value = fallback;
+        if (set.is() && (set->getPropertyValue(ustr(name)) >>= value))
+            return value;
+    } catch (const Exception&) {
+    }
+    return fallback;
+}
+
+bool supports(const Reference<XInterface>& object, const char* service) {
+    Reference<css::lang::XServiceInfo> info(object, UNO_QUERY);
+    return info.is() && info->supportsService(ustr(service));
+}
+
+/// 0xBBGGRR, from the suite's 0xRRGGBB with -1 for automatic.
+int32_t bgr(sal_Int32 rgb) {
+    if (rgb < 0)
+        return kAutomaticColour;
+    const auto value = static_cast<uint32_t>(rgb);
+    return static_cast<int32_t>(((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF));
+}
+
+/// The scripts that the suite sizes apart.
+bool is_asian(sal_uInt32 code) {
+    return (code >= 0x2E80 && code <= 0x9FFF) || (code >= 0xAC00 && code <= 0xD7AF) ||
+           (code >= 0xF900 && code <= 0xFAFF) || (code >= 0xFE30 && code <= 0xFE4F) ||
+           (code >= 0xFF00 && code <= 0xFFEF) || (code >= 0x20000 && code <= 0x3FFFF);
+}
+
+float half_points(float size) {
+    return static_cast<float>(std::round(size * 2.0F) / 2.0);
+}
+
+void append_characters(const OUString& text, const Reference<XInterface>& formats, TextChars& out) {
+    const int32_t colour = bgr(property<sal_Int32>(formats, "CharColor", -1));
+    const float western = half_points(property<float>(formats, "CharHeight"));
+    const float asian = half_points(property<float>(formats, "CharHeightAsian"));
+    for (sal_Int32 i = 0; i < text.getLength();) {
+        const sal_uInt32 code = text.iterateCodePoints(&i);
+        const OUString one(&code, 1);
+        out.push_back({utf8(one), colour, is_asian(code) ? asian : western});
+    }
+}
+
+Reference<css::frame::XController> controller_of(const Reference<css::text::XTextDocument>& document) {
+    Reference<css::frame::XModel> model(document, UNO_QUERY);
+    return model.is() ? model->getCurrentController() : nullptr;
+}
+
+Reference<css::text::XTextViewCursor> view_cursor(const Reference<css::text::XTextDocument>& document) {
+    Reference<css::text::XTextViewCursorSupplier> supplier(controller_of(document), UNO_QUERY);
+    return supplier.is() ? supplier->getViewCursor() : nullptr;
+}
+
+Reference<XPropertySet> user_properties(const Reference<css::text::XTextDocument>& document) {
+    Reference<css::document::XDocumentPropertiesSupplier> supplier(document, UNO_QUERY);
+    return {supplier->getDocumentProperties()->getUserDefinedProperties(), UNO_QUERY};
+}
+
+std::string verifier(std::string_view salt, const std::string& password) {
+    return std::string(salt) + ":" +
+           base64_encode(crypto::Digest(crypto::Hash::kSha256).update(salt).update(password).value());
+}
+
+Reference<XPropertySet> protection_section(const Reference<css::text::XTextDocument>& document) {
+    Reference<css::text::XTextSectionsSupplier> supplier(document, UNO_QUERY);
+    if (!supplier.is())
+        return nullptr;
+    const Reference<css::container::XNameAccess> sections = supplier->getTextSections();
+    if (!sections->hasByName(ustr(kProtectionSection)))
+        return nullptr;
+    return {sections->getByName(ustr(kProtectionSection)), UNO_QUERY};
+}
+
+}  // namespace
+
+std::string utf8(const OUString& text) {
+    const rtl::OString bytes = rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8);
+    return {bytes.getStr(), static_cast<size_t>(bytes.getLength())};
+}
+
+OUString ustr(std::string_view text) {
+    return rtl::OStringToOUString(rtl::OString(text.data(), static_cast<sal_Int32>(text.size())),
+                                  RTL_TEXTENCODING_UTF8);
+}
+
+std::optional<Bytes> seal_properties_of(const Reference<XInterface>& object) {
+    if (!supports(object, "com.sun.star.text.TextGraphicObject"))
+        return std::nullopt;
+    const std::string description = utf8(property<OUString>(object, "Description"));
+    if (!description.starts_with(kSealMarker))
+        return std::nullopt;
+    return base64_decode(std::string_view(description).substr(sizeof kSealMarker - 1));
+}
+
+bool document_protected(const Reference<css::text::XTextDocument>& document) {
+    const auto section = protection_section(document);
+    return section.is() && property<bool>(section, "IsProtected");
+}
+
+bool set_document_protection(const Reference<css::text::XTextDocument>& document, const std::string& password,
+                             bool protect) {
+    try {
+        const Reference<XPropertySet> properties = user_properties(document);
+        Reference<css::beans::XPropertyContainer> container(properties, UNO_QUERY);
+        auto section = protection_section(document);
+        if (!protect) {
+            if (!section.is() || !property<bool>(section, "IsProtected"))
+                return false;
+            const std::string stored = utf8(property<OUString>(properties, kProtectionProperty));
+            const size_t colon = stored.find(':');
+            if (colon == std::string::npos || verifier(stored.substr(0, colon), password) != stored)
+                return false;
+            section->setPropertyValue("IsProtected", Any(false));
+            container->removeProperty(ustr(kProtectionProperty));
+            return true;
+        }
+        if (!section.is()) {
+            Reference<css::lang::XMultiServiceFactory> factory(document, UNO_QUERY);
+            Reference<css::text::XTextContent> created(factory->createInstance("com.sun.star.text.TextSection"),
+                                                       UNO_QUERY_THROW);
+            Reference<css::container::XNamed>(created, UNO_QUERY_THROW)->setName(ustr(kProtectionSection));
+            const Reference<css::text::XText> text = document->getText();
+            const Reference<css::text::XTextCursor> all = text->createTextCursor();
+            all->gotoStart(false);
+            all->gotoEnd(true);
+            text->insertTextContent(Reference<css::text::XTextRange>(all, UNO_QUERY_THROW), created, true);
+            section.set(created, UNO_QUERY_THROW);
+        }
+        const Bytes salt = crypto::random_bytes(12);
+        const std::string value = verifier(base64_encode(salt), password);
+        if (Reference<css::beans::XPropertySetInfo> info = properties->getPropertySetInfo();
+            info->hasPropertyByName(ustr(kProtectionProperty)))
+            properties->setPropertyValue(ustr(kProtectionProperty), Any(ustr(value)));
+        else
+            container->addProperty(ustr(kProtectionProperty), css::beans::PropertyAttribute::REMOVABLE,
+                                   Any(ustr(value)));
+        section->setPropertyValue("IsProtected", Any(true));
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+/// What one pass over a text gives: its characters, and the comments in the order of their anchors.
+struct UnoWriterHost::Walk {
+    TextChars chars;
+    std::vector<std::string> comments;
+
+    /// Paragraphs end with CR and table cells with CR BEL; tracked deletions are left out, and so are the page fields,
+    /// which depend on the layout.
+    void text(const Reference<css::container::XEnumerationAccess>& paragraphs) {
+        const Reference<css::container::XEnumeration> each = paragraphs->createEnumeration();
+        while (each->hasMoreElements()) {
+            const Reference<XInterface> element(each->nextElement(), UNO_QUERY);
+            if (Reference<css::text::XTextTable> table(element, UNO_QUERY); table.is()) {
+                for (const OUString& name : table->getCellNames()) {
+                    cell(Reference<css::container::XEnumerationAccess>(table->getCellByName(name), UNO_QUERY));
+                }
+                continue;
+            }
+            paragraph(element);
+        }
+    }
+
+    void cell(const Reference<css::container::XEnumerationAccess>& content) {
+        if (!content.is())
+            return;
+        text(content);
+        chars.push_back(
+            {"\a", chars.empty() ? kAutomaticColour : chars.back().colour, chars.empty() ? 0.0F : chars.back().size});
+    }
+
+    void paragraph(const Reference<XInterface>& paragraph) {
+        Reference<css::container::XEnumerationAccess> portions(paragraph, UNO_QUERY);
+        if (!portions.is())
+            return;
+        bool deleted = false;
+        const Reference<css::container::XEnumeration> each = portions->createEnumeration();
+        while (each->hasMoreElements()) {
+            const Reference<XInterface> portion(each->nextElement(), UNO_QUERY);
+            const std::string type = utf8(property<OUString>(portion, "TextPortionType"));
+            if (type == "Redline") {
+                if (utf8(property<OUString>(portion, "RedlineType")) == "Delete")
+                    deleted = property<bool>(portion, "IsStart");
+                continue;
+            }
+            if (deleted)
+                continue;
+            if (type == "Annotation") {
+                const auto field = property<Reference<XInterface>>(portion, "TextField");
+                comments.push_back(utf8(property<OUString>(field, "Content")));
+                continue;
+            }
+            if (type == "TextField") {
+                const auto field = property<Reference<XInterface>>(portion, "TextField");
+                if (supports(field, "com.sun.star.text.textfield.PageNumber") ||
+                    supports(field, "com.sun.star.text.textfield.PageCount"))
+                    continue;
+            } else if (type != "Text") {
+                continue;
+            }
+            append_characters(Reference<css::text::XTextRange>(portion, UNO_QUERY_THROW)->getString(), portion, chars);
+        }
+        TextChars end;
+        append_characters("\r", paragraph, end);
+        chars.push_back(end.front());
+    }
+
+    std::string joined() const {
+        std::string text;
+        for (const TextChar& c : chars)
+            text += c.text;
+        return text;
+    }
+};
+
+UnoWriterHost::UnoWriterHost(Reference<XComponentContext> context, Reference<css::text::XTextDocument> document,
+                             Reference<css::text::XTextContent> seal)
+    : m_context(std::move(context)), m_document(std::move(document)), m_seal(std::move(seal)) {}
+
+std::string UnoWriterHost::full_name() {
+    Reference<css::frame::XModel> model(m_document, UNO_QUERY);
+    const std::string url = utf8(model->getURL());
+    if (!url.starts_with("file://"))
+        return url;
+    std::string path;
+    for (size_t i = 7; i < url.size(); ++i) {
+        if (url[i] == '%' && i + 2 < url.size()) {
+            path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += url[i];
+        }
+    }
+    return path;
+}
+
+std::string UnoWriterHost::display_name() {
+    Reference<css::container::XNamed> named(m_seal, UNO_QUERY);
+    return named.is() ? utf8(named->getName()) : std::string();
+}
+
+std::string UnoWriterHost::version_text() {
+    utsname system{};
+    uname(&system);
+    return std::string("MSWORD版本：LibreOffice Writer\r\n操作系统版本：") + system.sysname + " " + system.release;
+}
+
+std::optional<UnoWriterHost::Walk> UnoWriterHost::walk_body() {
+    try {
+        Walk walk;
+        walk.text(Reference<css::container::XEnumerationAccess>(m_document->getText(), UNO_QUERY_THROW));
+        return walk;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> UnoWriterHost::document_text() {
+    const auto walk = walk_body();
+    return walk ? std::optional(walk->joined()) : std::nullopt;
+}
+
+std::optional<TextChars> UnoWriterHost::document_characters() {
+    auto walk = walk_body();
+    return walk ? std::optional(std::move(walk->chars)) : std::nullopt;
+}
+
+std::optional<std::vector<std::string>> UnoWriterHost::comments() {
+    auto walk = walk_body();
+    return walk ? std::optional(std::move(walk->comments)) : std::nullopt;
+}
+
+std::optional<TextChars> UnoWriterHost::bookmark_characters(const std::string& name) {
+    try {
+        Reference<css::text::XBookmarksSupplier> supplier(m_document, UNO_QUERY_THROW);
+        const auto bookmarks = supplier->getBookmarks();
+        if (!bookmarks->hasByName(ustr(name)))
+            return std::nullopt;
+        Reference<css::text::XTextContent> bookmark(bookmarks->getByName(ustr(name)), UNO_QUERY_THROW);
+        const Reference<css::text::XTextRange> anchor = bookmark->getAnchor();
+        const Reference<css::text::XTextCursor> range = anchor->getText()->createTextCursorByRange(anchor);
+        Walk walk;
+        walk.text(Reference<css::container::XEnumerationAccess>(range, UNO_QUERY_THROW));
+        return std::move(walk.chars);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string UnoWriterHost::selected_text() {
+    try {
+        Reference<css::view::XSelectionSupplier> supplier(controller_of(m_document), UNO_QUERY_THROW);
+        Reference<css::container::XIndexAccess> ranges(supplier->getSelection(), UNO_QUERY);
+        if (!ranges.is() || ranges->getCount() == 0)
+            return {};
+        Reference<css::text::XTextRange> range(ranges->getByIndex(0), UNO_QUERY);
+        return range.is() ? std::string(platform::trimmed(utf8(range->getString()), " \t\r\n\v\f")) : "";
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+std::optional<TextChars> UnoWriterHost::seal_cell() {
+    try {
+        const auto cell = property<Reference<XInterface>>(m_seal->getAnchor(), "Cell");
+        if (!cell.is())
+            return std::nullopt;
+        Walk walk;
+        walk.cell(Reference<css::container::XEnumerationAccess>(cell, UNO_QUERY));
+        return std::move(walk.chars);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<DocObject>> UnoWriterHost::inline_objects() {
+    return objects(false);
+}
+
+std::optional<std::vector<DocObject>> UnoWriterHost::floating_objects() {
+    return objects(true);
+}
+
+std::optional<std::vector<DocObject>> UnoWriterHost::objects(bool floating) {
+    try {
+        Reference<css::drawing::XDrawPageSupplier> supplier(m_document, UNO_QUERY_THROW);
+        const Reference<css::container::XIndexAccess> page(supplier->getDrawPage(), UNO_QUERY_THROW);
+        const Reference<css::text::XText> body = m_document->getText();
+        struct Placed {
+            DocObject object;
+            int64_t position;
+        };
+        std::vector<Placed> placed;
+        const auto describe = [](const Reference<XInterface>& shape) {
+            DocObject o;
+            Reference<css::container::XNamed> named(shape, UNO_QUERY);
+            o.name = named.is() ? utf8(named->getName()) : std::string();
+            const auto size = property<css::awt::Size>(shape, "Size");
+            o.width = size.Width / kHundredthsPerPoint;
+            o.height = size.Height / kHundredthsPerPoint;
+            o.left = property<sal_Int32>(shape, "HoriOrientPosition") / kHundredthsPerPoint;
+            o.top = property<sal_Int32>(shape, "VertOrientPosition") / kHundredthsPerPoint;
+            return o;
+        };
+        for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+            const Reference<XInterface> shape(page->getByIndex(i), UNO_QUERY);
+            const bool in_text = property<css::text::TextContentAnchorType>(shape, "AnchorType") ==
+                                 css::text::TextContentAnchorType_AS_CHARACTER;
+            if (in_text == floating)
+                continue;
+            DocObject o = describe(shape);
+            if (seal_properties_of(shape)) {
+                o.type = floating ? 12 : 5;
+                o.seal = true;
+            } else if (supports(shape, "com.sun.star.text.TextGraphicObject")) {
+                o.type = floating ? 13 : 3;
+            } else if (supports(shape, "com.sun.star.text.TextFrame")) {
+                o.type = 17;
+                // The height of a frame that grows with its text comes from the layout.
+                if (property<bool>(shape, "FrameIsAutomaticHeight"))
+                    o.height = 0;
+                Reference<css::text::XTextFrame> frame(shape, UNO_QUERY_THROW);
+                Walk walk;
+                walk.text(Reference<css::container::XEnumerationAccess>(frame->getText(), UNO_QUERY_THROW));
+                o.frame = std::move(walk.chars);
+            } else if (Reference<css::drawing::XShapes> group(shape, UNO_QUERY); group.is()) {
+                o.type = 6;
+                for (sal_Int32 k = 0; k < group->getCount(); ++k)
+                    o.items.push_back(describe(Reference<XInterface>(group->getByIndex(k), UNO_QUERY)));
+            } else {
+                o.type = 1;
+            }
+            int64_t position = INT64_MAX;
+            try {
+                Reference<css::text::XTextContent> content(shape, UNO_QUERY_THROW);
+                const Reference<css::text::XTextRange> anchor = content->getAnchor();
+                if (anchor->getText() == body) {
+                    const Reference<css::text::XTextCursor> before = body->createTextCursorByRange(anchor->getStart());
+                    before->gotoStart(true);
+                    position = before->getString().getLength();
+                }
+            } catch (const Exception&) {
+            }
+            // Seals come last, so that a seal added later leaves the list of an earlier one as it was.
+            const int64_t key = o.seal ? INT64_MAX : position;
+            placed.push_back({std::move(o), key});
+        }
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const Placed& a, const Placed& b) { return a.position < b.position; });
+        std::vector<DocObject> result;
+        for (Placed& p : placed)
+            result.push_back(std::move(p.object));
+        return result;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> UnoWriterHost::page_texts() {
+    std::vector<std::string> pages;
+    try {
+        const Reference<css::text::XTextViewCursor> cursor = view_cursor(m_document);
+        Reference<css::text::XPageCursor> paging(cursor, UNO_QUERY_THROW);
+        const Reference<css::text::XTextRange> where = cursor->getStart();
+        paging->jumpToLastPage();
+        const sal_Int16 count = paging->getPage();
+        for (sal_Int16 page = 1; page <= count; ++page) {
+            if (!paging->jumpToPage(page))
+                break;
+            paging->jumpToStartOfPage();
+            const Reference<css::text::XTextRange> start = cursor->getStart();
+            paging->jumpToEndOfPage();
+            const Reference<css::text::XTextCursor> range = start->getText()->createTextCursorByRange(start);
+            range->gotoRange(cursor->getEnd(), true);
+            pages.push_back(utf8(range->getString()));
+        }
+        cursor->gotoRange(where, false);
+    } catch (const Exception&) {
+    }
+    return pages;
+}
+
+bool UnoWriterHost::is_protected() {
+    return document_protected(m_document);
+}
+
+bool UnoWriterHost::set_protection(const std::string& password, bool protect) {
+    return set_document_protection(m_document, password, protect);
+}
+
+bool UnoWriterHost::saved() {
+    Reference<css::util::XModifiable> modifiable(m_document, UNO_QUERY);
+    return !modifiable.is() || !modifiable->isModified();
+}
+
+void UnoWriterHost::set_saved(bool saved) {
+    Reference<css::util::XModifiable> modifiable(m_document, UNO_QUERY);
+    if (modifiable.is())
+        modifiable->setModified(!saved);
+}
+
+bool UnoWriterHost::add_bookmark_at_selection(const std::string& name) {
+    try {
+        Reference<css::view::XSelectionSupplier> supplier(controller_of(m_document), UNO_QUERY_THROW);
+        Reference<css::container::XIndexAccess> ranges(supplier->getSelection(), UNO_QUERY_THROW);
+        Reference<css::text::XTextRange> range(ranges->getByIndex(0), UNO_QUERY_THROW);
+        if (range->getString().isEmpty())
+            return false;
+        Reference<css::text::XBookmarksSupplier> bookmarks(m_document, UNO_QUERY_THROW);
+        if (bookmarks->getBookmarks()->hasByName(ustr(name))) {
+            Reference<css::text::XTextContent> old(bookmarks->getBookmarks()->getByName(ustr(name)), UNO_QUERY_THROW);
+            old->getAnchor()->getText()->removeTextContent(old);
+        }
+        Reference<css::lang::XMultiServiceFactory> factory(m_document, UNO_QUERY_THROW);
+        Reference<css::text::XTextContent> bookmark(factory->createInstance("com.sun.star.text.Bookmark"),
+                                                    UNO_QUERY_THROW);
+        Reference<css::container::XNamed>(bookmark, UNO_QUERY_THROW)->setName(ustr(name));
+        range->getText()->insertTextContent(range, bookmark, true);
+        return bookmarks->getBookmarks()->hasByName(ustr(name));
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+bool UnoWriterHost::go_to_bookmark(const std::string& name) {
+    try {
+        Reference<css::text::XBookmarksSupplier> supplier(m_document, UNO_QUERY_THROW);
+        if (!supplier->getBookmarks()->hasByName(ustr(name)))
+            return false;
+        Reference<css::text::XTextContent> bookmark(supplier->getBookmarks()->getByName(ustr(name)), UNO_QUERY_THROW);
+        view_cursor(m_document)->gotoRange(bookmark->getAnchor(), false);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+void UnoWriterHost::collapse_selection() {
+    try {
+        if (const auto cursor = view_cursor(m_document); cursor.is())
+            cursor->collapseToEnd();
+    } catch (const Exception&) {
+    }
+}
+
+void UnoWriterHost::set_screen_updating(bool on) {
+    Reference<css::frame::XModel> model(m_document, UNO_QUERY);
+    if (!model.is())
+        return;
+    if (on && model->hasControllersLocked())
+        model->unlockControllers();
+    else if (!on)
+        model->lockControllers();
+}
+
+void UnoWriterHost::store(const Bytes& properties, const Bytes& picture, PixelSize display) {
+    try {
+        Reference<XPropertySet> seal(m_seal, UNO_QUERY_THROW);
+        seal->setPropertyValue("Description", Any(ustr(kSealMarker + base64_encode(properties))));
+        // A hidden seal is drawn as one transparent pixel, stretched to its size.
+        static const Bytes kNothing = {
+            0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+            0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
+            0x00, 0x00, 0x0B, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00,
+            0x01, 0x7A, 0x5E, 0xAB, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+        const Bytes& drawn = picture.empty() ? kNothing : picture;
+        Sequence<sal_Int8> bytes(static_cast<sal_Int32>(drawn.size()));
+        std::copy(drawn.begin(), drawn.end(), bytes.getArray());
+        css::beans::PropertyValue stream;
+        stream.Name = "InputStream";
+        stream.Value <<= css::io::SequenceInputStream::createStreamFromSequence(m_context, bytes);
+        const auto graphic = css::graphic::GraphicProvider::create(m_context)->queryGraphic(
+            Sequence<css::beans::PropertyValue>(&stream, 1));
+        if (graphic.is())
+            seal->setPropertyValue("Graphic", Any(graphic));
+        if (display.width > 0 && display.height > 0)
+            seal->setPropertyValue("Size",
+                                   Any(css::awt::Size(static_cast<sal_Int32>(display.width * kHundredthsPerPixel),
+                                                      static_cast<sal_Int32>(display.height * kHundredthsPerPixel))));
+    } catch (const Exception&) {
+    }
+}
+
+void UnoWriterHost::move_seal(int dx, int dy) {
+    try {
+        Reference<XPropertySet> seal(m_seal, UNO_QUERY_THROW);
+        const auto shift = [&](const char* orient, const char* position, int pixels) {
+            const sal_Int32 now = property<sal_Int32>(seal, position);
+            seal->setPropertyValue(ustr(orient), Any(sal_Int16(0)));
+            seal->setPropertyValue(ustr(position), Any(std::max<sal_Int32>(
+                                                       0, now + static_cast<sal_Int32>(pixels * kHundredthsPerPixel))));
+        };
+        shift("HoriOrient", "HoriOrientPosition", dx);
+        shift("VertOrient", "VertOrientPosition", dy);
+    } catch (const Exception&) {
+    }
+}
+
+void UnoWriterHost::delete_seal() {
+    try {
+        m_seal->getAnchor()->getText()->removeTextContent(m_seal);
+    } catch (const Exception&) {
+    }
+}
+
+void UnoWriterHost::set_movable(bool movable) {
+    try {
+        Reference<XPropertySet>(m_seal, UNO_QUERY_THROW)->setPropertyValue("PositionProtected", Any(!movable));
+    } catch (const Exception&) {
+    }
+}
+
+}  // namespace eseal::office

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include "eseal/writer_host.h"
+
+namespace eseal::office {
+
+namespace css = com::sun::star;
+using css::uno::Reference;
+
+/// A seal in a text document is a floating picture whose description holds this marker and the Base64 of the seal's
+/// properties. The description survives both formats the suite saves in; the picture itself is never evidence.
+constexpr char kSealMarker[] = "VEMOSEAL1:";
+
+/// The seal's properties kept in a picture's description; nothing for a picture that is no seal.
+std::optional<Bytes> seal_properties_of(const Reference<css::uno::XInterface>& object);
+
+/// A seal's object in a text document of the office suite.
+class UnoWriterHost final : public WriterHost {
+public:
+    UnoWriterHost(Reference<css::uno::XComponentContext> context, Reference<css::text::XTextDocument> document,
+                  Reference<css::text::XTextContent> seal);
+
+    const Reference<css::text::XTextContent>& seal() const { return m_seal; }
+
+    const void* document() const override { return m_document.get(); }
+    std::string full_name() override;
+    std::string display_name() override;
+    std::string version_text() override;
+
+    std::optional<std::string> document_text() override;
+    int character_count() override { return 0; }
+    std::optional<TextChars> document_characters() override;
+    std::optional<TextChars> bookmark_characters(const std::string& name) override;
+    std::string selected_text() override;
+    std::optional<TextChars> seal_cell() override;
+    std::optional<std::vector<std::string>> comments() override;
+    std::optional<std::vector<DocObject>> inline_objects() override;
+    std::optional<std::vector<DocObject>> floating_objects() override;
+    std::vector<std::string> page_texts() override;
+
+    bool is_protected() override;
+    bool set_protection(const std::string& password, bool protect) override;
+    bool saved() override;
+    void set_saved(bool saved) override;
+    bool add_bookmark_at_selection(const std::string& name) override;
+    bool go_to_bookmark(const std::string& name) override;
+    void collapse_selection() override;
+    /// The view's settings do not change what is read here.
+    uint32_t view_state() override { return 0; }
+    void restore_view_state(uint32_t) override {}
+    void set_screen_updating(bool on) override;
+
+    void store(const Bytes& properties, const Bytes& picture, PixelSize display) override;
+    void move_seal(int dx, int dy) override;
+    void delete_seal() override;
+    void set_movable(bool movable) override;
+
+private:
+    struct Walk;
+    std::optional<Walk> walk_body();
+    std::optional<std::vector<DocObject>> objects(bool floating);
+
+    Reference<css::uno::XComponentContext> m_context;
+    Reference<css::text::XTextDocument> m_document;
+    Reference<css::text::XTextContent> m_seal;
+};
+
+/// The document's protection: a protected section over its text, and a salted verifier of the password in a
+/// document property. It deters editing; the signature is what detects a change.
+bool document_protected(const Reference<css::text::XTextDocument>& document);
+bool set_document_protection(const Reference<css::text::XTextDocument>& document, const std::string& password,
+                             bool protect);
+
+/// Converts to and from the office suite's strings.
+std::string utf8(const rtl::OUString& text);
+rtl::OUString ustr(std::string_view utf8);
+
+}  // namespace eseal::office

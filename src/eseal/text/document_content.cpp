@@ -1,0 +1,350 @@
+#include "document_content.h"
+
+#include <charconv>
+
+#include "platform/text.h"
+
+namespace eseal::content {
+namespace {
+
+/// A character as the layouts see it: its GBK bytes and the first of them.
+struct Counted {
+    std::string text;
+    unsigned first_byte;
+    int32_t colour;
+    float size;
+};
+
+Counted counted(const TextChar& c) {
+    std::string text = platform::to_gbk(c.text);
+    const unsigned first = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+    return {std::move(text), first, c.colour, c.size};
+}
+
+/// Version 2 leaves out blanks and control characters.
+bool skipped_in_version_2(const Counted& c, int version) {
+    return version == 2 && c.first_byte <= 0x20;
+}
+
+std::string hex(int32_t value) {
+    return platform::formatted("%x", static_cast<uint32_t>(value));
+}
+
+std::string colour_count(int32_t colour, int count) {
+    return hex(colour) + "," + hex(count);
+}
+
+std::string colour_count_size(int32_t colour, int count, float size) {
+    return colour_count(colour, count) + "," + fixed(size);
+}
+
+void report(const Progress& progress, int done, size_t total) {
+    if (progress && total > 0)
+        progress(static_cast<int>(static_cast<int64_t>(done) * 100 / static_cast<int64_t>(total)));
+}
+
+/// Measures truncated toward zero, as the version-2 lists print them.
+int whole(double value) {
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+std::string fixed(double value, int decimals) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return end.ec == std::errc() ? std::string(buffer, end.ptr) : std::string("0");
+}
+
+std::string doc_text(std::string_view text, int character_count) {
+    std::string result = platform::to_gbk(text);
+    if (character_count != 0)
+        result += platform::formatted("_%d", character_count);
+    return result;
+}
+
+std::string doc_colour_runs_old(const TextChars& chars, const Progress& progress) {
+    std::string result;
+    int32_t previous = 0;
+    int count = 0;
+    int done = 0;
+    for (const TextChar& c : chars) {
+        if (c.colour == previous) {
+            ++count;
+        } else {
+            result += colour_count(previous, count) + ";";
+            count = 0;
+            previous = c.colour;
+        }
+        report(progress, ++done, chars.size());
+    }
+    return result;
+}
+
+std::string doc_colour_runs(const TextChars& chars, int version, const Progress& progress) {
+    std::string result;
+    std::optional<int32_t> run;
+    int count = 0;
+    int done = 0;
+    for (const TextChar& c : chars) {
+        if (skipped_in_version_2(counted(c), version))
+            continue;
+        if (run && *run == c.colour) {
+            ++count;
+        } else {
+            if (run)
+                result += ":" + colour_count(*run, count) + ";";
+            run = c.colour;
+            count = 1;
+        }
+        report(progress, ++done, chars.size());
+    }
+    if (run && count > 0)
+        result += ":" + colour_count(*run, count) + ";";
+    return result;
+}
+
+std::string doc_colour_size_runs(const TextChars& chars, int version, const Progress& progress) {
+    std::string result;
+    int32_t previous_colour = 0;
+    float previous_size = 0;
+    int count = 0;
+    int done = 0;
+    for (const TextChar& c : chars) {
+        const Counted one = counted(c);
+        if ((version == 1 && one.first_byte < 0x20) || skipped_in_version_2(one, version))
+            continue;
+        if (c.colour == previous_colour && c.size == previous_size) {
+            ++count;
+        } else {
+            result += colour_count_size(previous_colour, count, previous_size) + ";";
+            count = 0;
+            previous_colour = c.colour;
+            previous_size = c.size;
+        }
+        report(progress, ++done, chars.size());
+    }
+    if (count > 0)
+        result += ":" + colour_count_size(previous_colour, count, previous_size) + ";";
+    return result;
+}
+
+std::string doc_size_runs(const TextChars& chars, int version, const Progress& progress) {
+    std::string result;
+    float previous = 0;
+    int count = 0;
+    int done = 0;
+    for (const TextChar& c : chars) {
+        if (skipped_in_version_2(counted(c), version))
+            continue;
+        if (c.size == previous) {
+            ++count;
+        } else {
+            result += colour_count_size(0, count, previous) + ";";
+            count = 0;
+            previous = c.size;
+        }
+        report(progress, ++done, chars.size());
+    }
+    if (count > 0)
+        result += colour_count_size(0, count, previous) + ";";
+    return result;
+}
+
+std::string bookmark_text(const TextChars& chars) {
+    std::string text;
+    for (const TextChar& c : chars)
+        text += c.text;
+    return platform::to_gbk(text);
+}
+
+std::string bookmark_colour_runs_old(const TextChars& chars) {
+    std::string characters;
+    std::string descriptors;
+    int32_t previous = 0;
+    int count = 0;
+    for (const TextChar& c : chars) {
+        if (c.colour == previous) {
+            ++count;
+        } else {
+            descriptors += colour_count(previous, count) + ";";
+            count = 0;
+            previous = c.colour;
+        }
+        characters.insert(0, counted(c).text);
+    }
+    return characters + descriptors;
+}
+
+namespace {
+
+/// The layout of the three newer bookmark readers: each descriptor follows the last character of its run.
+template <typename Same, typename Describe>
+std::string bookmark_runs(const TextChars& chars, int version, Same same, Describe describe) {
+    std::string result;
+    const TextChar* run = nullptr;
+    int count = 0;
+    for (const TextChar& c : chars) {
+        Counted one = counted(c);
+        if (skipped_in_version_2(one, version))
+            continue;
+        if (run && same(*run, c)) {
+            ++count;
+        } else {
+            if (run)
+                result += describe(*run, count);
+            run = &c;
+            count = 1;
+        }
+        result += one.text;
+    }
+    if (run && count > 0)
+        result += describe(*run, count);
+    return result;
+}
+
+}  // namespace
+
+std::string bookmark_colour_runs(const TextChars& chars, int version) {
+    return bookmark_runs(
+        chars, version, [](const TextChar& a, const TextChar& b) { return a.colour == b.colour; },
+        [](const TextChar& run, int count) { return ":" + colour_count(run.colour, count) + ";"; });
+}
+
+std::string bookmark_colour_size_runs(const TextChars& chars, int version) {
+    return bookmark_runs(
+        chars, version, [](const TextChar& a, const TextChar& b) { return a.colour == b.colour && a.size == b.size; },
+        [](const TextChar& run, int count) { return ":" + colour_count_size(run.colour, count, run.size) + ";"; });
+}
+
+std::string bookmark_size_runs(const TextChars& chars, int version) {
+    return bookmark_runs(
+        chars, version, [](const TextChar& a, const TextChar& b) { return a.size == b.size; },
+        [](const TextChar& run, int count) { return ":" + colour_count_size(0, count, run.size) + ";"; });
+}
+
+std::string doc_runs(const TextChars& chars, bool size, bool colour, bool old_layout, int version,
+                     const Progress& progress) {
+    if (size && colour)
+        return doc_colour_size_runs(chars, version, progress);
+    if (size)
+        return doc_size_runs(chars, version, progress);
+    if (colour)
+        return old_layout ? doc_colour_runs_old(chars, progress) : doc_colour_runs(chars, version, progress);
+    return {};
+}
+
+std::string bookmark_runs(const TextChars& chars, bool size, bool colour, bool old_layout, int version) {
+    if (size && colour)
+        return bookmark_colour_size_runs(chars, version);
+    if (size)
+        return bookmark_size_runs(chars, version);
+    if (colour)
+        return old_layout ? bookmark_colour_runs_old(chars) : bookmark_colour_runs(chars, version);
+    return bookmark_text(chars);
+}
+
+std::string text_frame_text(const TextChars& chars, bool colour, bool size) {
+    std::string result;
+    std::optional<TextChar> run;
+    int count = 0;
+    for (const TextChar& c : chars) {
+        const Counted one = counted(c);
+        result += one.text;
+        if (one.first_byte < 0x20)
+            continue;
+        if (!run) {
+            run = c;
+            count = 1;
+            continue;
+        }
+        const bool ends = (colour && size && (c.colour != run->colour || c.size != run->size)) ||
+                          (colour && !size && c.colour != run->colour) || (!colour && size && c.size != run->size);
+        if (ends) {
+            result += ":" + colour_count_size(run->colour, count, colour && !size ? 0.0F : run->size) + ";";
+            run = c;
+            count = 1;
+        } else if (colour || size) {
+            ++count;
+        }
+    }
+    if (run && count > 0 && (colour || size))
+        result += ":" + colour_count_size(run->colour, count, run->size) + ";";
+    return result;
+}
+
+std::string cell_content(const TextChars& chars, bool size, bool colour) {
+    if (!size && !colour)
+        return bookmark_text(chars);
+    std::string result;
+    for (const TextChar& c : chars)
+        result += counted(c).text + " " + hex(colour ? c.colour : 0) + "," + fixed(size ? c.size : 0.0F) + ";";
+    return result;
+}
+
+std::string comments_text(const std::vector<std::string>& comments) {
+    std::string result;
+    for (size_t i = 0; i < comments.size(); ++i)
+        result += platform::formatted("%zu:", i + 1) + platform::to_gbk(comments[i]) + ";";
+    return result;
+}
+
+std::string text_boxes_content(const std::vector<DocObject>& /*inline_objects*/,
+                               const std::vector<DocObject>& floating_objects, bool colour, bool size) {
+    // Form text boxes in the text are another suite's controls; this word processor has none to list.
+    std::string result;
+    for (size_t i = 0; i < floating_objects.size(); ++i) {
+        const DocObject& object = floating_objects[i];
+        std::string content;
+        if (object.type == kTextBox) {
+            content = object.frame ? text_frame_text(*object.frame, colour, size) : std::string();
+        } else if (object.type == kGroup || object.type == kCanvas) {
+            for (const DocObject& item : object.items)
+                if (item.type == kTextBox)
+                    content += "<<" + (item.frame ? text_frame_text(*item.frame, colour, size) : "") + ">>";
+        } else {
+            continue;
+        }
+        result += platform::formatted("\r\nNo.%zu;Name:;Con:(", i + 1) + content + ")";
+    }
+    return result;
+}
+
+std::string shapes_info(const std::vector<DocObject>& inline_objects, const std::vector<DocObject>& floating_objects,
+                        int version) {
+    std::string entries;
+    for (size_t j = 0; j < inline_objects.size(); ++j) {
+        const DocObject& o = inline_objects[j];
+        if (version == 2 && o.type == kInlineControl && o.seal)
+            continue;
+        if (version == 2)
+            entries += platform::formatted("No.%zu;Height:%d;Width:%d;ScaleHeight:%d;ScaleWidth:%d;Type:%d", j + 1,
+                                           whole(o.height), whole(o.width), 0, 0, o.type);
+        else
+            entries += platform::formatted("No.%zu;Height:", j + 1) + fixed(o.height) + ";Width:" + fixed(o.width) +
+                       ";ScaleHeight:" + fixed(o.scale_height) + ";ScaleWidth:" + fixed(o.scale_width) +
+                       platform::formatted(";Type:%d", o.type);
+    }
+    int controls = 0;
+    for (size_t i = 0; i < floating_objects.size(); ++i) {
+        const DocObject& o = floating_objects[i];
+        if (o.type == kFloatingControl) {
+            ++controls;
+            continue;
+        }
+        const std::string name = platform::to_gbk(o.name);
+        if (version == 2)
+            entries +=
+                platform::formatted("No.%zu;Name:%s;Height:%d;Width:%d;Left:%d;Top:%d;Type:%d", i + 1, name.c_str(),
+                                    whole(o.height), whole(o.width), whole(o.left), whole(o.top), o.type);
+        else
+            entries += platform::formatted("No.%zu;Name:", i + 1) + name + ";Height:" + fixed(o.height) +
+                       ";Width:" + fixed(o.width) + ";Left:" + fixed(o.left) + ";Top:" + fixed(o.top) +
+                       platform::formatted(";Type:%d", o.type);
+    }
+    return platform::formatted("InlineShapeCount:%zu;ShapeCount:%d\r\n", inline_objects.size(),
+                               static_cast<int>(floating_objects.size()) - controls) +
+           entries;
+}
+
+}  // namespace eseal::content

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "eseal/seal_ui.h"
+
+namespace eseal {
+
+/// The font colour that the document leaves to the display.
+constexpr int32_t kAutomaticColour = -16777216;
+
+/// One character of the document as a seal covers it. The host gives it in one fixed form, so that what was signed can
+/// be read again in the same way: a paragraph ends with "\r", a table cell with "\r" and "\a", tracked deletions are
+/// left out.
+struct TextChar {
+    std::string text;                   ///< UTF-8
+    int32_t colour = kAutomaticColour;  ///< 0xBBGGRR, or kAutomaticColour
+    float size = 0;                     ///< points, in steps of a half, for the script of the character
+};
+using TextChars = std::vector<TextChar>;
+
+/// An object that stands in the text (inline) or floats over it. Measures are points; values that depend on the
+/// layout are left out (0).
+struct DocObject {
+    /// The object model's type of an inline object (3 picture, 5 control) or a floating one (1 shape, 6 group, 12
+    /// control, 13 picture, 17 text box).
+    int type = 0;
+    std::string name;
+    double height = 0;
+    double width = 0;
+    double left = 0;
+    double top = 0;
+    double scale_height = 100;
+    double scale_width = 100;
+    /// A seal of this kind, whichever control placed it.
+    bool seal = false;
+    /// The text of a text box; nothing when it has no text frame.
+    std::optional<TextChars> frame;
+    /// The members of a group.
+    std::vector<DocObject> items;
+};
+
+/// What a seal control needs of the word processor: the document that holds the seal, and the seal's own object in
+/// it. An adapter implements it over the office suite; tests over a model of a document. All texts are UTF-8.
+///
+/// A reader gives nothing when the document cannot be read; the seal then is neither made nor valid.
+class WriterHost {
+public:
+    virtual ~WriterHost() = default;
+
+    /// The same for the hosts of all seals in one document.
+    virtual const void* document() const = 0;
+    /// Path and file name; empty for a document that was never saved.
+    virtual std::string full_name() = 0;
+    /// The name that the document gives the seal's object.
+    virtual std::string display_name() = 0;
+    /// The word processor's and the system's versions.
+    virtual std::string version_text() = 0;
+
+    // Reading.
+
+    virtual std::optional<std::string> document_text() = 0;
+    /// The document's character count statistic; 0 when it has none.
+    virtual int character_count() = 0;
+    virtual std::optional<TextChars> document_characters() = 0;
+    /// Nothing when there is no bookmark of that name.
+    virtual std::optional<TextChars> bookmark_characters(const std::string& name) = 0;
+    /// The selection's text; empty when nothing or no text is selected.
+    virtual std::string selected_text() = 0;
+    /// The table cell that anchors the seal; nothing when the seal is in no cell.
+    virtual std::optional<TextChars> seal_cell() = 0;
+    virtual std::optional<std::vector<std::string>> comments() = 0;
+    /// In the order of their anchors. Seals come last.
+    virtual std::optional<std::vector<DocObject>> inline_objects() = 0;
+    virtual std::optional<std::vector<DocObject>> floating_objects() = 0;
+    /// One text for each page, for reports. Depends on the layout, so it is never signed.
+    virtual std::vector<std::string> page_texts() = 0;
+
+    // The document.
+
+    virtual bool is_protected() = 0;
+    /// Protects the document against editing, or lifts the protection. False for a wrong password.
+    virtual bool set_protection(const std::string& password, bool protect) = 0;
+    /// Whether the document has no unsaved changes.
+    virtual bool saved() = 0;
+    /// Only ever given back the flag that `saved` said before; the user's undo stays.
+    virtual void set_saved(bool saved) = 0;
+    /// False when the selection holds no text.
+    virtual bool add_bookmark_at_selection(const std::string& name) = 0;
+    virtual bool go_to_bookmark(const std::string& name) = 0;
+    /// Puts the cursor behind the selection.
+    virtual void collapse_selection() = 0;
+    virtual uint32_t view_state() = 0;
+    virtual void restore_view_state(uint32_t mask) = 0;
+    virtual void set_screen_updating(bool on) = 0;
+
+    // The seal's object.
+
+    /// The control's persisted properties have changed: store them with the seal, and draw `picture` (a PNG whose
+    /// white is transparent) at the display size. No picture hides the seal.
+    virtual void store(const Bytes& properties, const Bytes& picture, PixelSize display) = 0;
+    /// By so many pixels, kept inside the page.
+    virtual void move_seal(int dx, int dy) = 0;
+    /// Removes the seal's object from the document.
+    virtual void delete_seal() = 0;
+    virtual void set_movable(bool movable) = 0;
+};
+
+}  // namespace eseal

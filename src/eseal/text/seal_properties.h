@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+#include "platform/bytes.h"
+
+namespace eseal {
+
+/// What a word-processor seal keeps in its document. The stream form is a fixed sequence of fields: strings with a
+/// length prefix (one byte below 255; else 0xFF and 16 bits below 0xFFFE; else 0xFF, 0xFFFF and 32 bits), integers
+/// little-endian. Strings are GBK.
+struct SealPropertySet {
+    std::string signatureData;
+    /// Kept from earlier releases and written back as read.
+    Bytes picHash;
+    int32_t headerLength = 0;
+    /// Base64 of the kept seal file without its picture.
+    std::string sHeader;
+    /// In its stored form (protected_password.h).
+    std::string m_sDocProtectedPass;
+    /// Plain here, unlike the property bag of other hosts, which holds it in Base64.
+    std::string m_sNote;
+    int32_t m_bSignBookmark = 0;
+    int32_t m_signType = -1;
+    int32_t m_bSignFontSize = 0;
+    int32_t m_bSignFontColor = 1;
+    int32_t m_bSignPicInfo = 1;
+    int32_t m_bSignTextBox = 0;
+    std::string m_sSystemInfo;
+    std::string m_sBookmarkName;
+    int16_t m_iDisHeight = 0;
+    int16_t m_iDisWidth = 0;
+    int16_t m_iDisPercent = 0;
+    int16_t m_iVersion = 1;
+    int16_t m_iMaxPrintCount = -1;
+    int32_t m_bPrintESeal = 1;
+    uint32_t m_ulViewState = 0;
+
+    Bytes stream() const;
+
+    /// Reads fields until the stream ends or goes wrong: a shorter stream from an earlier release keeps the values of
+    /// `defaults` for the fields it lacks. A length that points past the end ends the reading at that field.
+    static SealPropertySet from_stream(ByteView stream, SealPropertySet defaults);
+    static SealPropertySet from_stream(ByteView stream) { return from_stream(stream, SealPropertySet()); }
+};
+
+}  // namespace eseal

@@ -1,0 +1,305 @@
+#include <algorithm>
+
+#include "common/base64.h"
+#include "document_content.h"
+#include "eseal/debug_log.h"
+#include "platform/text.h"
+#include "protected_password.h"
+#include "seal_properties.h"
+#include "sealer_internal.h"
+
+namespace eseal {
+namespace {
+
+constexpr char kNotVerifiedTip[] =
+    "<table align=left valign=middle><tr><td><icon idres=139></td><td><font color=red size=10pt "
+    "style=b>签章还未有验证过<br>请验证签章!</font></td></tr></table>";
+constexpr char kNewerVersion[] = "文档中发现存在新版本签章软件产生的签章，文档验证结果可能有误，请更新签章版本!";
+constexpr int kNewestVersion = 2;
+constexpr int kLargestPercent = 300;
+
+/// Every live seal of the process.
+std::vector<TextSealer*>& all_seals() {
+    static std::vector<TextSealer*> seals;
+    return seals;
+}
+
+}  // namespace
+
+TextSealer::TextSealer(WriterHost& host, SealUi& ui) : m_host(host), m_ui(ui), m_engine(ui) {
+    reset_display_size();
+    all_seals().push_back(this);
+}
+
+TextSealer::~TextSealer() {
+    std::erase(all_seals(), this);
+}
+
+void TextSealer::reset_display_size() {
+    m_display = {100, m_picture.size().width, m_picture.size().height};
+}
+
+Bytes TextSealer::Save() const {
+    SealPropertySet p;
+    p.signatureData = m_engine.signature_text();
+    p.picHash = m_pic_hash;
+    const ByteView copy = m_engine.kept_copy();
+    p.headerLength = static_cast<int32_t>(copy.size());
+    p.sHeader = base64_encode(copy);
+    p.m_sDocProtectedPass = protected_password::stored_form(m_password).value_or(std::string());
+    p.m_sNote = platform::to_gbk(m_note);
+    p.m_bSignBookmark = m_sign_bookmark;
+    p.m_signType = m_sign_type;
+    p.m_bSignFontSize = m_sign_font_size;
+    p.m_bSignFontColor = m_sign_font_color;
+    p.m_bSignPicInfo = m_sign_pic_info;
+    p.m_bSignTextBox = m_sign_text_box;
+    p.m_sSystemInfo = platform::to_gbk(m_system_info);
+    p.m_sBookmarkName = platform::to_gbk(m_bookmark_name);
+    p.m_iDisHeight = static_cast<int16_t>(m_display.height);
+    p.m_iDisWidth = static_cast<int16_t>(m_display.width);
+    p.m_iDisPercent = static_cast<int16_t>(m_display.percent);
+    p.m_iVersion = m_version;
+    p.m_iMaxPrintCount = m_max_print_count;
+    p.m_bPrintESeal = m_print_seal;
+    p.m_ulViewState = m_view_state;
+    return p.stream();
+}
+
+void TextSealer::Load(ByteView properties) {
+    const SealPropertySet p = SealPropertySet::from_stream(properties);
+    m_engine.set_signature_text(p.signatureData);
+    m_pic_hash = p.picHash;
+    const Bytes copy = base64_decode(p.sHeader);
+    // The recorded length counts only as far as the bytes that are really there.
+    m_engine.set_kept_copy(copy, std::max<int64_t>(0, p.headerLength));
+    m_password = protected_password::from_stored_form(p.m_sDocProtectedPass);
+    m_note = platform::from_gbk(p.m_sNote);
+    m_sign_bookmark = p.m_bSignBookmark != 0;
+    m_sign_type = p.m_signType == kSignTypeUnset ? (m_sign_bookmark ? kSelectionOld : kWholeTextOld) : p.m_signType;
+    m_sign_font_size = p.m_bSignFontSize != 0;
+    m_sign_font_color = p.m_bSignFontColor != 0;
+    m_sign_pic_info = p.m_bSignPicInfo != 0;
+    m_sign_text_box = p.m_bSignTextBox != 0;
+    m_system_info = platform::from_gbk(p.m_sSystemInfo);
+    m_bookmark_name = platform::from_gbk(p.m_sBookmarkName);
+    m_display = {p.m_iDisPercent, p.m_iDisWidth, p.m_iDisHeight};
+    m_version = p.m_iVersion < 0 || p.m_iVersion > 100 ? 1 : p.m_iVersion;
+    m_max_print_count = p.m_iMaxPrintCount;
+    m_print_seal = p.m_bPrintESeal != 0;
+    m_view_state = p.m_ulViewState;
+    if (m_version > kNewestVersion)
+        m_ui.ShowErrorBox(kNewerVersion);
+
+    // Until it is verified, a seal is drawn as it was signed; the open event verifies it.
+    if (!m_engine.signature_text().empty()) {
+        m_engine.GetSignedContent();
+        m_picture.LoadPicture(m_engine.picture(), true, CPicMgr::kBar);
+        set_tip_text(kNotVerifiedTip);
+        CCOleControl::SetMovable(false);
+    } else {
+        CCOleControl::SetMovable(true);
+    }
+    if (m_display.percent < 1 || m_display.percent > kLargestPercent || m_display.percent == 100)
+        reset_display_size();
+}
+
+void TextSealer::store() {
+    m_host.store(Save(), m_visible ? m_picture.transparent_png() : Bytes(), {m_display.width, m_display.height});
+}
+
+std::vector<TextSealer*> TextSealer::seals_of_document() const {
+    std::vector<TextSealer*> seals;
+    for (TextSealer* seal : all_seals())
+        if (seal->m_host.document() == m_host.document())
+            seals.push_back(seal);
+    return seals;
+}
+
+std::string TextSealer::document_password() const {
+    for (const TextSealer* seal : seals_of_document())
+        if (!seal->m_password.empty())
+            return seal->m_password;
+    return {};
+}
+
+void TextSealer::set_password_for_all(const std::string& password) {
+    for (TextSealer* seal : seals_of_document()) {
+        seal->m_password = password;
+        seal->store();
+    }
+}
+
+void TextSealer::clear_password_for_all() {
+    for (TextSealer* seal : seals_of_document()) {
+        if (!seal->m_password.empty()) {
+            seal->m_password.clear();
+            seal->store();
+        }
+    }
+}
+
+TextSealer::ProtectionLift::ProtectionLift(TextSealer& sealer) : m_sealer(sealer) {
+    if (!sealer.m_host.is_protected())
+        return;
+    sealer.m_password = sealer.document_password();
+    if (sealer.m_password.empty()) {
+        m_ok = false;
+        return;
+    }
+    m_lifted = sealer.m_host.set_protection(sealer.m_password, false);
+    m_ok = m_lifted;
+}
+
+void TextSealer::ProtectionLift::restore() {
+    if (std::exchange(m_lifted, false) && !m_sealer.m_host.is_protected())
+        m_sealer.m_host.set_protection(m_sealer.m_password, true);
+}
+
+void TextSealer::rebuild_tip(const std::string& markup) {
+    set_tip_text(markup);
+}
+
+void TextSealer::SetMovable(bool movable) {
+    CCOleControl::SetMovable(movable);
+    m_host.set_movable(movable);
+}
+
+void TextSealer::OnMoved(int dx, int dy) {
+    ProtectionLift lift(*this);
+    if (!lift.ok()) {
+        m_ui.ShowErrorBox(kReadError);
+        return;
+    }
+    m_host.move_seal(dx, dy);
+}
+
+void TextSealer::set_shown(bool shown) {
+    for (TextSealer* seal : seals_of_document())
+        seal->show_one(shown);
+}
+
+void TextSealer::show_one(bool shown) {
+    // Showing or hiding a seal changes nothing that the user would have to save.
+    const bool was_saved = m_host.saved();
+    m_visible = shown;
+    store();
+    if (m_host.saved() != was_saved)
+        m_host.set_saved(was_saved);
+}
+
+std::vector<MenuItem> TextSealer::ContextMenu(bool diagnostics) {
+    // A seal whose stored signature is damaged is a seal all the same, though its picture may still be the sample.
+    const bool sealed = !m_engine.signature_text().empty();
+    const bool sample = !sealed;
+    const bool is_protected = m_host.is_protected();
+    std::vector<MenuItem> items = {
+        {kCommandSeal, sealed ? "重新签章..." : "文档签章...", true, MenuIcon::kSeal},
+        {kCommandVerify, "验证签章...", !sample, MenuIcon::kVerify},
+        {},
+        {kCommandCertificate, "证书信息...", !sample, MenuIcon::kCertificate},
+        {kCommandSignTime, "签章时间...", !sample, MenuIcon::kTime},
+        {},
+        {kCommandRemove, sample ? "删除样章" : "撤销签章", true, MenuIcon::kRemove},
+    };
+    if (sealed) {
+        items.push_back({kCommandPosition, movable() ? "重新锁定位置" : "解除位置锁定", true, MenuIcon::kPosition});
+        if (!is_protected)
+            items.push_back({kCommandDisplaySize, "设置显示大小...", true, MenuIcon::kSize});
+        items.push_back(
+            {kCommandProtection, is_protected ? "文档解锁..." : "文档保护...", true, MenuIcon::kProtection});
+    }
+    items.push_back({});
+    items.push_back({kCommandAbout, "关于...", true, MenuIcon::kAbout});
+    if (diagnostics) {
+        items.push_back({kCommandObjects, "查看文档对象信息..."});
+        items.push_back({kCommandVersion, "查看word版本信息..."});
+        items.push_back({kCommandSealersVersion, "查看签章人的word版本信息..."});
+    }
+    return items;
+}
+
+void TextSealer::OnContextMenu(bool diagnostics) {
+    if (!m_visible)
+        return;
+    m_ui.show_tip({});
+    if (const auto command = m_ui.choose_command(ContextMenu(diagnostics)))
+        RunCommand(*command);
+}
+
+void TextSealer::RunCommand(int command) {
+    switch (command) {
+        case kCommandSeal: SignESeal(); break;
+        case kCommandVerify: Verify(false); break;
+        case kCommandCertificate: m_engine.ShowSignerCert(); break;
+        case kCommandSignTime: m_engine.ShowStoredSealInfo(); break;
+        case kCommandRemove: remove_or_delete(); break;
+        case kCommandPosition: toggle_position_lock(); break;
+        case kCommandDisplaySize: change_display_size(); break;
+        case kCommandProtection: toggle_protection(); break;
+        case kCommandAbout: AboutBox(); break;
+        case kCommandObjects: m_ui.ShowInfoBox(GetObjectsReport()); break;
+        case kCommandVersion: m_ui.ShowInfoBox(m_host.version_text()); break;
+        case kCommandSealersVersion: m_ui.ShowInfoBox(m_system_info); break;
+        default: break;
+    }
+}
+
+void TextSealer::remove_or_delete() {
+    const bool sample = m_engine.signature_text().empty();
+    // Only the owner of a seal may take it away; a refusal leaves the document as it was, protection included.
+    if (!sample && !m_engine.CheckStoredOwner())
+        return;
+    ProtectionLift lift(*this);
+    if (!lift.ok()) {
+        m_ui.ShowErrorBox("当前文档处于密码保护状态，无法撤销签章!");
+        return;
+    }
+    const auto others = [&] {
+        auto seals = seals_of_document();
+        std::erase(seals, this);
+        return seals;
+    }();
+    m_host.delete_seal();
+    if (sample)
+        return;
+    for (TextSealer* other : others)
+        other->SetShow();
+    m_ui.ShowInfoBox("签章移除成功!");
+}
+
+void TextSealer::toggle_position_lock() {
+    if (movable()) {
+        SetMovable(false);
+        store();
+        return;
+    }
+    if (m_engine.CheckStoredOwner()) {
+        SetMovable(true);
+        store();
+        m_ui.ShowInfoBox("解除签章位置锁定成功!");
+    } else {
+        m_ui.ShowInfoBox("解除签章位置锁定失败!");
+    }
+}
+
+void TextSealer::change_display_size() {
+    const auto size = m_ui.ask_display_size(m_display, m_picture.size());
+    if (!size)
+        return;
+    m_display = *size;
+    store();
+}
+
+std::string TextSealer::bookmark_name() {
+    std::string name(platform::trimmed(m_host.display_name()));
+    if (name.starts_with('\a'))
+        name.erase(0, 1);
+    std::erase(name, ' ');
+    constexpr std::string_view kLiteral = "VEMOTextSealer";
+    if (const size_t at = name.find(kLiteral); at != std::string::npos && at > 0)
+        return "VEMO_" + name.substr(at + kLiteral.size());
+    return name;
+}
+
+}  // namespace eseal

@@ -1,0 +1,214 @@
+// Verifying the seals of a word-processor document against the document as it now stands.
+
+#include "document_content.h"
+#include "eseal/debug_log.h"
+#include "platform/text.h"
+#include "sealer_internal.h"
+
+namespace eseal {
+namespace {
+
+constexpr char kReading[] = "正在读取文档内容....";
+constexpr char kUnsupported[] = "文档内容有误，或者当前安装的程序版本太低而无法验证!";
+constexpr char kBookmarkMissing[] = "签章使用的标签不存在，文档内容有误! 或者当前安装的程序版本太低而无法验证!";
+constexpr char kOtherSuiteSeal[] = "文档签章为WPS签章，无法验证!";
+
+}  // namespace
+
+std::optional<std::string> TextSealer::content_for_verification(bool formats, std::string& failure) {
+    const auto unreadable = [&]() -> std::optional<std::string> {
+        failure = kContentReadError;
+        return std::nullopt;
+    };
+    switch (m_sign_type) {
+        case kWholeTextOld:
+        case kWholeText: {
+            const auto text = m_host.document_text();
+            if (!text)
+                return unreadable();
+            std::string document = content::doc_text(*text, m_host.character_count());
+            m_host.collapse_selection();
+            if (formats && (m_sign_font_size || m_sign_font_color)) {
+                const auto chars = m_host.document_characters();
+                if (!chars)
+                    return unreadable();
+                document += content::doc_runs(*chars, m_sign_font_size, m_sign_font_color, m_sign_type == kWholeTextOld,
+                                              m_version);
+            }
+            const auto inline_objects = m_host.inline_objects();
+            const auto floating_objects = m_host.floating_objects();
+            const auto comments = m_host.comments();
+            if (!inline_objects || !floating_objects || !comments)
+                return unreadable();
+            if (m_sign_pic_info)
+                document += ";PICINTO:" + content::shapes_info(*inline_objects, *floating_objects, m_version);
+            document += ";COMMENTSINFO:" + content::comments_text(*comments);
+            if (m_sign_text_box)
+                document += "\r\n<<TextBox>>" + content::text_boxes_content(*inline_objects, *floating_objects,
+                                                                            m_sign_font_color, m_sign_font_size);
+            return document;
+        }
+        case kSelectionOld:
+        case kSelection: {
+            if (!m_sign_bookmark) {
+                failure = kUnsupported;
+                return std::nullopt;
+            }
+            const std::string name = m_bookmark_name.empty() ? bookmark_name() : m_bookmark_name;
+            // A seal whose bookmark has gone covers nothing: it can never be valid.
+            const auto chars = m_host.bookmark_characters(name);
+            if (!chars) {
+                failure = kBookmarkMissing;
+                return std::nullopt;
+            }
+            return content::bookmark_runs(*chars, m_sign_font_size, m_sign_font_color, m_sign_type == kSelectionOld,
+                                          m_version);
+        }
+        case kSealCell: {
+            const auto cell = m_host.seal_cell();
+            if (!cell)
+                return unreadable();
+            return content::cell_content(*cell, m_sign_font_size, m_sign_font_color);
+        }
+        case kOtherSuite: failure = kOtherSuiteSeal; return std::nullopt;
+        default: failure = kUnsupported; return std::nullopt;
+    }
+}
+
+short TextSealer::Verify(bool quiet) {
+    // A seal that cannot be checked now must not keep the success of an earlier check.
+    m_result_text.clear();
+    m_outcome = Outcome::kNone;
+    if (m_engine.signature_text().empty())
+        return -1;
+    std::string displayed = m_engine.GetSignedContent();
+    const bool was_saved = m_host.saved();
+    const auto keep_saved_flag = [&] {
+        if (m_host.saved() != was_saved)
+            m_host.set_saved(was_saved);
+    };
+    // A signature text whose block cannot be read is a seal all the same, and an invalid one.
+    if (displayed.empty()) {
+        show_outcome(false, quiet);
+        keep_saved_flag();
+        return 0;
+    }
+
+    const bool formats = displayed.starts_with("HIGH");
+    m_formats_signed = formats;
+    if (formats)
+        displayed.erase(0, 5);
+    const size_t second = displayed.find(";2:");
+    const std::string first_field = second == std::string::npos || second < 2 ? "" : displayed.substr(2, second - 2);
+
+    ProtectionLift lift(*this);
+    if (!lift.ok()) {
+        m_ui.ShowErrorBox(kReadError);
+        return -1;
+    }
+    CSignUtil& engine = m_engine;
+    engine.CreateProgressDlg();
+    engine.SetProgress(0, kReading);
+    if (m_view_state != 0)
+        m_host.restore_view_state(m_view_state);
+
+    std::string failure;
+    const auto document = content_for_verification(formats, failure);
+    bool valid = false;
+    if (document && first_field.empty()) {
+        engine.SetProgress(70, "正在验证签章....");
+        const std::string signed_content = "1:;2:" + *document + ";NOTEINFO:" + platform::to_gbk(m_note) + ";3:";
+        valid = engine.VerifyData(signed_content, engine.signature_text(), true);
+        SEAL_LOG(valid ? "验证成功" : "验证失败！");
+    }
+    engine.CloseProgressDlg();
+    if (!document) {
+        m_ui.ShowErrorBox(failure);
+        show_outcome(false, true);
+    } else {
+        show_outcome(valid, quiet);
+    }
+    lift.restore();
+    keep_saved_flag();
+    SetShow();
+    return static_cast<short>(valid ? 1 : 0);
+}
+
+void TextSealer::show_outcome(bool valid, bool quiet) {
+    if (m_picture.NeedsReload(valid)) {
+        m_picture.SetRedrawFlags(true, true);
+        m_picture.LoadPicture(m_engine.picture(), valid, CPicMgr::kBar);
+        if (!valid)
+            m_picture.MarkInvalid(CPicMgr::kBar);
+        if (m_display.percent == 100)
+            reset_display_size();
+    }
+    const std::string message = "签 章 人：" + m_engine.GetSignerName(true) + "\r\n签章时间：" +
+                                m_engine.GetSignTimeText() + "\r\n签章类型：" + sign_type_text(m_formats_signed) +
+                                " 签章";
+    rebuild_tip(valid ? m_engine.GetTipHtml(m_note, sign_type_text(m_formats_signed) + "签章") : kUnchangedTip);
+    m_outcome = valid ? Outcome::kValid : Outcome::kInvalid;
+    m_result_text = message + (valid ? "\r\n签章验证成功!" : "\r\n签章验证失败!");
+    store();
+    if (!quiet) {
+        if (valid)
+            m_ui.ShowInfoBox(message + "\r\n\r\n签章验证成功，文档有效!");
+        else
+            m_ui.ShowErrorBox(kUnchangedTip);
+    }
+}
+
+std::string TextSealer::DocumentReport(bool verify_first) {
+    int seals = 0;
+    int succeeded = 0;
+    std::string body;
+    for (TextSealer* seal : seals_of_document()) {
+        if (verify_first)
+            seal->Verify(true);
+        if (seal->m_result_text.empty() && !seal->m_engine.signature_text().empty()) {
+            SEAL_LOG("打开文档验证由于文档尚未验证，主动验证!\r\n");
+            seal->Verify(true);
+        }
+        if (seal->m_engine.signature_text().empty())
+            continue;
+        // Counted by the outcome itself: a signer's name may well hold the word for failure.
+        ++seals;
+        if (seal->m_outcome == Outcome::kValid)
+            ++succeeded;
+        if (!seal->m_result_text.empty())
+            body += "\r\n\r\n" + seal->m_result_text;
+    }
+    if (seals == 0)
+        return {};
+    const int failed = seals - succeeded;
+    std::string header;
+    if (failed == 0)
+        header = platform::formatted("文档中共有%d个签章!全部验证成功!\r\n", seals);
+    else if (succeeded == 0)
+        header = platform::formatted("文档中共有%d个签章!全部验证失败!\r\n", seals);
+    else
+        header =
+            platform::formatted("文档中共有%d个签章!%d个签章验证成功，%d个签章验证失败!\r\n", seals, succeeded, failed);
+    SEAL_LOG("打开文档验证结果：" + header + body);
+    return header + body;
+}
+
+short TextSealer::VerifyDocAllESeal() {
+    const std::string report = DocumentReport(true);
+    m_ui.ShowInfoBox(report.empty() ? "文档中没有找到签章!" : report);
+    return 0;
+}
+
+void TextSealer::OnDocumentOpened() {
+    const auto seals = seals_of_document();
+    for (const TextSealer* seal : seals)
+        if (seal->m_result_shown)
+            return;
+    for (TextSealer* seal : seals)
+        seal->m_result_shown = true;
+    const std::string report = DocumentReport(false);
+    if (!report.empty())
+        m_ui.ShowInfoBox(report);
+}
+
+}  // namespace eseal

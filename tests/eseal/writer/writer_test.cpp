@@ -1,0 +1,332 @@
+// The seal extension in the real word processor, driven from outside as a person would drive it.
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/folders.h"
+#include "platform/key_tree.h"
+#include "support/display.h"
+#include "support/files.h"
+#include "support/home.h"
+#include "support/seals.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Path;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+constexpr char kOffice[] = "/usr/lib/libreoffice/program/";
+constexpr char kReport[] = "打开文档验证结果：";
+constexpr char kSealed[] = "完成签章（计时用）：";
+
+/// The word processor with the seal extension, in an office profile of its own.
+class Writer {
+public:
+    Writer() {
+        char folder[] = "/tmp/vemo-writer-test.XXXXXX";
+        if (!mkdtemp(folder))
+            throw std::runtime_error("no folder for the office profile");
+        m_folder = folder;
+        chmod(folder, 0755);
+        const Path package = m_folder / "VemoSeal.oxt";
+        fs::copy_file(support::built_program_folder() / "VemoSeal.oxt", package);
+        chmod(package.c_str(), 0644);
+        // The office suite installs no extension of a user's own for root, so another user does it.
+        std::vector<std::string> install = {std::string(kOffice) + "unopkg", "add", profile_option(), package};
+        if (geteuid() == 0) {
+            fs::create_directories(m_folder / "profile");
+            support::run({"chown", "nobody", m_folder / "profile"});
+            install.insert(install.begin(), {"runuser", "-u", "nobody", "--", "env", "-i", "PATH=/usr/bin:/bin",
+                                             "HOME=" + m_folder.string()});
+        }
+        if (const auto installed = support::run(install); installed.status != 0)
+            throw std::runtime_error("unopkg: " + installed.errors);
+        fs::remove(m_folder / "profile" / ".lock");
+    }
+    ~Writer() {
+        m_calls.clear();
+        m_office.reset();
+        fs::remove_all(m_folder);
+    }
+
+    std::string profile_option() const { return "-env:UserInstallation=file://" + (m_folder / "profile").string(); }
+
+    /// The sample contract, saved in that format.
+    Path sample(const std::string& name, const std::string& format) const {
+        const Path flat = support::home() / (name + ".fodt");
+        fs::copy_file(support::source_folder() / "tests/eseal/writer/contract.fodt", flat,
+                      fs::copy_options::overwrite_existing);
+        support::run({std::string(kOffice) + "soffice", profile_option(), "--headless", "--convert-to", format,
+                      "--outdir", support::home(), flat});
+        return support::home() / (name + "." + format);
+    }
+
+    void open(const Path& document) {
+        m_office.emplace(std::vector<std::string>{std::string(kOffice) + "soffice", profile_option(), "--norestore",
+                                                  "--nologo", document});
+        m_window = display.wait_for_window(document.filename().string());
+    }
+
+    /// A method of the document's newest seal, as a script calls it. The call ends when the method has, so one that
+    /// opens a dialog goes on in the background.
+    void call(const std::string& method, bool background = false) {
+        auto& call = m_calls.emplace_back(std::vector<std::string>{std::string(kOffice) + "soffice", profile_option(),
+                                                                   "service:vemo.seal.TextSealer?" + method});
+        if (!background)
+            call.wait();
+    }
+
+    void press(const std::string& key) const { display.press(m_window, key); }
+
+    /// Presses keys and returns once the word processor has handled them: a script's call could overtake them.
+    void press_and_settle(const std::vector<std::string>& keys) const {
+        for (const std::string& key : keys)
+            press(key);
+        press("ctrl+h");
+        display.press(display.wait_for_window("^Find and Replace$"), "Escape");
+        if (!support::wait_until([&] { return !display.find_window("^Find and Replace$"); }))
+            throw std::runtime_error("the search dialog stays open");
+    }
+
+    /// Quits; false when the word processor asked whether to save.
+    bool quit() {
+        press("ctrl+q");
+        bool ended = false;
+        try {
+            m_office->wait();
+            ended = true;
+        } catch (const std::exception&) {
+        }
+        m_office.reset();
+        m_calls.clear();
+        return ended;
+    }
+
+    support::Display display;
+
+private:
+    Path m_folder;
+    std::optional<support::Child> m_office;
+    std::vector<support::Child> m_calls;
+    std::string m_window;
+};
+
+/// The seal line's log, which shows what was verified.
+struct SealLog {
+    SealLog() { fs::create_directories(platform::state_home() / "vmo_log"); }
+
+    std::string text() const { return support::read_log(platform::state_home() / "vmo_log" / "vemoSign.log"); }
+    /// What follows the last line that starts with `label`, once there is one more than `seen`.
+    std::string wait_for(const std::string& label, size_t seen = 0) const {
+        std::string found;
+        const bool appeared = support::wait_until([&] {
+            const std::string all = text();
+            size_t count = 0;
+            for (size_t at = all.find(label); at != std::string::npos; at = all.find(label, at + 1)) {
+                ++count;
+                found = all.substr(at + label.size());
+            }
+            return count > seen;
+        });
+        if (!appeared)
+            throw std::runtime_error("the log never said " + label);
+        return found;
+    }
+};
+
+/// Replaces a text in the document's saved XML, as an outside edit does.
+void edit_saved(const Path& document, const std::string& part, const std::string& from, const std::string& to) {
+    const Path folder = support::home() / "unpacked";
+    fs::remove_all(folder);
+    ASSERT_EQ(support::run({"unzip", "-q", document, part, "-d", folder}).status, 0);
+    std::string xml = to_text(support::read_bytes(folder / part));
+    const size_t at = xml.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    xml.replace(at, from.size(), to);
+    support::write_file(folder / part, xml);
+    ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status, 0);
+}
+
+}  // namespace
+
+TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEditBreaksIt) {
+    const struct {
+        const char* format;
+        const char* part;
+        const char* red;
+        const char* other_red;
+        const char* comment;
+    } formats[] = {{"odt", "content.xml", "#c00000", "#c00001",
+                    "<office:annotation><text:p>批注</text:p></office:annotation>第二条"},
+                   {"docx", "word/document.xml", "\"C00000\"", "\"C00001\"", nullptr}};
+    const SealLog log;
+    Writer writer;
+    size_t reports = 0;
+    size_t sealings = 0;
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
+        auto key = support::with_seal(support::plug_in_key());
+        const Path document = writer.sample("采购 合同", f.format);
+        writer.open(document);
+        writer.call("AddESeal");
+        writer.call("SignESeal", true);
+        const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+        writer.display.type(pin_dialog, support::kKeyPin);
+        writer.display.press(pin_dialog, "Return");
+        log.wait_for(kSealed, sealings++);
+        const auto before = fs::last_write_time(document);
+        writer.press("ctrl+s");
+        // The word processor asks whether to keep a format other than its own; its first answer does.
+        bool answered = false;
+        ASSERT_TRUE(support::wait_until([&] {
+            if (const auto question =
+                    answered ? std::nullopt : writer.display.find_window("^LibreOffice 7|[Ff]ormat")) {
+                writer.display.press(*question, "Return");
+                answered = true;
+            }
+            return fs::last_write_time(document) != before;
+        }));
+        ASSERT_TRUE(writer.quit());
+
+        key.pull_out();
+        writer.open(document);
+        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));
+        writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+        EXPECT_TRUE(writer.quit()) << "verifying leaves nothing to save";
+
+        // Outside edits of the saved XML: a character, one outside GBK, a colour and, where it is one part, a comment.
+        std::vector<std::pair<std::string, std::string>> edits = {
+            {"第二条", "第三条"}, {"甲方：", "甲方\U0001F600："}, {f.red, f.other_red}};
+        if (f.comment)
+            edits.emplace_back("第二条", f.comment);
+        for (const auto& [from, to] : edits) {
+            SCOPED_TRACE(from);
+            const Path edited = support::home() / (std::string("改过的合同.") + f.format);
+            fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
+            edit_saved(edited, f.part, from, to);
+            writer.open(edited);
+            EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证失败!"));
+            writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+            ASSERT_TRUE(writer.quit());
+        }
+    }
+}
+
+TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
+    auto key = support::with_seal(support::plug_in_key());
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"bSignSupportSelect", 1U}}));
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("选定 内容", "odt");
+    writer.open(document);
+    writer.call("AddESeal");
+    writer.press_and_settle({"ctrl+Home", "shift+End"});
+    writer.call("SignESeal", true);
+    // 发现文档中有选中内容，是否对选中内容签章? Then the key asks for its PIN as it signs.
+    writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+    writer.display.type(pin_dialog, support::kKeyPin);
+    writer.display.press(pin_dialog, "Return");
+    log.wait_for(kSealed);
+    const auto before = fs::last_write_time(document);
+    writer.press("ctrl+s");
+    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    ASSERT_TRUE(writer.quit());
+
+    const struct {
+        const char* from;
+        const char* to;
+        const char* verdict;
+    } edits[] = {
+        {"签订日期", "签署日期", "全部验证成功!"},
+        {"采购合同", "采买合同", "全部验证失败!"},
+    };
+    size_t reports = 0;
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.from);
+        const Path edited = support::home() / "改过的选定内容.odt";
+        fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
+        edit_saved(edited, "content.xml", e.from, e.to);
+        writer.open(edited);
+        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(std::string("文档中共有1个签章!") + e.verdict));
+        EXPECT_THAT(log.text(), HasSubstr("对原选定区域中文字内容"));
+        writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+        ASSERT_TRUE(writer.quit());
+    }
+}
+
+TEST(WriterSeal, ACellSealSurvivesEditsOutsideItsCellOnly) {
+    auto key = support::with_seal(support::plug_in_key());
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"bSignSupportCell", 1U}}));
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("单元格", "odt");
+    writer.open(document);
+    writer.press_and_settle({"ctrl+End", "Up"});
+    writer.call("AddESeal");
+    writer.call("SignESeal", true);
+    // 发现签章控件位于单元格内……是否对签章所在单元格内容签章? Then the key asks for its PIN as it signs.
+    writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+    writer.display.type(pin_dialog, support::kKeyPin);
+    writer.display.press(pin_dialog, "Return");
+    log.wait_for(kSealed);
+    const auto before = fs::last_write_time(document);
+    writer.press("ctrl+s");
+    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    ASSERT_TRUE(writer.quit());
+
+    const struct {
+        const char* from;
+        const char* to;
+        const char* verdict;
+    } edits[] = {
+        {"第二条", "第三条", "全部验证成功!"},
+        {"（盖章）", "（签字）", "全部验证失败!"},
+    };
+    size_t reports = 0;
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.from);
+        const Path edited = support::home() / "改过的单元格.odt";
+        fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
+        edit_saved(edited, "content.xml", e.from, e.to);
+        writer.open(edited);
+        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(std::string("文档中共有1个签章!") + e.verdict));
+        EXPECT_THAT(log.text(), HasSubstr("对印章所在单元格中文字内容"));
+        writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+        ASSERT_TRUE(writer.quit());
+    }
+}
+
+TEST(WriterSeal, ATrackedDeletionBreaksTheSeal) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("修订", "odt");
+    writer.open(document);
+    writer.call("AddESeal");
+    writer.call("SignESeal", true);
+    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+    writer.display.type(pin_dialog, support::kKeyPin);
+    writer.display.press(pin_dialog, "Return");
+    log.wait_for(kSealed);
+    const auto before = fs::last_write_time(document);
+    writer.press("ctrl+s");
+    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    ASSERT_TRUE(writer.quit());
+
+    // "第二条" deleted with changes recorded: it still stands in the document, struck through.
+    edit_saved(document, "content.xml", "第二条", "<text:change text:change-id=\"ct1\"/>");
+    edit_saved(document, "content.xml", "<office:text>",
+               "<office:text><text:tracked-changes><text:changed-region xml:id=\"ct1\" text:id=\"ct1\">"
+               "<text:deletion><office:change-info><dc:creator>李四</dc:creator>"
+               "<dc:date>2026-12-28T10:00:00</dc:date></office:change-info><text:p>第二条</text:p></text:deletion>"
+               "</text:changed-region></text:tracked-changes>");
+    writer.open(document);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证失败!"));
+}
