@@ -9,6 +9,7 @@
 #include "framework/icons.h"
 #include "platform/text.h"
 #include "side_pages.h"
+#include "signing/page_signing.h"
 #include "tab_host.h"
 #include "vdoc_pdf.h"
 #include "web_view.h"
@@ -75,6 +76,7 @@ MHQDocument* DocManager::CreateDocument(const std::string& path, std::shared_ptr
     MHQDocView& container = *owned_container;
     auto* page_view =
         new VViewPdfCtx(*document, document->engine(), m_frame, container.GetChildView(ViewKind::kContent));
+    page_view->set_signing(make_page_signing(*page_view));
     container.AddChildView(ViewKind::kContent, *page_view);
     const std::vector<MHQDocView*> side_pages = add_side_pages(*document, container);
 

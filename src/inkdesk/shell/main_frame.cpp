@@ -13,6 +13,7 @@
 #include "common/param_completion.h"
 #include "recent_files.h"
 #include "screens/device_detection.h"
+#include "signing/vdoc_pdf_sign.h"
 #include "tab_host.h"
 #include "theme.h"
 #include "vdoc_pdf.h"
@@ -28,6 +29,10 @@ CMainFrame::CMainFrame(ReaderContext& context)
       m_documents(*this, *m_tabs),
       m_signed_documents(*this, m_documents, m_ledger) {
     m_context.main_window = m_port.handle();
+    m_signed_documents.set_verifier([this](const platform::Path& signed_file) {
+        const VDocPDFSign::Verdict verdict = VDocPDFSign(*this).verify_one_sig(signed_file);
+        return SignedDocuments::Verdict{verdict.text, verdict.level};
+    });
     detect_usb_device(context.config, context.devices);
     setWindowTitle(QString::fromStdString(context.config.InkDeskTitle));
     setWindowRole("InkDesk Reader Main Window");
