@@ -101,6 +101,10 @@ Json::Value Reader::result() const {
     return json::read(as_text(base64_decode(as_text(read_bytes(result_file()))))).value();
 }
 
+platform::Path Reader::signed_file() const {
+    return platform::from_utf8_or_gbk(as_text(base64_decode(result()["SignPDF"].asString())));
+}
+
 std::string Reader::wait_for_window(bool main) {
     const std::string title = "^" + setting("InkDeskTitle", "InkDeskUI") + "$";
     std::string found;

@@ -47,6 +47,8 @@ public:
     platform::Path result_file() const;
     /// The JSON in that file.
     Json::Value result() const;
+    /// The file that its "SignPDF" names.
+    platform::Path signed_file() const;
 
     /// These two wait for the window and give its id for Display. Message boxes have the main window's title.
     std::string main_window();

@@ -1,0 +1,103 @@
+#include "support/pen.h"
+
+#include <QImage>
+#include <cmath>
+#include <stdexcept>
+
+#include "support/home.h"
+
+namespace support {
+namespace {
+
+/// The frame of a sign field, and its "点此签名", are drawn in this colour alone.
+constexpr QRgb kFieldRed = qRgb(255, 0, 0);
+
+/// A strokes of a made-up signature, in fractions of the writing area.
+const std::vector<std::vector<QPointF>> kSignature = {
+    {{0.05, 0.70}, {0.15, 0.10}, {0.25, 0.80}, {0.35, 0.15}, {0.45, 0.75}},
+    {{0.55, 0.20}, {0.60, 0.85}, {0.75, 0.35}, {0.95, 0.55}},
+};
+
+/// The points of a stroke one step apart, so that the dialog sees every move of the pen.
+std::vector<ScreenPoint> stroke(const std::vector<QPointF>& corners, const ScreenRect& area) {
+    constexpr double kStep = 6;
+    std::vector<ScreenPoint> points;
+    for (size_t i = 1; i < corners.size(); ++i) {
+        const QPointF from(area.x + corners[i - 1].x() * area.width, area.y + corners[i - 1].y() * area.height);
+        const QPointF to(area.x + corners[i].x() * area.width, area.y + corners[i].y() * area.height);
+        const int steps = std::max(1, static_cast<int>(std::hypot(to.x() - from.x(), to.y() - from.y()) / kStep));
+        for (int step = i == 1 ? 0 : 1; step <= steps; ++step) {
+            const QPointF at = from + (to - from) * step / steps;
+            points.push_back({static_cast<int>(at.x()), static_cast<int>(at.y())});
+        }
+    }
+    return points;
+}
+
+/// Presses, moves at a person's pace and releases: the window system would merge moves that come all at once.
+void draw(const std::vector<ScreenPoint>& points) {
+    std::vector<std::string> arguments{"xdotool"};
+    for (size_t i = 0; i < points.size(); ++i) {
+        arguments.insert(arguments.end(), {"mousemove", std::to_string(points[i].x), std::to_string(points[i].y)});
+        arguments.insert(arguments.end(), {i == 0 ? "mousedown" : "sleep", i == 0 ? "1" : "0.01"});
+    }
+    arguments.insert(arguments.end(), {"mouseup", "1"});
+    if (const Finished drawn = run(arguments); drawn.status != 0)
+        throw std::runtime_error("xdotool failed: " + drawn.errors);
+}
+
+/// The bounds of the red shape whose first pixel comes first, row by row.
+std::optional<QRect> topmost_red_shape(const QImage& screen) {
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            if (screen.pixel(x, y) != kFieldRed)
+                continue;
+            // The frame is closed: follow its top edge to the right and its left edge down.
+            int right = x;
+            while (right + 1 < screen.width() && screen.pixel(right + 1, y) == kFieldRed)
+                ++right;
+            int bottom = y;
+            while (bottom + 1 < screen.height() && screen.pixel(x, bottom + 1) == kFieldRed)
+                ++bottom;
+            if (right - x > 10 && bottom - y > 10)
+                return QRect(QPoint(x, y), QPoint(right, bottom));
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ScreenRect Pen::field() const {
+    const platform::Path file = home() / "screen.png";
+    std::optional<QRect> found;
+    if (!wait_until([&] {
+            m_display.screenshot(file);
+            return (found = topmost_red_shape(QImage(QString::fromStdString(file.native())))).has_value();
+        }))
+        throw std::runtime_error("no sign field in sight:\n" + m_reader.log());
+    return {found->x(), found->y(), found->width(), found->height()};
+}
+
+void Pen::sign_field() const {
+    const ScreenRect frame = field();
+    m_display.click({frame.x + frame.width / 2, frame.y + frame.height / 2});
+    write_signature();
+}
+
+void Pen::write_signature() const {
+    const std::string dialog = capture_dialog();
+    const ScreenRect window = m_display.geometry(dialog);
+    // The writing area fills the dialog above its row of buttons.
+    const ScreenRect area{window.x + window.width / 6, window.y + window.height / 5, window.width * 2 / 3,
+                          window.height / 3};
+    for (const auto& corners : kSignature)
+        draw(stroke(corners, area));
+    m_display.press(dialog, "Return");
+}
+
+std::string Pen::capture_dialog() const {
+    return m_display.wait_for_window("^手写签名$");
+}
+
+}  // namespace support
