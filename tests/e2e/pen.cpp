@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "support/home.h"
+#include "support/keys.h"
 
 namespace support {
 namespace {
@@ -86,7 +87,7 @@ void Pen::sign_field() const {
 }
 
 void Pen::write_signature() const {
-    const std::string dialog = capture_dialog();
+    const std::string dialog = m_display.wait_for_window("^手写签名$");
     const ScreenRect window = m_display.geometry(dialog);
     // The writing area fills the dialog above its row of buttons.
     const ScreenRect area{window.x + window.width / 6, window.y + window.height / 5, window.width * 2 / 3,
@@ -96,8 +97,15 @@ void Pen::write_signature() const {
     m_display.press(dialog, "Return");
 }
 
-std::string Pen::capture_dialog() const {
-    return m_display.wait_for_window("^手写签名$");
+void Pen::enter_pin() const {
+    const std::string dialog = m_display.wait_for_window("^验证证书密码$");
+    m_display.type(dialog, kKeyPin);
+    m_display.press(dialog, "Return");
+}
+
+void Pen::place_stamp() const {
+    const ScreenRect window = m_display.geometry(m_reader.main_window());
+    m_display.click({window.x + window.width / 2, window.y + window.height / 2});
 }
 
 }  // namespace support

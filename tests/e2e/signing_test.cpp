@@ -46,6 +46,18 @@ QRect changed_area(const QImage& before, const QImage& after) {
     return area;
 }
 
+/// What OpenSSL finds in the signature that pdfsig dumps.
+std::string signature_structure(const Path& pdf) {
+    const Path folder = support::home() / "dumped";
+    std::filesystem::create_directories(folder);
+    support::run({"env", "-C", folder, "pdfsig", "-dump", pdf});
+    return support::run(
+               {"openssl", "pkcs7", "-inform", "DER", "-print", "-in", folder / (pdf.filename().native() + ".sig0")})
+        .output;
+}
+
+constexpr int kTimeStampRequest = 2101;
+
 class Signing : public testing::Test {
 protected:
     Signing() {
@@ -82,8 +94,61 @@ TEST_F(Signing, APersonSignsAFieldAndAnOutsideCheckerAgrees) {
     // The field is 120 by 60 points, with its bottom left corner 100 points from the left and 200 from the bottom.
     // Smoothing may reach the pixel beyond an edge.
     const QRect ink = changed_area(painted(original), painted(signed_pdf));
-    EXPECT_TRUE(QRect(100, 842 - 260, 120, 60).adjusted(-1, -1, 1, 1).contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    EXPECT_TRUE(QRect(100, 842 - 260, 120, 60).adjusted(-1, -1, 1, 1).contains(ink))
+        << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     EXPECT_GT(ink.width(), 60);
+}
+
+TEST_F(Signing, EachAlgorithmSignsByHandAndWithAKeyWithOrWithoutATimeStamp) {
+    const struct Way {
+        const char* name;
+        bool by_hand;
+        support::KeyType type;
+        bool stamped;
+    } ways[] = {
+        {"RSA by hand", true, support::KeyType::kRsa, true},
+        {"RSA by hand, no time stamp", true, support::KeyType::kRsa, false},
+        {"SM2 by hand", true, support::KeyType::kSm2, true},
+        {"SM2 by hand, no time stamp", true, support::KeyType::kSm2, false},
+        {"RSA key", false, support::KeyType::kRsa, true},
+        {"RSA key, no time stamp", false, support::KeyType::kRsa, false},
+        {"SM2 key", false, support::KeyType::kSm2, true},
+        {"SM2 key, no time stamp", false, support::KeyType::kSm2, false},
+    };
+    long stamps = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Reader reader;
+        reader.configure("ScriptDevice", "7");
+        reader.configure("PopAndClose", "4");
+        const char* algorithm = way.type == support::KeyType::kRsa ? "1" : "2";
+        reader.configure(way.by_hand ? "ScriptSigAlg" : "UKeySigAlg", algorithm);
+        reader.configure(way.by_hand ? "ScriptTS" : "UKeyTS", way.stamped ? "1" : "0");
+        const std::optional<support::UsbKey> key =
+            way.by_hand ? std::nullopt : std::optional(support::plug_in_key(way.type));
+        const Path pdf = contract();
+        reader.open(pdf, way.by_hand ? kRequest : R"({"DocID":"D1","PopAndClose":"4"})");
+        const support::Pen pen(m_display, reader);
+        if (way.by_hand) {
+            pen.sign_field();
+        } else {
+            m_display.press(reader.main_window(), "F9");
+            pen.place_stamp();
+            pen.enter_pin();
+        }
+        EXPECT_EQ(reader.wait(), 0);
+        if (key)
+            key->pull_out();
+        ASSERT_EQ(reader.result()["SigResult"][0]["Result"], result_code::kSigned) << reader.log();
+        const Path signed_pdf = reader.signed_file();
+        EXPECT_EQ(support::run({"qpdf", "--check", signed_pdf}).status, 0);
+        EXPECT_EQ(std::ranges::count(m_server.requests(), kTimeStampRequest), stamps += way.stamped);
+        // SM2 signatures have a format of their own, which outside checkers do not read.
+        if (way.type == support::KeyType::kSm2)
+            continue;
+        EXPECT_THAT(support::run({"pdfsig", signed_pdf}).output, HasSubstr("Signature is Valid."));
+        EXPECT_EQ(signature_structure(signed_pdf).find("id-smime-aa-timeStampToken") != std::string::npos, way.stamped);
+    }
 }
 
 }  // namespace

@@ -16,9 +16,12 @@ public:
     /// Writes a signature into the capture dialog that has opened, and confirms it.
     void write_signature() const;
 
-private:
-    std::string capture_dialog() const;
+    /// Gives the key's PIN in the dialog that asks for it.
+    void enter_pin() const;
+    /// Puts the picture that follows the mouse into the middle of the document's window.
+    void place_stamp() const;
 
+private:
     const Display& m_display;
     Reader& m_reader;
 };
