@@ -122,6 +122,21 @@ std::string Reader::wait_for_window(bool main) {
     return found;
 }
 
+std::string Reader::message_text(const Display& display) {
+    const std::string box = message_box();
+    // Holds the clipboard, empty, until the reader takes it.
+    const Child holder(std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-i", "/dev/null"});
+    const auto clipboard = [] { return run({"xclip", "-o", "-selection", "clipboard"}); };
+    wait_for("an empty clipboard", [&] {
+        const Finished read = clipboard();
+        return read.status == 0 && read.output.empty();
+    });
+    display.press(box, "ctrl+c");
+    std::string text;
+    wait_for("the message's text", [&] { return !(text = clipboard().output).empty(); });
+    return text;
+}
+
 std::string Reader::main_window() {
     return wait_for_window(true);
 }

@@ -66,6 +66,15 @@ protected:
         m_reader.configure("PopWhenExist", "0");
     }
 
+    /// Signs the field of a request that closes the reader, and gives the signed file.
+    Path signed_by_hand(const Path& pdf, std::string_view request = kRequest) {
+        m_reader.open(pdf, request);
+        m_pen.sign_field();
+        EXPECT_EQ(m_reader.wait(), 0);
+        EXPECT_EQ(m_reader.result()["SigResult"][0]["Result"], result_code::kSigned) << m_reader.log();
+        return m_reader.signed_file();
+    }
+
     /// The result file of a reader that has closed by itself.
     Json::Value finished() {
         EXPECT_EQ(m_reader.wait(), 0);
@@ -149,6 +158,28 @@ TEST_F(Signing, EachAlgorithmSignsByHandAndWithAKeyWithOrWithoutATimeStamp) {
         EXPECT_THAT(support::run({"pdfsig", signed_pdf}).output, HasSubstr("Signature is Valid."));
         EXPECT_EQ(signature_structure(signed_pdf).find("id-smime-aa-timeStampToken") != std::string::npos, way.stamped);
     }
+}
+
+TEST_F(Signing, AReopenedDocumentIsVerifiedInAnyTimeZoneAndAChangedByteIsFound) {
+    const Path signed_pdf = signed_by_hand(contract());
+    for (const char* zone : {"UTC", "Asia/Shanghai", "America/New_York"}) {
+        setenv("TZ", zone, 1);
+        Reader reader;
+        reader.open(signed_pdf, "{}");
+        EXPECT_EQ(reader.message_text(m_display), "文档中包含1个签名，所有签名验证成功！") << zone;
+        m_display.press(reader.message_box(), "Return");
+        reader.close();
+    }
+    unsetenv("TZ");
+
+    std::string content = to_text(support::read_bytes(signed_pdf));
+    // "Signed" becomes "Sigoed".
+    content.replace(content.find("<5369676E6564>"), 14, "<5369676F6564>");
+    Reader reader;
+    reader.open(support::write_file("changed.pdf", content), "{}");
+    EXPECT_EQ(reader.message_text(m_display), "文档中包含1个签名，所有签名验证失败！");
+    m_display.press(reader.message_box(), "Return");
+    reader.close();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -64,6 +65,8 @@ TEST(MessageBox, EachLevelHasItsIconAndTheTextIsNeverMarkup) {
             EXPECT_EQ(labels[1]->textFormat(), Qt::PlainText);
             EXPECT_EQ(texts_of<QPushButton>(box).size(), icon.first == 2 ? 2u : 1u);
             EXPECT_EQ(box.windowTitle(), "墨痕签");
+            QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), "<b>张三</b>\n第二行");
             box.close();
         };
         show(static_cast<MSG_LEVEL>(icon.first), inspect, "<b>张三</b>\r\n第二行");

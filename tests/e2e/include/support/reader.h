@@ -53,6 +53,8 @@ public:
     /// These two wait for the window and give its id for Display. Message boxes have the main window's title.
     std::string main_window();
     std::string message_box();
+    /// The text of the message box that shows, copied as a person would copy it; the box stays open.
+    std::string message_text(const Display& display);
 
 private:
     platform::Command command(std::vector<std::string> arguments) const;
