@@ -160,6 +160,27 @@ TEST_F(Signing, EachAlgorithmSignsByHandAndWithAKeyWithOrWithoutATimeStamp) {
     }
 }
 
+TEST_F(Signing, ThreeFieldsAreSignedInTurnAndAllStayValid) {
+    std::string fields;
+    for (const char* bottom : {"650", "500", "350"}) {
+        fields += std::string(fields.empty() ? "" : ",") + R"({"Name":"张三","SigPos":{"SignPage":"1","SigLeft":"300",)" +
+                  R"("SigBottom":")" + bottom + R"(","SigWidth":"120","SigHeight":"60"}})";
+    }
+    m_reader.open(contract(), R"({"DocID":"D3","PopAndClose":"4","SigSetting":[)" + fields + "]}");
+    for (int field = 0; field < 3; ++field) {
+        m_pen.sign_field();
+        if (field < 2)
+            m_reader.wait_for_log("reopen signed file = ", field + 1);
+    }
+
+    const Json::Value result = finished();
+    ASSERT_EQ(result["SigResult"].size(), 3u) << m_reader.log();
+    for (const Json::Value& item : result["SigResult"])
+        EXPECT_EQ(item["Result"], result_code::kSigned);
+    const std::string report = support::run({"pdfsig", m_reader.signed_file()}).output;
+    EXPECT_EQ(platform::split(report, "Signature is Valid.").size(), 4u) << report;
+}
+
 TEST_F(Signing, AReopenedDocumentIsVerifiedInAnyTimeZoneAndAChangedByteIsFound) {
     const Path signed_pdf = signed_by_hand(contract());
     for (const char* zone : {"UTC", "Asia/Shanghai", "America/New_York"}) {
