@@ -2,7 +2,9 @@
 
 #include <QImage>
 
+#include "common/base64.h"
 #include "common/sign_result.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
@@ -57,6 +59,22 @@ std::string signature_structure(const Path& pdf) {
 }
 
 constexpr int kTimeStampRequest = 2101;
+constexpr int kSubmissionRequest = 3202;
+
+/// The request with these further members.
+std::string request_with(std::string_view members) {
+    std::string request = kRequest;
+    return request.insert(1, std::string(members) + ",");
+}
+
+std::vector<std::string> working_files() {
+    std::vector<std::string> found;
+    for (const std::string& name : support::names_in(platform::temp_folder())) {
+        if (name.ends_with(".tmp"))
+            found.push_back(name);
+    }
+    return found;
+}
 
 class Signing : public testing::Test {
 protected:
@@ -82,7 +100,7 @@ protected:
     }
 
     const support::Display m_display;
-    support::VerificationServer m_server;
+    std::optional<support::VerificationServer> m_server{std::in_place};
     Reader m_reader;
     support::Pen m_pen{m_display, m_reader};
 };
@@ -151,7 +169,7 @@ TEST_F(Signing, EachAlgorithmSignsByHandAndWithAKeyWithOrWithoutATimeStamp) {
         ASSERT_EQ(reader.result()["SigResult"][0]["Result"], result_code::kSigned) << reader.log();
         const Path signed_pdf = reader.signed_file();
         EXPECT_EQ(support::run({"qpdf", "--check", signed_pdf}).status, 0);
-        EXPECT_EQ(std::ranges::count(m_server.requests(), kTimeStampRequest), stamps += way.stamped);
+        EXPECT_EQ(std::ranges::count(m_server->requests(), kTimeStampRequest), stamps += way.stamped);
         // SM2 signatures have a format of their own, which outside checkers do not read.
         if (way.type == support::KeyType::kSm2)
             continue;
@@ -163,8 +181,9 @@ TEST_F(Signing, EachAlgorithmSignsByHandAndWithAKeyWithOrWithoutATimeStamp) {
 TEST_F(Signing, ThreeFieldsAreSignedInTurnAndAllStayValid) {
     std::string fields;
     for (const char* bottom : {"650", "500", "350"}) {
-        fields += std::string(fields.empty() ? "" : ",") + R"({"Name":"张三","SigPos":{"SignPage":"1","SigLeft":"300",)" +
-                  R"("SigBottom":")" + bottom + R"(","SigWidth":"120","SigHeight":"60"}})";
+        fields += std::string(fields.empty() ? "" : ",") +
+                  R"({"Name":"张三","SigPos":{"SignPage":"1","SigLeft":"300",)" + R"("SigBottom":")" + bottom +
+                  R"(","SigWidth":"120","SigHeight":"60"}})";
     }
     m_reader.open(contract(), R"({"DocID":"D3","PopAndClose":"4","SigSetting":[)" + fields + "]}");
     for (int field = 0; field < 3; ++field) {
@@ -179,6 +198,88 @@ TEST_F(Signing, ThreeFieldsAreSignedInTurnAndAllStayValid) {
         EXPECT_EQ(item["Result"], result_code::kSigned);
     const std::string report = support::run({"pdfsig", m_reader.signed_file()}).output;
     EXPECT_EQ(platform::split(report, "Signature is Valid.").size(), 4u) << report;
+}
+
+TEST_F(Signing, WithTheServerDownNothingIsSignedAndNothingIsLeft) {
+    support::write_file(support::VerificationServer::client_ini(),
+                        "[QuillorClient]\nSVSApplicationName=InkDesk\nServerHost=tcp://127.0.0.1:1\n");
+    const Path pdf = contract();
+    const Bytes original = support::read_bytes(pdf);
+    m_reader.open(pdf, kRequest);
+    m_pen.sign_field();
+    EXPECT_EQ(m_reader.message_text(m_display), "无法获取证书，可能与墨痕签服务器连接有问题！");
+    m_display.press(m_reader.message_box(), "Return");
+    m_reader.close();
+
+    EXPECT_EQ(m_reader.result()["SigResult"][0]["Result"], result_code::kCertificateRequestFailed);
+    EXPECT_TRUE(support::read_bytes(pdf) == original);
+    EXPECT_THAT(working_files(), testing::IsEmpty());
+}
+
+TEST_F(Signing, AnOutputPlaceThatCannotBeWrittenKeepsTheInputAndFailsTheResult) {
+    const Path not_a_folder = support::write_file("not a folder", "");
+    const Path pdf = contract();
+    const Bytes original = support::read_bytes(pdf);
+    m_reader.open(pdf, request_with(R"("IsDelete":"true","OutFilePath":{"Path":")" +
+                                    base64_encode(not_a_folder.native()) + R"(","BaseName":"out"})"));
+    m_pen.sign_field();
+
+    const Json::Value result = finished();
+    EXPECT_NE(result["SigResult"][0]["Result"], result_code::kSigned);
+    EXPECT_TRUE(support::read_bytes(pdf) == original);
+}
+
+TEST_F(Signing, ASubmissionIsSentAgainAfterABusyServerAndHoldsTheSignedFile) {
+    m_server.reset();
+    m_server.emplace(std::vector<std::string>{"--script", "3202:301000402,301000402,0"});
+    m_reader.open(contract(), request_with(R"("Server":{"IsSync":"true"})"));
+    m_pen.sign_field();
+
+    const Json::Value result = finished();
+    EXPECT_EQ(result["SigResult"][0]["Result"], result_code::kSigned) << m_reader.log();
+    EXPECT_EQ(std::ranges::count(m_server->requests(), kSubmissionRequest), 3);
+    const auto submissions = support::VerificationServer::submissions();
+    ASSERT_EQ(submissions.size(), 1u);
+    EXPECT_TRUE(submissions[0].pdf == support::read_bytes(m_reader.signed_file()));
+}
+
+TEST_F(Signing, PagesAreExportedAsOneJpegEachOrAsOneTiffWithTheSignatureOnThem) {
+    const Path pdf = contract();
+    const Path copy = support::write_file("copy.pdf", support::read_bytes(pdf));
+    for (const auto& [type, path] : {std::pair("1", pdf), std::pair("2", copy)}) {
+        Reader reader;
+        reader.configure("ScriptDevice", "7");
+        reader.open(path, request_with(std::string(R"("GetPDFImage":")") + type + "\""));
+        support::Pen(m_display, reader).sign_field();
+        EXPECT_EQ(reader.wait(), 0);
+
+        const Json::Value images = reader.result()["ExpDocImage"];
+        const auto file_of = [&](int index) {
+            return std::string(as_text(base64_decode(images[index]["Content"].asString())));
+        };
+        if (std::string_view(type) == "2") {
+            ASSERT_EQ(images.size(), 1u) << reader.log();
+            EXPECT_EQ(images[0]["PageCount"], 3);
+            const std::string frames = support::run({"identify", file_of(0)}).output;
+            EXPECT_EQ(platform::split(frames, "TIFF").size(), 4u) << frames;
+            continue;
+        }
+        ASSERT_EQ(images.size(), 3u) << reader.log();
+        // The field's area, in the pictures' pixels, holds ink on the signed page only.
+        const auto inked = [&](int page) {
+            const QImage picture(QString::fromStdString(file_of(page - 1)));
+            EXPECT_TRUE(file_of(page - 1).ends_with("_page" + std::to_string(page) + ".jpg"));
+            const double scale = picture.width() / 595.0;
+            int dark = 0;
+            for (int y = static_cast<int>(582 * scale); y < static_cast<int>(642 * scale); ++y) {
+                for (int x = static_cast<int>(100 * scale); x < static_cast<int>(220 * scale); ++x)
+                    dark += qGray(picture.pixel(x, y)) < 128;
+            }
+            return dark;
+        };
+        EXPECT_GT(inked(1), 100);
+        EXPECT_EQ(inked(2), 0);
+    }
 }
 
 TEST_F(Signing, AReopenedDocumentIsVerifiedInAnyTimeZoneAndAChangedByteIsFound) {
