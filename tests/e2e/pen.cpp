@@ -13,26 +13,29 @@ namespace {
 /// The frame of a sign field, and its "点此签名", are drawn in this colour alone.
 constexpr QRgb kFieldRed = qRgb(255, 0, 0);
 
-/// A strokes of a made-up signature, in fractions of the writing area.
-const std::vector<std::vector<QPointF>> kSignature = {
-    {{0.05, 0.70}, {0.15, 0.10}, {0.25, 0.80}, {0.35, 0.15}, {0.45, 0.75}},
-    {{0.55, 0.20}, {0.60, 0.85}, {0.75, 0.35}, {0.95, 0.55}},
-};
-
-/// The points of a stroke one step apart, so that the dialog sees every move of the pen.
-std::vector<ScreenPoint> stroke(const std::vector<QPointF>& corners, const ScreenRect& area) {
-    constexpr double kStep = 6;
-    std::vector<ScreenPoint> points;
-    for (size_t i = 1; i < corners.size(); ++i) {
-        const QPointF from(area.x + corners[i - 1].x() * area.width, area.y + corners[i - 1].y() * area.height);
-        const QPointF to(area.x + corners[i].x() * area.width, area.y + corners[i].y() * area.height);
-        const int steps = std::max(1, static_cast<int>(std::hypot(to.x() - from.x(), to.y() - from.y()) / kStep));
-        for (int step = i == 1 ? 0 : 1; step <= steps; ++step) {
-            const QPointF at = from + (to - from) * step / steps;
-            points.push_back({static_cast<int>(at.x()), static_cast<int>(at.y())});
-        }
+/// A made-up signature, in fractions of the writing area: a run of loops, then a stroke beneath them.
+std::vector<std::vector<QPointF>> signature_strokes() {
+    constexpr int kPoints = 90;
+    constexpr double kTurn = 2 * 3.141592653589793;
+    std::vector<QPointF> loops;
+    std::vector<QPointF> underline;
+    for (int i = 0; i <= kPoints; ++i) {
+        const double t = static_cast<double>(i) / kPoints;
+        loops.emplace_back(0.05 + 0.75 * t - 0.05 * std::sin(kTurn * 4 * t),
+                           0.45 - (0.35 - 0.15 * t) * std::cos(kTurn * 4 * t) * std::sin(kTurn * t / 2 + 0.4));
+        if (i % 3 == 0)
+            underline.emplace_back(0.15 + 0.8 * t, 0.92 - 0.12 * t * t);
     }
-    return points;
+    return {loops, underline};
+}
+
+/// The stroke's points on the screen.
+std::vector<ScreenPoint> stroke(const std::vector<QPointF>& points, const ScreenRect& area) {
+    std::vector<ScreenPoint> placed;
+    for (const QPointF& point : points)
+        placed.push_back(
+            {area.x + static_cast<int>(point.x() * area.width), area.y + static_cast<int>(point.y() * area.height)});
+    return placed;
 }
 
 /// Presses, moves at a person's pace and releases: the window system would merge moves that come all at once.
@@ -86,15 +89,16 @@ void Pen::sign_field() const {
     write_signature();
 }
 
-void Pen::write_signature() const {
+void Pen::write_signature(bool confirm) const {
     const std::string dialog = m_display.wait_for_window("^手写签名$");
     const ScreenRect window = m_display.geometry(dialog);
     // The writing area fills the dialog above its row of buttons.
     const ScreenRect area{window.x + window.width / 6, window.y + window.height / 5, window.width * 2 / 3,
                           window.height / 3};
-    for (const auto& corners : kSignature)
-        draw(stroke(corners, area));
-    m_display.press(dialog, "Return");
+    for (const auto& points : signature_strokes())
+        draw(stroke(points, area));
+    if (confirm)
+        m_display.press(dialog, "Return");
 }
 
 void Pen::enter_pin() const {

@@ -200,6 +200,23 @@ TEST_F(Signing, ThreeFieldsAreSignedInTurnAndAllStayValid) {
     EXPECT_EQ(platform::split(report, "Signature is Valid.").size(), 4u) << report;
 }
 
+TEST_F(Signing, AClickOnASignatureShowsWhoSignedItAndWhen) {
+    std::string request = kRequest;
+    request.replace(request.find(R"("PopAndClose":"4")"), 17, R"("PopAndClose":"3")");
+    m_reader.open(contract(), request);
+    const support::ScreenRect field = m_pen.field();
+    m_pen.sign_field();
+    m_reader.wait_for_log("reopen signed file = ");
+
+    // The copy comes up where the person has just signed.
+    m_display.click({field.x + field.width / 2, field.y + field.height / 2});
+    const std::string details = m_reader.message_text(m_display);
+    EXPECT_THAT(details, AllOf(testing::StartsWith("文档电子签名验证成功！\n签名人：张三\n"),
+                               HasSubstr("本签名已由时间戳认证！"), HasSubstr("时间戳验证成功！")));
+    m_display.press(m_reader.message_box(), "Return");
+    m_reader.close();
+}
+
 TEST_F(Signing, WithTheServerDownNothingIsSignedAndNothingIsLeft) {
     support::write_file(support::VerificationServer::client_ini(),
                         "[QuillorClient]\nSVSApplicationName=InkDesk\nServerHost=tcp://127.0.0.1:1\n");

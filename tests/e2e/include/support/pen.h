@@ -13,8 +13,8 @@ public:
     ScreenRect field() const;
     /// Clicks the topmost sign field, writes a signature and confirms it.
     void sign_field() const;
-    /// Writes a signature into the capture dialog that has opened, and confirms it.
-    void write_signature() const;
+    /// Writes a signature into the capture dialog that has opened, and confirms it unless told otherwise.
+    void write_signature(bool confirm = true) const;
 
     /// Gives the key's PIN in the dialog that asks for it.
     void enter_pin() const;

@@ -1,0 +1,145 @@
+// try-out: the suite at work in the current home, with its own authority, key and verification server.
+//
+//   try-out open FILE.pdf             opens the reader on a copy of FILE.pdf, with a sign field on page 1, for a person
+//   try-out sign IN.pdf OUT.pdf       signs page 1 of a copy of IN.pdf with a scripted pen, on a display of its own
+//   try-out screenshots CONTRACT.pdf FOLDER
+//                                     signs the sample contract so, and keeps pictures of the way there
+//
+// A sample contract from sample-contract gets its field on the signature line. Each prints the signed file and
+// what pdfsig says of it, and ends with 1 when the file is not signed.
+
+#include <QImage>
+#include <cstdio>
+#include <iostream>
+
+#include "common/sign_result.h"
+#include "platform/text.h"
+#include "support/files.h"
+#include "support/home.h"
+#include "support/keys.h"
+#include "support/pen.h"
+#include "support/verification_server.h"
+
+namespace {
+
+using platform::Path;
+using support::Reader;
+
+/// The sample contract's title, which no other file is likely to have.
+bool is_sample_contract(const Path& pdf) {
+    return support::run({"pdfinfo", pdf}).output.find("绿植养护服务合同") != std::string::npos;
+}
+
+/// In the sample contract, the line that the second party signs on; on any other file, the bottom left corner.
+std::string request_for(const Path& pdf) {
+    const bool sample = is_sample_contract(pdf);
+    const char* place = sample ? R"("SigLeft":"380","SigBottom":"140","SigWidth":"140","SigHeight":"60")"
+                               : R"("SigLeft":"72","SigBottom":"72","SigWidth":"150","SigHeight":"60")";
+    return std::string(R"({"DocID":"try-out","SigSetting":[{"Name":"张三","SigPos":{"SignPage":"1",)") + place + "}}]}";
+}
+
+/// The copy of the document that the reader may change.
+Path working_copy(const Path& pdf) {
+    return support::write_file(support::home() / "documents" / pdf.filename(), support::read_bytes(pdf));
+}
+
+/// Prints what became of the signature; true when the file is signed and pdfsig finds every signature valid.
+bool report(const Reader& reader, const Path& signed_pdf) {
+    const auto result = reader.result();
+    const Json::Value& last = result["SigResult"][result["SigResult"].size() - 1];
+    std::cout << "Result: " << (last.isNull() ? "nothing signed" : last["Result"].asString()) << '\n';
+    if (last["Result"] != result_code::kSigned)
+        return false;
+    const support::Finished checked = support::run({"pdfsig", "-nocert", signed_pdf});
+    std::cout << "Signed file: " << signed_pdf.native() << "\npdfsig says:\n" << checked.output;
+    return checked.status == 0 && checked.output.find("Signature is Valid.") != std::string::npos &&
+           checked.output.find("Signature is Invalid") == std::string::npos;
+}
+
+/// Signs with the mouse, shows the field, and does as PopAndClose says after signing.
+void prepare(Reader& reader, const char* pop_and_close) {
+    reader.configure("ScriptDevice", "7");
+    reader.configure("DocDisplayPos", "1");
+    reader.configure("PopAndClose", pop_and_close);
+}
+
+int open_for_a_person(const Path& pdf) {
+    Reader reader;
+    prepare(reader, "1");
+    const Path copy = working_copy(pdf);
+    reader.open(copy, request_for(pdf));
+    std::cout << "Click the red field and sign with the mouse; F9 signs with the USB key, whose PIN is "
+              << support::kKeyPin << ". Close the reader when done.\n"
+              << std::flush;
+    reader.child().wait(platform::Deadline::never());
+    return report(reader, copy) ? 0 : 1;
+}
+
+int sign_with_pen(const Path& in, const Path& out) {
+    const support::Display display;
+    Reader reader;
+    prepare(reader, "4");
+    const Path copy = working_copy(in);
+    reader.open(copy, request_for(in));
+    support::Pen(display, reader).sign_field();
+    if (reader.wait() != 0)
+        return 1;
+    support::write_file(out, support::read_bytes(copy));
+    return report(reader, out) ? 0 : 1;
+}
+
+/// The reader's window, without the rest of the screen.
+void keep_picture(const support::Display& display, const std::string& window, const Path& file) {
+    const Path screen = support::home() / "screen.png";
+    display.screenshot(screen);
+    const support::ScreenRect place = display.geometry(window);
+    QImage(QString::fromStdString(screen.native()))
+        .copy(place.x, place.y, place.width, place.height)
+        .save(QString::fromStdString(file.native()));
+}
+
+int take_screenshots(const Path& sample, const Path& folder) {
+    const support::Display display(1280, 880);
+    Reader reader;
+    prepare(reader, "3");
+    reader.open(working_copy(sample), request_for(sample));
+    const std::string window = reader.main_window();
+    const support::Pen pen(display, reader);
+    const support::ScreenRect field = pen.field();
+    keep_picture(display, window, folder / "reader-sign-field.png");
+
+    display.click({field.x + field.width / 2, field.y + field.height / 2});
+    pen.write_signature(false);
+    keep_picture(display, window, folder / "capture-dialog.png");
+    display.press(display.wait_for_window("^手写签名$"), "Return");
+    reader.wait_for_log("reopen signed file = ");
+
+    display.click({field.x + field.width / 2, field.y + field.height / 2});
+    reader.message_text(display);
+    keep_picture(display, window, folder / "signature-details.png");
+    display.press(reader.message_box(), "Return");
+    reader.close();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    try {
+        support::plug_in_key(support::KeyType::kRsa);
+        const support::VerificationServer server;
+        if (arguments.size() == 2 && arguments[0] == "open")
+            return open_for_a_person(arguments[1]);
+        if (arguments.size() == 3 && arguments[0] == "sign")
+            return sign_with_pen(arguments[1], arguments[2]);
+        if (arguments.size() == 3 && arguments[0] == "screenshots")
+            return take_screenshots(arguments[1], arguments[2]);
+    } catch (const std::exception& failure) {
+        std::cerr << "try-out: " << failure.what() << '\n';
+        return 1;
+    }
+    std::cerr
+        << "usage: try-out open FILE.pdf | try-out sign IN.pdf OUT.pdf | try-out screenshots CONTRACT.pdf FOLDER\n";
+    return 2;
+}
