@@ -88,14 +88,19 @@ int sign_with_pen(const Path& in, const Path& out) {
     return report(reader, out) ? 0 : 1;
 }
 
-/// The reader's window, without the rest of the screen.
+/// The reader's window, without the rest of the screen, once nothing moves on it: a replay must have ended.
 void keep_picture(const support::Display& display, const std::string& window, const Path& file) {
-    const Path screen = support::home() / "screen.png";
-    display.screenshot(screen);
     const support::ScreenRect place = display.geometry(window);
-    QImage(QString::fromStdString(screen.native()))
-        .copy(place.x, place.y, place.width, place.height)
-        .save(QString::fromStdString(file.native()));
+    const auto picture = [&] {
+        const Path screen = support::home() / "screen.png";
+        display.screenshot(screen);
+        return QImage(QString::fromStdString(screen.native())).copy(place.x, place.y, place.width, place.height);
+    };
+    QImage last = picture();
+    QImage next;
+    if (!support::wait_until([&] { return (next = picture()) == std::exchange(last, next); }))
+        throw std::runtime_error("the reader's window does not come to rest");
+    next.save(QString::fromStdString(file.native()));
 }
 
 int take_screenshots(const Path& sample, const Path& folder) {
