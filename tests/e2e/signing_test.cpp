@@ -5,6 +5,7 @@
 #include "common/base64.h"
 #include "common/sign_result.h"
 #include "platform/folders.h"
+#include "platform/secrets.h"
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
@@ -124,6 +125,17 @@ TEST_F(Signing, APersonSignsAFieldAndAnOutsideCheckerAgrees) {
     EXPECT_TRUE(QRect(100, 842 - 260, 120, 60).adjusted(-1, -1, 1, 1).contains(ink))
         << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     EXPECT_GT(ink.width(), 60);
+
+    // The picture of the signature comes enciphered with the user's result key.
+    const Bytes sealed = base64_decode(result["SigResult"][0]["SignImage"].asString());
+    const auto key = platform::secrets::text(kResultKeySecret);
+    ASSERT_TRUE(key && sealed.size() > 16);
+    const support::Finished opened =
+        support::run({"openssl", "enc", "-d", "-aes-128-cbc", "-K", to_hex(key->view().first(16)), "-iv",
+                      to_hex(ByteView(sealed).first(16))},
+                     ByteView(sealed).subspan(16));
+    EXPECT_EQ(opened.status, 0) << opened.errors;
+    EXPECT_TRUE(opened.output.starts_with("GIF89a"));
 }
 
 TEST_F(Signing, EachAlgorithmSignsByHandAndWithAKeyWithOrWithoutATimeStamp) {
