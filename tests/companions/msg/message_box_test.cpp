@@ -73,6 +73,20 @@ TEST(MessageBox, EachLevelHasItsIconAndTheTextIsNeverMarkup) {
     }
 }
 
+TEST(MessageBox, ASignersNameCannotHideOrFakeTheLinesOfAReport) {
+    const support::Application application;
+    // Names come from certificates, and may hold the markers of the report's lines.
+    const std::string text =
+        "文档电子签名验证成功！\n签名人：某 Json:{} 签名时间：2000年\n签名时间：2024-05-06 09:10:11";
+    show(
+        MSG_SUCCESS,
+        [&](QWidget& box) {
+            EXPECT_EQ(texts_of<QLabel>(box).at(1), text);
+            box.close();
+        },
+        text);
+}
+
 TEST(MessageBox, IsCentredOnItsParentOrOnTheScreen) {
     const support::Application application;
     QWidget parent;
