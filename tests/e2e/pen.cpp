@@ -75,11 +75,23 @@ std::optional<QRect> topmost_red_shape(const QImage& screen) {
 ScreenRect Pen::field() const {
     const platform::Path file = home() / "screen.png";
     std::optional<QRect> found;
+    // A person reads what the reader says and answers it, and gives up on a document that does not open.
+    std::string said;
+    const auto read_message = [&] {
+        said += m_reader.message_text(m_display) + "\n";
+        m_display.press(m_reader.message_box(), "Return");
+        return m_reader.log().find("pdf core open failed") != std::string::npos;
+    };
+    bool given_up = false;
     if (!wait_until([&] {
             m_display.screenshot(file);
-            return (found = topmost_red_shape(QImage(QString::fromStdString(file.native())))).has_value();
-        }))
-        throw std::runtime_error("no sign field in sight:\n" + m_reader.log());
+            found = topmost_red_shape(QImage(QString::fromStdString(file.native())));
+            if (!found && m_reader.shows_message_box())
+                given_up = read_message();
+            return found || given_up;
+        }) ||
+        given_up)
+        throw std::runtime_error("no sign field in sight; the reader said:\n" + said);
     return {found->x(), found->y(), found->width(), found->height()};
 }
 

@@ -105,21 +105,23 @@ platform::Path Reader::signed_file() const {
     return platform::from_utf8_or_gbk(as_text(base64_decode(result()["SignPDF"].asString())));
 }
 
-std::string Reader::wait_for_window(bool main) {
+std::optional<std::string> Reader::find_window(bool main) const {
     const std::string title = "^" + setting("InkDeskTitle", "InkDeskUI") + "$";
-    std::string found;
-    wait_for(main ? "the main window" : "a message box", [&] {
-        const std::string windows = run({"xdotool", "search", "--onlyvisible", "--name", title}).output;
-        for (const std::string& window : platform::split(windows, "\n")) {
-            if (window.empty())
-                continue;
-            const Finished role = run({"xprop", "-id", window, "WM_WINDOW_ROLE"});
-            if (role.status == 0 && (role.output.find("Main Window") != std::string::npos) == main)
-                found = window;
-        }
-        return !found.empty();
-    });
-    return found;
+    const std::string windows = run({"xdotool", "search", "--onlyvisible", "--name", title}).output;
+    for (const std::string& window : platform::split(windows, "\n")) {
+        if (window.empty())
+            continue;
+        const Finished role = run({"xprop", "-id", window, "WM_WINDOW_ROLE"});
+        if (role.status == 0 && (role.output.find("Main Window") != std::string::npos) == main)
+            return window;
+    }
+    return std::nullopt;
+}
+
+std::string Reader::wait_for_window(bool main) {
+    std::optional<std::string> found;
+    wait_for(main ? "the main window" : "a message box", [&] { return (found = find_window(main)).has_value(); });
+    return *found;
 }
 
 std::string Reader::message_text(const Display& display) {
@@ -143,6 +145,10 @@ std::string Reader::main_window() {
 
 std::string Reader::message_box() {
     return wait_for_window(false);
+}
+
+bool Reader::shows_message_box() const {
+    return find_window(false).has_value();
 }
 
 }  // namespace support
