@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "common/log.h"
 #include "common/param_completion.h"
+#include "common/sign_input.h"
 #include "recent_files.h"
 #include "screens/device_detection.h"
 #include "signing/vdoc_pdf_sign.h"
@@ -27,7 +28,8 @@ CMainFrame::CMainFrame(ReaderContext& context)
       m_tabs(new TabHost(context.config, this)),
       m_ledger(context.config),
       m_documents(*this, *m_tabs),
-      m_signed_documents(*this, m_documents, m_ledger) {
+      m_signed_documents(*this, m_documents, m_ledger),
+      m_screens(*this, context) {
     m_context.main_window = m_port.handle();
     m_signed_documents.set_verifier([this](const platform::Path& signed_file) {
         const VDocPDFSign::Verdict verdict = VDocPDFSign(*this).verify_one_sig(signed_file);
@@ -94,8 +96,13 @@ bool CMainFrame::ProcessCommandLine(const CommandLine& line) {
 
 void CMainFrame::open(const std::string& path, std::shared_ptr<SignRequest> request) {
     QZ_LOG(kInfo) << "open file = " << path;
-    if (m_documents.OpenDocument(path, std::move(request)))
-        add_recent_file(path);
+    const MHQDocument* document = m_documents.OpenDocument(path, std::move(request));
+    if (!document)
+        return;
+    add_recent_file(path);
+    // A request may ask for its document to come up on the signing screen.
+    if (document->request().param.MHQOpenPos == 0 && is_driven_screen(m_context.devices.script_device))
+        m_screens.switch_screen(1, &document->request().param);
 }
 
 void CMainFrame::open_for_page(const std::string& path, JsonParam param) {
@@ -146,6 +153,7 @@ void CMainFrame::run_command(Command command) {
         case kCmdStartPage: m_documents.open_start_page(); break;
         case kCmdCloseDocument: post_close_document(m_tabs->active_page()); break;
         case kCmdAbout: show_about_box(m_context.main_window); break;
+        case kCmdSwitchScreen: m_screens.OnSwitchScreen(active_request()); break;
         case kCmdExit: post_close(); break;
         default: ForwardToActiveDocument(kUpdateCommand, command, 0);
     }
@@ -170,6 +178,14 @@ int64_t CMainFrame::on_message(const platform::Message& message) {
     switch (message.number) {
         case WM_FRAME_UICHECK: m_commands.set_checked(static_cast<int>(message.wParam), message.lParam != 0); break;
         case WM_FRAME_SIGNBUSY: m_idle.set_signing(message.wParam != 0); break;
+        case WM_FRAME_SWITCHBACK:
+            QZ_LOG(kInfo) << "switch back to main screen";
+            m_screens.switch_back_to_main_screen(active_request());
+            break;
+        case WM_SIGNINPUT:
+            if ((message.wParam & 0xFFFF) == static_cast<uint16_t>(SignInput::kRegister))
+                m_screens.set_input_window(static_cast<platform::WindowHandle>(message.lParam));
+            break;
         default: break;
     }
     return 0;
@@ -182,7 +198,15 @@ void CMainFrame::show_active_document() {
 }
 
 void CMainFrame::post_signed_document(const platform::Path& signed_file, const platform::Path& document) {
-    m_idle.post_first([this, signed_file, document] { m_signed_documents.take(signed_file, document); });
+    m_idle.post_first([this, signed_file, document] {
+        if (m_signed_documents.take(signed_file, document) && m_context.config.AutoSwitchBack)
+            m_screens.switch_back_to_main_screen(active_request());
+    });
+}
+
+const JsonParam* CMainFrame::active_request() const {
+    const MHQDocument* document = m_documents.active_document();
+    return document ? &document->request().param : nullptr;
 }
 
 void CMainFrame::post_close_document(const QWidget* page) {

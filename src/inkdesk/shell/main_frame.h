@@ -8,6 +8,7 @@
 #include "frame_bars.h"
 #include "idle_queue.h"
 #include "request_ledger.h"
+#include "screen_switch.h"
 #include "signed_documents.h"
 #include "ui/widget_port.h"
 
@@ -55,6 +56,8 @@ private:
     bool may_exit();
     void exit_reader();
     void show_active_document();
+    /// The request of the document on screen; null without one.
+    const JsonParam* active_request() const;
 
     ReaderContext& m_context;
     ui::WidgetPort m_port;
@@ -65,4 +68,5 @@ private:
     RequestLedger m_ledger;
     DocManager m_documents;
     SignedDocuments m_signed_documents;
+    ScreenSwitch m_screens;
 };

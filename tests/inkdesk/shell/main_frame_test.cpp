@@ -13,6 +13,7 @@
 
 #include "common/base64.h"
 #include "common/json.h"
+#include "common/sign_input.h"
 #include "docview/vview_pdf_ctx.h"
 #include "password_dialog.h"
 #include "platform/folders.h"
@@ -20,6 +21,7 @@
 #include "support/application.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/message_recorder.h"
 #include "support/sample_pdf.h"
 #include "support/wait.h"
 #include "vdoc_pdf.h"
@@ -66,6 +68,10 @@ protected:
     bool run(std::vector<std::string> arguments) {
         if (!frame) {
             frame.emplace(context);
+            // The signatures here are made up; the check of really signed files is tested end to end.
+            frame->signed_documents().set_verifier([](const Path&) {
+                return SignedDocuments::Verdict{"签名人：张三", MSG_SUCCESS};
+            });
             frame->resize(1200, 800);
             frame->show();
         }
@@ -270,6 +276,8 @@ TEST_F(Frame, NothingClosesDuringASigningAndItsFileIsStoredFirst) {
 }
 
 TEST_F(Frame, AsksForThePasswordUntilItFitsOrTheUserGivesUp) {
+    // The signature library reads no encrypted file, which its check of the opened document would report.
+    context.config.AutoVerifyMsg = 0;
     const Path pdf = SamplePdf{{SamplePage()}}.save_encrypted("locked.pdf", {"口令", "owner", "256"});
     const struct {
         QStringList answers;
@@ -291,6 +299,22 @@ TEST_F(Frame, AsksForThePasswordUntilItFitsOrTheUserGivesUp) {
         EXPECT_EQ(tab_count(), c.tabs);
         EXPECT_EQ(std::exchange(boxes, {}).size(), c.boxes);
     }
+}
+
+TEST_F(Frame, LeavingTheSigningScreenCancelsTheCaptureThere) {
+    context.config.ScriptDevice = 4;  // a signing screen of the system's size
+    context.config.UsingLeftTop = 1;  // at the corner of the main screen
+    run({});
+    ASSERT_EQ(context.devices.script_device, SCREEN_MORGAN195);
+    support::MessageRecorder input_window;
+    frame->send(WM_SIGNINPUT, static_cast<uint16_t>(SignInput::kRegister), static_cast<int64_t>(input_window.handle()));
+
+    frame->send(WM_FRAME_SWITCHBACK);
+    EXPECT_THAT(input_window.wait_for(1),
+                ElementsAre(platform::Message{WM_SIGNINPUT_BUTTON, 0, static_cast<int64_t>(SignButton::kCancel)}));
+    EXPECT_EQ(frame->geometry().topLeft(), QPoint(0, 0));
+    frame->send(WM_FRAME_SWITCHBACK);
+    EXPECT_EQ(input_window.received().size(), 1u) << "it is told once";
 }
 
 TEST_F(Frame, LinksLeadOnlyToTheWebAndToMail) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QRect>
+
+#include "framework/reader_context.h"
+
+class QWidget;
+struct JsonParam;
+
+/// Moves the reader between the main screen (0) and a signing screen (1) that is attached as a second screen, and
+/// cancels a capture that is left behind on the signing screen.
+class ScreenSwitch {
+public:
+    ScreenSwitch(QWidget& frame, ReaderContext& context) : m_frame(frame), m_context(context) {}
+
+    /// The request is that of the document on screen, or null.
+    bool switch_screen(int index, const JsonParam* param);
+    /// Command 32920: to the other screen, for a signing screen only.
+    void OnSwitchScreen(const JsonParam* param);
+    void switch_back_to_main_screen(const JsonParam* param);
+
+    /// The capture dialog's handwriting input window, which is told to cancel when the reader leaves the signing
+    /// screen.
+    void set_input_window(platform::WindowHandle window) { m_input_window = window; }
+
+private:
+    bool move_to_screen(const QRect& rect, int index);
+    void show_on_main_screen(const QRect& rect);
+    bool drives_signing_screen() const;
+
+    QWidget& m_frame;
+    ReaderContext& m_context;
+    int m_current = 0;
+    platform::WindowHandle m_input_window = platform::WindowHandle::kNone;
+};
