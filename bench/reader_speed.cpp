@@ -4,6 +4,8 @@
 //                  drawing of that page; at most 3 times that
 //   scrolling      memory after scrolling from end to end and back, against memory after the first page; flat
 //   idle           processor time in two idle seconds; none
+//   signing        from OK in the capture dialog to the signed document on screen, local server included, against
+//                  pdfsig signing the same file and then verifying it; at most 3 times that
 //
 // Ends with 1 when a figure misses its mark.
 
@@ -15,8 +17,10 @@
 
 #include "support/display.h"
 #include "support/home.h"
+#include "support/pen.h"
 #include "support/reader.h"
 #include "support/sample_pdf.h"
+#include "support/verification_server.h"
 
 namespace {
 
@@ -46,7 +50,8 @@ double seconds_until_green(const support::Display& display) {
         for (int y = 0; y < screen.height(); y += 8) {
             for (int x = 0; x < screen.width(); x += 8)
                 dark += std::abs(qRed(screen.pixel(x, y)) - 51) + std::abs(qGreen(screen.pixel(x, y)) - 153) +
-                            std::abs(qBlue(screen.pixel(x, y)) - 76) < 12;
+                            std::abs(qBlue(screen.pixel(x, y)) - 76) <
+                        12;
         }
         return dark * 64 > screen.width() * screen.height() / 5;
     });
@@ -78,6 +83,51 @@ std::pair<long, long> usage_of(pid_t pid) {
             ticks += std::stol(field);
     }
     return {resident, ticks};
+}
+
+/// pdfsig signing the file with a key of its own, and then verifying what it signed.
+double seconds_of_pdfsig(const Path& pdf) {
+    const Path folder = support::home() / "nss";
+    std::filesystem::create_directories(folder);
+    const Path key = folder / "key.pem";
+    const Path certificate = folder / "certificate.pem";
+    const Path bundle = folder / "bundle.p12";
+    const std::vector<std::vector<std::string>> preparation = {
+        {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", certificate, "-subj",
+         "/CN=bench", "-days", "1"},
+        {"openssl", "pkcs12", "-export", "-inkey", key, "-in", certificate, "-name", "bench", "-out", bundle,
+         "-passout", "pass:"},
+        {"certutil", "-N", "-d", "sql:" + folder.native(), "--empty-password"},
+        {"pk12util", "-i", bundle, "-d", "sql:" + folder.native(), "-W", ""},
+    };
+    for (const auto& step : preparation)
+        seconds_of(step);
+    const Path signed_pdf = support::home() / "pdfsig-signed.pdf";
+    return seconds_of(
+               {"pdfsig", "-add-signature", "-nssdir", "sql:" + folder.native(), "-nick", "bench", pdf, signed_pdf}) +
+           seconds_of({"pdfsig", "-nssdir", "sql:" + folder.native(), signed_pdf});
+}
+
+/// Seconds from the OK in the capture dialog to the signed copy on screen.
+double seconds_of_signing(const support::Display& display, const Path& pdf) {
+    const support::VerificationServer server;
+    support::Reader reader;
+    reader.configure("ScriptDevice", "7");
+    reader.configure("PopAndClose", "3");
+    reader.open(pdf, R"({"SigSetting":[{"Name":"张三","SigPos":{"SignPage":"1","SigLeft":"100","SigBottom":"600",)"
+                     R"("SigWidth":"120","SigHeight":"60"}}]})");
+    const support::Pen pen(display, reader);
+    const support::ScreenRect field = pen.field();
+    display.click({field.x + field.width / 2, field.y + field.height / 2});
+    pen.write_signature(false);
+    const std::string dialog = display.wait_for_window("^手写签名$");
+    const Clock::time_point start = Clock::now();
+    display.press(dialog, "Return");
+    reader.wait_for_log("reopen signed file = ");
+    seconds_until_green(display);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    reader.close();
+    return seconds;
 }
 
 bool report(const char* name, double value, double mark, const char* unit) {
@@ -126,5 +176,8 @@ int main() {
     kept &= report("scrolling", static_cast<double>(scrolled - settled) / 1024, 64, "MiB more");
     kept &= report("idle", static_cast<double>(idle), 1, "ticks");
     reader.close();
+
+    const double pdfsig = seconds_of_pdfsig(pdf);
+    kept &= report("signing", seconds_of_signing(display, pdf), 3 * pdfsig, "s");
     return kept ? 0 : 1;
 }
