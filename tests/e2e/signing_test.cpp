@@ -245,6 +245,21 @@ TEST_F(Signing, WithTheServerDownNothingIsSignedAndNothingIsLeft) {
     EXPECT_THAT(working_files(), testing::IsEmpty());
 }
 
+TEST_F(Signing, AFileThatTheSignatureLibraryRefusesStaysAsItWas) {
+    const Path pdf = support::SamplePdf{{support::SamplePage()}}.save_encrypted("locked.pdf", {"", "owner", "256"});
+    const Bytes original = support::read_bytes(pdf);
+    m_reader.open(pdf, kRequest);
+    m_pen.sign_field();
+    EXPECT_EQ(m_reader.message_text(m_display), "签名失败，详细错误信息请参考日志！");
+    m_display.press(m_reader.message_box(), "Return");
+    m_reader.close();
+
+    EXPECT_TRUE(support::read_bytes(pdf) == original);
+    EXPECT_THAT(m_reader.log(), HasSubstr("parseDoc failed, rv = 108 (文档使用了不支持的加密算法!)"));
+    EXPECT_NE(m_reader.result()["SigResult"][0]["Result"], result_code::kSigned);
+    EXPECT_THAT(working_files(), testing::IsEmpty());
+}
+
 TEST_F(Signing, AnOutputPlaceThatCannotBeWrittenKeepsTheInputAndFailsTheResult) {
     const Path not_a_folder = support::write_file("not a folder", "");
     const Path pdf = contract();

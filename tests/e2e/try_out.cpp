@@ -82,6 +82,12 @@ int sign_with_pen(const Path& in, const Path& out) {
     const Path copy = working_copy(in);
     reader.open(copy, request_for(in));
     support::Pen(display, reader).sign_field();
+    // The reader closes by itself after signing, unless it has something to say.
+    (void)support::wait_until([&] { return !reader.child().process().running() || reader.shows_message_box(); });
+    if (reader.child().process().running()) {
+        std::cerr << "try-out: the reader says: " << reader.message_text(display) << '\n';
+        return 1;
+    }
     if (reader.wait() != 0)
         return 1;
     support::write_file(out, support::read_bytes(copy));
