@@ -68,8 +68,9 @@ int open_for_a_person(const Path& pdf) {
     prepare(reader, "1");
     const Path copy = working_copy(pdf);
     reader.open(copy, request_for(pdf));
-    std::cout << "Click the red field and sign with the mouse; F9 signs with the USB key, whose PIN is "
-              << support::kKeyPin << ". Close the reader when done.\n"
+    std::cout << "Click the red field and sign with the mouse; or press F9 and click where the USB key's seal is to go "
+                 "(PIN "
+              << support::kKeyPin << "). Close the reader when done.\n"
               << std::flush;
     reader.child().wait(platform::Deadline::never());
     return report(reader, copy) ? 0 : 1;
