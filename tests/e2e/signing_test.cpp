@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <QImage>
+#include <csignal>
 
 #include "common/base64.h"
 #include "common/sign_result.h"
@@ -271,6 +272,26 @@ TEST_F(Signing, AnOutputPlaceThatCannotBeWrittenKeepsTheInputAndFailsTheResult) 
     const Json::Value result = finished();
     EXPECT_NE(result["SigResult"][0]["Result"], result_code::kSigned);
     EXPECT_TRUE(support::read_bytes(pdf) == original);
+}
+
+TEST_F(Signing, AReaderKilledWhileSigningLeavesTheOldDocumentOrTheNewOne) {
+    for (const char* moment : {"", "Client sign is successful", "Received close signed doc message"}) {
+        Reader reader;
+        reader.configure("ScriptDevice", "7");
+        const Path pdf = contract();
+        const Bytes original = support::read_bytes(pdf);
+        reader.open(pdf, kRequest);
+        support::Pen(m_display, reader).sign_field();
+        if (*moment)
+            reader.wait_for_log(moment);
+        reader.child().process().send_signal(SIGKILL);
+        reader.wait();
+
+        if (support::read_bytes(pdf) == original)
+            continue;
+        EXPECT_EQ(support::run({"qpdf", "--check", pdf}).status, 0) << moment;
+        EXPECT_THAT(support::run({"pdfsig", pdf}).output, HasSubstr("Signature is Valid.")) << moment;
+    }
 }
 
 TEST_F(Signing, ASubmissionIsSentAgainAfterABusyServerAndHoldsTheSignedFile) {
