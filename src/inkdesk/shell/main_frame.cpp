@@ -145,6 +145,16 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     event->accept();
 }
 
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const QRect place = geometry();
+    const char* kind = isMinimized()   ? "Receive minimize msg, rc = ["
+                       : isMaximized() ? "Receive maximize msg, rc = ["
+                                       : "Receive onsize msg = 0, rc = [";
+    QZ_LOG(kInfo) << kind << place.left() << " " << place.top() << " " << place.x() + place.width() << " "
+                  << place.y() + place.height() << "]";
+}
+
 void CMainFrame::run_command(Command command) {
     if (m_idle.signing())
         return;

@@ -42,6 +42,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    /// Logs the window's place; it changes nothing.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int64_t on_message(const platform::Message& message);

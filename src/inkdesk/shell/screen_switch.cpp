@@ -1,6 +1,5 @@
 #include "screen_switch.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -20,11 +19,6 @@ std::vector<QRect> system_screens() {
             screens.push_back(screen->geometry());
     }
     return screens;
-}
-
-std::string edges(const QRect& rect) {
-    return "l = " + std::to_string(rect.left()) + ", t = " + std::to_string(rect.top()) +
-           ", r = " + std::to_string(rect.x() + rect.width()) + ", b = " + std::to_string(rect.y() + rect.height());
 }
 
 }  // namespace
@@ -53,7 +47,8 @@ bool ScreenSwitch::move_to_screen(const QRect& rect, int index) {
     m_frame.show();
     m_frame.setGeometry(rect);
     if (m_frame.geometry().topLeft() == rect.topLeft())
-        QZ_LOG(kInfo) << "screen pos, " << edges(rect);
+        QZ_LOG(kInfo) << "screen pos, l = " << rect.left() << ", t = " << rect.top()
+                      << ", r = " << rect.x() + rect.width() << ", b = " << rect.y() + rect.height();
     else
         QZ_LOG(kError) << "move to screen : " << index << " failed, err = the window manager placed it elsewhere";
     if (rect.left() != 0 || rect.top() != 0) {
@@ -108,6 +103,6 @@ void ScreenSwitch::switch_back_to_main_screen(const JsonParam* param) {
         return;
     }
     m_current = 0;
+    // The pointer stays where the person left it: a desktop program does not move it.
     switch_screen(0, param);
-    QCursor::setPos(500, 400);
 }
