@@ -265,13 +265,15 @@ TEST_F(Signing, AnOutputPlaceThatCannotBeWrittenKeepsTheInputAndFailsTheResult) 
     const Path not_a_folder = support::write_file("not a folder", "");
     const Path pdf = contract();
     const Bytes original = support::read_bytes(pdf);
-    m_reader.open(pdf, request_with(R"("IsDelete":"true","OutFilePath":{"Path":")" +
+    m_reader.open(pdf, request_with(R"("IsDelete":"true","GetPDFImage":"1","OutFilePath":{"Path":")" +
                                     base64_encode(not_a_folder.native()) + R"(","BaseName":"out"})"));
     m_pen.sign_field();
 
     const Json::Value result = finished();
     EXPECT_NE(result["SigResult"][0]["Result"], result_code::kSigned);
     EXPECT_TRUE(support::read_bytes(pdf) == original);
+    // Pages that could not be written there are not reported either.
+    EXPECT_EQ(result["ExpDocImage"].size(), 0u);
 }
 
 TEST_F(Signing, AReaderKilledWhileSigningLeavesTheOldDocumentOrTheNewOne) {
