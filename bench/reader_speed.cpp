@@ -29,13 +29,14 @@ using platform::Path;
 
 constexpr int kPages = 200;
 
-/// Each page green from its top to its middle, with drawing enough to bring the file to about 9 MB.
+/// Each page green from its top to its middle, and below that lines of small text enough to bring the file to about
+/// 9 MB, as in a long contract.
 Path big_file() {
-    std::string strokes;
-    for (int i = 0; i < 2200; ++i)
-        strokes += std::to_string(20 + i % 500) + " " + std::to_string(10 + i % 400) + " m 1 1 l S\n";
     support::SamplePage page;
-    page.draw("0.2 0.6 0.3 rg 0 421 595 421 re f 0 g\n" + strokes + strokes.substr(0, strokes.size() / 8));
+    page.draw("0.2 0.6 0.3 rg 0 421 595 421 re f 0 g\n");
+    for (int line = 0; line < 270; ++line)
+        page.text(20, 10 + line % 400,
+                  "Clause " + std::to_string(line) + " of a long contract, in words that fill the page", 6);
     return support::SamplePdf{std::vector(kPages, page)}.save("big.pdf");
 }
 
