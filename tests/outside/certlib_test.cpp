@@ -60,19 +60,24 @@ TEST(Binder, TakesTheRegisteredLibraryAndSaysWhatIsWrongWithIt) {
 TEST(Keys, AreListedWhileTheirFoldersAreThere) {
     ZRQUtil library;
     EXPECT_EQ(library.device_count(), 0);
+    EXPECT_THAT(library.users().value(), testing::IsEmpty());
+    EXPECT_THAT(library.device_serials().value(), testing::IsEmpty());
 
     const auto rsa = plug_in_key();
     // The last byte of 珅 in GBK is "|".
-    const auto sm2 = plug_in_new_key("a||b&&&珅", {"--type", "sm2", "--vid-pid", "ABCD_0102"});
+    const auto sm2 = plug_in_new_key("a||b&&&珅", {"--type", "sm2", "--vid-pid", "abCD_0102"});
+    const auto odd = plug_in_new_key("odd", {"--vid-pid", "12345_678"});
     write_file(rsa.folder.parent_path() / "broken" / "key.ini", "[Key]\nSerial=1\nContainer=2\n");
     EXPECT_THAT(library.users().value(),
-                ElementsAre(KeyUser{"张三", rsa.container}, KeyUser{"a  b   珅", sm2.container}));
-    EXPECT_THAT(library.device_serials().value(), ElementsAre(rsa.serial(), sm2.serial()));
+                ElementsAre(KeyUser{"张三", rsa.container}, KeyUser{"a  b   珅", sm2.container},
+                            KeyUser{"odd", odd.container}));
+    EXPECT_THAT(library.device_serials().value(), ElementsAre(rsa.serial(), sm2.serial(), odd.serial()));
     EXPECT_EQ(library.device_info(sm2.serial(), zrq::kDeviceVidPid), "ABCD_0102");
+    EXPECT_EQ(library.device_info(odd.serial(), zrq::kDeviceVidPid), "0000_0000");
     EXPECT_EQ(library.device_info(sm2.serial(), zrq::kDeviceKeyType), "SM2");
 
     std::filesystem::rename(sm2.folder, write_file("stick/readme", "").replace_filename("key"));
-    EXPECT_THAT(library.device_serials().value(), ElementsAre(rsa.serial()));
+    EXPECT_THAT(library.device_serials().value(), ElementsAre(rsa.serial(), odd.serial()));
     write_file(platform::config_folder() / "ZRQAppCOM.ini",
                "[ZRQAppCOM]\nKeyFolders=" + (support::home() / "stick").native());
     EXPECT_THAT(library.device_serials().value(), ElementsAre(sm2.serial()));
@@ -187,6 +192,30 @@ TEST(Signatures, AreAcceptedByOpenSslAndVerifyWithoutTheKey) {
         signature.back() ^= 1;
         EXPECT_FALSE(library.verify_signed_data(certificate, "contract", signature));
     }
+}
+
+TEST(Envelopes, AreOpenedByOpenSsl) {
+    const platform::Path authority = support::authority();
+    const Bytes server = support::read_bytes(platform::config_folder() / "serverCert.der");
+    const std::string password = R"(9`~!@#$%^&*()_+={}[]|\"')";  // 24 characters, as a submission uses
+    const std::string order = R"({"WONo":"合同"})";
+    ZRQUtil library;
+    const Bytes sealed_password = library.encrypt_for(server, password).value();
+    ASSERT_TRUE(library.set_encrypt_method(zrq::kTripleDesCbc));
+    const Bytes sealed_order = library.encrypt_with_key(password, order).value();
+
+    EXPECT_EQ(support::run({"openssl", "pkeyutl", "-decrypt", "-pkeyopt", "rsa_padding_mode:pkcs1", "-inkey",
+                            authority / "server.key", "-in", write_file("password", sealed_password)})
+                  .output,
+              password);
+    const auto opened_with = [&](const std::string& key) {
+        const ByteView iv = ByteView(sealed_order).first(8);
+        return support::run({"openssl", "enc", "-d", "-des-ede3-cbc", "-K", to_hex(key), "-iv", to_hex(iv), "-in",
+                             write_file("order", ByteView(sealed_order).subspan(8))});
+    };
+    EXPECT_EQ(opened_with(password).output, order);
+    EXPECT_NE(opened_with(std::string(password).replace(0, 1, "b")).status, 0);
+    EXPECT_FALSE(library.set_encrypt_method(0x2002));
 }
 
 TEST(Certificates, TellTheirOwnerAndTheirTimesInAnyZone) {

@@ -116,6 +116,17 @@ TEST(Checking, TakesTheExampleOfTheSm2Standard) {
     EXPECT_EQ(engine.verify(as_text(signature), digest), 0U);
     EXPECT_EQ(engine.verify(as_text(crypto::sm2::signature_to_der(signature)), digest), 0U);
     EXPECT_NE(engine.verify(damaged(to_text(signature), signature), digest), 0U);
+
+    // OpenSSL reads the example as we do.
+    const auto openssl_verify = [&](std::string_view message) {
+        return support::run({"openssl", "pkeyutl", "-verify", "-rawin", "-digest", "sm3", "-pkeyopt",
+                             "distid:1234567812345678", "-pubin", "-keyform", "DER", "-inkey",
+                             write_file("example.pub", public_key), "-in", write_file("message", message), "-sigfile",
+                             write_file("signature", crypto::sm2::signature_to_der(signature))})
+            .status;
+    };
+    EXPECT_EQ(openssl_verify("message digest"), 0);
+    EXPECT_NE(openssl_verify("message digesT"), 0);
 }
 
 }  // namespace

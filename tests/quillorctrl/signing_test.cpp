@@ -82,10 +82,22 @@ TEST(HandSigning, OpenSslAcceptsTheSm2SignatureValue) {
                                                   "302F 06092A864886F70D010904 3122 0420"),
                                      openssl({"dgst", "-sm3", "-binary"}, kContent)});
     const ql::SignedData parts(value);
-    openssl({"pkeyutl", "-verify", "-rawin", "-digest", "sm3", "-pkeyopt", "distid:1234567812345678", "-certin",
-             "-inkey", write_file("signer.der", engine.get(&Engine::get_der_cert)), "-in",
-             write_file("attributes", attributes), "-sigfile", write_file("signature", parts.signature())});
+    const std::string signer = write_file("signer.der", engine.get(&Engine::get_der_cert));
+    const auto sm2_verify = [&](ByteView signed_bytes, ByteView signature) {
+        return support::run({"openssl", "pkeyutl", "-verify", "-rawin", "-digest", "sm3", "-pkeyopt",
+                             "distid:1234567812345678", "-certin", "-inkey", signer, "-in",
+                             write_file("attributes", signed_bytes), "-sigfile", write_file("signature", signature)})
+            .status;
+    };
+    EXPECT_EQ(sm2_verify(attributes, parts.signature()), 0);
+    Bytes changed = attributes;
+    changed.back() ^= 1;
+    EXPECT_NE(sm2_verify(changed, parts.signature()), 0);
+    changed = to_bytes(parts.signature());
+    changed[changed.size() / 2] ^= 1;
+    EXPECT_NE(sm2_verify(attributes, changed), 0);
     EXPECT_EQ(ts_verify(parts, parts.signature()), 0);
+    EXPECT_NE(ts_verify(parts, changed), 0);
     EXPECT_EQ(platform::from_gbk(engine.get(&Engine::get_singer_by_cert)), "手写签名人");
 }
 
@@ -135,6 +147,17 @@ TEST(HandSigning, TheCertificateHoldsTheDocumentsDigestAndWhatWasDrawn) {
     int height = 0;
     engine.get_sign_image_size(width, height);
     EXPECT_EQ(std::pair(width, height), std::pair(script.RefWidth, script.RefHeight));
+
+    // OpenSSL finds the same in the certificate.
+    const std::string certificate = write_file("event.der", checker.get(&Engine::get_der_cert));
+    const std::string dump = openssl({"asn1parse", "-inform", "DER", "-in", certificate});
+    const size_t extension = dump.find(std::string(":") + kEvidenceOid);
+    ASSERT_NE(extension, std::string::npos);
+    const size_t line = dump.find('\n', extension) + 1;
+    const std::string offset(platform::trimmed(std::string_view(dump).substr(line, dump.find(':', line) - line)));
+    EXPECT_THAT(openssl({"asn1parse", "-inform", "DER", "-in", certificate, "-strparse", offset}),
+                testing::AllOf(testing::HasSubstr("UTF8STRING"), testing::HasSubstr(evidence.DocHash.Value),
+                               testing::HasSubstr(script.Data)));
 }
 
 TEST(HandSigning, FollowsTheServersClockInAnyZone) {
@@ -168,14 +191,18 @@ TEST(HandSigning, AServerThatFailsLeavesNoSignature) {
         {"2101:truncate", 0x0E010004},
         {"2101:garble", ql::kTimeStampNotValid},
         {"3201:garble", ql::kCertificateNotValid},
+        {"2101:stall", 0x0E010004},
     };
     for (const auto& [script, expected] : cases) {
         const VerificationServer server({"--script", script});
+        server.set_client_timeout(1);
+        const platform::Deadline usual_timeout(std::chrono::seconds(30));
         Engine engine(kByHand, SIG_ALG_SM2);
         engine.set_timestamp_attr(true);
         if (const uint32_t code = engine.sign(); code != 0) {
             EXPECT_EQ(code, expected) << script;
             EXPECT_EQ(engine.get(&Engine::get_sign_value), "") << script;
+            EXPECT_FALSE(usual_timeout.passed()) << script;
         } else {
             EXPECT_EQ(engine.put(&Engine::verify_cert, engine.get(&Engine::get_der_cert)), expected) << script;
         }

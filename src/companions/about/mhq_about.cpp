@@ -1,11 +1,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QIcon>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "MHQAbout.h"
+#include "mhqadaptor/rich_static.h"
 #include "platform/text.h"
 #include "ui/widget_port.h"
 
@@ -44,13 +44,16 @@ private:
         add_text(QString::fromStdString(platform::from_gbk(gbk)), {kValueLeft, top}, 24);
     }
 
+    /// Centred in a line of its own height.
     void add_text(const QString& text, QPoint corner, int pixels) {
-        auto* label = new QLabel(this);
-        label->setTextFormat(Qt::PlainText);
+        auto* label = new CRichStatic(this);
+        QFont font = label->font();
+        font.setPixelSize(pixels);
+        label->setFont(font);
+        label->set_text_colour(Qt::white);
         label->setText(text);
-        label->setStyleSheet(QString("color: white; font-size: %1px").arg(pixels));
-        label->setMinimumHeight(kLineHeight);
-        label->move(corner);
+        label->resize(label->sizeHint());
+        label->move(corner + QPoint(0, std::max(0, kLineHeight - label->height()) / 2));
     }
 };
 

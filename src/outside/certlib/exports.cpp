@@ -46,10 +46,17 @@ std::string input(const char* gbk) {
     return gbk ? platform::from_gbk(gbk) : std::string();
 }
 
+/// Nothing is an answer too, such as the list of keys when none is plugged in.
 Code output(ByteView bytes, uint8_t* buffer, int32_t* length) {
     const auto size = checked_cast<int32_t>(bytes.size());
     if (!length || !size)
         return kBadArgument;
+    if (*size == 0) {
+        if (buffer && *length > 0)
+            buffer[0] = 0;
+        *length = 0;
+        return kOk;
+    }
     const int32_t capacity = std::exchange(*length, *size);
     if (!buffer)
         return kOk;

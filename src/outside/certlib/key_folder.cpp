@@ -1,6 +1,7 @@
 #include "key_folder.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "common/ini_parser.h"
 #include "crypto/private_key.h"
@@ -25,6 +26,18 @@ constexpr std::chrono::seconds kLockPatience{30};
 /// Serial numbers and container ids stand in lists, so they must hold no separator.
 bool is_identifier(const std::string& text) {
     return !text.empty() && text.size() <= kMaxIdentifierSize && platform::percent_encode(text) == text;
+}
+
+/// "VVVV_PPPP" in upper-case hexadecimal, as a USB device reports its ids; "0000_0000" for anything else.
+std::string vid_pid_of(std::string text) {
+    constexpr size_t kSeparatorAt = 4;
+    const auto is_digit_or_separator = [&](const char& c) {
+        return &c - text.data() == kSeparatorAt ? c == '_' : std::isxdigit(static_cast<uint8_t>(c)) != 0;
+    };
+    if (text.size() != 2 * kSeparatorAt + 1 || !std::ranges::all_of(text, is_digit_or_separator))
+        return "0000_0000";
+    std::ranges::transform(text, text.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
 }
 
 std::vector<platform::Path> sorted_entries(const platform::Path& folder) {
@@ -76,7 +89,7 @@ std::optional<KeyFolder> KeyFolder::open(const platform::Path& folder) {
     key.m_folder = folder;
     key.m_serial = description.get_string("Serial", "Key");
     key.m_container_id = description.get_string("Container", "Key");
-    key.m_vid_pid = description.get_string("VidPid", "Key", "0000_0000");
+    key.m_vid_pid = vid_pid_of(description.get_string("VidPid", "Key"));
     auto certificates = crypto::certificates_from_pem(platform::read_file(folder / kCertificateFile).value_or(Bytes()));
     if (!is_identifier(key.m_serial) || !is_identifier(key.m_container_id) || certificates.empty())
         return std::nullopt;

@@ -8,6 +8,7 @@
 /// Every function takes the handle first and returns 0 or a code below. Texts are GBK and end with a NUL; certificates
 /// are DER. For an output, the capacity goes in and the length comes out. A null buffer asks for the length alone; a
 /// buffer that is too small gives kBufferTooSmall and the length needed. A NUL follows the output where there is room.
+/// A list may be empty, as the list of keys is when none is plugged in.
 /// A handle is used by one thread at a time.
 
 namespace zrq {
