@@ -9,8 +9,11 @@
 // what pdfsig says of it, and ends with 1 when the file is not signed.
 
 #include <QImage>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 #include "common/sign_result.h"
 #include "platform/text.h"
@@ -24,6 +27,34 @@ namespace {
 
 using platform::Path;
 using support::Reader;
+
+/// The reader that is running, for the signal watcher.
+std::atomic<pid_t> g_reader{0};
+
+/// Ctrl+C and the like end the reader, so that the steps that wait for it come to an end and everything that was
+/// started here is stopped on the way out.
+void end_the_reader_on_signals() {
+    static sigset_t signals;
+    sigemptyset(&signals);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&signals, number);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([] {
+        for (int number = 0;;) {
+            sigwait(&signals, &number);
+            if (const pid_t reader = g_reader.load(); reader > 0)
+                kill(reader, SIGTERM);
+            else
+                std::_Exit(128 + number);
+        }
+    }).detach();
+}
+
+/// Started with the program, so that the signal watcher knows it.
+void start(Reader& reader, const Path& pdf, const std::string& request) {
+    reader.open(pdf, request);
+    g_reader = reader.child().process().pid();
+}
 
 /// The sample contract's title, which no other file is likely to have.
 bool is_sample_contract(const Path& pdf) {
@@ -67,7 +98,7 @@ int open_for_a_person(const Path& pdf) {
     Reader reader;
     prepare(reader, "1");
     const Path copy = working_copy(pdf);
-    reader.open(copy, request_for(pdf));
+    start(reader, copy, request_for(pdf));
     std::cout << "Click the red field and sign with the mouse; or press F9 and click where the USB key's seal is to go "
                  "(PIN "
               << support::kKeyPin << "). Close the reader when done.\n"
@@ -81,7 +112,7 @@ int sign_with_pen(const Path& in, const Path& out) {
     Reader reader;
     prepare(reader, "4");
     const Path copy = working_copy(in);
-    reader.open(copy, request_for(in));
+    start(reader, copy, request_for(in));
     support::Pen(display, reader).sign_field();
     // The reader closes by itself after signing, unless it has something to say.
     (void)support::wait_until([&] { return !reader.child().process().running() || reader.shows_message_box(); });
@@ -114,7 +145,7 @@ int take_screenshots(const Path& sample, const Path& folder) {
     const support::Display display(1280, 880);
     Reader reader;
     prepare(reader, "3");
-    reader.open(working_copy(sample), request_for(sample));
+    start(reader, working_copy(sample), request_for(sample));
     const std::string window = reader.main_window();
     const support::Pen pen(display, reader);
     const support::ScreenRect field = pen.field();
@@ -138,6 +169,7 @@ int take_screenshots(const Path& sample, const Path& folder) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    end_the_reader_on_signals();
     try {
         support::plug_in_key(support::KeyType::kRsa);
         const support::VerificationServer server;
