@@ -73,6 +73,15 @@ std::vector<KeyCommand> OtgKey::take_commands() {
     return commands;
 }
 
+std::vector<std::string> OtgKey::take_instructions() {
+    constexpr size_t kVendorBytes = 4;
+    constexpr size_t kInstructionDigits = 8;
+    std::vector<std::string> instructions;
+    for (const KeyCommand& command : take_commands())
+        instructions.push_back(command.cdb.substr(kVendorBytes, kInstructionDigits));
+    return instructions;
+}
+
 SigningPad::SigningPad(std::vector<std::string> options) : OtgKey("pad", as_pad(std::move(options))) {}
 
 void SigningPad::write(const std::vector<PenSample>& samples) {

@@ -9,7 +9,7 @@ constexpr QSize kSize(640, 320);
 /// A mouse or a finger reports no pressure.
 constexpr double kOrdinaryPressure = 0.5;
 
-void paint_paper(QPainter& painter, const QRect& area, bool with_hint) {
+void paint_paper(QPainter& painter, const QRect& area, const char* hint) {
     painter.fillRect(area, Qt::white);
     painter.setPen(QColor(0xC4, 0xCA, 0xD3));
     painter.drawRect(area.adjusted(0, 0, -1, -1));
@@ -17,11 +17,11 @@ void paint_paper(QPainter& painter, const QRect& area, bool with_hint) {
     const int baseline = area.height() * 3 / 4;
     painter.setPen(QPen(QColor(0xC4, 0xCA, 0xD3), 1, Qt::DashLine));
     painter.drawLine(40, baseline, area.width() - 40, baseline);
-    if (with_hint) {
+    if (hint) {
         QFont font = painter.font();
         font.setPixelSize(26);
         painter.setFont(font);
-        painter.drawText(area, Qt::AlignCenter, "请在此处签名");
+        painter.drawText(area, Qt::AlignCenter, QString::fromUtf8(hint));
     }
 }
 
@@ -109,7 +109,7 @@ int64_t CHWInput::on_message(const platform::Message& message) {
 
 void CHWInput::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint_paper(painter, rect(), !m_handwriting || m_handwriting->empty());
+    paint_paper(painter, rect(), !m_handwriting || m_handwriting->empty() ? m_source.hint() : nullptr);
     if (m_handwriting) {
         painter.setTransform(device_to_window());
         m_handwriting->paint(painter);

@@ -38,6 +38,8 @@ public:
 
     /// Whether the mouse, a finger or a stylus on the input window writes.
     virtual bool uses_pointer() const { return false; }
+    /// Shown on the input window until there is ink, in UTF-8.
+    virtual const char* hint() const { return "请在此处签名"; }
 
     /// A message that has reached the input window.
     virtual void on_message(const platform::Message&) {}

@@ -1,3 +1,5 @@
+#include <openssl/x509.h>
+
 #include "pad_calls.h"
 #include "platform/folders.h"
 #include "platform/library.h"
@@ -20,6 +22,19 @@ std::string info_text(int32_t kind) {
     EXPECT_EQ(getDevInfo(nullptr, &kind, &out), SAR_OK);
     EXPECT_EQ(out.len, 128);
     return text.c_str();
+}
+
+/// Asks the openssl program, which shares none of our SM2 code, whether the signature fits the digest under the key.
+bool openssl_verifies(ByteView point, ByteView digest, ByteView signature) {
+    const Bytes key = crypto::to_der<EVP_PKEY>(crypto::sm2::public_key(point).get(), i2d_PUBKEY);
+    return support::run({"openssl", "pkeyutl", "-verify", "-pubin", "-keyform", "DER", "-inkey",
+                         support::write_file("key.der", key), "-in", support::write_file("digest", digest), "-sigfile",
+                         support::write_file("signature.der", crypto::sm2::signature_to_der(signature))})
+               .status == 0;
+}
+
+Bytes openssl_sm3(ByteView data) {
+    return to_bytes(support::run({"openssl", "dgst", "-sm3", "-binary"}, data).output);
 }
 
 int32_t start_pen(platform::WindowHandle window) {
@@ -101,6 +116,10 @@ TEST(Pad, SignsWithAFreshKeyThatItsOwnKeyVouchesFor) {
     EXPECT_TRUE(first.holds(pad.device_key()));
     EXPECT_TRUE(second.holds(pad.device_key()));
     EXPECT_NE(first.event_key, second.event_key);
+    EXPECT_TRUE(openssl_verifies(first.event_key, first.hash, first.by_event_key));
+    EXPECT_TRUE(
+        openssl_verifies(pad.device_key(), openssl_sm3(concat({first.data, first.event_key})), first.by_device));
+    EXPECT_FALSE(openssl_verifies(second.event_key, first.hash, first.by_event_key));
 
     pad.take_commands();
     EXPECT_EQ(EventSignature(Bytes(513)).result, SAR_FAIL);

@@ -54,7 +54,11 @@ void answer_library(ByteView reply) {
 TEST(Relay, CarriesKeyCommandsWhenThePadMayNotBeOpened) {
     sim::SigningPad pad({"--service-only"});
     void* handle = nullptr;
-    EXPECT_EQ(openDev(&handle, 1), SAR_FAIL) << "no service yet";
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(openDev(&handle, 2), SAR_FAIL) << "no service yet";
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(waited >= std::chrono::milliseconds(1900) && waited < std::chrono::milliseconds(4500))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
 
     Service service;
     for (int round = 0; round < 2; ++round) {

@@ -1,6 +1,7 @@
 #include "common/sign_device.h"
 #include "driver.h"
 #include "evidence/cert_oid.h"
+#include "pkcs7.h"
 #include "platform/secrets.h"
 #include "sim/key_fixture.h"
 
@@ -35,6 +36,21 @@ TEST(PadSigning, SignsInsideThePadWithACertificateForItsKey) {
     CertOID evidence;
     CertOIDParser::parse_cert_oid(evidence, checker.get(&Engine::get_cert_oid_data));
     EXPECT_THAT(evidence.BioFeature.Script.Device.SerialNumber, testing::StartsWith("SIM"));
+
+    // The pad signs the digest of the attributes as it is, for its key is made only then; OpenSSL agrees.
+    const Bytes attributes = concat({support::hex("314C 3019 06092A864886F70D010903 310C 060A2A811CCF550601040201"
+                                                  "302F 06092A864886F70D010904 3122 0420"),
+                                     openssl({"dgst", "-sm3", "-binary"}, kContent)});
+    const ql::SignedData parts(value);
+    const auto sm2_verify = [&](ByteView signed_bytes) {
+        return support::run({"openssl", "pkeyutl", "-verify", "-certin", "-inkey",
+                             support::write_file("signer.der", engine.get(&Engine::get_der_cert)), "-in",
+                             support::write_file("digest", openssl({"dgst", "-sm3", "-binary"}, signed_bytes)),
+                             "-sigfile", support::write_file("signature", parts.signature())})
+            .status;
+    };
+    EXPECT_EQ(sm2_verify(attributes), 0);
+    EXPECT_NE(sm2_verify(concat({attributes, Bytes{0}})), 0);
 }
 
 TEST(PadSigning, NeedsThePadThatTheServerKnowsAndItsPin) {

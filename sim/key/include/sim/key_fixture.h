@@ -32,6 +32,8 @@ public:
 
     /// The commands since the last call, or since it was plugged in.
     std::vector<KeyCommand> take_commands();
+    /// Only the CLA, INS, P1 and P2 of each, such as "80C60000".
+    std::vector<std::string> take_instructions();
 
 private:
     std::vector<std::string> m_arguments;

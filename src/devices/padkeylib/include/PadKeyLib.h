@@ -12,7 +12,8 @@
 // such as 0x0A000024 for a wrong PIN and 0x0A000025 for a locked one. A missing argument gives 0xFFFFFFFF.
 //
 //   to sign:     closeDev, openDev, getDevInfo, loginDev, genKeyPairAndSign, closeDev
-//   to capture:  openDev, Signature, Kave_Init, Kave_Packets_Get for each message, CloseSignature, Kave_Close
+//   to capture:  openDev, Signature, Kave_Init, Kave_Packets_Get for each message, CloseSignature, Kave_Close,
+//                closeDev
 
 /// Sent, not posted, once for each report, with both parameters 0.
 constexpr uint32_t kPadReportMessage = 1124;

@@ -1,0 +1,98 @@
+// The token library's readers of token replies, before a token that answers from a script. The first byte picks what
+// the library does; the rest are the replies, each a 16-bit little-endian length and that many bytes, status included.
+
+#include "apdu.h"
+#include "blobs.h"
+#include "frame.h"
+#include "objects.h"
+#include "support/home.h"
+#include "token_info.h"
+
+namespace {
+
+using namespace token;
+
+class ScriptedToken final : public Device {
+public:
+    explicit ScriptedToken(ByteView script) : m_script(script) {}
+
+    bool open() override { return true; }
+    bool present() override { return true; }
+    std::string name() const override { return "scripted token"; }
+    DeviceKind kind() const override { return DeviceKind::kPcsc; }
+
+    /// The next reply; once the script is used up, nothing comes back.
+    std::optional<Bytes> next() {
+        if (m_script.size() < 2)
+            return std::nullopt;
+        const size_t size = std::min<size_t>(load_le<uint16_t>(m_script), m_script.size() - 2);
+        Bytes reply = to_bytes(m_script.subspan(2, size));
+        m_script = m_script.subspan(2 + size);
+        return reply;
+    }
+
+protected:
+    std::optional<Bytes> exchange(ByteView, const Bytes*) override { return next(); }
+
+private:
+    ByteView m_script;
+};
+
+void exercise(uint8_t which, const std::shared_ptr<ScriptedToken>& token) {
+    switch (which % 6) {
+        case 0: {
+            GmDev gm(token);
+            gm.select_root();
+            gm.app_names();
+            break;
+        }
+        case 1: {
+            GmDev gm(token);
+            GmApp app(gm, 0x0100, "app");
+            if (app.open()) {
+                app.reselect();
+                app.retry_pending_deletions();
+                app.free_file_id();
+            }
+            break;
+        }
+        case 2: {
+            const Bytes reply = token->next().value_or(Bytes());
+            for (const int type : {1, 2}) {
+                try {
+                    public_key_blob(type, reply);
+                } catch (const Failure&) {
+                }
+            }
+            break;
+        }
+        case 3:
+            read_file(*token, 0x0110, 3, 700);
+            write_file(*token, 0x0110, 1, Bytes(600, 0x5A));
+            enum_files(*token);
+            file_number(*token);
+            break;
+        case 4: {
+            const TokenInfo info(*token);
+            info.capabilities();
+            info.identity();
+            info.buffer_size();
+            info.firmware_version();
+            break;
+        }
+        default:
+            token_random(*token, 20);
+            pins::proof(*token, Bytes(32, 1));
+            break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const support::IsolatedHome home;
+    if (size == 0)
+        return 0;
+    exercise(data[0], std::make_shared<ScriptedToken>(ByteView(data + 1, size - 1)));
+    return 0;
+}

@@ -1,0 +1,111 @@
+#include "apdu.h"
+
+#include <algorithm>
+
+#include "crypto/cipher.h"
+#include "platform/secrets.h"
+
+namespace token {
+namespace {
+
+constexpr size_t kShortest = 255;
+constexpr size_t kDesBlock = 8;
+constexpr size_t kMessagingKeySize = 16;
+
+Bytes des(ByteView key, ByteView block, bool encrypting) {
+    const crypto::CipherSetup setup{crypto::Cipher::kDes, key, {}};
+    return (encrypting ? crypto::encrypt(setup, block) : crypto::decrypt(setup, block)).value_or(Bytes(kDesBlock));
+}
+
+}  // namespace
+
+Apdu& Apdu::body(ByteView data) {
+    if (data.size() > kLongestBody)
+        return *this;
+    if (data.size() <= kShortest) {
+        m_bytes[4] = static_cast<uint8_t>(data.size());
+    } else {
+        m_bytes[4] = static_cast<uint8_t>(data.size() >> 8);
+        m_bytes.push_back(static_cast<uint8_t>(data.size()));
+    }
+    append(m_bytes, data);
+    return *this;
+}
+
+Apdu& Apdu::body16(uint16_t value) {
+    Bytes data;
+    append_be<uint16_t>(data, value);
+    return body(data);
+}
+
+Apdu& Apdu::body_or_extended(ByteView data, size_t limit) {
+    if (data.size() < limit)
+        return body(data);
+    m_bytes[4] = 0;
+    append_be<uint16_t>(m_bytes, static_cast<uint16_t>(data.size()));
+    append(m_bytes, data);
+    return *this;
+}
+
+Apdu& Apdu::two_byte_body(ByteView data) {
+    m_bytes[4] = static_cast<uint8_t>(data.size() >> 8);
+    m_bytes.push_back(static_cast<uint8_t>(data.size()));
+    append(m_bytes, data);
+    return *this;
+}
+
+void Apdu::attach_mac(ByteView key, ByteView challenge) {
+    m_bytes[4] = static_cast<uint8_t>(m_bytes[4] + kMacSize);
+    append(m_bytes, retail_mac(key, challenge, m_bytes));
+}
+
+Bytes retail_mac(ByteView key, ByteView iv, ByteView data) {
+    if (key.size() != 2 * kDesBlock || iv.size() != kDesBlock)
+        return Bytes(kMacSize, 0);
+    Bytes padded = to_bytes(data);
+    padded.push_back(0x80);
+    while (padded.size() % kDesBlock != 0)
+        padded.push_back(0);
+    const ByteView k1 = key.first(kDesBlock), k2 = key.subspan(kDesBlock);
+    Bytes h = to_bytes(iv);
+    for (size_t offset = 0; offset < padded.size(); offset += kDesBlock) {
+        for (size_t i = 0; i < kDesBlock; ++i)
+            h[i] ^= padded[offset + i];
+        h = des(k1, h, true);
+    }
+    h = des(k1, des(k2, h, false), true);
+    h.resize(kMacSize);
+    return h;
+}
+
+Answer send(Device& device, const Apdu& command) {
+    Answer answer;
+    answer.status = device.transmit(command.bytes(), &answer.data);
+    return answer;
+}
+
+Bytes token_random(Device& device, size_t count) {
+    Bytes gathered;
+    while (gathered.size() < count) {
+        const Answer answer = send(device, Apdu(0x00, 0x84, 0x00, 0x00, kChallengeSize));
+        if (!answer.ok() || answer.data.empty())
+            break;
+        const size_t taken = std::min<size_t>({answer.data.size(), kChallengeSize, count - gathered.size()});
+        append(gathered, ByteView(answer.data).first(taken));
+    }
+    return gathered;
+}
+
+Answer send_with_mac(Device& device, Apdu command) {
+    const platform::NamedLock::Guard held(device_lock(device.name()));
+    const Bytes challenge = token_random(device, kChallengeSize);
+    command.attach_mac(messaging_key().view(), challenge);
+    return send(device, command);
+}
+
+SecretBytes messaging_key() {
+    auto key = platform::secrets::key_or_generate("TokenMessagingKey", kMessagingKeySize);
+    return key && key->size() == kMessagingKeySize ? std::move(*key) : SecretBytes();
+}
+
+}  // namespace token

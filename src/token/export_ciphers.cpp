@@ -1,0 +1,343 @@
+// Session keys and the block ciphers that the token runs: SM1 and SSF33, in ECB or CBC, with or without padding.
+
+#include <algorithm>
+#include <cstring>
+
+#include "session.h"
+#include "token_info.h"
+#include "torvex.h"
+
+using namespace token;
+
+namespace {
+
+constexpr size_t kLongestWrappedKey = 512;
+constexpr uint32_t kLongestSm2Cipher = 416;
+constexpr size_t kCoordinate = 32;
+constexpr size_t kLongestChunk = 16368;
+constexpr size_t kFallbackChunk = 240;
+constexpr size_t kPcscReplyPrefix = 6;
+constexpr uint8_t kModeEcbEncrypt = 0x00, kModeEcbDecrypt = 0x02, kModeCbcEncrypt = 0x04, kModeCbcDecrypt = 0x06;
+/// The family's tag in the command blocks of its SCSI bulk commands.
+constexpr uint8_t kModelTag[] = {'T', 'O', 'K', 'N'};
+
+uint8_t setup_command(uint32_t algorithm) {
+    return is_ssf33(algorithm) ? 0x03 : 0x01;
+}
+
+/// The SCSI command block of a bulk command: ten bytes for SM1, seven for SSF33.
+Bytes scsi_header(uint32_t algorithm, uint8_t sub) {
+    Bytes header{0xFD, sub};
+    header.insert(header.end(), std::begin(kModelTag), std::end(kModelTag));
+    if (!is_ssf33(algorithm))
+        header.insert(header.end(), {0x00, 0x00, 0x00});
+    header.push_back(0x55);
+    return header;
+}
+
+/// Sends one bulk command; the result without the PC/SC prefix, or nothing when the token refused.
+std::optional<Bytes> bulk(Device& device, uint32_t algorithm, uint8_t sub, ByteView payload) {
+    Bytes reply;
+    uint32_t status = kNoAnswer;
+    if (device.kind() == DeviceKind::kPcsc) {
+        status = device.transmit(torvex::bulk(sub, payload).bytes(), &reply);
+        if (status == kSuccess && sub % 2 == 0) {
+            if (reply.size() < kPcscReplyPrefix)
+                return std::nullopt;
+            reply.erase(reply.begin(), reply.begin() + kPcscReplyPrefix);
+        }
+    } else {
+        const Bytes header = scsi_header(algorithm, sub);
+        status = device.transmit(payload, &reply, &header);
+    }
+    if (status != kSuccess)
+        return std::nullopt;
+    return reply;
+}
+
+size_t chunk_size(Device& device) {
+    const size_t buffer = TokenInfo(device).buffer_size();
+    const size_t chunk = std::min(kLongestChunk, buffer / kBlockSize * kBlockSize);
+    return chunk == 0 ? kFallbackChunk : chunk;
+}
+
+/// Runs whole blocks through the token, in chunks as large as its buffer takes. SAR_FAIL when it refuses or answers
+/// with another length.
+Bytes run_blocks(Device& device, const SessionKey& key, ByteView blocks) {
+    Bytes output;
+    const size_t chunk = chunk_size(device);
+    for (size_t done = 0; done < blocks.size(); done += chunk) {
+        const ByteView piece = blocks.subspan(done, std::min(chunk, blocks.size() - done));
+        const auto result = bulk(device, key.algorithm, static_cast<uint8_t>(setup_command(key.algorithm) + 1), piece);
+        require(result && result->size() == piece.size(), SAR_FAIL);
+        append(output, *result);
+    }
+    return output;
+}
+
+/// How many bytes an update holds back: encryption always keeps 1 to 16, decryption keeps all up to 16.
+size_t held_back(const BlockCipher& cipher, size_t total) {
+    if (!cipher.encrypting && total <= kBlockSize)
+        return total;
+    if (total < kBlockSize)
+        return total;
+    return total % kBlockSize == 0 ? kBlockSize : total % kBlockSize;
+}
+
+BlockCipher& cipher_of(const HandleCall& call, HANDLE handle) {
+    SessionKey& key = *call.entry().key;
+    require(key.cipher.has_value(), SAR_INVALIDHANDLEERR);
+    require(engine::owns(call.device().name(), handle), SAR_FAIL);
+    return *key.cipher;
+}
+
+uint32_t update(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bool encrypting, const Trace& scope) {
+    require(!data.empty() && data.data() && length, SAR_INVALIDPARAMERR);
+    const HandleCall call(handle, Handle::kSessionKey);
+    BlockCipher& cipher = cipher_of(call, handle);
+    require(cipher.encrypting == encrypting, SAR_KEYUSAGEERR);
+    const size_t total = cipher.carry.size() + data.size();
+    const size_t ready = total - held_back(cipher, total);
+    if (!out || *length == 0) {
+        // An estimate that always has room: the next multiple of the block above the data.
+        *length = static_cast<uint32_t>((data.size() / kBlockSize + 1) * kBlockSize);
+        return SAR_OK;
+    }
+    if (*length < ready) {
+        *length = static_cast<uint32_t>(ready);
+        return SAR_BUFFER_TOO_SMALL;
+    }
+    Bytes all = concat({cipher.carry, data});
+    const Bytes result = run_blocks(call.device(), *call.entry().key, ByteView(all).first(ready));
+    cipher.carry.assign(all.begin() + static_cast<long>(ready), all.end());
+    wipe(all.data(), all.size());
+    std::ranges::copy(result, out);
+    *length = static_cast<uint32_t>(result.size());
+    scope.message("ulDataLen = %zu, *pulEncryptedLen = %u, data.size() = %zu\n", data.size(), *length, result.size());
+    return SAR_OK;
+}
+
+/// The size of what Final gives for what is held: exactly, or as most for a decryption whose padding goes.
+size_t final_size(const BlockCipher& cipher) {
+    if (cipher.encrypting && cipher.padded)
+        return cipher.carry.size() / kBlockSize * kBlockSize + kBlockSize;
+    return cipher.carry.size();
+}
+
+uint32_t finish(HANDLE handle, uint8_t* out, uint32_t* length, bool encrypting) {
+    require(length != nullptr, SAR_INVALIDPARAMERR);
+    const HandleCall call(handle, Handle::kSessionKey);
+    SessionKey& key = *call.entry().key;
+    BlockCipher& cipher = cipher_of(call, handle);
+    require(cipher.encrypting == encrypting, SAR_KEYUSAGEERR);
+    const size_t size = final_size(cipher);
+    if (!out) {
+        *length = static_cast<uint32_t>(size);
+        return SAR_OK;
+    }
+    require(*length >= size, SAR_BUFFER_TOO_SMALL);
+    Bytes last = cipher.carry;
+    if (encrypting && cipher.padded) {
+        const auto pad = static_cast<uint8_t>(kBlockSize - last.size() % kBlockSize);
+        last.insert(last.end(), pad, pad);
+    }
+    require(last.size() % kBlockSize == 0 && last.size() <= kBlockSize * 2, SAR_INDATALENERR);
+    Bytes result = last.empty() ? Bytes() : run_blocks(call.device(), key, last);
+    cipher.carry.clear();
+    if (!encrypting && cipher.padded && !result.empty()) {
+        // Lenient: a last block that does not end in valid padding is given whole.
+        const uint8_t pad = result.back();
+        if (pad >= 1 && pad <= kBlockSize &&
+            std::all_of(result.end() - pad, result.end(), [&](uint8_t b) { return b == pad; }))
+            result.resize(result.size() - pad);
+    }
+    engine::release(key.holder);
+    std::ranges::copy(result, out);
+    *length = static_cast<uint32_t>(result.size());
+    return SAR_OK;
+}
+
+/// One-shot: update and final behind it, or the size of both.
+uint32_t whole(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bool encrypting, const Trace& scope) {
+    require(handle && data.data() && length, SAR_INVALIDPARAMERR);
+    size_t size = 0;
+    {
+        const HandleCall call(handle, Handle::kSessionKey);
+        const BlockCipher& cipher = cipher_of(call, handle);
+        require(cipher.encrypting == encrypting, SAR_KEYUSAGEERR);
+        if ((!cipher.padded || !encrypting) && data.size() % kBlockSize != 0)
+            fail(SAR_INDATAERR);
+        const size_t total = cipher.carry.size() + data.size();
+        size = encrypting && cipher.padded ? total / kBlockSize * kBlockSize + kBlockSize : total;
+    }
+    if (!out) {
+        *length = static_cast<uint32_t>(size);
+        return SAR_OK;
+    }
+    if (*length < size) {
+        *length = static_cast<uint32_t>(size);
+        return SAR_BUFFER_TOO_SMALL;
+    }
+    uint32_t first = *length;
+    uint32_t result = data.empty() ? (first = 0, SAR_OK) : update(handle, data, out, &first, encrypting, scope);
+    if (result != SAR_OK)
+        return result;
+    uint32_t second = *length - first;
+    result = finish(handle, out + first, &second, encrypting);
+    if (result == SAR_OK)
+        *length = first + second;
+    return result;
+}
+
+uint32_t init(HANDLE hKey, const BLOCKCIPHERPARAM& param, bool encrypting) {
+    const Handle peeked = HandleCall::peek(hKey, Handle::kSessionKey);
+    SessionKey& key = *peeked.key;
+    require(param.IVLen <= sizeof param.IV, SAR_INVALIDPARAMERR);
+    if (encrypting)
+        require(!is_cbc(key.algorithm) || param.IVLen != 0, SAR_INVALIDPARAMERR);
+    engine::acquire(key.holder);  // before the device lock, which the holder needs to finish
+    try {
+        const HandleCall call(hKey, Handle::kSessionKey);
+        const bool cbc = is_cbc(key.algorithm);
+        Bytes setup{
+            0x00, 0x00, 0x00,
+            cbc ? (encrypting ? kModeCbcEncrypt : kModeCbcDecrypt) : (encrypting ? kModeEcbEncrypt : kModeEcbDecrypt)};
+        append(setup, key.key.view());
+        if (cbc)
+            append(setup, ByteView(param.IV, param.IVLen));
+        engine::claim(call.device().name(), hKey);
+        const bool accepted = bulk(call.device(), key.algorithm, setup_command(key.algorithm), setup).has_value();
+        wipe(setup.data(), setup.size());
+        require(accepted, SAR_FAIL);
+        key.cipher = BlockCipher{encrypting, param.PaddingType != 0, true, {}};
+    } catch (...) {
+        engine::release(key.holder);
+        throw;
+    }
+    return SAR_OK;
+}
+
+}  // namespace
+
+uint32_t SKF_SetSymmKey(DEVHANDLE hDev, const uint8_t* pbKey, uint32_t ulAlgID, HANDLE* phKey) {
+    return exported(
+        text("_SKF_SetSymmKey(0x%zx, 0x%zx, 0x%x, 0x%zx)", address(hDev), address(pbKey), ulAlgID, address(phKey)),
+        SAR_OBJERR, [&](const Trace&) {
+            require_arguments({hDev, pbKey, phKey});
+            const DeviceCall call(hDev);
+            require_block_algorithm(ulAlgID);
+            auto key = std::make_shared<SessionKey>();
+            key->device = call.gm().device();
+            key->algorithm = ulAlgID;
+            key->key = SecretBytes(ByteView(pbKey, kSessionKeySize));
+            *phKey = add_session_key(call.gm(), std::move(key));
+            return SAR_OK;
+        });
+}
+
+uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uint8_t* pbWrapedData,
+                              uint32_t ulWrapedLen, HANDLE* phKey) {
+    return exported(text("_SKF_ImportSessionKey(0x%zx, %d, 0x%zx, %d, 0x%zx)", address(hContainer), ulAlgId,
+                         address(pbWrapedData), ulWrapedLen, address(phKey)),
+                    SAR_OBJERR, [&](const Trace&) {
+                        require_arguments({hContainer, pbWrapedData, phKey});
+                        const engine::Hold engine;
+                        const ContainerCall call(hContainer);
+                        const Container& container = call.container();
+                        require(container.type != 0, SAR_KEYUSAGEERR);
+                        Bytes wrapped;
+                        if (container.type == 1) {
+                            require(ulWrapedLen <= kLongestWrappedKey, SAR_INVALIDPARAMERR);
+                            wrapped.assign(pbWrapedData, pbWrapedData + ulWrapedLen);
+                        } else {
+                            require(ulWrapedLen >= sizeof(ECCCIPHERBLOB) - 1, SAR_INVALIDPARAMERR);
+                            const auto* blob = reinterpret_cast<const ECCCIPHERBLOB*>(pbWrapedData);
+                            require(blob->CipherLen <= kLongestSm2Cipher &&
+                                        ulWrapedLen >= sizeof(ECCCIPHERBLOB) - 1 + blob->CipherLen,
+                                    SAR_INVALIDPARAMERR);
+                            wrapped = concat({ByteView(blob->XCoordinate).last(kCoordinate),
+                                              ByteView(blob->YCoordinate).last(kCoordinate),
+                                              ByteView(blob->Cipher, blob->CipherLen), ByteView(blob->HASH)});
+                        }
+                        container.app->reselect();
+                        require_block_algorithm(ulAlgId);
+                        const uint8_t kind = container.type == 1 ? 0x22 : 0x12;
+                        require(import_into_token(call.device(), is_ssf33(ulAlgId), kind, container,
+                                                  container.exchange_key_id(), wrapped),
+                                SAR_OBJERR);
+                        auto key = std::make_shared<SessionKey>();
+                        key->device = call.gm().device();
+                        key->algorithm = ulAlgId;
+                        *phKey = add_session_key(call.gm(), std::move(key));
+                        return SAR_OK;
+                    });
+}
+
+uint32_t SKF_EncryptInit(HANDLE hKey, BLOCKCIPHERPARAM EncryptParam) {
+    return exported(text("_SKF_EncryptInit(0x%zx, [IVLen]:%d, [PaddingType]:%d)", address(hKey), EncryptParam.IVLen,
+                         EncryptParam.PaddingType),
+                    SAR_OBJERR, [&](const Trace&) { return init(hKey, EncryptParam, true); });
+}
+
+uint32_t SKF_DecryptInit(HANDLE hKey, BLOCKCIPHERPARAM DecryptParam) {
+    return exported(text("_SKF_DecryptInit(0x%zx, [IVLen]:%d, [PaddingType]:%d)", address(hKey), DecryptParam.IVLen,
+                         DecryptParam.PaddingType),
+                    SAR_OBJERR, [&](const Trace&) { return init(hKey, DecryptParam, false); });
+}
+
+uint32_t SKF_Encrypt(HANDLE hKey, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbEncryptedData,
+                     uint32_t* pulEncryptedLen) {
+    return exported(
+        text("_SKF_Encrypt(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbData), ulDataLen,
+             address(pbEncryptedData), address(pulEncryptedLen)),
+        SAR_OBJERR, [&](const Trace& scope) {
+            const uint32_t result = whole(hKey, {pbData, ulDataLen}, pbEncryptedData, pulEncryptedLen, true, scope);
+            scope.message("*pulEncryptedLen = %d\n", pulEncryptedLen ? *pulEncryptedLen : 0);
+            return result;
+        });
+}
+
+uint32_t SKF_EncryptUpdate(HANDLE hKey, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbEncryptedData,
+                           uint32_t* pulEncryptedLen) {
+    return exported(text("_SKF_EncryptUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbData),
+                         ulDataLen, address(pbEncryptedData), address(pulEncryptedLen)),
+                    SAR_OBJERR, [&](const Trace& scope) {
+                        require_arguments({hKey, pbData});
+                        return update(hKey, {pbData, ulDataLen}, pbEncryptedData, pulEncryptedLen, true, scope);
+                    });
+}
+
+uint32_t SKF_EncryptFinal(HANDLE hKey, uint8_t* pbEncryptedData, uint32_t* pulEncryptedDataLen) {
+    return exported(text("_SKF_EncryptFinal(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData),
+                         address(pulEncryptedDataLen)),
+                    SAR_OBJERR, [&](const Trace&) { return finish(hKey, pbEncryptedData, pulEncryptedDataLen, true); });
+}
+
+uint32_t SKF_Decrypt(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t ulEncryptedLen, uint8_t* pbData,
+                     uint32_t* pulDataLen) {
+    return exported(
+        text("_SKF_Decrypt(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData), ulEncryptedLen,
+             address(pbData), address(pulDataLen)),
+        SAR_MEMORYERR, [&](const Trace& scope) {
+            const uint32_t result = whole(hKey, {pbEncryptedData, ulEncryptedLen}, pbData, pulDataLen, false, scope);
+            scope.message("*pulDataLen = %d\n", pulDataLen ? *pulDataLen : 0);
+            return result;
+        });
+}
+
+uint32_t SKF_DecryptUpdate(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t ulEncryptedLen, uint8_t* pbData,
+                           uint32_t* pulDataLen) {
+    return exported(text("_SKF_DecryptUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData),
+                         ulEncryptedLen, address(pbData), address(pulDataLen)),
+                    SAR_OBJERR, [&](const Trace& scope) {
+                        require_arguments({hKey, pbEncryptedData});
+                        return update(hKey, {pbEncryptedData, ulEncryptedLen}, pbData, pulDataLen, false, scope);
+                    });
+}
+
+uint32_t SKF_DecryptFinal(HANDLE hKey, uint8_t* pbDecryptedData, uint32_t* pulDecryptedDataLen) {
+    return exported(text("_SKF_DecryptFinal(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pbDecryptedData),
+                         address(pulDecryptedDataLen)),
+                    SAR_MEMORYERR,
+                    [&](const Trace&) { return finish(hKey, pbDecryptedData, pulDecryptedDataLen, false); });
+}

@@ -1,0 +1,190 @@
+#include "frame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "discovery.h"
+
+namespace token {
+namespace {
+
+struct Connected {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<GmDev>> devices;
+};
+
+Connected& connected() {
+    // Never destroyed: a caller may still hold handles while the process ends.
+    static auto* instance = new Connected;
+    return *instance;
+}
+
+}  // namespace
+
+uint32_t exported(std::string call_text, uint32_t fallback, const std::function<uint32_t(const Trace&)>& body,
+                  const char* exception_text) {
+    uint32_t result = SAR_OK;
+    try {
+        devices::start();
+        Trace scope(std::move(call_text));
+        scope.show_result(&result);
+        try {
+            result = body(scope);
+        } catch (const Failure& failure) {
+            result = failure.code;
+        } catch (...) {
+            scope.message(text(exception_text, __FILE__, __LINE__));
+            result = fallback;
+        }
+    } catch (...) {
+        result = fallback;
+    }
+    return result;
+}
+
+std::shared_ptr<GmDev> device_of(DEVHANDLE handle) {
+    Connected& list = connected();
+    const std::scoped_lock lock(list.mutex);
+    const auto found = std::ranges::find_if(list.devices, [&](const auto& d) { return d.get() == handle; });
+    require(found != list.devices.end(), SAR_INVALIDHANDLEERR);
+    return *found;
+}
+
+void add_device(const std::shared_ptr<GmDev>& device) {
+    Connected& list = connected();
+    const std::scoped_lock lock(list.mutex);
+    list.devices.push_back(device);
+}
+
+bool remove_device(DEVHANDLE handle) {
+    Connected& list = connected();
+    std::shared_ptr<GmDev> removed;  // destroyed outside the list's lock
+    const std::scoped_lock lock(list.mutex);
+    const auto found = std::ranges::find_if(list.devices, [&](const auto& d) { return d.get() == handle; });
+    if (found == list.devices.end())
+        return false;
+    removed = *found;
+    list.devices.erase(found);
+    return true;
+}
+
+std::shared_ptr<GmDev> owner_of(HANDLE handle) {
+    if (!handle)
+        return nullptr;
+    Connected& list = connected();
+    const std::scoped_lock lock(list.mutex);
+    for (const auto& device : list.devices)
+        if (device->handle(handle))
+            return device;
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<GmDev>> devices_on(const std::string& device_name) {
+    Connected& list = connected();
+    const std::scoped_lock lock(list.mutex);
+    std::vector<std::shared_ptr<GmDev>> found;
+    for (const auto& device : list.devices)
+        if (device->device()->name() == device_name)
+            found.push_back(device);
+    return found;
+}
+
+DeviceCall::DeviceCall(DEVHANDLE handle)
+    : m_gm(device_of(handle)), m_device(m_gm->device()), m_lock(device_lock(m_device->name())) {
+    require(static_cast<bool>(m_lock), SAR_FAIL);
+    device_of(handle);  // it may have been disconnected while we waited
+    require(m_device->present(), SAR_DEVICE_REMOVED);
+}
+
+namespace {
+
+std::shared_ptr<GmApp> app_of(const std::shared_ptr<GmDev>& gm, HAPPLICATION handle) {
+    const auto entry = gm ? gm->handle(handle) : std::nullopt;
+    require(entry && entry->kind == Handle::kApplication && !entry->app->deleted(), SAR_INVALIDHANDLEERR);
+    return entry->app;
+}
+
+}  // namespace
+
+AppCall::AppCall(HAPPLICATION handle)
+    : m_gm(owner_of(handle)),
+      m_app(app_of(m_gm, handle)),
+      m_device(m_gm->device()),
+      m_lock(device_lock(m_device->name())) {
+    require(static_cast<bool>(m_lock), SAR_FAIL);
+    require(app_of(owner_of(handle), handle) == m_app, SAR_INVALIDHANDLEERR);
+    require(m_device->present(), SAR_DEVICE_REMOVED);
+}
+
+namespace {
+
+/// The open application that lists the container, and its device; nothing for a handle that no list holds.
+struct ContainerOwner {
+    std::shared_ptr<GmDev> gm;
+    std::shared_ptr<GmApp> app;
+    std::shared_ptr<Container> container;
+};
+
+ContainerOwner owner_of_container(HCONTAINER handle) {
+    require(handle != nullptr, SAR_INVALIDPARAMERR);
+    std::vector<std::shared_ptr<GmDev>> devices;
+    {
+        Connected& list = connected();
+        const std::scoped_lock lock(list.mutex);
+        devices = list.devices;
+    }
+    for (const auto& gm : devices)
+        for (const auto& app : gm->apps())
+            if (!app->deleted())
+                if (auto container = app->find_container(handle))
+                    return {gm, app, std::move(container)};
+    fail(SAR_INVALIDHANDLEERR);
+}
+
+}  // namespace
+
+ContainerCall::ContainerCall(HCONTAINER handle, bool lock) {
+    ContainerOwner owner = owner_of_container(handle);
+    m_gm = std::move(owner.gm);
+    m_app = std::move(owner.app);
+    m_container = std::move(owner.container);
+    m_device = m_gm->device();
+    if (lock) {
+        m_lock.emplace(device_lock(m_device->name()));
+        require(static_cast<bool>(*m_lock), SAR_FAIL);
+        require(owner_of_container(handle).container == m_container, SAR_INVALIDHANDLEERR);
+    }
+    require(m_device->present(), SAR_DEVICE_REMOVED);
+}
+
+uint32_t put_output(ByteView result, uint8_t* buffer, uint32_t* length) {
+    const auto size = checked_cast<uint32_t>(result.size());
+    require(size.has_value(), SAR_INDATALENERR);
+    if (!buffer) {
+        *length = *size;
+        return SAR_OK;
+    }
+    if (*length < *size) {
+        *length = *size;
+        return SAR_BUFFER_TOO_SMALL;
+    }
+    std::ranges::copy(result, buffer);
+    *length = *size;
+    return SAR_OK;
+}
+
+Bytes name_list(const std::vector<std::string>& names) {
+    Bytes list;
+    for (const std::string& name : names) {
+        append(list, name);
+        list.push_back(0);
+    }
+    list.push_back(0);
+    return list;
+}
+
+std::string caller_text(const char* text, size_t longest) {
+    return text ? std::string(text, strnlen(text, longest)) : std::string();
+}
+
+}  // namespace token

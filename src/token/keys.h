@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine.h"
+#include "objects.h"
+
+/// The objects of hash and session-key handles.
+namespace token {
+
+struct DigestState {
+    std::shared_ptr<Device> device;
+    uint32_t algorithm = 0;
+    engine::Holder holder;
+    /// A piece that the token refused: the digest can no longer be right.
+    bool failed = false;
+};
+
+/// The running encryption or decryption of a session key: the bytes that make no block yet, and the direction.
+struct BlockCipher {
+    bool encrypting = true;
+    bool padded = true;
+    bool ready = false;  ///< the token took the key
+    Bytes carry;
+};
+
+struct SessionKey {
+    std::shared_ptr<Device> device;
+    uint32_t algorithm = 0;
+    /// In the clear for a key set on the device; empty for one that the token unwrapped and holds.
+    SecretBytes key;
+    std::optional<BlockCipher> cipher;
+    engine::Holder holder;
+};
+
+/// Lets go of the bulk lock that handles of this device hold.
+void release_engines(GmDev& gm);
+
+}  // namespace token

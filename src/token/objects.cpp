@@ -1,0 +1,578 @@
+#include "objects.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "crypto/cipher.h"
+#include "crypto/digest.h"
+#include "torvex.h"
+#include "trace.h"
+
+namespace token {
+namespace {
+
+constexpr size_t kReadPiece = 250;
+constexpr size_t kWritePiece = 255;
+constexpr size_t kRecordSize = 36;
+constexpr size_t kRecordsStart = 2;
+constexpr size_t kFileNameSize = 32;
+constexpr size_t kAppNameSize = 16;
+constexpr uint16_t kFirstAppFile = 0x0110;
+constexpr uint16_t kLastAppFile = 0x011F;
+constexpr uint8_t kTypeEf = 0x00;
+constexpr uint8_t kTypeDf = 0x38;
+constexpr uint8_t kTypeContainer = 0x10;
+constexpr uint8_t kTypeKeyFile = 0x08;
+constexpr size_t kContainerInfoSize = 68;
+constexpr size_t kContainerNameSize = 64;
+
+using platform::NamedLock;
+
+/// One (key id, kind) entry of the container information.
+void note_key(Container& record, uint8_t key, uint8_t kind) {
+    const auto take = [&](int type, bool signing, bool exchange) {
+        if (record.type == 0)
+            record.type = type;
+        if (signing)
+            record.sign_key = key;
+        if (exchange)
+            record.exchange_key = key;
+    };
+    switch (kind) {
+        case 0x11:
+        case 0x19: take(2, true, false); break;
+        case 0x12:
+        case 0x1A: take(2, false, true); break;
+        case 0x21: take(1, true, false); break;
+        case 0x29: take(1, true, true); break;
+        case 0x22:
+        case 0x2A: take(1, false, true); break;
+        default: break;
+    }
+}
+
+std::string name_in(ByteView field) {
+    const std::string text = to_text(field);
+    return text.substr(0, text.find('\0'));
+}
+
+}  // namespace
+
+// Files on the token.
+
+bool Selected::ok() const {
+    return status == kSuccess;
+}
+
+uint32_t Selected::size() const {
+    return reply.size() >= 2 ? load_be<uint16_t>(ByteView(reply).last(2)) : 0;
+}
+
+Selected select_file(Device& device, uint16_t id) {
+    Selected selected;
+    selected.status = device.transmit(torvex::select(id).bytes(), &selected.reply);
+    return selected;
+}
+
+std::optional<Bytes> read_file(Device& device, uint16_t id, uint32_t offset, uint32_t count) {
+    const NamedLock::Guard held(device_lock(device.name()));
+    const Selected file = select_file(device, id);
+    if (!file.ok() || offset > file.size())
+        return std::nullopt;
+    count = std::min(count, file.size() - offset);
+    Bytes bytes;
+    while (bytes.size() < count) {
+        const size_t piece = std::min(kReadPiece, count - bytes.size());
+        const Answer answer = send(device, torvex::read(static_cast<uint16_t>(offset + bytes.size()), piece));
+        if (!answer.ok() || answer.data.size() != piece)
+            return std::nullopt;
+        append(bytes, answer.data);
+    }
+    return bytes;
+}
+
+bool write_file(Device& device, uint16_t id, uint32_t offset, ByteView bytes) {
+    const NamedLock::Guard held(device_lock(device.name()));
+    const Selected file = select_file(device, id);
+    if (!file.ok() || offset + bytes.size() > file.size() || bytes.empty())
+        return false;
+    for (size_t done = 0; done < bytes.size();) {
+        const size_t piece = std::min(kWritePiece, bytes.size() - done);
+        if (!send(device, torvex::write(static_cast<uint16_t>(offset + done), bytes.subspan(done, piece))).ok())
+            return false;
+        done += piece;
+    }
+    return true;
+}
+
+uint32_t create_ef(Device& device, uint16_t id, uint16_t size, uint8_t read, uint8_t write) {
+    return send_with_mac(device, torvex::create_ef(id, size, read, write)).status;
+}
+
+uint32_t delete_ef(Device& device, uint16_t id) {
+    return send_with_mac(device, torvex::remove(0x0200, id)).status;
+}
+
+std::pair<uint8_t, uint8_t> file_number(Device& device) {
+    const Answer answer = send(device, torvex::file_number());
+    if (!answer.ok() || answer.data.size() != 2)
+        return {0, 0};
+    return {answer.data[0], answer.data[1]};
+}
+
+std::optional<std::vector<ListedFile>> enum_files(Device& device) {
+    const Answer answer = send(device, torvex::enum_files());
+    if (!answer.ok() || answer.data.empty())
+        return std::nullopt;
+    std::vector<ListedFile> files;
+    for (size_t at = 0; at + 4 <= answer.data.size(); at += 4)
+        files.push_back({load_be<uint16_t>(ByteView(answer.data).subspan(at)), answer.data[at + 2]});
+    return files;
+}
+
+// The file index.
+
+bool FileIndex::load(Device& device) {
+    const NamedLock::Guard held(device_lock(device.name()));
+    const Selected file = select_file(device, kFileId);
+    if (!file.ok())
+        return false;
+    const size_t size = file.size();
+    m_records = size < kRecordsStart ? 0 : (size - kRecordsStart) / kRecordSize;
+    const auto bytes = read_file(device, kFileId, kRecordsStart, static_cast<uint32_t>(m_records * kRecordSize));
+    if (!bytes)
+        return false;
+    m_records = bytes->size() / kRecordSize;  // the token may say another size when asked again
+    std::vector<FileEntry> freed;
+    for (const FileEntry& entry : m_entries)
+        if (entry.id == kNoId)
+            freed.push_back(entry);
+    m_entries.clear();
+    for (size_t k = 0; k < m_records; ++k) {
+        const ByteView record = ByteView(*bytes).subspan(k * kRecordSize, kRecordSize);
+        const auto id = load_be<uint16_t>(record);
+        const std::string name = name_in(record.subspan(2, kFileNameSize));
+        if (id == kNoId || name.empty())
+            continue;
+        m_entries.push_back({id, name, record[34], record[35], k});
+        note("***Add file to Container: id=0x%x, name=%s\n", id, name.c_str());
+    }
+    // A deletion of this opening still counts against the limit, until the application is opened again.
+    for (const FileEntry& entry : freed)
+        if (std::ranges::none_of(m_entries, [&](const FileEntry& e) { return e.record == entry.record; }))
+            m_entries.push_back(entry);
+    return true;
+}
+
+const FileEntry* FileIndex::find(const std::string& name) const {
+    const auto found =
+        std::ranges::find_if(m_entries, [&](const FileEntry& e) { return e.id != kNoId && e.name == name; });
+    return found != m_entries.end() ? &*found : nullptr;
+}
+
+const FileEntry* FileIndex::find(uint16_t id) const {
+    const auto found = std::ranges::find_if(m_entries, [&](const FileEntry& e) { return e.id == id; });
+    return found != m_entries.end() ? &*found : nullptr;
+}
+
+std::vector<std::string> FileIndex::names() const {
+    std::vector<std::string> names;
+    for (const FileEntry& entry : m_entries)
+        if (entry.id != kNoId)
+            names.push_back(entry.name);
+    return names;
+}
+
+bool FileIndex::write_record(Device& device, const FileEntry& entry, bool freed) {
+    Bytes record;
+    append_be<uint16_t>(record, freed ? kNoId : entry.id);
+    Bytes name(kFileNameSize, 0);
+    std::copy_n(entry.name.begin(), std::min(entry.name.size(), kFileNameSize), name.begin());
+    append(record, name);
+    record.push_back(entry.read);
+    record.push_back(entry.write);
+    return write_file(device, kFileId, static_cast<uint32_t>(kRecordsStart + entry.record * kRecordSize), record);
+}
+
+bool FileIndex::add(Device& device, uint16_t id, const std::string& name, uint8_t read, uint8_t write) {
+    if (find(id))
+        return false;
+    FileEntry entry{id, name, read, write, 0};
+    const auto freed = std::ranges::find_if(m_entries, [](const FileEntry& e) { return e.id == kNoId; });
+    if (freed != m_entries.end()) {
+        entry.record = freed->record;
+    } else {
+        while (std::ranges::any_of(m_entries, [&](const FileEntry& e) { return e.record == entry.record; }))
+            ++entry.record;
+        if (entry.record >= m_records)
+            return false;
+    }
+    if (!write_record(device, entry, false))
+        return false;
+    if (freed != m_entries.end())
+        *freed = entry;
+    else
+        m_entries.push_back(entry);
+    return true;
+}
+
+bool FileIndex::remove(Device& device, uint16_t id) {
+    const auto found = std::ranges::find_if(m_entries, [&](const FileEntry& e) { return e.id == id; });
+    if (found == m_entries.end())
+        return false;
+    found->id = kNoId;
+    return write_record(device, *found, true);
+}
+
+// Applications.
+
+bool GmApp::open() {
+    Device& device = *m_gm.device();
+    const NamedLock::Guard held(device_lock(device.name()));
+    select_file(device, torvex::kMasterFile);
+    if (!select_file(device, m_id).ok())
+        return false;
+    m_gm.set_current_dir(m_id);
+    if (!m_files)
+        m_files.emplace();
+    refresh_files();
+    if (!m_containers_loaded)
+        load_containers();
+    return true;
+}
+
+void GmApp::close() {
+    pins::forget_application(m_gm.device()->name(), m_id);
+    m_gm.select_root();
+}
+
+void GmApp::reselect() {
+    Device& device = *m_gm.device();
+    const NamedLock::Guard held(device_lock(device.name()));
+    select_file(device, torvex::kMasterFile);
+    const bool selected = select_file(device, m_id).ok();
+    m_gm.set_current_dir(selected ? m_id : torvex::kMasterFile);
+    if (!selected)
+        return;
+    refresh_files();
+    const uint8_t state = login_state();
+    if (state == 0)
+        return;
+    const uint8_t reference = state == 1 ? torvex::kUserPinReference : torvex::kAdminPinReference;
+    const auto form = pins::recall(device.name(), m_id, reference);
+    if (!form)
+        return;
+    const Bytes proof = pins::proof(device, form->view());
+    const Apdu command =
+        reference == torvex::kUserPinReference ? torvex::verify_pin(proof) : torvex::unblock_pin(proof);
+    if (proof.empty() || !send(device, command).ok())
+        pins::forget(device.name(), m_id, reference);
+}
+
+uint8_t GmApp::login_state() const {
+    const auto found = m_login.find(gettid());
+    return found != m_login.end() ? found->second : 0;
+}
+
+void GmApp::set_login_state(uint8_t state) {
+    m_login[gettid()] = state;
+}
+
+void GmApp::refresh_files() {
+    if (!m_files)
+        return;
+    Device& device = *m_gm.device();
+    const NamedLock::Guard held(device_lock(device.name()));
+    // What another handle or process made is known only from the token: read the index again first, and delete
+    // nothing when that fails.
+    if (!m_files->load(device))
+        return;
+    for (const std::string& name : m_files->names()) {
+        const FileEntry* entry = m_files->find(name);
+        const Selected file = select_file(device, entry->id);
+        if (file.status == kStatusAbsent)
+            m_files->remove(device, entry->id);
+        else if (!file.ok())
+            return;
+    }
+    const auto listed = enum_files(device);
+    if (!listed)
+        return;
+    for (const ListedFile& file : *listed) {
+        if (file.type != kTypeEf || file.id < kFirstAppFile || file.id > kLastAppFile || m_files->find(file.id))
+            continue;
+        if (delete_ef(device, file.id) != kSuccess)
+            m_pending_deletions.insert(file.id);
+        else
+            m_pending_deletions.erase(file.id);
+    }
+}
+
+void GmApp::retry_pending_deletions() {
+    if (!m_files || m_pending_deletions.empty())
+        return;
+    Device& device = *m_gm.device();
+    if (!m_files->load(device))
+        return;
+    for (auto id = m_pending_deletions.begin(); id != m_pending_deletions.end();) {
+        if (m_files->find(*id) || delete_ef(device, *id) == kSuccess)
+            id = m_pending_deletions.erase(id);
+        else
+            ++id;
+    }
+}
+
+std::optional<uint16_t> GmApp::free_file_id() {
+    Device& device = *m_gm.device();
+    for (uint16_t id = kFirstAppFile; id <= kLastAppFile; ++id) {
+        if (m_files && m_files->find(id))
+            continue;
+        const Selected file = select_file(device, id);
+        if (file.status == kStatusAbsent)
+            return id;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<Container> GmApp::find_container(const std::string& name) const {
+    const auto found = std::ranges::find_if(m_containers, [&](const auto& c) { return c->name == name; });
+    return found != m_containers.end() ? *found : nullptr;
+}
+
+std::shared_ptr<Container> GmApp::find_container(const void* handle) const {
+    const auto found = std::ranges::find_if(m_containers, [&](const auto& c) { return c.get() == handle; });
+    return found != m_containers.end() ? *found : nullptr;
+}
+
+void GmApp::load_containers() {
+    Device& device = *m_gm.device();
+    const auto listed = enum_files(device);
+    if (!listed)
+        return;
+    m_containers_loaded = true;
+    for (const ListedFile& file : *listed) {
+        if (file.type != kTypeContainer ||
+            std::ranges::any_of(m_containers, [&](const auto& c) { return c->id == file.id; }))
+            continue;
+        Answer info = send(device, torvex::container_info(static_cast<uint8_t>(file.id)));
+        if (!info.ok())
+            continue;
+        info.data.resize(kContainerInfoSize, 0);
+        auto record = std::make_shared<Container>();
+        record->name = name_in(ByteView(info.data).first(kContainerNameSize));
+        record->id = file.id;
+        record->app = this;
+        for (size_t at = kContainerNameSize; at < kContainerInfoSize; at += 2)
+            note_key(*record, info.data[at], info.data[at + 1]);
+        m_containers.push_back(std::move(record));
+    }
+    for (const ListedFile& file : *listed) {
+        if (file.type != kTypeKeyFile)
+            continue;
+        const Selected selected = select_file(device, file.id);
+        if (!selected.ok() || selected.reply.size() != 7 || selected.reply[0] != 0x6F)
+            continue;
+        const auto owner = load_be<uint16_t>(ByteView(selected.reply).subspan(4));
+        const uint8_t kind = selected.reply[6];
+        for (const auto& record : m_containers) {
+            if (record->id != owner)
+                continue;
+            if (kind == 0x11 || kind == 0x19 || kind == 0x21 || kind == 0x29)
+                record->sign_cert = file.id;
+            else if (kind == 0x12 || kind == 0x1A || kind == 0x22 || kind == 0x2A)
+                record->exchange_cert = file.id;
+        }
+    }
+}
+
+// Devices.
+
+GmDev::GmDev(std::shared_ptr<Device> device) : m_device(std::move(device)), m_current_dir(torvex::kMasterFile) {
+    if (const auto info = read_file(*m_device, 0x0001, 0, 160))
+        std::ranges::copy(*info, m_info.begin());
+    select_file(*m_device, torvex::kMasterFile);
+    build_apps();
+    note("Create GMDev[%s]\n", m_device->name().c_str());
+}
+
+GmDev::~GmDev() {
+    note("Destroy GMDev[%s]\n", m_device->name().c_str());
+}
+
+bool GmDev::select_root() {
+    if (!select_file(*m_device, torvex::kMasterFile).ok())
+        return false;
+    refresh_apps();
+    m_current_dir = torvex::kMasterFile;
+    return true;
+}
+
+void GmDev::build_apps() {
+    refresh_apps();
+}
+
+void GmDev::refresh_apps() {
+    const NamedLock::Guard held(device_lock(m_device->name()));
+    for (AppEntry& entry : m_apps) {
+        if (!entry.live)
+            continue;
+        const Selected selected = select_file(*m_device, entry.id);
+        if (selected.status == kStatusAbsent)
+            entry.live = false;
+        else if (!selected.ok())
+            return;
+        else
+            select_file(*m_device, torvex::kMasterFile);
+    }
+    const auto listed = enum_files(*m_device);
+    if (!listed)
+        return;
+    for (const ListedFile& file : *listed) {
+        if (file.type != kTypeDf || knows_app_id(file.id))
+            continue;
+        const Selected selected = select_file(*m_device, file.id);
+        if (!selected.ok())
+            continue;
+        const Bytes& r = selected.reply;
+        if (r.size() > 4 && r[2] == 0x84) {
+            const size_t size = std::min<size_t>({r[3], kAppNameSize, r.size() - 4});
+            const std::string name = name_in(ByteView(r).subspan(4, size));
+            if (!name.empty())
+                add_app(file.id, name);
+        }
+        select_file(*m_device, torvex::kMasterFile);
+    }
+}
+
+std::vector<std::string> GmDev::app_names() const {
+    std::vector<std::string> names;
+    for (const AppEntry& entry : m_apps)
+        if (entry.live)
+            names.push_back(entry.name);
+    return names;
+}
+
+std::optional<uint16_t> GmDev::app_id(const std::string& name) const {
+    for (const AppEntry& entry : m_apps)
+        if (entry.live && entry.name == name)
+            return entry.id;
+    return std::nullopt;
+}
+
+void GmDev::add_app(uint16_t id, const std::string& name) {
+    if (knows_app_id(id) || app_id(name))
+        return;
+    m_apps.push_back({id, name, true});
+}
+
+void GmDev::remove_app(uint16_t id) {
+    for (AppEntry& entry : m_apps)
+        if (entry.id == id && entry.live)
+            entry.live = false;
+}
+
+bool GmDev::knows_app_id(uint16_t id) const {
+    return std::ranges::any_of(m_apps, [&](const AppEntry& e) { return e.id == id && e.live; });
+}
+
+void* GmDev::add_handle(Handle handle) {
+    const void* value = handle.kind == Handle::kApplication ? static_cast<const void*>(handle.app.get())
+                        : handle.kind == Handle::kHash      ? static_cast<const void*>(handle.hash.get())
+                                                            : static_cast<const void*>(handle.key.get());
+    const std::scoped_lock lock(m_handles_mutex);
+    m_handles[value] = std::move(handle);
+    return const_cast<void*>(value);
+}
+
+std::optional<Handle> GmDev::handle(const void* value) const {
+    const std::scoped_lock lock(m_handles_mutex);
+    const auto found = m_handles.find(value);
+    return found != m_handles.end() ? std::optional(found->second) : std::nullopt;
+}
+
+bool GmDev::remove_handle(const void* value) {
+    const std::scoped_lock lock(m_handles_mutex);
+    return m_handles.erase(value) > 0;
+}
+
+std::vector<std::shared_ptr<GmApp>> GmDev::apps() const {
+    const std::scoped_lock lock(m_handles_mutex);
+    std::vector<std::shared_ptr<GmApp>> apps;
+    for (const auto& [value, handle] : m_handles)
+        if (handle.kind == Handle::kApplication)
+            apps.push_back(handle.app);
+    return apps;
+}
+
+std::map<const void*, Handle> GmDev::handles() const {
+    const std::scoped_lock lock(m_handles_mutex);
+    return m_handles;
+}
+
+// PINs.
+
+namespace pins {
+namespace {
+
+using Key = std::tuple<std::string, uint16_t, uint8_t>;
+
+std::mutex& registry_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<Key, SecretBytes>& registry() {
+    static std::map<Key, SecretBytes> forms;
+    return forms;
+}
+
+}  // namespace
+
+SecretBytes form(std::string_view pin) {
+    Bytes digest = crypto::digest(crypto::Hash::kMd5, pin);
+    for (uint8_t& byte : digest)
+        if (byte == 0xFF)
+            byte = 0xFE;
+    return SecretBytes(std::move(digest));
+}
+
+Bytes proof(Device& device, ByteView forms) {
+    const Bytes challenge = token_random(device, kChallengeSize);
+    if (challenge.size() != kChallengeSize)
+        return {};
+    Bytes padded = to_bytes(forms);
+    if (padded.size() % 8 != 0) {
+        padded.push_back(0x80);
+        while (padded.size() % 8 != 0)
+            padded.push_back(0);
+    }
+    auto enciphered = crypto::encrypt({crypto::Cipher::kDes, challenge, {}}, padded);
+    wipe(padded.data(), padded.size());
+    return enciphered.value_or(Bytes());
+}
+
+void remember(const std::string& device, uint16_t app, uint8_t reference, SecretBytes form) {
+    const std::scoped_lock lock(registry_mutex());
+    registry()[{device, app, reference}] = std::move(form);
+}
+
+std::optional<SecretBytes> recall(const std::string& device, uint16_t app, uint8_t reference) {
+    const std::scoped_lock lock(registry_mutex());
+    const auto found = registry().find({device, app, reference});
+    return found != registry().end() ? std::optional(found->second) : std::nullopt;
+}
+
+void forget(const std::string& device, uint16_t app, uint8_t reference) {
+    const std::scoped_lock lock(registry_mutex());
+    registry().erase({device, app, reference});
+}
+
+void forget_application(const std::string& device, uint16_t app) {
+    forget(device, app, torvex::kUserPinReference);
+    forget(device, app, torvex::kAdminPinReference);
+}
+
+}  // namespace pins
+
+}  // namespace token

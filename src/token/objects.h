@@ -1,0 +1,228 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "device.h"
+
+/// The objects behind the handles: a connected device, an open application, its files and containers, and the
+/// digests and session keys made on a device.
+namespace token {
+
+constexpr uint16_t kNoId = 0xFFFF;
+constexpr uint16_t kStatusAbsent = 0x6A82;
+
+class GmApp;
+struct Container;
+struct DigestState;
+struct SessionKey;
+
+/// Selects a file and reads its size from the reply; nothing when the token refuses.
+struct Selected {
+    uint32_t status = kNoAnswer;
+    Bytes reply;
+    bool ok() const;
+    /// The last two bytes of the reply, as a file's size.
+    uint32_t size() const;
+};
+Selected select_file(Device& device, uint16_t id);
+
+/// All of an elementary file from `offset` up to `count` bytes, cut at its end; nothing when a read fails.
+std::optional<Bytes> read_file(Device& device, uint16_t id, uint32_t offset, uint32_t count);
+/// False, having written nothing, when the bytes reach past the end; false too when a write fails part way.
+bool write_file(Device& device, uint16_t id, uint32_t offset, ByteView bytes);
+uint32_t create_ef(Device& device, uint16_t id, uint16_t size, uint8_t read, uint8_t write);
+uint32_t delete_ef(Device& device, uint16_t id);
+/// The token's two counters of objects (its capacity, and how many are in use); zeros when it does not say.
+std::pair<uint8_t, uint8_t> file_number(Device& device);
+
+/// The 4-byte items of a file list: id, type and one more byte.
+struct ListedFile {
+    uint16_t id;
+    uint8_t type;
+};
+std::optional<std::vector<ListedFile>> enum_files(Device& device);
+
+/// The application index of a connected device: DF ids and names, as the token has them.
+struct AppEntry {
+    uint16_t id;
+    std::string name;
+    bool live = true;
+};
+
+/// The file index of an application, EF 0002: default-PIN flags, then 36-byte records of id, name and rights.
+/// Each entry remembers its record, so a write lands on the record that holds it.
+struct FileEntry {
+    uint16_t id;  ///< kNoId once deleted
+    std::string name;
+    uint8_t read;
+    uint8_t write;
+    size_t record;
+};
+
+class FileIndex {
+public:
+    static constexpr uint16_t kFileId = 0x0002;
+    static constexpr size_t kMostFiles = 16;
+
+    /// False when the index file cannot be read.
+    bool load(Device& device);
+    const FileEntry* find(const std::string& name) const;
+    const FileEntry* find(uint16_t id) const;
+    size_t count() const { return m_entries.size(); }
+    std::vector<std::string> names() const;
+    /// Writes the entry's record; false, with nothing kept, when that fails.
+    bool add(Device& device, uint16_t id, const std::string& name, uint8_t read, uint8_t write);
+    /// Frees the entry's record. False when the token refused.
+    bool remove(Device& device, uint16_t id);
+
+private:
+    bool write_record(Device& device, const FileEntry& entry, bool freed);
+
+    std::vector<FileEntry> m_entries;
+    size_t m_records = 0;  ///< how many records the file holds
+};
+
+/// A container record. Its handle is its address; it is found only while its application lists it.
+struct Container {
+    std::string name;
+    uint16_t id = kNoId;
+    uint16_t sign_key = kNoId;
+    uint16_t sign_cert = kNoId;
+    uint16_t exchange_key = kNoId;
+    uint16_t exchange_cert = kNoId;
+    int type = 0;  ///< 0 none, 1 RSA, 2 SM2
+    GmApp* app = nullptr;
+
+    uint8_t low_id() const { return static_cast<uint8_t>(id & 0xFF); }
+    uint8_t signing_key_id() const { return static_cast<uint8_t>(0x10 | (id & 0x0F)); }
+    uint8_t exchange_key_id() const { return static_cast<uint8_t>(id & 0x0F); }
+};
+
+class GmDev;
+
+/// An open application: one object a handle, even for one application opened twice.
+class GmApp {
+public:
+    GmApp(GmDev& gm, uint16_t id, std::string name) : m_gm(gm), m_id(id), m_name(std::move(name)) {}
+
+    uint16_t id() const { return m_id; }
+    const std::string& name() const { return m_name; }
+    GmDev& gm() const { return m_gm; }
+    bool deleted() const { return m_deleted; }
+    void mark_deleted() { m_deleted = true; }
+
+    /// Selects its DF and loads its files and containers. False when the DF cannot be selected.
+    bool open();
+    /// Forgets its PINs and selects the master file.
+    void close();
+    /// Selects its DF again before a call, brings the file index up to date, and presents again the PIN that this
+    /// thread verified through this object.
+    void reselect();
+
+    uint8_t login_state() const;
+    void set_login_state(uint8_t state);
+
+    // Files.
+    FileIndex* files() { return m_files ? &*m_files : nullptr; }
+    /// Reads the index again, forgets files that the token no longer has, and deletes those on the token that the
+    /// index does not know. Only a token that answered every question loses anything.
+    void refresh_files();
+    void retry_pending_deletions();
+    std::optional<uint16_t> free_file_id();
+
+    // Containers.
+    std::vector<std::shared_ptr<Container>>& containers() { return m_containers; }
+    std::shared_ptr<Container> find_container(const std::string& name) const;
+    std::shared_ptr<Container> find_container(const void* handle) const;
+
+private:
+    void load_containers();
+
+    GmDev& m_gm;
+    const uint16_t m_id;
+    const std::string m_name;
+    bool m_deleted = false;
+    std::map<pid_t, uint8_t> m_login;
+    std::optional<FileIndex> m_files;
+    std::set<uint16_t> m_pending_deletions;
+    bool m_containers_loaded = false;
+    std::vector<std::shared_ptr<Container>> m_containers;
+};
+
+/// What a handle of a device's table stands for.
+struct Handle {
+    enum Kind : uint32_t { kHash = 1, kSessionKey = 2, kApplication = 3 };
+
+    pid_t thread;
+    Kind kind;
+    std::shared_ptr<GmApp> app;
+    std::shared_ptr<DigestState> hash;
+    std::shared_ptr<SessionKey> key;
+    uint32_t algorithm = 0;
+};
+
+/// A connected device: a handle of SKF_ConnectDev, with the handles made on it.
+class GmDev {
+public:
+    static constexpr size_t kInfoSize = 176;
+
+    explicit GmDev(std::shared_ptr<Device> device);
+    ~GmDev();
+
+    const std::shared_ptr<Device>& device() const { return m_device; }
+    std::array<uint8_t, kInfoSize>& info() { return m_info; }
+
+    bool select_root();
+    void refresh_apps();
+    std::vector<std::string> app_names() const;
+    std::optional<uint16_t> app_id(const std::string& name) const;
+    void add_app(uint16_t id, const std::string& name);
+    void remove_app(uint16_t id);
+    bool knows_app_id(uint16_t id) const;
+
+    uint16_t current_dir() const { return m_current_dir; }
+    void set_current_dir(uint16_t id) { m_current_dir = id; }
+
+    // The handle table.
+    void* add_handle(Handle handle);
+    std::optional<Handle> handle(const void* value) const;
+    bool remove_handle(const void* value);
+    std::vector<std::shared_ptr<GmApp>> apps() const;
+    std::map<const void*, Handle> handles() const;
+
+private:
+    void build_apps();
+
+    std::shared_ptr<Device> m_device;
+    std::array<uint8_t, kInfoSize> m_info{};
+    std::vector<AppEntry> m_apps;
+    uint16_t m_current_dir;
+    mutable std::mutex m_handles_mutex;
+    std::map<const void*, Handle> m_handles;
+};
+
+/// The PIN forms verified through this library, kept so that a DF selected again can be given its PIN again. Keyed by
+/// token, application and PIN, so that a form is only ever shown to the token that accepted it.
+namespace pins {
+
+/// The 16-byte form of a PIN: its MD5, with every FF made FE.
+SecretBytes form(std::string_view pin);
+/// The form, or two forms, enciphered under a fresh challenge. Empty when no challenge came.
+Bytes proof(Device& device, ByteView forms);
+
+void remember(const std::string& device, uint16_t app, uint8_t reference, SecretBytes form);
+std::optional<SecretBytes> recall(const std::string& device, uint16_t app, uint8_t reference);
+void forget(const std::string& device, uint16_t app, uint8_t reference);
+void forget_application(const std::string& device, uint16_t app);
+
+}  // namespace pins
+
+}  // namespace token

@@ -1,0 +1,40 @@
+#include "session.h"
+
+#include <unistd.h>
+
+#include "torvex.h"
+
+namespace token {
+
+void require_block_algorithm(uint32_t algorithm) {
+    require(algorithm == SGD_SM1_ECB || algorithm == SGD_SM1_CBC || algorithm == SGD_SSF33_ECB ||
+                algorithm == SGD_SSF33_CBC,
+            SAR_KEYUSAGEERR);
+}
+
+HANDLE add_session_key(GmDev& gm, std::shared_ptr<SessionKey> key) {
+    const uint32_t algorithm = key->algorithm;
+    return gm.add_handle({gettid(), Handle::kSessionKey, nullptr, nullptr, std::move(key), algorithm});
+}
+
+bool import_into_token(Device& device, bool ssf33, uint8_t kind, const Container& container, uint8_t key_id,
+                       ByteView wrapped) {
+    engine::claim(device.name(), nullptr);
+    return send(device, torvex::set_session_key(ssf33, kind, container.low_id(), key_id, wrapped)).ok();
+}
+
+Handle HandleCall::peek(HANDLE handle, Handle::Kind kind) {
+    const auto gm = owner_of(handle);
+    const auto entry = gm ? gm->handle(handle) : std::nullopt;
+    require(entry && entry->kind == kind, SAR_INVALIDHANDLEERR);
+    return *entry;
+}
+
+HandleCall::HandleCall(HANDLE handle, Handle::Kind kind)
+    : m_gm(owner_of(handle)), m_entry(peek(handle, kind)), m_lock(device_lock(m_gm->device()->name())) {
+    require(static_cast<bool>(m_lock), SAR_FAIL);
+    require(owner_of(handle) == m_gm && m_gm->handle(handle).has_value(), SAR_INVALIDHANDLEERR);
+    require(m_gm->device()->present(), SAR_DEVICE_REMOVED);
+}
+
+}  // namespace token

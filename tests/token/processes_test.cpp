@@ -1,0 +1,126 @@
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+#include "crypto/cipher.h"
+#include "crypto/digest.h"
+#include "platform/file.h"
+#include "support/home.h"
+#include "support/programs.h"
+#include "token_fixture.h"
+
+using namespace token_test;
+
+namespace {
+
+support::Child peer(const std::string& device, std::vector<std::string> action) {
+    std::vector<std::string> arguments = {support::sim_folder() / "token_peer",
+                                          support::built_program_folder() / "libGmToken.so", device};
+    arguments.insert(arguments.end(), action.begin(), action.end());
+    return support::Child(platform::Command{.arguments = arguments, .input = -1});
+}
+
+}  // namespace
+
+class Processes : public TokenTest {};
+
+TEST_F(Processes, WaitForAnotherThatHoldsTheToken) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const platform::Descriptor keep_open(ends[1]);
+    std::vector<std::string> arguments = {support::sim_folder() / "token_peer",
+                                          support::built_program_folder() / "libGmToken.so", bench.name(), "lock"};
+    std::optional<support::Child> holder(std::in_place, platform::Command{.arguments = arguments, .input = ends[0]});
+    close(ends[0]);
+    holder->wait_for_line("locked");
+
+    EXPECT_EQ(SKF_LockDev(device, 100), SAR_TIMEOUTERR);
+    holder->process().send_signal(SIGKILL);
+    holder.reset();
+    EXPECT_EQ(SKF_LockDev(device, 0xFFFFFFFF), SAR_OK) << "the lock of a process that died is free";
+    DEVINFO info{};
+    EXPECT_EQ(SKF_GetDevInfo(device, &info), SAR_OK) << "the holder goes on";
+    EXPECT_EQ(SKF_UnlockDev(device), SAR_OK);
+}
+
+TEST_F(Processes, HashTogetherAndEachGetsItsOwnDigest) {
+    support::Child first = peer(bench.name(), {"hash", "15", "first text"});
+    support::Child second = peer(bench.name(), {"hash", "15", "second text"});
+    EXPECT_EQ(first.wait(), 0) << first.output();
+    EXPECT_EQ(second.wait(), 0) << second.output();
+    const auto expected = [](const char* text) {
+        std::string lines;
+        for (int i = 0; i < 15; ++i)
+            lines += "digest " + to_hex(crypto::digest(crypto::Hash::kSm3, std::string_view(text))) + "\n";
+        return lines;
+    };
+    EXPECT_EQ(first.output(), expected("first text"));
+    EXPECT_EQ(second.output(), expected("second text"));
+}
+
+TEST_F(Processes, ReadTheCertificateThatAnotherStored) {
+    HCONTAINER container = nullptr;
+    ASSERT_EQ(SKF_CreateContainer(app, "signer", &container), SAR_OK);
+    ECCPUBLICKEYBLOB key{};
+    ASSERT_EQ(SKF_GenECCKeyPair(container, SGD_SM2_1, &key), SAR_OK);
+    Bytes certificate(1000);
+    for (size_t i = 0; i < certificate.size(); ++i)
+        certificate[i] = static_cast<uint8_t>(i * 3);
+    ASSERT_EQ(SKF_ImportCertificate(container, 1, certificate.data(), 1000), SAR_OK);
+    support::Child reader = peer(bench.name(), {"certificate", "app", "signer"});
+    EXPECT_EQ(reader.wait(), 0);
+    EXPECT_EQ(reader.output(), "certificate " + to_hex(certificate) + "\n");
+}
+
+/// The same token as a SCSI unit: commands go as pass-through requests, the bulk cipher with its own command block.
+class ScsiToken : public testing::Test {
+protected:
+    Bench bench{Bench::Way::kScsi};
+};
+
+TEST_F(ScsiToken, CiphersAsOpensslDoes) {
+    ASSERT_TRUE(bench.ready());
+    DEVHANDLE device = nullptr;
+    ASSERT_EQ(SKF_ConnectDev(kScsiName, &device), SAR_OK);
+    const Bytes key_bytes = from_hex(kMessagingKey).value();
+    const Bytes iv = from_hex("0F0E0D0C0B0A09080706050403020100").value();
+    HANDLE key = nullptr;
+    ASSERT_EQ(SKF_SetSymmKey(device, key_bytes.data(), SGD_SM1_CBC, &key), SAR_OK);
+    BLOCKCIPHERPARAM param{};
+    std::copy(iv.begin(), iv.end(), param.IV);
+    param.IVLen = 16;
+    param.PaddingType = 1;
+    ASSERT_EQ(SKF_EncryptInit(key, param), SAR_OK);
+    Bytes data(100000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 13 + 1);
+    Bytes enciphered;
+    for (size_t done = 0; done < data.size();) {
+        const size_t size = std::min<size_t>(done == 0 ? 7 : 33333, data.size() - done);
+        Bytes part(size + 16);
+        uint32_t length = static_cast<uint32_t>(part.size());
+        ASSERT_EQ(SKF_EncryptUpdate(key, data.data() + done, static_cast<uint32_t>(size), part.data(), &length),
+                  SAR_OK);
+        enciphered.insert(enciphered.end(), part.begin(), part.begin() + length);
+        done += size;
+    }
+    Bytes last(32);
+    uint32_t length = 32;
+    ASSERT_EQ(SKF_EncryptFinal(key, last.data(), &length), SAR_OK);
+    enciphered.insert(enciphered.end(), last.begin(), last.begin() + length);
+    const platform::Path plain_file = support::home() / "plain";
+    ASSERT_TRUE(platform::replace_file(plain_file, data));
+    const auto openssl = support::run({"openssl", "enc", "-sm4-cbc", "-K", to_hex(key_bytes), "-iv", to_hex(iv), "-in",
+                                       plain_file, "-out", support::home() / "enciphered"});
+    ASSERT_EQ(openssl.status, 0) << openssl.errors;
+    EXPECT_EQ(enciphered, platform::read_file(support::home() / "enciphered").value());
+
+    size_t setups = 0, blocks = 0;
+    for (const auto& command : bench.take_commands()) {
+        setups += command.bytes.starts_with("474D4B01");
+        blocks += command.bytes.starts_with("474D4B02") && command.status == "9000";
+    }
+    EXPECT_EQ(setups, 1u) << "the key goes to the token once";
+    EXPECT_GE(blocks, 25u) << "in chunks of the token's 4 KB buffer";
+    SKF_DisConnectDev(device);
+}

@@ -1,0 +1,165 @@
+#include "token_bench.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "crypto/cipher.h"
+#include "platform/secrets.h"
+#include "platform/text.h"
+#include "sim/device_bus.h"
+#include "support/home.h"
+#include "support/wait.h"
+
+namespace token_test {
+namespace {
+
+constexpr const char* kVpcdPort = "35963";
+constexpr const char* kVpcdDriver = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
+constexpr const char* kPcscd = "/usr/sbin/pcscd";
+
+std::string reader_configuration() {
+    return platform::formatted(
+        "FRIENDLYNAME \"ZN USB TOKEN TORVEX\"\nDEVICENAME /dev/null:%s\nLIBPATH %s\nCHANNELID %s\n", kVpcdPort,
+        kVpcdDriver, kVpcdPort);
+}
+
+}  // namespace
+
+Bench::Bench(Way way) : m_way(way), m_name(way == Way::kPcsc ? kReaderName : kScsiName) {
+    if (way == Way::kPcsc &&
+        (geteuid() != 0 || !platform::file_exists(kPcscd) || !platform::file_exists(kVpcdDriver))) {
+        ADD_FAILURE() << "pcscd, the virtual reader and root are needed";
+        return;
+    }
+    if (!platform::secrets::set("TokenMessagingKey", kMessagingKey))
+        throw std::runtime_error("cannot store a secret");
+    m_folder = support::home() / "token";
+    platform::make_folders(m_folder);
+    if (way == Way::kPcsc)
+        start_pcscd();
+    else
+        sim::device_folder();
+    plug_in();
+    m_ready = true;
+}
+
+Bench::~Bench() {
+    m_card.reset();
+    m_pcscd.reset();
+}
+
+void Bench::start_pcscd() {
+    const platform::Path configuration = m_folder / "readers";
+    const platform::Path sockets = m_folder / "run";
+    platform::make_folders(configuration);
+    platform::make_folders(sockets);
+    if (!platform::replace_file(configuration / "vpcd", reader_configuration()))
+        throw std::runtime_error("cannot write the reader configuration");
+    // A /run of its own, so that it meets no other pcscd; its socket lands in our folder.
+    const std::string script =
+        "mount -t tmpfs tmpfs /run && mkdir /run/pcscd && mount --bind \"$1\" /run/pcscd && "
+        "ip link set lo up && exec \"$2\" -f -c \"$3\"";
+    m_pcscd.emplace(platform::Command{
+        .arguments = {"unshare", "--mount", "--net", "sh", "-c", script, "sh", sockets, kPcscd, configuration},
+        .own_group = true});
+    const platform::Path socket = sockets / "pcscd.comm";
+    if (!support::wait_until([&] { return platform::file_exists(socket); }))
+        throw std::runtime_error("pcscd did not start: " + m_pcscd->errors());
+    setenv("PCSCLITE_CSOCK_NAME", socket.c_str(), 1);
+}
+
+void Bench::start_card() {
+    int ends[2] = {-1, -1};
+    socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
+    const platform::Descriptor input(ends[0]);
+    m_control = platform::Descriptor(ends[1]);
+    m_lines_sent = 0;
+    m_output_taken = 0;
+    std::vector<std::string> arguments = {support::sim_folder() / "sim_token",
+                                          "--trace",
+                                          "--state",
+                                          m_folder / "token.state",
+                                          "--mac-key",
+                                          kMessagingKey,
+                                          "--device-key",
+                                          kDeviceKey};
+    if (m_way == Way::kPcsc) {
+        const std::string namespace_file = "/proc/" + std::to_string(m_pcscd->process().pid()) + "/ns/net";
+        arguments.insert(arguments.begin(), {"nsenter", "--net=" + namespace_file, "--"});
+        arguments.insert(arguments.end(), {"--vpcd", kVpcdPort});
+    } else {
+        arguments.insert(arguments.end(), {"--scsi", "token"});
+    }
+    m_card.emplace(platform::Command{.arguments = arguments, .input = input.get()});
+    m_card->wait_for_line("ready");
+}
+
+void Bench::unplug() {
+    m_card.reset();
+    if (!support::wait_until([&] {
+            const auto names = listed();
+            return std::ranges::find(names, m_name) == names.end();
+        }))
+        throw std::runtime_error("the token is still listed");
+}
+
+void Bench::plug_in() {
+    start_card();
+    if (!support::wait_until([&] {
+            const auto names = listed();
+            return std::ranges::find(names, m_name) != names.end();
+        }))
+        throw std::runtime_error("the token is not listed");
+    control(std::string("challenge ") + kChallenge);
+}
+
+std::string Bench::control(const std::string& line) {
+    platform::write_all(m_control.get(), line + "\n");
+    const std::string answer = m_card.value().wait_for_line(std::to_string(++m_lines_sent) + ": ");
+    if (answer == "not understood")
+        throw std::invalid_argument(line);
+    return answer;
+}
+
+std::vector<Bench::Command> Bench::take_commands() {
+    const std::string output = m_card.value().output();
+    std::vector<Command> commands;
+    for (const std::string& line : platform::split(output.substr(std::exchange(m_output_taken, output.size())), "\n")) {
+        if (line.starts_with("> "))
+            commands.push_back({line.substr(2), ""});
+        else if (line.starts_with("< ") && !commands.empty())
+            commands.back().status = line.substr(2, 4);
+    }
+    return commands;
+}
+
+std::vector<std::string> Bench::listed() {
+    uint32_t size = 0;
+    if (SKF_EnumDev(1, nullptr, &size) != SAR_OK)
+        return {};
+    std::string list(size, '\0');
+    if (SKF_EnumDev(1, list.data(), &size) != SAR_OK)
+        return {};
+    std::vector<std::string> names;
+    for (const std::string& name : platform::split(list, std::string(1, '\0')))
+        if (!name.empty())
+            names.push_back(name);
+    return names;
+}
+
+uint32_t authenticate(DEVHANDLE device, const std::string& key_hex) {
+    uint8_t challenge[8] = {};
+    if (const uint32_t result = SKF_GenRandom(device, challenge, sizeof challenge); result != SAR_OK)
+        return result;
+    Bytes key = from_hex(key_hex).value();
+    for (uint8_t& byte : key)
+        byte ^= 0x33;  // the token's SSF33 is played by SM4 under this key
+    const auto proof =
+        crypto::encrypt({crypto::Cipher::kSm4, key, {}}, concat({ByteView(challenge, sizeof challenge), Bytes(8, 0)}));
+    return SKF_DevAuth(device, proof->data(), static_cast<uint32_t>(proof->size()));
+}
+
+}  // namespace token_test
