@@ -28,8 +28,9 @@ namespace {
 using platform::Path;
 using support::Reader;
 
-/// The reader that is running, for the signal watcher.
+/// The reader that is running, for the signal watcher, and the signal that ended it.
 std::atomic<pid_t> g_reader{0};
+std::atomic<int> g_interrupted{0};
 
 /// Ctrl+C and the like end the reader, so that the steps that wait for it come to an end and everything that was
 /// started here is stopped on the way out.
@@ -42,6 +43,7 @@ void end_the_reader_on_signals() {
     std::thread([] {
         for (int number = 0;;) {
             sigwait(&signals, &number);
+            g_interrupted = number;
             if (const pid_t reader = g_reader.load(); reader > 0)
                 kill(reader, SIGTERM);
             else
@@ -180,6 +182,10 @@ int main(int argc, char** argv) {
         if (arguments.size() == 3 && arguments[0] == "screenshots")
             return take_screenshots(arguments[1], arguments[2]);
     } catch (const std::exception& failure) {
+        if (const int number = g_interrupted.load()) {
+            std::cerr << "try-out: interrupted; the reader and the server are ended\n";
+            return 128 + number;
+        }
         std::cerr << "try-out: " << failure.what() << '\n';
         return 1;
     }
