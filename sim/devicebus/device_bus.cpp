@@ -82,6 +82,11 @@ UsbPlug::UsbPlug(const std::string& name, uint16_t vendor_id, uint16_t product_i
 
 UsbPlug::~UsbPlug() = default;
 
+DevicePlug::DevicePlug(const std::string& name, const std::string& kind, const std::string& fields)
+    : m_label(std::make_unique<Label>(device_folder() / (name + "." + kind), fields)) {}
+
+DevicePlug::~DevicePlug() = default;
+
 ScsiPort::ScsiPort(const std::string& name, ScsiUnit unit) {
     const std::string fields = formatted("vendor=%s\nproduct=%s\ncdrom=%d\nremovable=%d\n", unit.vendor.c_str(),
                                          unit.product.c_str(), unit.cd_rom, unit.removable);

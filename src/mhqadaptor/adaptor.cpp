@@ -1,10 +1,15 @@
 #include "MHQAdaptor.h"
 #include "capture_dialog.h"
+#include "common/app_folders.h"
 #include "common/log.h"
+#include "fingerprint.h"
+#include "photo.h"
 
 namespace {
 
 constexpr int kSmallestWidthInHundredths = 50;
+/// How long the person has to lay a finger on the sensor after signing.
+constexpr int kFingerPatienceMs = 30000;
 
 Pen chosen_pen(std::string_view colour, int width, const AppConfig& config) {
     if (colour.starts_with('#'))
@@ -34,7 +39,18 @@ uint32_t MHQAdaptor::show_dialog() {
     if (const uint32_t code = dialog.run(chosen_pen(m_pen_colour, m_pen_width, config)))
         return code;
 
-    m_capture = dialog.handwriting().to_capture(config.imageW);
+    Capture capture = dialog.handwriting().to_capture(config.imageW);
+    if (m_device.finger_device == FINGER_KAVE && config.IncludeFP) {
+        // A fingerprint is welcome evidence, but the signature stands without one.
+        if (auto print = take_fingerprint(get_module_folder(), kFingerPatienceMs, config.SafeFPSleepTime / 10)) {
+            capture.fingerprint_format = print->format;
+            capture.fingerprint = std::move(print->image);
+        }
+    }
+    if (config.IsAtTakePic)
+        if (const uint32_t code = take_photo(capture.photo_array))
+            return code;
+    m_capture = std::move(capture);
     QZ_LOG(kInfo) << "captured " << m_capture.point_count << " points on " << m_capture.device.name;
     return m_capture.image.empty() ? kNoPicture : 0;
 }

@@ -25,8 +25,7 @@ protected:
         support::register_pad();
         m_pad.take_commands();
         m_reader.configure("ScriptSigAlg", "2");
-        // No box with the result after signing, which would hold up the closing.
-        m_reader.configure("PopAndClose", "3");
+        m_reader.configure("HidePopMessage", "1");  // no box of success after signing, which holds the closing back
         m_reader.open(support::SamplePdf{{support::SamplePage().text(100, 500, "Contract")}}.save("合同.pdf"),
                       R"({"DocID":"pad"})");
         m_reader.wait_for_log("文档中没有签名");  // the document is shown, and has been checked

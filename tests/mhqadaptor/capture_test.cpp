@@ -8,7 +8,9 @@
 #include "QuillorProgressBar.h"
 #include "common/pen_points.h"
 #include "common/sign_input.h"
+#include "sim/pen_tablet.h"
 #include "support/application.h"
+#include "support/home.h"
 #include "support/programs.h"
 #include "ui/image.h"
 #include "ui/widget_port.h"
@@ -125,6 +127,49 @@ TEST_F(Capture, NothingOrADotIsNotAccepted) {
               MHQAdaptor::kCancelled);
     EXPECT_EQ(m_told.back(), (std::pair<uint64_t, int64_t>(4, 2)));
     EXPECT_EQ(capture(DEVICE_NULL, [] {}), MHQAdaptor::kNoDevice);
+}
+
+TEST_F(Capture, APenTabletWritesAndAcceptsWithItsOwnKey) {
+    // The tablet library asks the outside USB check, which is looked for beside it.
+    const platform::Path check = support::built_program_folder() / "libTbUsbChk.so";
+    std::filesystem::copy_file(support::sim_folder() / "libTbUsbChk.so", check,
+                               std::filesystem::copy_options::overwrite_existing);
+    sim::PenTablet tablet;
+    ASSERT_EQ(capture(PAD_PENTAB,
+                      [&] {
+                          // Fewer than the tablet library keeps while the dialog is busy.
+                          for (uint16_t x = 1000; x <= 3000; x += 100)
+                              tablet.touch(x, 3000 + x, 600);
+                          tablet.touch(3000, 6000, 0);
+                          tablet.press(0xFF);
+                      }),
+              0u);
+    std::filesystem::remove(check);
+
+    const MHQAdaptor::Capture& result = m_adaptor.capture();
+    EXPECT_EQ(result.point_count, 22);
+    EXPECT_EQ(result.device.name, "PAD_PENTAB");
+    EXPECT_EQ(result.device.max_pressure, 1024);
+    EXPECT_EQ(result.device.width, 6144);
+    EXPECT_FALSE(result.image.empty());
+    const auto commands = tablet.commands();
+    ASSERT_GE(commands.size(), 4U);
+    EXPECT_EQ(commands[2], (Bytes{5, 0x33, 0x70})) << "cleared at the start";
+    EXPECT_EQ(commands.back(), (Bytes{5, 0x22, 0x70})) << "stopped at the end";
+}
+
+TEST_F(Capture, PullingOutThePenTabletEndsTheCapture) {
+    const platform::Path check = support::built_program_folder() / "libTbUsbChk.so";
+    std::filesystem::copy_file(support::sim_folder() / "libTbUsbChk.so", check,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::optional<sim::PenTablet> tablet(std::in_place);
+    EXPECT_EQ(capture(PAD_PENTAB,
+                      [&] {
+                          tablet->touch(1000, 4000, 600);
+                          tablet.reset();
+                      }),
+              MHQAdaptor::kNoDevice);
+    std::filesystem::remove(check);
 }
 
 TEST(PenPoints, OtherToolsUnpackThemAndThinningKeepsTheStrokes) {

@@ -53,7 +53,8 @@ void expect_all_stand(const std::string& pdf, size_t count, const char* password
 }
 
 std::string encrypted(const std::string& pdf, std::vector<std::string> options) {
-    options.insert(options.begin(), {"qpdf", "--allow-weak-crypto", "--encrypt"});
+    // With a fixed identifier the file key follows from the passwords alone.
+    options.insert(options.begin(), {"qpdf", "--static-id", "--allow-weak-crypto", "--encrypt"});
     options.insert(options.end(), {"--", write_file("plain.pdf", pdf), "-"});
     return run(options).output;
 }
@@ -117,6 +118,12 @@ TEST(PdfSigning, AwkwardSourcesKeepAllTheyHadAndTakeSeveralSignatures) {
          "pages/1/Annots", R"( 8 0 R\])"},
         {"references beyond the last object", contract({{5, page("/A 10 0 R/B 14 0 R/C 30 0 R/D 41 0 R")}}),
          "pages/2/B", "null"},
+        {"a page that ends its revision",
+         contract(
+             {{2, "<</Type/Pages/Count 2/Kids[3 0 R 10 0 R]/MediaBox[0 0 300 300]>>"}, {10, page("/Contents 6 0 R")}}),
+         "pages/2/Contents", "^6 0 obj"},
+        {"a turn that is no quarter", contract({{3, page("/Rotate 45/Contents 4 0 R/Annots[8 0 R]")}}),
+         "pages/1/Rotate", "^45"},
         {"a dictionary in the trailer", updated(contract(), {{{9, "<<>>"}}, "/X<</Y<</Z 1>>>>/Root 1 0 R"}),
          "pages/1/Annots", R"( 8 0 R\])"},
     };
@@ -325,6 +332,9 @@ TEST(PdfSigning, Rc4FilesTakeVendorSignaturesWithEitherPassword) {
         {{"user", "owner", "128", "--use-aes=n"}, "owner"},
         {{"", "owner", "128", "--use-aes=n", "--cleartext-metadata"}, nullptr},
         {{std::string(32, 'u'), "owner", "128", "--use-aes=n"}, "uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu and more"},
+        // Their file keys start with a zero byte.
+        {{"u506", "owner", "40"}, "u506"},
+        {{"u42", "owner", "128", "--use-aes=n"}, "owner"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));

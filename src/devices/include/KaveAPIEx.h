@@ -12,5 +12,9 @@ int32_t PSOpenDeviceEx(int32_t* handle, int32_t deviceType, int32_t port, int32_
                        int32_t deviceNumber);
 int32_t PSVfyPwd(int32_t handle, uint32_t address, const uint8_t* password);
 int32_t PSCloseDeviceEx(int32_t handle);
+/// 0 once an image has been taken: a finger lies on the sensor.
+int32_t PSGetImage(int32_t handle, uint32_t address);
+/// Copies the image taken into the buffer; `length` is its room on entry and what was written on return.
+int32_t PSUpImage(int32_t handle, uint32_t address, uint8_t* buffer, int32_t* length);
 }
 #pragma GCC visibility pop

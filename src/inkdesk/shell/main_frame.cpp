@@ -11,9 +11,10 @@
 #include "command_line.h"
 #include "common/log.h"
 #include "common/param_completion.h"
-#include "common/sign_input.h"
+#include "platform/folders.h"
 #include "recent_files.h"
 #include "screens/device_detection.h"
+#include "screens/sign_screen_input.h"
 #include "signing/vdoc_pdf_sign.h"
 #include "tab_host.h"
 #include "theme.h"
@@ -29,13 +30,19 @@ CMainFrame::CMainFrame(ReaderContext& context)
       m_ledger(context.config),
       m_documents(*this, *m_tabs),
       m_signed_documents(*this, m_documents, m_ledger),
-      m_screens(*this, context) {
+      m_screens(*this, context, [this] { m_screen_input->cancel_capture(); }),
+      m_screen_input(std::make_unique<SignScreenInput>(
+          m_port.handle(), context.devices, platform::program_folder(),
+          [this](int code, int64_t position) { ForwardToActiveDocument(kUpdatePenInput, code, position); },
+          [this](const std::string& text) { m_context.messages.show_message_level3(text); })) {
     m_context.main_window = m_port.handle();
     m_signed_documents.set_verifier([this](const platform::Path& signed_file) {
         const VDocPDFSign::Verdict verdict = VDocPDFSign(*this).verify_one_sig(signed_file);
         return SignedDocuments::Verdict{verdict.text, verdict.level};
     });
     detect_usb_device(context.config, context.devices);
+    if (is_driven_screen(context.devices.script_device) && m_screen_input->connect_sign_screen())
+        m_screen_input->init_key_consumer();
     setWindowTitle(QString::fromStdString(context.config.InkDeskTitle));
     setWindowRole("InkDesk Reader Main Window");
     setStyleSheet(frame_style_sheet());
@@ -57,6 +64,7 @@ CMainFrame::~CMainFrame() {
     const MHQDocument* active = m_documents.active_document();
     const std::shared_ptr<SignRequest> last_request = active ? active->shared_request() : nullptr;
     m_documents.release_view_list();
+    m_screen_input->disconnect_sign_screen();
     m_context.devices.script_device = DEVICE_NULL;
     m_ledger.finish(last_request);
     m_context.main_window = platform::WindowHandle::kNone;
@@ -185,16 +193,14 @@ void CMainFrame::ForwardToPdfBar(const std::vector<Command>& menu, QPoint screen
 }
 
 int64_t CMainFrame::on_message(const platform::Message& message) {
+    if (const auto answer = m_screen_input->on_message(message))
+        return *answer;
     switch (message.number) {
         case WM_FRAME_UICHECK: m_commands.set_checked(static_cast<int>(message.wParam), message.lParam != 0); break;
         case WM_FRAME_SIGNBUSY: m_idle.set_signing(message.wParam != 0); break;
         case WM_FRAME_SWITCHBACK:
             QZ_LOG(kInfo) << "switch back to main screen";
             m_screens.switch_back_to_main_screen(active_request());
-            break;
-        case WM_SIGNINPUT:
-            if ((message.wParam & 0xFFFF) == static_cast<uint16_t>(SignInput::kRegister))
-                m_screens.set_input_window(static_cast<platform::WindowHandle>(message.lParam));
             break;
         default: break;
     }

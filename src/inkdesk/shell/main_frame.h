@@ -12,6 +12,8 @@
 #include "signed_documents.h"
 #include "ui/widget_port.h"
 
+class SignScreenInput;
+
 /// The reader's window. It routes command lines, commands and messages to the collaborators that do the work.
 class CMainFrame final : public QMainWindow, public MHQMainFrame {
 public:
@@ -71,4 +73,5 @@ private:
     DocManager m_documents;
     SignedDocuments m_signed_documents;
     ScreenSwitch m_screens;
+    std::unique_ptr<SignScreenInput> m_screen_input;
 };

@@ -5,7 +5,6 @@
 #include <QWidget>
 
 #include "common/log.h"
-#include "common/sign_input.h"
 #include "screens/screen_rect.h"
 
 namespace {
@@ -35,10 +34,8 @@ bool ScreenSwitch::switch_screen(int index, const JsonParam* param) {
         return false;
     }
     move_to_screen(*rect, index);
-    if (index == 0 && platform::is_window(m_input_window)) {
-        platform::post_message(m_input_window, {WM_SIGNINPUT_BUTTON, 0, static_cast<int64_t>(SignButton::kCancel)});
-        m_input_window = platform::WindowHandle::kNone;
-    }
+    if (index == 0)
+        m_cancel_capture();
     m_frame.update();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <functional>
 
 #include "framework/reader_context.h"
 
@@ -11,17 +12,15 @@ struct JsonParam;
 /// cancels a capture that is left behind on the signing screen.
 class ScreenSwitch {
 public:
-    ScreenSwitch(QWidget& frame, ReaderContext& context) : m_frame(frame), m_context(context) {}
+    /// `cancel_capture` tells a capture dialog that is open on the signing screen to cancel.
+    ScreenSwitch(QWidget& frame, ReaderContext& context, std::function<void()> cancel_capture)
+        : m_frame(frame), m_context(context), m_cancel_capture(std::move(cancel_capture)) {}
 
     /// The request is that of the document on screen, or null.
     bool switch_screen(int index, const JsonParam* param);
     /// Command 32920: to the other screen, for a signing screen only.
     void OnSwitchScreen(const JsonParam* param);
     void switch_back_to_main_screen(const JsonParam* param);
-
-    /// The capture dialog's handwriting input window, which is told to cancel when the reader leaves the signing
-    /// screen.
-    void set_input_window(platform::WindowHandle window) { m_input_window = window; }
 
 private:
     bool move_to_screen(const QRect& rect, int index);
@@ -31,5 +30,5 @@ private:
     QWidget& m_frame;
     ReaderContext& m_context;
     int m_current = 0;
-    platform::WindowHandle m_input_window = platform::WindowHandle::kNone;
+    std::function<void()> m_cancel_capture;
 };

@@ -26,6 +26,7 @@ public:
         if (!check_trailer() || !check_numbers() || !check_catalog())
             return false;
         excuse_information();
+        excuse_unreachable_additions();
         if (m_update.signature && (!check_form() || !check_signed_field() || !check_pages()))
             return false;
         for (const uint32_t number : m_unexcused)
@@ -129,6 +130,19 @@ private:
             excuse_with_new_descendants(*info);
     }
 
+    /// A new object that nothing refers to is shown nowhere. Some writers leave such objects behind.
+    void excuse_unreachable_additions() {
+        const std::vector<CObj::Entry>& trailer = m_after.section().trailer.entries;
+        for (const Change& change : m_update.changes) {
+            const bool is_named_by_trailer = std::any_of(trailer.begin(), trailer.end(), [&](const CObj::Entry& entry) {
+                return entry.value.is_reference() && entry.value.reference.number == change.number;
+            });
+            if (is_new(change.number) && !is_named_by_trailer &&
+                m_update.survey.users_of(change.number, m_after).empty())
+                excuse(change.number);
+        }
+    }
+
     /// A container stands in its dictionary, in the object that it had before, or in a new one.
     bool stays_or_moves_to_new_object(const CObj& old_entry, const CObj& new_entry) const {
         if (!new_entry.is_reference())
@@ -182,7 +196,9 @@ private:
         const CObj& before = m_before.resolve(old_entry);
         const CObj& after = m_after.resolve(new_entry);
         if (!stays_or_moves_to_new_object(old_entry, new_entry) ||
-            !same_except(before, after, {"Fields", "SigFlags"}) || (&before != &after && !after.is_dictionary()))
+            !same_except(before, after, {"Fields", "SigFlags", "DR"}) ||
+            (&before != &after && !after.is_dictionary()) ||
+            !takes_in_new_resources(before["DR"], after["DR"], ResourceLevel::kCategories))
             return refused("The form is changed!");
         if (new_entry.is_reference())
             excuse(new_entry.reference.number);
@@ -194,6 +210,47 @@ private:
             m_new_fields.insert(field->name.number);
             excuse_with_new_descendants(*field);
         }
+        return true;
+    }
+
+    enum class ResourceLevel { kCategories, kNames };
+
+    /// The form's default resources may gain names, for the fonts of a new signature's appearance. A name that they
+    /// had keeps its value: appearances of older fields may be drawn from it.
+    bool takes_in_new_resources(const CObj& old_entry, const CObj& new_entry, ResourceLevel level) {
+        const CObj& before = m_before.resolve(old_entry);
+        const CObj& after = m_after.resolve(new_entry);
+        const auto is_unchanged = [&](const CObj& old_value, const CObj& new_value) {
+            return same_value(old_value, new_value) &&
+                   !(new_value.is_reference() && is_changed(new_value.reference.number));
+        };
+        if (is_unchanged(old_entry, new_entry))
+            return true;
+        if (!after.is_dictionary() || !(before.is_null() || before.is_dictionary()) || after.repeats_a_key() ||
+            !stays_or_moves_to_new_object(old_entry, new_entry))
+            return false;
+
+        for (const CObj::Entry& entry : after.entries) {
+            const CObj& old_value = before[entry.key];
+            if (is_unchanged(old_value, entry.value))
+                continue;
+            if (level == ResourceLevel::kCategories) {
+                if (!takes_in_new_resources(old_value, entry.value, ResourceLevel::kNames))
+                    return false;
+                continue;
+            }
+            const IndirectObject* added = m_after.target_of(entry.value);
+            if (!old_value.is_null() || !added || !is_new(added->name.number))
+                return false;
+            excuse_with_new_descendants(*added);
+        }
+        const bool keeps_every_name = std::all_of(before.entries.begin(), before.entries.end(),
+                                                  [&](const CObj::Entry& entry) { return after.has(entry.key); });
+        if (!keeps_every_name)
+            return false;
+        if (const uint32_t number = new_entry.reference.number;
+            new_entry.is_reference() && (is_new(number) || old_use_count(number) == 1))
+            excuse(number);
         return true;
     }
 

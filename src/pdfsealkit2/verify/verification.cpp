@@ -24,15 +24,18 @@ Verification::Verification(const Document& document, SIG_FMT formats)
 
 bool Verification::verifySigUpdate(const PDFSigInfo& record) {
     const CInputStream& input = m_document.input();
-    if (record.state == PDFValidator::kStateBroken || record.lastEOF <= 0 || record.lastEOF > input.size())
-        return refused("The hash range or file length wrong", "lastEOF", record.lastEOF);
+    // Version 1 signs the document before its update; the rest of that update it covers only with a digest under a
+    // key that every signer has, so its own update is judged like any that follows.
+    const int64_t lastEOF = record.format == SIG_FMT_VEMO1 ? record.unbroken_end : record.lastEOF;
+    if (record.state == PDFValidator::kStateBroken || lastEOF <= 0 || lastEOF > input.size())
+        return refused("The hash range or file length wrong", "lastEOF", lastEOF);
 
-    if (record.lastEOF == input.size()) {
+    if (lastEOF == input.size()) {
         log_line(LogTag::kInfo, "The sig is the last sig in the doc!");
     } else {
         if (!m_history)
             m_history.emplace(m_document, m_records);
-        if (!m_history->has_only_permitted_updates_after(record.lastEOF) ||
+        if (!m_history->has_only_permitted_updates_after(lastEOF) ||
             !m_verifiers.at(record.format)->accepts_present_annotations(record))
             return false;
     }

@@ -4,7 +4,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -35,6 +37,14 @@ public:
         const std::scoped_lock lock(m_mutex);
         const auto found = m_windows.find(handle);
         return found == m_windows.end() ? nullptr : found->second;
+    }
+
+    std::vector<WindowHandle> handles() {
+        const std::scoped_lock lock(m_mutex);
+        std::vector<WindowHandle> all;
+        for (const auto& [handle, window] : m_windows)
+            all.push_back(handle);
+        return all;
     }
 
     /// Schedules under the lock, so that the window's queue cannot go away meanwhile.
@@ -68,6 +78,26 @@ int64_t deliver(WindowHandle handle, const Message& message) {
 
 bool post_message(WindowHandle window, const Message& message) {
     return registry().schedule(window, [=] { deliver(window, message); });
+}
+
+uint32_t register_message(std::string_view name) {
+    constexpr uint32_t kFirst = 0xC000;
+    constexpr uint32_t kLast = 0xFFFF;
+    static std::mutex mutex;
+    static auto* const numbers = new std::map<std::string, uint32_t, std::less<>>;
+    const std::scoped_lock lock(mutex);
+    if (const auto found = numbers->find(name); found != numbers->end())
+        return found->second;
+    const auto next = static_cast<uint32_t>(kFirst + numbers->size());
+    if (next > kLast)
+        return 0;
+    numbers->emplace(std::string(name), next);
+    return next;
+}
+
+void broadcast_message(const Message& message) {
+    for (const WindowHandle window : registry().handles())
+        post_message(window, message);
 }
 
 int64_t send_message(WindowHandle window, const Message& message) {

@@ -302,10 +302,10 @@ TEST_F(Frame, AsksForThePasswordUntilItFitsOrTheUserGivesUp) {
 }
 
 TEST_F(Frame, LeavingTheSigningScreenCancelsTheCaptureThere) {
-    context.config.ScriptDevice = 4;  // a signing screen of the system's size
     context.config.UsingLeftTop = 1;  // at the corner of the main screen
     run({});
-    ASSERT_EQ(context.devices.script_device, SCREEN_MORGAN195);
+    // As if a signing screen of the system's size were connected.
+    context.devices.script_device = SCREEN_MORGAN195;
     support::MessageRecorder input_window;
     frame->send(WM_SIGNINPUT, static_cast<uint16_t>(SignInput::kRegister), static_cast<int64_t>(input_window.handle()));
 

@@ -41,6 +41,17 @@ struct ScsiUnit {
     std::function<bool(const platform::Peer&)> admits;
 };
 
+/// A device beside the USB bus, such as a camera or a microphone: a label "NAME.KIND" with these `name=value` lines.
+/// The suite reads whatever else the device offers from files beside it.
+class DevicePlug {
+public:
+    DevicePlug(const std::string& name, const std::string& kind, const std::string& fields);
+    ~DevicePlug();
+
+private:
+    std::unique_ptr<Label> m_label;
+};
+
 class ScsiPort {
 public:
     ScsiPort(const std::string& name, ScsiUnit unit);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #pragma GCC visibility push(default)
 
@@ -22,6 +23,13 @@ struct Message {
 
 /// Queues the message and returns at once. False when there is no such window.
 bool post_message(WindowHandle window, const Message& message);
+
+/// A message number of its own for the name, from 0xC000 up, the same for every library of this process that asks.
+/// 0 when no number is left.
+uint32_t register_message(std::string_view name);
+
+/// Posts the message to every window of this process.
+void broadcast_message(const Message& message);
 
 /// Waits for the handler's answer, so lParam may point to the sender's memory. 0 when the window is gone.
 int64_t send_message(WindowHandle window, const Message& message);

@@ -1,0 +1,28 @@
+# shellcheck shell=bash
+# ./run web: the example web page, with the bridge host and a local verification server, in a try-out home of its own,
+# until Ctrl+C.
+try_web() {
+    readonly page_port=8480 try_home="$PWD/build/try-web"
+    rm -rf "$try_home"
+    mkdir -p -m 0700 "$try_home"/{.config,.local/share,.local/state,run,tmp}
+    export HOME=$try_home XDG_CONFIG_HOME=$try_home/.config XDG_DATA_HOME=$try_home/.local/share \
+        XDG_STATE_HOME=$try_home/.local/state XDG_RUNTIME_DIR=$try_home/run TMPDIR=$try_home/tmp
+    mkdir -p -m 0700 "$XDG_CONFIG_HOME/vemo"
+
+    cp -r build/sim/bin/samples/authority "$try_home/authority"
+    build/sim/bin/provision trust "$try_home/authority"
+    printf '[Origins]\nexample=http://127.0.0.1:%s\n' "$page_port" >"$XDG_CONFIG_HOME/vemo/WebBridge.ini"
+
+    started=()
+    trap 'kill "${started[@]}" 2>/dev/null; wait' EXIT
+    build/sim/bin/verification_server "$try_home/authority" --client-ini "$XDG_CONFIG_HOME/vemo/QuillorClient.ini" \
+        >"$try_home/verification_server.out" &
+    started+=($!)
+    build/bin/WebBridgeHost >"$try_home/host.out" &
+    started+=($!)
+    build/sim/bin/webpage_server "$page_port" docs/web-example build/bin >"$try_home/page.out" &
+    started+=($!)
+
+    say "Open http://127.0.0.1:$page_port/ in a browser on this display; Ctrl+C ends the servers"
+    wait -n
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "web/bridge_settings.h"
+#include "web/page_control.h"
+
+namespace web {
+
+/// Makes the control of a class for one page; null when there is none.
+using ControlFactory =
+    std::function<std::unique_ptr<PageControl>(const std::string& class_name, std::shared_ptr<EventSink> sink)>;
+
+/// The HTTP side of the bridge on 127.0.0.1. docs/web-bridge.md gives its requests.
+///
+/// Every request must come from a process of this user, name this host in `Host` (so that a rebound DNS name
+/// reaches nothing) and come from a listed origin. Each page that creates a control gets its own instance and a
+/// random token for it; the token works for that origin alone. An instance whose page has stopped asking for
+/// events goes away.
+class BridgeServer {
+public:
+    BridgeServer(BridgeSettings settings, ControlFactory factory);
+    ~BridgeServer();
+
+    /// Binds the settings' port, or any free one when it is 0. False when it is taken.
+    bool bind();
+    uint16_t port() const;
+
+    /// Serves until `stop`, from another thread or a signal handler's helper.
+    void serve();
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace web

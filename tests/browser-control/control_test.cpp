@@ -1,0 +1,293 @@
+#include <gmock/gmock.h>
+
+#include "common/base64.h"
+#include "common/json.h"
+#include "common/sign_result.h"
+#include "control_codes.h"
+#include "mhq_control.h"
+#include "parameter_text.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "result_reading.h"
+#include "support/files.h"
+#include "support/home.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+/// A control whose page looks for the result itself, so that nothing waits in the background.
+class Control : public testing::Test {
+protected:
+    Control() { control.set_who_find_result(0); }
+
+    /// Starts without a document, which leaves the parameters in a file, and gives them.
+    Json::Value started_parameters() {
+        EXPECT_EQ(control.start_sign(), mhq_code::kOk);
+        const auto text = platform::read_file(exchange_folder({}) / "vemo_mhq_parameter.ini");
+        return json::read(as_text(base64_decode(as_text(text.value())))).value();
+    }
+
+    /// Leaves a result as the reader would.
+    static void reader_leaves(const SignResult& result) { ASSERT_TRUE(write_result_file(result, {})); }
+
+    static SignResult signed_result(const std::string& doc_id, const Bytes& image = to_bytes("GIF89a")) {
+        SignResult result;
+        result.DocID = doc_id;
+        result.SignPDF = base64_encode("/nowhere/signed.pdf");
+        SigResult signature;
+        signature.Result = "0";
+        signature.SignImage = image;
+        result.add(signature);
+        return result;
+    }
+
+    AppConfig config;
+    std::vector<int32_t> events;
+    MhqControl control{config, [this](int32_t found) { events.push_back(found); }};
+};
+
+TEST(ParameterJson, AnUntouchedRequestIsWrittenInFull) {
+    JsonParam param;
+    param.SigSettings = {param.DefaultSigSetting};
+    EXPECT_EQ(
+        parameter_json(param),
+        R"({"ClientSign":"-2147483648","DocID":"","ExtScrLocation":{"Left":-2147483648,"Top":-2147483648},"GetPDFImage":"-2147483648","GetResult":"-2147483648","GetSignImage":"-2147483648","InPDF":{"PDF":"","isName":"-2147483648"},"IsDelete":"0","MHQOpenPos":"-2147483648","OutFilePath":{"BaseName":"","Path":""},"OutPDF":"1","PopAndClose":"-2147483648","ScrollRange":"-2147483648","Server":{"EMail":"","IsSync":"false","ServerSig":{"IsSig":"false","SigTid":""}},"SigSetting":[{"IDCard":{"IDNumber":"","IDType":"-2147483648"},"Name":"","PenAttr":{"PenColor":"","PenWidth":"-2147483648"},"SigAlpha":100,"SigPos":{"AutoAdjustPos":"2147483648","KeyWordIndex":"-2147483648","OffsetX":"-2147483648","OffsetY":"-2147483648","SearchKeyWord":"","SigBottom":"-2147483648","SigHeight":"-2147483648","SigLeft":"-2147483648","SigWidth":"-2147483648","SignPage":"-2147483648","bSearchAll":false},"SignDlgLocation":{"Left":-2147483648,"Top":-2147483648,"Width":-2147483648}}],"SubmitDoc":"-2147483648","Version":"3.0.0.0"})"
+        "\n");
+
+    // The reader reads the document's name back from Base64.
+    param.InPDF = {"/文件/合同 一.pdf", 1};
+    JsonParam read;
+    ASSERT_EQ(read.parse(parameter_json(param)), 0u);
+    EXPECT_EQ(read.InPDF.PDF, "/文件/合同 一.pdf");
+}
+
+TEST_F(Control, SettersStoreWhatTheReaderIsToRead) {
+    control.set_doc_id(platform::to_gbk("合同"));
+    control.need_submit_doc(2);
+    control.set_pen_attribute("", 0);
+    control.set_sig_alpha(40);
+    control.need_delete_signed_pdf(3);
+    control.set_id_card(1, "110101199003077777");
+    EXPECT_EQ(control.set_sign_pos(R"({"SignPage":"2","SigLeft":"10"})"), 0);
+    EXPECT_EQ(control.set_sign_pos("{}"), 0);
+    EXPECT_EQ(control.set_external_media(R"([{"Type":"photo","SubType":"jpg","Hash":"h","Position":1}])"), 0);
+    EXPECT_EQ(control.set_external_media(R"([{"Type":"audio","SubType":"wav","Hash":"h","Position":2}])"), 0);
+
+    const Json::Value written = started_parameters();
+    EXPECT_EQ(written["DocID"], "合同");
+    EXPECT_EQ(written["SubmitDoc"], "0");
+    EXPECT_EQ(written["GetResult"], "0");
+    EXPECT_EQ(written["IsDelete"], "true");
+    const Json::Value& field = written["SigSetting"][0];
+    EXPECT_EQ(field["PenAttr"]["PenColor"], "INT_MIN");
+    EXPECT_EQ(field["SigAlpha"], 40);
+    EXPECT_EQ(field["SigPos"]["SignPage"], "2");
+    EXPECT_EQ(field["ExternalMedia"].size(), 2u);
+    EXPECT_EQ(support::mode_of(exchange_folder({}) / "vemo_mhq_parameter.ini"), 0600u);
+}
+
+TEST_F(Control, TheSignFieldsComeFromTheMultiSignListOrTheSingleSetters) {
+    control.set_doc_id("D1");
+    EXPECT_EQ(control.set_multi_sign("[]"), 0);
+    EXPECT_FALSE(started_parameters().isMember("SigSetting"));
+    EXPECT_EQ(control.set_multi_sign(platform::to_gbk(R"([{"Name":"甲","SigPos":{}},{"Name":"乙","SigPos":{}}])")), 0);
+    const Json::Value two = started_parameters()["SigSetting"];
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[1]["Name"], "乙");
+    EXPECT_EQ(started_parameters()["SigSetting"].size(), 1u) << "the list serves one start";
+
+    // setParameter keeps the sign field of the top level, not a list.
+    EXPECT_EQ(
+        control.setParameter(base64_encode(
+            R"({"DocID":"D2","GetResult":"0","Name":"丙","SigSetting":[{"Name":"甲","SigPos":{}},{"Name":"乙","SigPos":{}}]})")),
+        0);
+    const Json::Value one = started_parameters()["SigSetting"];
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0]["Name"], "丙");
+}
+
+TEST_F(Control, RefusedInputGivesItsNumberAndChangesNothing) {
+    const platform::Path file = support::write_file("a file", "x");
+    const struct {
+        const char* name;
+        std::function<int32_t()> call;
+        int32_t code;
+    } cases[] = {
+        {"empty document id", [&] { return control.set_doc_id(""); }, 6},
+        {"null signer", [&] { return control.set_signer_name(std::nullopt); }, 19},
+        {"empty signer", [&] { return control.set_signer_name(""); }, 0},
+        {"position as a list", [&] { return control.set_sign_pos("[1]"); }, 20},
+        {"position as a text", [&] { return control.set_sign_pos(R"("abc")"); }, 20},
+        {"position not JSON", [&] { return control.set_sign_pos("{"); }, 20},
+        {"no timeout", [&] { return control.set_timeout(0); }, 29},
+        {"dialog without width", [&] { return control.set_sign_dlg_location(10, 20, 0); }, 26},
+        {"no output folder", [&] { return control.set_out_file_path("", "o"); }, 27},
+        {"base name leaving its folder", [&] { return control.set_out_file_path("/tmp", "../o"); }, 27},
+        {"one-character folder", [&] { return control.set_out_file_path(".", "o"); }, 28},
+        {"a file for a folder", [&] { return control.set_out_file_path(file.native(), "o"); }, 28},
+        {"empty multi-sign", [&] { return control.set_multi_sign(""); }, 31},
+        {"multi-sign object", [&] { return control.set_multi_sign("{}"); }, 32},
+        {"empty media", [&] { return control.set_external_media(""); }, 33},
+        {"media object", [&] { return control.set_external_media("{}"); }, 34},
+        {"no template", [&] { return control.sign_pdf_on_server(""); }, 24},
+        {"not Base64 content", [&] { return control.set_input_pdf("abc", 0); }, 18},
+        {"empty parameters", [&] { return control.setParameter(""); }, 21},
+        {"parameters not Base64", [&] { return control.setParameter("abc"); }, 5},
+        {"parameters without id", [&] { return control.setParameter(base64_encode(R"({"SubmitDoc":"1"})")); }, 5},
+        {"base name in parameters",
+         [&] { return control.setParameter(base64_encode(R"({"DocID":"a","OutFilePath":{"BaseName":"../x"}})")); }, 5},
+        {"start without id", [&] { return control.start_sign(); }, 0x0F010004},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.call(), c.code) << c.name;
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Control, ParametersAreReadAsTheyCameAndMendedOnlyWhenTheyAreNoJson) {
+    const auto doc_id_of = [&](const std::string& json) {
+        EXPECT_EQ(control.setParameter(base64_encode(json)), 0) << json;
+        return started_parameters()["DocID"].asString();
+    };
+    EXPECT_EQ(doc_id_of(R"({"DocID":"C:\\Docs","GetResult":"0"})"), R"(C:\Docs)");
+    EXPECT_EQ(doc_id_of(R"({"DocID":"C:\Docs","GetResult":"0"})"), "C://Docs");
+    // A GBK trail byte can be a backslash.
+    EXPECT_EQ(doc_id_of(platform::to_gbk(R"({"DocID":"数据","GetResult":"0"})")), "数据");
+}
+
+TEST_F(Control, ContentGivenInPlaceOfANameGoesIntoAPrivateFileOfItsOwn) {
+    EXPECT_EQ(control.set_input_pdf(base64_encode("%PDF-1.4 content"), 0), 0);
+    EXPECT_EQ(control.set_input_pdf(base64_encode("%PDF-1.4 content"), 0), 0);
+    const std::vector<std::string> names = support::names_in(platform::temp_folder());
+    ASSERT_EQ(std::ranges::count_if(names, [](const std::string& name) { return name.ends_with(".pdf"); }), 2);
+    for (const std::string& name : names)
+        if (name.ends_with(".pdf")) {
+            EXPECT_EQ(support::mode_of(platform::temp_folder() / name), 0600u);
+            EXPECT_EQ(as_text(support::read_bytes(platform::temp_folder() / name)), "%PDF-1.4 content");
+        }
+}
+
+TEST_F(Control, APageThatLooksItselfGetsTheShortResultOnce) {
+    control.set_doc_id("D1");
+    control.set_who_find_result(0);
+    EXPECT_EQ(control.check_result(), 23);
+    EXPECT_EQ(as_text(base64_decode(control.getSignResult())),
+              "{\"DocID\":\"D1\",\"Reason\":\"result content is null\",\"Result\":\"-101\"}\n");
+
+    const Bytes image = to_bytes("GIF89a picture");
+    reader_leaves(signed_result("D2", image));
+    control.set_who_find_result(0);
+    EXPECT_EQ(control.check_result(), 0);
+    const auto simple = json::read(as_text(base64_decode(control.getSignResult())));
+    ASSERT_TRUE(simple);
+    EXPECT_EQ((*simple)["Result"], "0");
+    EXPECT_EQ((*simple)["Reason"], base64_encode("/nowhere/signed.pdf")) << "a signed result names its file";
+    EXPECT_EQ(base64_decode((*simple)["SignImage"].asString()), image);
+    EXPECT_EQ(control.check_result(), 23) << "the result call took the file";
+}
+
+TEST_F(Control, ResultsOfAnotherVersionGiveNothingButTheStoredText) {
+    SignResult old = signed_result("D1");
+    old.Version = "1.0.0.0";
+    reader_leaves(old);
+    control.set_who_find_result(0);
+    control.need_sign_image(1);
+    EXPECT_EQ(control.getSignResult2(), "");
+
+    reader_leaves(old);
+    control.set_who_find_result(0);
+    const std::string stored = control.getSignResult2();
+    EXPECT_EQ(json::read(as_text(base64_decode(stored))).value()["Version"], "1.0.0.0");
+}
+
+TEST_F(Control, AfterTheReaderOnlyASignedReadableFileGoesToTheServer) {
+    control.set_doc_id("D1");
+    control.need_client_sign(0);
+    control.sign_pdf_on_server("T1");
+    ASSERT_EQ(control.start_sign(), 0);
+    reader_leaves(signed_result("D1"));
+    control.set_who_find_result(0);
+    control.need_client_sign(0);
+    control.sign_pdf_on_server("T1");
+    // The signed file is gone, so nothing is sent.
+    const auto answer = json::read(as_text(base64_decode(control.getSignResult()))).value();
+    EXPECT_EQ(answer["Result"], "234946565");
+    EXPECT_EQ(answer["Reason"], "pdf path is null");
+
+    SignResult unsigned_result;
+    unsigned_result.DocID = "D1";
+    reader_leaves(unsigned_result);
+    control.set_who_find_result(0);
+    control.need_client_sign(0);
+    control.sign_pdf_on_server("T1");
+    const auto short_form = json::read(as_text(base64_decode(control.getSignResult()))).value();
+    EXPECT_EQ(short_form["Result"], "-1");
+    EXPECT_EQ(short_form["Reason"], "User not sign");
+}
+
+TEST(Base64Methods, EncodeTheBytesAsTheyCome) {
+    const std::string gbk = platform::to_gbk("签名");
+    EXPECT_EQ(MhqControl::Base64Encode(gbk, "GBK"), "x6nD+w==");
+    EXPECT_EQ(MhqControl::Base64Encode("abc1", "UTF"), MhqControl::Base64Encode("abc1", "GBK"));
+    EXPECT_EQ(MhqControl::Base64Encode("签名", "UTF"), "x6nD+w==");
+    EXPECT_EQ(MhqControl::Base64Encode(gbk, "UTF"), "") << "GBK is no UTF-8";
+    EXPECT_EQ(MhqControl::Base64Encode("abc", "utf"), "not protect data type");
+    EXPECT_EQ(MhqControl::Base64Encode("", "GBK"), "");
+    EXPECT_EQ(MhqControl::Base64Decode("QQ"), "");
+    EXPECT_EQ(MhqControl::Base64Decode("QQ=="), "A");
+    EXPECT_EQ(MhqControl::Base64Decode(base64_encode(std::string_view("ab\0cd", 5))), "ab");
+}
+
+TEST(ResultReading, TakesWhatItCanAndStopsAtTheFirstBadElement) {
+    const auto read = [](const std::string& json, uint32_t expected) {
+        SignResult result;
+        result.Version = "start";
+        EXPECT_EQ(parse_sign_result(result, json), expected) << json;
+        return result;
+    };
+    EXPECT_EQ(read("", 0x0F010001).Version, "start");
+    EXPECT_EQ(read("{}", 0x10010006).Version, "start");
+    EXPECT_EQ(read(R"({"Version":null})", 0x10010006).Version, "start");
+    EXPECT_EQ(read(R"({"Version":"1.0.0.0"})", 0).Version, "1.0.0.0");
+    EXPECT_EQ(read(R"({"Version":"2.0.0.0","DocID":5})", 0x10010004).Version, "2.0.0.0");
+    EXPECT_EQ(read("[1]", 0x10010006).Version, "start");
+    read("not json", 0x10010002);
+
+    const SignResult three = read(
+        R"({"Version":"2.0.0.0","SigResult":[{"SigIndex":1},{"SigIndex":"2"},{"SigIndex":3}],
+            "ExpDocImage":[{"Width":5}]})",
+        0);
+    EXPECT_EQ(three.SigResult.size(), 1u);
+    EXPECT_TRUE(three.ExpDocImage.empty()) << "not read after a failed signature";
+    EXPECT_TRUE(read(R"({"Version":"2.0.0.0","SigResult":[{"Media":[{}]}]})", 0).SigResult.empty());
+
+    const SignResult lenient = read(
+        R"({"Version":"2.0.0.0","SigResult":[null,{"SignImage":"","SignType":"token","Result":"3"}],
+            "ExpDocImage":[{"Width":9},{"Width":"wide"},{"Width":1}]})",
+        0);
+    ASSERT_EQ(lenient.SigResult.size(), 2u);
+    EXPECT_EQ(lenient.SigResult[0].Reason, "User not sign!");
+    EXPECT_TRUE(lenient.SigResult[1].SignImage.empty());
+    EXPECT_EQ(lenient.SigResult[1].SignType.Token, "");
+    EXPECT_EQ(lenient.ExpDocImage.size(), 1u);
+    EXPECT_EQ(lenient.ExpDocImage[0].Width, 9);
+
+    const auto simple = json::read(make_simple_result(lenient)).value();
+    EXPECT_EQ(simple["Result"], "3");
+    EXPECT_EQ(simple["Reason"], "User not sign!");
+}
+
+TEST(ResultReading, SignImagesComeOutDeciphered) {
+    const Bytes image = to_bytes("GIF89a...");
+    const std::string json = R"({"Version":"2.0.0.0","SigResult":[{"Result":"0","SignImage":")" +
+                             base64_encode(encipher_sign_image(image)) + R"("},{"SignImage":")" +
+                             base64_encode(Bytes(16)) + R"("}]})";
+    SignResult result;
+    ASSERT_EQ(parse_sign_result(result, json), 0u);
+    ASSERT_EQ(result.SigResult.size(), 2u);
+    EXPECT_EQ(result.SigResult[0].SignImage, image);
+    EXPECT_TRUE(result.SigResult[1].SignImage.empty()) << "too short to be enciphered";
+}
+
+}  // namespace

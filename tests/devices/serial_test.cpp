@@ -1,0 +1,115 @@
+#include <gmock/gmock.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "UartLink.h"
+#include "sim/serial_device.h"
+#include "support/wait.h"
+
+namespace {
+
+constexpr int kPort = 7;
+constexpr int kBaud = 115200;
+const std::string kPing = "PING\n";
+
+/// What the byte callbacks have seen, for whole-message reads and for the background reader.
+std::mutex g_mutex;
+std::string g_bytes;
+
+std::string taken() {
+    const std::scoped_lock lock(g_mutex);
+    return std::exchange(g_bytes, {});
+}
+
+int32_t until_line_end(int32_t byte) {
+    const std::scoped_lock lock(g_mutex);
+    g_bytes += static_cast<char>(byte);
+    return byte == '\n';
+}
+
+int32_t never_complete(int32_t byte) {
+    until_line_end(byte);
+    return 0;
+}
+
+const uint8_t* bytes_of(const std::string& text) {
+    return reinterpret_cast<const uint8_t*>(text.data());
+}
+
+class SerialPort : public testing::Test {
+protected:
+    SerialPort() { taken(); }
+    ~SerialPort() override { SP_Close(); }
+
+    sim::SerialDevice m_device{kPort};
+};
+
+TEST_F(SerialPort, AnExchangeGetsItsAnswerByteByByte) {
+    ASSERT_EQ(SP_Open(kPort, kBaud, 0), 1);
+    ASSERT_EQ(SP_Write_Read(until_line_end, bytes_of(kPing), 5, 5000), 1);
+    EXPECT_EQ(taken(), "PONG\n");
+    EXPECT_EQ(to_text(m_device.received()), kPing);
+
+    ASSERT_EQ(SP_Write(bytes_of(kPing), 5, 5000), 1);
+    ASSERT_EQ(SP_Read(until_line_end, 5000), 1);
+    EXPECT_EQ(taken(), "PONG\n");
+}
+
+TEST_F(SerialPort, BytesWithoutACompleteMessageAreATimeOut) {
+    ASSERT_EQ(SP_Open(kPort, kBaud, 2), 1);
+    m_device.keep_quiet(true);
+    errno = 0;
+    EXPECT_EQ(SP_Write_Read(until_line_end, bytes_of(kPing), 5, 50), 0);
+    EXPECT_EQ(errno, kSerialReadTimeout);
+
+    m_device.keep_quiet(false);
+    ASSERT_EQ(SP_Write(bytes_of(kPing), 5, 5000), 1);
+    errno = 0;
+    EXPECT_EQ(SP_Read(never_complete, 200), 0);
+    EXPECT_EQ(errno, kSerialReadTimeout);
+    EXPECT_EQ(taken(), "PONG\n") << "the bytes came, but the callback never had its message";
+}
+
+TEST_F(SerialPort, RefusesWhatItCannotOpen) {
+    const struct {
+        int port, baud, stop_bits, error;
+    } cases[] = {
+        {256, kBaud, 0, kSerialPortTooHigh},
+        {kPort, 12345, 0, EINVAL},
+        {kPort, kBaud, 1, EINVAL},  // one and a half stop bits need five data bits
+        {kPort + 1, kBaud, 0, ENOENT},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(SP_Open(kPort, kBaud, 0), 1);
+        errno = 0;
+        EXPECT_EQ(SP_Open(c.port, c.baud, c.stop_bits), 0) << c.port;
+        EXPECT_EQ(errno, c.error) << c.port;
+        errno = 0;
+        EXPECT_EQ(SP_Write(bytes_of(kPing), 5, 100), 0) << "the port that was open is closed";
+        EXPECT_EQ(errno, kSerialNotOpen);
+    }
+    EXPECT_EQ(SP_Close(), 1);
+}
+
+TEST_F(SerialPort, TheBackgroundReaderDeliversUntilItIsEnded) {
+    EXPECT_EQ(SP_BeginRead(until_line_end), 0);
+    EXPECT_EQ(errno, kSerialNotOpen);
+    ASSERT_EQ(SP_Open(kPort, kBaud, 0), 1);
+    EXPECT_EQ(SP_EndRead(100), 1) << "none runs";
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(SP_BeginRead(until_line_end), 1);
+        ASSERT_EQ(SP_BeginRead(until_line_end), 1) << "one reader runs";
+        ASSERT_EQ(SP_Write(bytes_of(kPing), 5, 5000), 1);
+        std::string seen;
+        EXPECT_TRUE(support::wait_until([&] { return (seen += taken()) == "PONG\n"; })) << seen;
+        EXPECT_EQ(SP_EndRead(1000), 1);
+    }
+
+    ASSERT_EQ(SP_Write(bytes_of(kPing), 5, 5000), 1);
+    ASSERT_EQ(SP_Read(until_line_end, 5000), 1) << "with the reader gone, the answer waits for SP_Read";
+    EXPECT_EQ(taken(), "PONG\n");
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "support/browser.h"
+
+#include <httplib.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "common/base64.h"
+#include "common/json.h"
+#include "platform/socket.h"
+#include "support/files.h"
+#include "support/home.h"
+
+namespace support {
+namespace {
+
+constexpr time_t kScriptSeconds = 120;
+
+/// A port that nothing listens on just now.
+uint16_t free_port() {
+    const platform::Descriptor socket = platform::listen_on_loopback(0);
+    return platform::local_port(socket);
+}
+
+Json::Value capabilities() {
+    Json::Value options;
+    options["binary"] = "/usr/bin/chromium";
+    for (const char* argument :
+         {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+          "--disable-component-update", "--disable-sync", "--window-size=1000,800"})
+        options["args"].append(argument);
+    options["args"].append("--user-data-dir=" + (home() / "chromium").native());
+    // Chromium refuses to run as root inside its sandbox; users are not root.
+    if (geteuid() == 0)
+        options["args"].append("--no-sandbox");
+    Json::Value body;
+    body["capabilities"]["alwaysMatch"]["goog:chromeOptions"] = options;
+    return body;
+}
+
+}  // namespace
+
+Browser::Browser() {
+    const std::string port = std::to_string(free_port());
+    m_driver.emplace(std::vector<std::string>{"chromedriver", "--port=" + port});
+    m_driver->wait_for_line("ChromeDriver was started successfully");
+    m_client = std::make_unique<httplib::Client>("127.0.0.1", std::stoi(port));
+    m_client->set_read_timeout(kScriptSeconds, 0);
+    m_session = command("POST", "/session", capabilities())["sessionId"].asString();
+    Json::Value timeouts;
+    timeouts["script"] = kScriptSeconds * 1000;
+    command("POST", "/session/" + m_session + "/timeouts", timeouts);
+}
+
+Browser::~Browser() {
+    try {
+        command("DELETE", "/session/" + m_session, Json::Value());
+    } catch (const std::exception&) {
+    }
+}
+
+Json::Value Browser::command(const std::string& method, const std::string& path, const Json::Value& body) {
+    const auto answer = method == "DELETE" ? m_client->Delete(path)
+                                           : m_client->Post(path, json::write_compact_utf8(body), "application/json");
+    if (!answer)
+        throw std::runtime_error("ChromeDriver did not answer " + path);
+    const auto reply = json::read_utf8(answer->body);
+    if (!reply || answer->status != 200)
+        throw std::runtime_error("ChromeDriver refused " + path + ": " + answer->body);
+    return (*reply)["value"];
+}
+
+void Browser::open(const std::string& url) {
+    Json::Value body;
+    body["url"] = url;
+    command("POST", "/session/" + m_session + "/url", body);
+}
+
+Json::Value Browser::run(const std::string& script, const Json::Value& arguments) {
+    Json::Value body;
+    body["script"] = script;
+    body["args"] = arguments;
+    return command("POST", "/session/" + m_session + "/execute/sync", body);
+}
+
+Json::Value Browser::run_async(const std::string& script, const Json::Value& arguments) {
+    Json::Value body;
+    body["script"] = script;
+    body["args"] = arguments;
+    return command("POST", "/session/" + m_session + "/execute/async", body);
+}
+
+void Browser::choose_file(const std::string& selector, const platform::Path& file) {
+    Json::Value query;
+    query["using"] = "css selector";
+    query["value"] = selector;
+    const Json::Value element = command("POST", "/session/" + m_session + "/element", query);
+    Json::Value keys;
+    keys["text"] = file.native();
+    command("POST", "/session/" + m_session + "/element/" + element.begin()->asString() + "/value", keys);
+}
+
+void Browser::screenshot(const platform::Path& file) {
+    const auto answer = m_client->Get("/session/" + m_session + "/screenshot");
+    if (!answer || answer->status != 200)
+        throw std::runtime_error("no screenshot");
+    write_file(file, base64_decode((*json::read_utf8(answer->body))["value"].asString()));
+}
+
+PageServer::PageServer(const std::vector<platform::Path>& folders)
+    : m_process([&] {
+          std::vector<std::string> arguments{sim_folder() / "webpage_server", "0"};
+          for (const platform::Path& folder : folders)
+              arguments.push_back(folder);
+          arguments.push_back(private_program_folder());
+          return arguments;
+      }()) {
+    m_port = m_process.wait_for_line("listening on port ");
+}
+
+}  // namespace support

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <memory>
+
+#include "support/programs.h"
+
+namespace httplib {
+class Client;
+}
+
+namespace support {
+
+/// Headless Chromium, driven through ChromeDriver on loopback. A step that fails throws.
+///
+///     Browser browser;
+///     browser.open("http://127.0.0.1:8080/");
+///     EXPECT_EQ(browser.run("return 1 + 1;"), 2);
+class Browser {
+public:
+    Browser();
+    ~Browser();
+
+    void open(const std::string& url);
+
+    /// Runs the body of a function in the page and gives what it returns.
+    Json::Value run(const std::string& script, const Json::Value& arguments = Json::arrayValue);
+    /// The same for a body that calls its last argument with the result, when it has one.
+    Json::Value run_async(const std::string& script, const Json::Value& arguments = Json::arrayValue);
+
+    /// Chooses a file in the page's file field that the CSS selector finds, as a user would.
+    void choose_file(const std::string& selector, const platform::Path& file);
+
+    /// The page as a PNG file.
+    void screenshot(const platform::Path& file);
+
+private:
+    Json::Value command(const std::string& method, const std::string& path, const Json::Value& body);
+
+    std::optional<Child> m_driver;
+    std::unique_ptr<httplib::Client> m_client;
+    std::string m_session;
+};
+
+/// The site that pages are tried on: the given folders, then the bridge's script.
+class PageServer {
+public:
+    explicit PageServer(const std::vector<platform::Path>& folders);
+    std::string origin() const { return "http://127.0.0.1:" + m_port; }
+
+private:
+    Child m_process;
+    std::string m_port;
+};
+
+}  // namespace support

@@ -1,0 +1,485 @@
+// A web page in headless Chromium scripts the browser control through the bridge host, and the real reader signs.
+
+#include <gmock/gmock.h>
+
+#include <QImage>
+#include <csignal>
+
+#include "common/app_folders.h"
+#include "common/base64.h"
+#include "common/json.h"
+#include "common/reader_instance.h"
+#include "common/sign_result.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "support/browser.h"
+#include "support/files.h"
+#include "support/home.h"
+#include "support/reader.h"
+#include "support/sample_pdf.h"
+#include "support/verification_server.h"
+
+namespace {
+
+using platform::Path;
+using support::Browser;
+using support::Child;
+using support::PageServer;
+using support::Reader;
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr char kControl[] = "MHQINTERFACE.MHQInterfaceCtrl.1";
+
+constexpr char kPage[] = R"(<!doctype html>
+<meta charset="utf-8">
+<title>签名</title>
+<script src="bridge.js"></script>
+<script>
+  window.events = [];
+  WebBridge.configure({host: new URLSearchParams(location.search).get("host")});
+  function make(name) {
+    try {
+      window.ctl = WebBridge.create(name);
+      ctl.addEventListener("findResult", function (n) { events.push(n); });
+      return "made";
+    } catch (e) {
+      return e.message;
+    }
+  }
+</script>
+)";
+
+/// The user's bridge host, from the test's program folder, serving the given origins on a port of its own.
+class BridgeHost {
+public:
+    BridgeHost(const Path& program_folder, const std::vector<std::string>& origins) {
+        std::string settings = "[Bridge]\nPort=0\n[Origins]\n";
+        for (size_t i = 0; i < origins.size(); ++i)
+            settings += "site" + std::to_string(i) + "=" + origins[i] + "\n";
+        support::write_file(platform::config_folder() / "WebBridge.ini", settings);
+        platform::Command command{{program_folder / "WebBridgeHost"}};
+        // The readers that it starts draw off screen when the test has no display.
+        if (!std::getenv("DISPLAY"))
+            command.environment["QT_QPA_PLATFORM"] = "offscreen";
+        m_process.emplace(std::move(command));
+        m_address = "http://127.0.0.1:" + m_process->wait_for_line("listening on port ");
+    }
+
+    const std::string& address() const { return m_address; }
+    void end() { m_process.reset(); }
+
+private:
+    std::optional<Child> m_process;
+    std::string m_address;
+};
+
+Path contract(const Path& name) {
+    return support::SamplePdf{std::vector(3, support::SamplePage().text(100, 500, "Contract"))}.save(name);
+}
+
+std::string base64(std::string_view text) {
+    return base64_encode(text);
+}
+
+Json::Value decoded(const Json::Value& base64_json) {
+    return json::read(as_text(base64_decode(base64_json.asString()))).value_or(Json::Value());
+}
+
+/// A JavaScript string literal.
+std::string js(std::string_view text) {
+    return std::string(platform::trimmed(json::write_compact_utf8(Json::Value(std::string(text)))));
+}
+
+std::string field_at(int page, int left, int bottom, int size) {
+    return js(
+        platform::formatted(R"({"SignPage":"%d","SigLeft":"%d","SigBottom":"%d","SigWidth":"%d","SigHeight":"%d"})",
+                            page, left, bottom, size, size));
+}
+
+/// The rectangle of the signed file's signature, as qpdf reads it.
+std::array<double, 4> signature_rect(const Path& pdf) {
+    const auto objects = json::read_utf8(support::run({"qpdf", "--json=1", "--json-key=objects", pdf}).output);
+    for (const Json::Value& object : (*objects)["objects"])
+        if (object.isObject() && object["/FT"] == "/Sig")
+            return {object["/Rect"][0].asDouble(), object["/Rect"][1].asDouble(), object["/Rect"][2].asDouble(),
+                    object["/Rect"][3].asDouble()};
+    throw std::runtime_error("no signature in " + pdf.native());
+}
+
+/// How much of the rectangle of an exported page is ink.
+int dark_pixels(const Path& page, const QRect& area) {
+    const QImage image(QString::fromStdString(page.native()));
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
+
+/// Where the reader shows a sign field: the box drawn in pure red.
+std::optional<support::ScreenRect> red_box(const support::Display& display) {
+    const Path shot = support::home() / "screen.png";
+    display.screenshot(shot);
+    const QImage screen(QString::fromStdString(shot.native()));
+    int left = screen.width(), top = screen.height(), right = -1, bottom = -1;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if (screen.pixel(x, y) == qRgb(255, 0, 0)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return std::nullopt;
+    return support::ScreenRect{left, top, right - left, bottom - top};
+}
+
+/// Does what a person does in the reader: clicks the sign field and writes a stroke twice as wide as it is high.
+void sign_in_reader(const support::Display& display) {
+    std::optional<support::ScreenRect> field;
+    if (!support::wait_until([&] { return (field = red_box(display)).has_value(); }))
+        throw std::runtime_error("the reader shows no sign field");
+    display.click({field->x + field->width / 2, field->y + field->height / 2});
+    const std::string dialog = display.wait_for_window("^手写签名$");
+    const support::ScreenRect area = display.geometry(dialog);
+    const int x = area.x + area.width / 4;
+    const int y = area.y + area.height / 4;
+    display.drag({{x, y}, {x + 50, y + 25}, {x + 100, y + 50}, {x + 150, y + 75}, {x + 200, y + 100}});
+    display.press(dialog, "Return");
+}
+
+/// One page of the test's site in Chromium, with its control.
+class Page {
+public:
+    Page(Browser& browser, const PageServer& site, const std::string& host) : m_browser(browser) {
+        browser.open(site.origin() + "/page.html?host=" + host);
+    }
+
+    std::string make(const std::string& name = kControl) {
+        Json::Value arguments;
+        arguments.append(name);
+        return m_browser.run("return make(arguments[0]);", arguments).asString();
+    }
+
+    /// A call of the control, written as script: `call("set_doc_id('D1')")`.
+    Json::Value call(const std::string& script) { return m_browser.run("return ctl." + script + ";"); }
+
+    /// The findResult events so far.
+    Json::Value events() { return m_browser.run("return window.events;"); }
+    Json::Value wait_for_event(Json::ArrayIndex count) {
+        Json::Value seen;
+        if (!support::wait_until([&] { return (seen = events()).size() >= count; }))
+            throw std::runtime_error("no findResult came");
+        return seen[count - 1];
+    }
+
+private:
+    Browser& m_browser;
+};
+
+class WebBridge : public testing::Test {
+protected:
+    WebBridge() {
+        support::write_file(m_reader.folder() / "page.html", kPage);
+        m_reader.configure("AutoVerifyMsg", "0");
+        m_reader.configure("PopWhenExist", "0");
+    }
+
+    /// Files that a request may leave in the folders that the control and the reader share.
+    std::vector<std::string> exchanged() const { return support::names_in(platform::temp_folder()); }
+
+    Reader m_reader;
+    PageServer m_site{{}};
+    Browser m_browser;
+};
+
+TEST_F(WebBridge, TheScriptSaysWhatToDoWhenTheHostIsMissingOrRefusesTheSite) {
+    {
+        BridgeHost host(m_reader.folder(), {});
+        Page page(m_browser, m_site, host.address());
+        const auto before = exchanged();
+        EXPECT_THAT(page.make(), AllOf(HasSubstr("may not use the signing host"), HasSubstr("[Origins]")));
+        EXPECT_EQ(exchanged(), before);
+        EXPECT_FALSE(running_reader());
+        host.end();
+        EXPECT_THAT(page.make(), AllOf(HasSubstr("does not answer"), HasSubstr("start WebBridgeHost")));
+    }
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    EXPECT_THAT(page.make("NoSuch.Control"), HasSubstr("no control named NoSuch.Control"));
+    EXPECT_EQ(page.make("CLSID:fc2d33f2-9dc1-4ec5-ad99-21470057fab2"), "made") << "by its class id";
+    EXPECT_EQ(page.make(), "made");
+
+    // A page that goes away cannot make a synchronous request any more; its beacon releases the control.
+    m_browser.open("about:blank");
+    EXPECT_TRUE(support::wait_until([&] {
+        return support::read_log(get_log_folder({}) / "WebBridgeHost.log").find("released") != std::string::npos;
+    }));
+}
+
+TEST_F(WebBridge, RefusedInputGivesItsNumberAndStartsNothing) {
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+    const struct {
+        std::string call;
+        Json::Value result;
+    } cases[] = {
+        {"Base64Encode('签名', 'GBK')", "x6nD+w=="},
+        {"Base64Encode('签名', 'gbk')", "not protect data type"},
+        {"Base64Decode('x6nD+w==')", "签名"},
+        {"set_doc_id('')", 6},
+        {"set_signer_name(null)", 19},
+        {"set_sign_pos('[1]')", 20},
+        {"set_timeout(0)", 29},
+        {"setParameter('')", 21},
+        {"setParameter('abc')", 5},
+        {"set_out_file_path('/tmp', '../o')", 27},
+        {"start_sign()", 251723780},
+        {"set_doc_id('D1')", 0},
+        {"set_input_pdf('" + base64("/uninst") + "', 1)", 0},
+        {"start_sign()", 18},
+        {"set_input_pdf('" + base64("http://example.com/a.pdf") + "', 1)", 0},
+        {"start_sign()", 18},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(page.call(c.call), c.result) << c.call;
+    EXPECT_FALSE(running_reader());
+    EXPECT_THAT(m_browser.run("try { ctl.set_timeout('soon'); } catch (e) { return e.message; }").asString(),
+                HasSubstr("must be a long"));
+}
+
+TEST_F(WebBridge, APageThatLooksForTheResultItselfLearnsThatThereIsNone) {
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+    page.call("set_doc_id('D1')");
+    page.call("set_who_find_result(0)");
+    EXPECT_EQ(page.call("check_result()"), 23);
+    EXPECT_EQ(as_text(base64_decode(page.call("getSignResult()").asString())),
+              "{\"DocID\":\"D1\",\"Reason\":\"result content is null\",\"Result\":\"-101\"}\n");
+    EXPECT_EQ(page.call("start_sign()"), 251723780) << "the result call ends the request";
+}
+
+TEST_F(WebBridge, ASignatureDrawnInTheReaderComesBackToThePage) {
+    const support::Display display;
+    const support::VerificationServer server;
+    m_reader.configure("ScriptDevice", "7");
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+    const Path pdf = contract("合同 一.pdf");
+
+    page.call("set_doc_id('D1')");
+    page.call("set_input_pdf(" + js(base64(pdf.native())) + ", 1)");
+    ASSERT_EQ(page.call("set_sign_pos(" + field_at(1, 200, 400, 100) + ")"), 0);
+    page.call("need_sign_image(1)");
+    page.call("pop_and_close(4)");
+    ASSERT_EQ(page.call("start_sign()"), 0);
+    sign_in_reader(display);
+    ASSERT_EQ(page.wait_for_event(1), 0);
+
+    const Json::Value full = decoded(page.call("getSignResult2()"));
+    EXPECT_EQ(full["Version"], kSignResultVersion);
+    EXPECT_EQ(full["DocID"], "D1");
+    const Json::Value& signature = full["SigResult"][0];
+    EXPECT_EQ(signature["Result"], "0");
+    const Bytes gif = base64_decode(signature["SignImage"].asString());
+    const QImage picture = QImage::fromData(gif.data(), static_cast<int>(gif.size()), "GIF");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_NEAR(double(picture.width()) / picture.height(), 2.0, 0.2);
+
+    // The parameters went with the first call; the file's own text comes back, its image enciphered.
+    const Json::Value stored = decoded(page.call("getSignResult2()"));
+    const Bytes enciphered = base64_decode(stored["SigResult"][0]["SignImage"].asString());
+    EXPECT_NE(as_text(enciphered).substr(0, 3), "GIF");
+    EXPECT_EQ(decrypt_sign_image(enciphered), gif);
+
+    const Path signed_pdf = platform::native_path(as_text(base64_decode(full["SignPDF"].asString())));
+    const support::Finished check = support::run({"pdfsig", "-nocert", signed_pdf});
+    EXPECT_THAT(check.output, HasSubstr("Signature is Valid."));
+    const auto [left, bottom, right, top] = signature_rect(signed_pdf);
+    EXPECT_DOUBLE_EQ(right - left, 100);
+    EXPECT_NEAR(top - bottom, 50, 3);
+    EXPECT_DOUBLE_EQ((left + right) / 2, 250);
+    EXPECT_NEAR((bottom + top) / 2, 450, 0.01) << "centred in the field";
+}
+
+TEST_F(WebBridge, OnePageSignsTwiceAndHasThePagesExported) {
+    const support::Display display;
+    const support::VerificationServer server;
+    m_reader.configure("ScriptDevice", "7");
+    m_reader.configure("DocDisplayPos", "1");
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+    const Path out = support::home() / "导出";
+    std::filesystem::create_directories(out);
+
+    const auto sign = [&](const std::string& doc_id, int image_kind, Json::ArrayIndex event) {
+        page.call("set_doc_id(" + js(doc_id) + ")");
+        page.call("set_input_pdf(" + js(base64(contract(doc_id + ".pdf").native())) + ", 1)");
+        page.call("set_sign_pos(" + field_at(2, 100, 300, 100) + ")");
+        page.call("pop_and_close(4)");
+        page.call("need_sign_pdf_image(" + std::to_string(image_kind) + ")");
+        EXPECT_EQ(page.call("set_out_file_path(" + js(out.native()) + ", 'o')"), 0);
+        EXPECT_EQ(page.call("start_sign()"), 0);
+        sign_in_reader(display);
+        EXPECT_EQ(page.wait_for_event(event), 0);
+        return decoded(page.call("getSignResult()"));
+    };
+
+    const Json::Value first = sign("第一", 1, 1);
+    EXPECT_EQ(first["DocID"], "第一");
+    EXPECT_EQ(first["Result"], "0");
+    EXPECT_THAT(support::names_in(out), testing::IsSupersetOf({"o_page1.jpg", "o_page2.jpg", "o_page3.jpg"}));
+    const QImage exported(QString::fromStdString((out / "o_page2.jpg").native()));
+    EXPECT_EQ(exported.width(), 892);
+    // The field stands at 100, 300 of a page 595 by 842 points wide and high.
+    const double scale = 892.0 / 595;
+    const QRect field(int(100 * scale), int((842 - 400) * scale), int(100 * scale), int(100 * scale));
+    EXPECT_GT(dark_pixels(out / "o_page2.jpg", field), 100) << "the signature shows";
+    EXPECT_EQ(dark_pixels(out / "o_page1.jpg", field), 0);
+
+    const Json::Value second = sign("第二", 2, 2);
+    EXPECT_EQ(second["DocID"], "第二");
+    EXPECT_EQ(second["Result"], "0");
+    EXPECT_THAT(support::names_in(out), testing::Contains("o.tiff"));
+    EXPECT_THAT(support::names_in(out), Not(testing::Contains(testing::EndsWith(".bmp"))));
+    EXPECT_THAT(support::run({"identify", out / "o.tiff"}).output, HasSubstr("o.tiff[2]")) << "three pages";
+}
+
+TEST_F(WebBridge, ATimedOutWatchEndsTheReaderThatTookItsRequestAndNoOtherProcess) {
+    const Path decoy_program = support::home() / "decoy" / "InkDesk";
+    std::filesystem::create_directories(decoy_program.parent_path());
+    std::filesystem::copy_file("/bin/sleep", decoy_program);
+    Child decoy({decoy_program, "600"});
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+
+    const auto request = [&](const std::string& doc_id) {
+        page.call("set_doc_id(" + js(doc_id) + ")");
+        page.call("set_input_pdf(" + js(base64(contract(doc_id + ".pdf").native())) + ", 1)");
+        page.call("set_sign_pos(" + field_at(1, 100, 100, 100) + ")");
+    };
+    // The first request's reader is still open when the second comes, and takes that one over.
+    request("T0");
+    ASSERT_EQ(page.call("start_sign()"), 0);
+    ASSERT_TRUE(support::wait_until([] { return running_reader().has_value(); }));
+    const pid_t reader = *running_reader();
+    request("T1");
+    EXPECT_EQ(page.call("set_timeout(2)"), 0);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(page.call("start_sign()"), 0);
+    EXPECT_TRUE(support::wait_until([&] { return m_reader.log().find("T1.pdf") != std::string::npos; }));
+    EXPECT_EQ(running_reader(), reader);
+    EXPECT_EQ(page.wait_for_event(1), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_TRUE(support::wait_until([] { return !running_reader(); })) << "the idle reader was ended";
+    EXPECT_TRUE(decoy.process().running());
+    EXPECT_EQ(page.events().size(), 1u) << "the first request's watch ended with it";
+    EXPECT_EQ(page.call("start_sign()"), 251723780) << "a watch that gives up ends the request";
+}
+
+TEST_F(WebBridge, ADocumentNameReachesTheReaderAsOneArgument) {
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+    const Path victim = support::write_file("victim.pdf", "keep me");
+    const Path pdf = contract(R"(a" -ini "victim.pdf)");
+
+    page.call("set_doc_id('Q1')");
+    page.call("set_input_pdf(" + js(base64(pdf.native())) + ", 1)");
+    ASSERT_EQ(page.call("start_sign()"), 0);
+    EXPECT_TRUE(
+        support::wait_until([&] { return m_reader.log().find("open file = " + pdf.native()) != std::string::npos; }));
+    page.call("stop_sign()");
+    EXPECT_TRUE(support::wait_until([] { return !running_reader(); }));
+    EXPECT_EQ(as_text(support::read_bytes(victim)), "keep me");
+    EXPECT_EQ(page.events().size(), 0u) << "a stopped watch says nothing";
+}
+
+TEST_F(WebBridge, SigningOnTheServerSubmitsOnceAndAnswersWithThatSubmission) {
+    const support::VerificationServer server;
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+    const Path pdf = contract("服务器.pdf");
+    const auto sign_on_server = [&](const std::string& doc_id, Json::ArrayIndex event) {
+        page.call("set_doc_id(" + js(doc_id) + ")");
+        page.call("need_client_sign(0)");
+        EXPECT_EQ(page.call("sign_pdf_on_server('T1')"), 0);
+        page.call("set_input_pdf(" + js(base64(pdf.native())) + ", 1)");
+        EXPECT_EQ(page.call("start_sign()"), 0);
+        EXPECT_EQ(page.wait_for_event(event), 0);
+        return decoded(page.call("getSignResult()"));
+    };
+
+    const Json::Value signed_there = sign_on_server("S1", 1);
+    EXPECT_EQ(signed_there["DocID"], "S1");
+    EXPECT_EQ(signed_there["Result"], "0");
+    EXPECT_EQ(signed_there["Reason"], "submit pdf successfully");
+    EXPECT_EQ(decoded(page.call("getSignResult2()")), signed_there) << "the stored answer, not a second submission";
+    ASSERT_EQ(support::VerificationServer::submissions().size(), 1u);
+    EXPECT_EQ(support::VerificationServer::submissions()[0].pdf, support::read_bytes(pdf));
+
+    ASSERT_TRUE(platform::remove_file(platform::config_folder() / "serverCert.der"));
+    const Json::Value refused = sign_on_server("S2", 2);
+    EXPECT_EQ(refused["Result"], "234946569");
+    EXPECT_EQ(refused["Reason"], "vemo svs submit data is null");
+    EXPECT_EQ(support::VerificationServer::submissions().size(), 1u);
+}
+
+TEST_F(WebBridge, TheEnvironmentCheckNamesWhatIsNotReady) {
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    const auto check = [&] {
+        EXPECT_EQ(page.make("clsid:FE0841AA-886D-497D-AF35-74D2D3B125CC"), "made");
+        return page.call("QuillorCheck()");
+    };
+    {
+        const support::VerificationServer server;
+        EXPECT_EQ(check(), 0);
+    }
+    EXPECT_EQ(check(), 13) << "the host answers, the service does not";
+    {
+        const support::VerificationServer server({"--script", "100:301000404"});
+        EXPECT_EQ(check(), 16);
+    }
+    ASSERT_TRUE(platform::remove_file(platform::config_folder() / "serverCert.der"));
+    EXPECT_EQ(check(), 3);
+    EXPECT_THAT(support::read_log(get_log_folder({}) / "QuillorEnvCheck.log"),
+                AllOf(HasSubstr("后台服务检测成功"), HasSubstr("error### serverCert.der is NOT exist.")));
+}
+
+TEST(WebExample, ChecksTheEnvironmentAndHasTheChosenFileSigned) {
+    const support::Display display;
+    const support::VerificationServer server;
+    Reader reader;
+    reader.configure("ScriptDevice", "7");
+    reader.configure("AutoVerifyMsg", "0");
+    const PageServer site({support::source_folder() / "docs" / "web-example"});
+    BridgeHost host(reader.folder(), {site.origin()});
+    Browser browser;
+    browser.open(site.origin() + "/");
+    Json::Value arguments;
+    arguments.append(host.address());
+    browser.run("WebBridge.configure({host: arguments[0]});", arguments);
+    const auto status = [&] { return browser.run("return document.getElementById('status').textContent;").asString(); };
+
+    browser.run("document.getElementById('check').click();");
+    EXPECT_EQ(status(), "环境正常，可以签名。");
+
+    browser.choose_file("#pdf", contract("示例.pdf"));
+    browser.run("document.getElementById('sign').click();");
+    EXPECT_TRUE(support::wait_until([&] { return status() == "请在墨痕签中签名……"; })) << status();
+    sign_in_reader(display);
+    EXPECT_TRUE(support::wait_until([&] { return status() == "签名完成。"; })) << status();
+    EXPECT_TRUE(browser.run("return document.getElementById('image').naturalWidth > 0;").asBool());
+    EXPECT_THAT(browser.run("return document.getElementById('result').textContent;").asString(),
+                HasSubstr(R"("DocID": "DEMO-0001")"));
+}
+
+}  // namespace

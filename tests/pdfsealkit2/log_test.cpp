@@ -1,0 +1,68 @@
+#include <gmock/gmock.h>
+
+#include "platform/file.h"
+#include "platform/text.h"
+#include "support/home.h"
+#include "support/pdf_signing.h"
+#include "support/pdf_source.h"
+
+using namespace support;
+using testing::ContainsRegex;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+std::string log_text(const platform::Path& folder) {
+    return platform::from_gbk(to_text(platform::read_file(folder / "PdfSealCore.log").value_or(Bytes())));
+}
+
+/// Signs once, and gives what the log gained by it.
+std::string logged_while_signing(const platform::Path& folder) {
+    const size_t before = log_text(folder).size();
+    Signing(contract(), {}).output();
+    PDFSigner failing;
+    failing.parseDoc(const_cast<char*>("missing.pdf"), 11, nullptr, 0);
+    return log_text(folder).substr(before);
+}
+
+TEST(LibraryLog, WritesWhatItsLevelAdmitsAndRollsAtItsLimit) {
+    const platform::Path folder = home() / "日志";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder.string();
+
+    // Without a log, nothing is written anywhere.
+    EXPECT_NO_THROW(Signing(contract(), {}).output());
+    EXPECT_FALSE(platform::file_exists(folder / "PdfSealCore.log"));
+
+    ASSERT_EQ(PDFSigLogger::openLog(path.data(), static_cast<int>(path.size())), 0U);
+    EXPECT_EQ(PDFSigLogger::openLog(path.data(), 0), 3U);
+    PDFSigLogger::setLogLevel(LOG_LEVEL_ERROR);
+    const std::string errors = logged_while_signing(folder);
+    // An error of the code table has a tab of its own after the tag's.
+    EXPECT_THAT(errors, ContainsRegex("\t[0-9: -]+ Thread id:[0-9]+\t\\[[a-z_]+\\.cpp:[0-9]+\\]\\[ERROR\\]\t\t"));
+    EXPECT_THAT(errors, Not(HasSubstr("[INFO]")));
+    EXPECT_THAT(errors, Not(HasSubstr("[DEBUG]")));
+
+    PDFSigLogger::setLogLevel(LOG_LEVEL_DEBUG);
+    const std::string everything = logged_while_signing(folder);
+    EXPECT_THAT(everything, HasSubstr("[INFO]"));
+    EXPECT_THAT(everything, ContainsRegex("\\[[a-z_]+\\.cpp:CPdfSealKitImpl::parseDoc\\] \\[DEBUG\\]Enter\r\n"));
+    EXPECT_THAT(everything, ContainsRegex("\\] \\[DEBUG\\]Leave Time elapsed=\\{[0-9]+ ms\\}"));
+
+    // Every line rolls back to the start, where the roll line is written over older lines.
+    PDFSigLogger::setLogMaxBytes(0);
+    logged_while_signing(folder);
+    EXPECT_THAT(log_text(folder),
+                ContainsRegex("^-+Version: [^\r]+\r\n\t-+[^\t]+\tThread id=[0-9]+\tBegin to roll log back "
+                              "[0-9]+th times"));
+
+    PDFSigLogger::setLogMaxBytes(1 << 30);
+    PDFSigLogger::closeLog();
+    EXPECT_THAT(log_text(folder), HasSubstr("[The files has been signed successfully]\t "));
+    const size_t closed = log_text(folder).size();
+    Signing(contract(), {}).output();
+    EXPECT_EQ(log_text(folder).size(), closed);
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+#include <gmock/gmock.h>
+
+#include <array>
+#include <functional>
+#include <sstream>
+
+#include "platform/text.h"
+#include "support/files.h"
+#include "support/pdf_signing.h"
+#include "support/pdf_source.h"
+#include "support/programs.h"
+
+using namespace support;
+using namespace std::string_literals;
+
+namespace {
+
+constexpr SIG_FMT kFormats[] = {SIG_FMT_STD, SIG_FMT_VEMO2};
+
+const std::string kForgedContent = pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET");
+
+std::string page(const std::string& entries) {
+    return "<</Type/Page/Parent 2 0 R" + entries + ">>";
+}
+
+/// The number of the object that holds the signature: the vendor annotation, or the standard field.
+int signature_object(const std::string& pdf, SIG_FMT format) {
+    return object_with(pdf, format == SIG_FMT_STD ? "/FT/Sig" : "/VEMO:Annot");
+}
+
+int annotations_of_first_page(const std::string& pdf) {
+    return target_of(object_text(pdf, 3), "/Annots");
+}
+
+/// The update that rewrites one object, with a part of its text replaced.
+std::string rewritten(const std::string& pdf, int number, std::string_view part, std::string_view replacement) {
+    return updated(pdf, {{{number, replaced(object_text(pdf, number), part, replacement)}}});
+}
+
+/// An update that puts a new annotation at the end of the first page's list.
+std::string annotated(const std::string& pdf, const std::string& annotation) {
+    const int list = annotations_of_first_page(pdf);
+    const std::string entries = object_text(pdf, list);
+    const std::string appearance =
+        pdf_stream("0 0 1 rg 0 0 300 300 re f", "/Type/XObject/Subtype/Form/BBox[0 0 300 300]");
+    return updated(pdf, {{{list, entries.substr(0, entries.rfind(']')) + " 30 0 R]"},
+                          {30, "<</Type/Annot" + annotation + "/Rect[0 0 300 300]/AP<</N 31 0 R>>>>"},
+                          {31, appearance}}});
+}
+
+/// Where the numbers of the last signed range stand, and what they say.
+struct RangeText {
+    size_t begin;
+    size_t end;
+    std::array<int64_t, 4> numbers{};
+};
+
+RangeText range_in(const std::string& pdf, SIG_FMT format) {
+    const std::string key = format == SIG_FMT_STD ? "/ByteRange[" : "/SigRange[";
+    RangeText range{pdf.rfind(key) + key.size(), 0};
+    range.end = pdf.find(']', range.begin);
+    std::istringstream numbers(pdf.substr(range.begin, range.end - range.begin));
+    for (int64_t& number : range.numbers)
+        numbers >> number;
+    return range;
+}
+
+/// With the four numbers of the signed range replaced, in place, so that the tables still hold.
+std::string with_range(const std::string& pdf, SIG_FMT format,
+                       const std::function<std::string(int64_t, int64_t, int64_t, int64_t)>& numbers) {
+    const auto [begin, end, n] = range_in(pdf, format);
+    std::string text = numbers(n[0], n[1], n[2], n[3]);
+    if (text.size() > end - begin)
+        throw std::runtime_error("the range does not fit: " + text);
+    text.resize(end - begin, ' ');
+    return std::string(pdf).replace(begin, end - begin, text);
+}
+
+std::string range_text(int64_t a, int64_t b, int64_t c, int64_t d) {
+    return std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " + std::to_string(d);
+}
+
+struct Tampering {
+    const char* name;
+    std::function<std::string(const std::string& pdf, SIG_FMT format)> edit;
+    /// What was signed. The contract when empty.
+    std::string source;
+};
+
+std::string twin_source() {
+    return updated(contract({{4, kForgedContent}}), {{{4, pdf_stream("BT /F 18 Tf 30 250 Td (Pay 100 yuan) Tj ET")}}});
+}
+
+const Tampering kTamperings[] = {
+    {"content appended right after %%EOF",
+     [](const std::string& pdf, SIG_FMT) {
+         return updated(pdf, {.objects = {{4, kForgedContent}}, .lead = ""});
+     }},
+    {"content replaced",
+     [](const std::string& pdf, SIG_FMT) {
+         return updated(pdf, {{{4, kForgedContent}}});
+     }},
+    {"content appended without a table",
+     [](const std::string& pdf, SIG_FMT) {
+         // Viewers that rebuild the table take the last definition of each object.
+         return pdf + "4 0 obj\n" + kForgedContent + "\nendobj\n" + pdf.substr(pdf.rfind("startxref"));
+     }},
+    {"content behind a stale table",
+     [](const std::string& pdf, SIG_FMT) {
+         const std::string update = updated(pdf, {{{4, kForgedContent}}});
+         // The new table is never reached: the last "startxref" still leads to the signed one.
+         const size_t last = pdf.rfind("startxref");
+         return update + pdf.substr(last);
+     }},
+    {"table repointed at a twin in the signed bytes",
+     [](const std::string& pdf, SIG_FMT) {
+         return updated(pdf, {.objects = {}, .repointed = {{4, pdf.find("\n4 0 obj") + 1}}});
+     },
+     twin_source()},
+    {"object freed", [](const std::string& pdf, SIG_FMT) { return updated(pdf, {.objects = {}, .freed = {4}}); }},
+    {"note freed", [](const std::string& pdf, SIG_FMT) { return updated(pdf, {.objects = {}, .freed = {8}}); }},
+    {"catalog replaced",
+     [](const std::string& pdf, SIG_FMT) {
+         return updated(pdf, {{{30, object_text(pdf, 1)}}, "/Root 30 0 R/Info 9 0 R"});
+     }},
+    {"content passed off as the information",
+     [](const std::string& pdf, SIG_FMT) {
+         return updated(pdf, {{{4, kForgedContent}}, "/Root 1 0 R/Info 4 0 R"});
+     }},
+    {"page passed off as the information",
+     [](const std::string& pdf, SIG_FMT) {
+         return updated(pdf, {{{3, replaced(object_text(pdf, 3), "4 0 R", "6 0 R")}}, "/Root 1 0 R/Info 3 0 R"});
+     }},
+    {"content passed off as metadata",
+     [](const std::string& pdf, SIG_FMT) {
+         return updated(
+             pdf, {{{1, replaced(object_text(pdf, 1), "/Type", "/Metadata 4 0 R/Type")},
+                    {4, pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET", "/Type/Metadata/Subtype/XML")}}});
+     }},
+    {"stamp moved",
+     [](const std::string& pdf, SIG_FMT format) {
+         return rewritten(pdf, signature_object(pdf, format), "/Rect[40", "/Rect[240");
+     }},
+    {"stamp image replaced",
+     [](const std::string& pdf, SIG_FMT) {
+         return updated(
+             pdf, {{{object_with(pdf, "/Subtype/Image"), pdf_stream(std::string(4, '\0'),
+                                                                    "/Type/XObject/Subtype/Image/Width 2/Height 2"
+                                                                    "/BitsPerComponent 8/ColorSpace/DeviceGray")}}});
+     }},
+    {"signing time rewritten",
+     [](const std::string& pdf, SIG_FMT format) {
+         return format == SIG_FMT_STD ? rewritten(pdf, object_with(pdf, "/ByteRange"), "/M(D:", "/M(D:1")
+                                      : rewritten(pdf, signature_object(pdf, format), "/SigTime<", "/SigTime<31");
+     }},
+    {"field value rewritten", [](const std::string& pdf, SIG_FMT) { return rewritten(pdf, 10, "/V(Li)", "/V(Wang)"); },
+     contract({{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]>>>>"},
+               {3, page("/Contents 4 0 R/Annots[8 0 R 10 0 R]")},
+               {10, "<</Type/Annot/Subtype/Widget/FT/Tx/T(name)/V(Li)/Rect[0 0 9 9]/P 3 0 R>>"}})},
+    {"annotation with a picture over the page",
+     [](const std::string& pdf, SIG_FMT) { return annotated(pdf, "/Subtype/Stamp"); }},
+    {"information annotation without a signature",
+     [](const std::string& pdf, SIG_FMT) { return annotated(pdf, "/Subtype/VEMO:Inform"); }},
+    {"vendor annotation that is no signature",
+     [](const std::string& pdf, SIG_FMT) { return annotated(pdf, "/Subtype/VEMO:Annot/VEMOVer 3.0"); }},
+    {"widget of no field", [](const std::string& pdf, SIG_FMT) { return annotated(pdf, "/Subtype/Widget/FT/Sig"); }},
+    {"annotation removed",
+     [](const std::string& pdf, SIG_FMT) { return rewritten(pdf, annotations_of_first_page(pdf), " 8 0 R", ""); }},
+    {"annotations reordered",
+     [](const std::string& pdf, SIG_FMT) {
+         const int list = annotations_of_first_page(pdf);
+         const std::string entries = object_text(pdf, list);
+         return updated(pdf, {{{list, "[8 0 R " + replaced(entries.substr(1), " 8 0 R", "")}}});
+     }},
+    {"page tree swapped for a hidden one",
+     [](const std::string& pdf, SIG_FMT) {
+         const std::string annotations = " " + std::to_string(annotations_of_first_page(pdf)) + " 0 R";
+         return updated(pdf, {{{1, replaced(object_text(pdf, 1), "/Pages 2 0 R", "/Pages 30 0 R")},
+                               {30, "<</Type/Pages/Count 2/Kids[31 0 R 5 0 R]/MediaBox[0 0 300 300]>>"},
+                               {31, "<</Type/Page/Parent 30 0 R/Contents 32 0 R/Annots" + annotations + ">>"},
+                               {32, kForgedContent}}});
+     }},
+    {"pages reordered",
+     [](const std::string& pdf, SIG_FMT) { return rewritten(pdf, 2, "[3 0 R 5 0 R]", "[5 0 R 3 0 R]"); }},
+    {"page added",
+     [](const std::string& pdf, SIG_FMT) {
+         return updated(
+             pdf, {{{2, replaced(replaced(object_text(pdf, 2), "5 0 R]", "5 0 R 30 0 R]"), "/Count 2", "/Count 3")},
+                    {30, page("/Contents 32 0 R")},
+                    {32, kForgedContent}}});
+     }},
+    {"reference that led nowhere when signed",
+     [](const std::string& pdf, SIG_FMT) {
+         return updated(pdf, {{{40, "<</Type/Annot/Subtype/Stamp/Rect[0 0 300 300]>>"}}});
+     },
+     contract({{3, page("/Contents 4 0 R/Annots[8 0 R 40 0 R]")}})},
+    // The range is rewritten in place: a cryptographic check would fail too, but the range alone must already tell.
+    {"range that does not start the file",
+     [](const std::string& pdf, SIG_FMT format) {
+         return with_range(pdf, format, [](auto a, auto b, auto c, auto d) { return range_text(a + 1, b - 1, c, d); });
+     }},
+    {"range that leaves more than the value unsigned",
+     [](const std::string& pdf, SIG_FMT format) {
+         return with_range(pdf, format, [](auto a, auto b, auto c, auto d) { return range_text(a, b - 2, c, d); });
+     }},
+    {"range whose second part overlaps the first",
+     [](const std::string& pdf, SIG_FMT format) {
+         return with_range(pdf, format, [](auto a, auto b, auto c, auto d) { return range_text(a, b, 1, c + d - 1); });
+     }},
+    {"range beyond the end",
+     [](const std::string& pdf, SIG_FMT format) {
+         return with_range(pdf, format, [](auto a, auto b, auto c, auto d) { return range_text(a, b, c, d + 9); });
+     }},
+    {"range of three numbers",
+     [](const std::string& pdf, SIG_FMT format) {
+         return with_range(pdf, format, [](auto a, auto b, auto c, auto) {
+             return std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
+         });
+     }},
+    {"no range at all",
+     [](const std::string& pdf, SIG_FMT format) {
+         const std::string key = format == SIG_FMT_STD ? "/ByteRange[" : "/SigRange[";
+         return std::string(pdf).replace(pdf.rfind(key), key.size(), key.substr(0, key.size() - 2) + "X[");
+     }},
+    {"range of sums that overflow",
+     [](const std::string& pdf, SIG_FMT format) {
+         return with_range(pdf, format, [](auto a, auto b, auto c, auto) { return range_text(a, b, c, 4294967295); });
+     }},
+};
+
+/// Signature wrapping: the signed bytes after the value move into a stream further on, and the range follows them.
+/// What the range covers is still what was signed, but the signature dictionary that viewers read is a new one.
+std::string wrapped(const std::string& pdf, SIG_FMT format) {
+    const auto [numbers, numbers_end, range] = range_in(pdf, format);
+    const auto second_part = static_cast<size_t>(range[2]);
+
+    // The new dictionary ends like the old one, and is followed by the start of the stream that hides the old end.
+    const size_t object_end = pdf.find("endobj", numbers) + 6;
+    std::string dictionary_end = pdf.substr(second_part, object_end - second_part);
+    const std::string stream_start = "\r\n99 0 obj\r\n<</Length " + std::to_string(range[3]) + ">>stream\r\n";
+    const size_t moved_to = second_part + dictionary_end.size() + stream_start.size();
+    std::string text = range_text(range[0], range[1], static_cast<int64_t>(moved_to), range[3]);
+    text.resize(numbers_end - numbers, ' ');
+    dictionary_end.replace(numbers - second_part, text.size(), text);
+    const size_t shift = dictionary_end.size() + stream_start.size();
+    std::string forged = pdf.substr(0, second_part) + dictionary_end + stream_start + pdf.substr(second_part) +
+                         "\r\nendstream\r\nendobj\r\n";
+
+    // A table of the last update again, with the objects that moved, and the stream.
+    const size_t table = pdf.rfind("\nxref") + 1;
+    const size_t trailer = pdf.find("trailer", table);
+    std::istringstream old_table(pdf.substr(table + 4, trailer - table - 4));
+    std::string new_table = "xref\r\n";
+    for (int64_t first = 0, count = 0; old_table >> first >> count;) {
+        new_table += std::to_string(first) + " " + std::to_string(count) + "\r\n";
+        for (int64_t i = 0; i < count; ++i) {
+            int64_t offset = 0;
+            int generation = 0;
+            std::string kind;
+            old_table >> offset >> generation >> kind;
+            if (kind == "n" && static_cast<size_t>(offset) >= second_part)
+                offset += static_cast<int64_t>(shift);
+            new_table +=
+                platform::formatted("%010lld %05d %s\r\n", static_cast<long long>(offset), generation, kind.c_str());
+        }
+    }
+    const size_t new_table_at = forged.size();
+    const std::string old_trailer = pdf.substr(trailer, pdf.find("startxref", trailer) - trailer);
+    forged += new_table + platform::formatted("99 1\r\n%010zu 00000 n\r\n", second_part + dictionary_end.size() + 2) +
+              replaced(old_trailer, "/Size ", "/Size 100/Old ") + "startxref\r\n" + std::to_string(new_table_at) +
+              "\r\n%%EOF\r\n";
+    return forged;
+}
+
+TEST(Tampering, AWrappedSignatureIsBrokenThoughItsValueIsSound) {
+    for (const SIG_FMT format : kFormats) {
+        SCOPED_TRACE(format);
+        const std::string forged = wrapped(signed_pdf(contract(), {format}), format);
+        EXPECT_EQ(run({"qpdf", "--check", write_file("wrapped.pdf", forged)}).status, 0);
+        const std::vector<FoundSignature> found = Validation(forged).signatures();
+        ASSERT_EQ(found.size(), 1U);
+        EXPECT_TRUE(has_sound_value(forged, found[0]));
+        EXPECT_EQ(found[0].state, PDFValidator::kStateBroken);
+        EXPECT_EQ(found[0].update_code, 300U);
+    }
+}
+
+TEST(Tampering, NoChangeAfterSigningPassesInEitherFormat) {
+    for (const SIG_FMT format : kFormats) {
+        for (const Tampering& tampering : kTamperings) {
+            SCOPED_TRACE(tampering.name + " "s + std::to_string(format));
+            const std::string pdf = signed_pdf(tampering.source.empty() ? contract() : tampering.source, {format});
+            Validation validation(tampering.edit(pdf, format));
+            // A file that cannot be read is refused as a whole.
+            if (validation.code != 0)
+                continue;
+            const std::vector<FoundSignature> found = validation.signatures();
+            ASSERT_EQ(found.size(), 1U);
+            EXPECT_FALSE(found[0].is_unchanged()) << found[0].state << " " << found[0].update_code;
+        }
+    }
+}
+
+TEST(Tampering, UpdatesThatShowNothingElsePass) {
+    for (const SIG_FMT format : kFormats) {
+        SCOPED_TRACE(format);
+        const std::string pdf = signed_pdf(contract(), {format});
+        for (const std::string& update : {rewritten(pdf, 9, "(Contract)", "(Signed contract)"),
+                                          updated(pdf, {{{30, "<</Title(New)>>"}}, "/Root 1 0 R/Info 30 0 R"}),
+                                          updated(pdf, {{{30, "<</Left(behind by a writer)>>"}}})}) {
+            const std::vector<FoundSignature> found = Validation(update).signatures();
+            ASSERT_EQ(found.size(), 1U);
+            EXPECT_EQ(found[0].state, PDFValidator::kStateUpdated);
+            EXPECT_EQ(found[0].update_code, 0U);
+            EXPECT_TRUE(has_sound_value(update, found[0]));
+        }
+    }
+}
+
+TEST(Tampering, AFurtherSignatureMustNotChangeTheFontsOfOlderFields) {
+    const std::string source =
+        contract({{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]/DR<</Font<</Helv 7 0 R>>>>>>>>"},
+                  {3, page("/Contents 4 0 R/Annots[8 0 R 10 0 R]")},
+                  {10, "<</Type/Annot/Subtype/Widget/FT/Tx/T(name)/V(Li)/DA(/Helv 9 Tf)/Rect[0 0 90 20]/P 3 0 R>>"}});
+    const std::string twice = signed_pdf(signed_pdf(source));
+    EXPECT_EQ(Validation(twice).signatures().at(0).update_code, 0U);
+
+    // The second update is changed in place, so that it still ends with its signature.
+    std::string forged = twice;
+    forged.replace(forged.rfind("/Helv 7 0 R"), 11, "/Helv 4 0 R");
+    const std::vector<FoundSignature> found = Validation(forged).signatures();
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_EQ(found[0].update_code, 300U);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include "web/bridge_server.h"
+
+#include <gmock/gmock.h>
+#include <httplib.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "common/json.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "support/files.h"
+#include "support/home.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+constexpr char kSite[] = "https://sign.example.com";
+constexpr char kOtherSite[] = "https://other.example.com";
+
+/// A control that repeats what it is given, and raises an event when asked.
+class EchoControl final : public web::PageControl {
+public:
+    explicit EchoControl(std::shared_ptr<web::EventSink> sink) : m_sink(std::move(sink)) {}
+
+    std::span<const web::Method> methods() const override { return kMethods; }
+    std::span<const std::string_view> events() const override { return kEvents; }
+    web::Value call(size_t index, std::span<const web::Value> arguments) override {
+        if (index == 0) {
+            const auto& text = std::get<web::Text>(arguments[0]);
+            return web::Value(web::Text(text ? "got " + *text : "got null"));
+        }
+        m_sink->raise("ping", {arguments[0]});
+        return web::Value(web::number_of(arguments[0]) + 1);
+    }
+
+private:
+    static constexpr std::string_view kEvents[] = {"ping"};
+    inline static const web::Method kMethods[] = {{"echo", {web::Kind::kString}, web::Kind::kString},
+                                                  {"ping", {web::Kind::kLong}, web::Kind::kLong}};
+    std::shared_ptr<web::EventSink> m_sink;
+};
+
+class Bridge : public testing::Test {
+protected:
+    Bridge() : m_server(settings(), factory()) {
+        EXPECT_TRUE(m_server.bind());
+        m_thread = std::thread([this] { m_server.serve(); });
+    }
+    ~Bridge() override {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    static web::BridgeSettings settings() {
+        web::BridgeSettings settings;
+        settings.port = 0;
+        settings.origins = {kSite, kOtherSite};
+        return settings;
+    }
+    static web::ControlFactory factory() {
+        return [](const std::string& name, std::shared_ptr<web::EventSink> sink) -> std::unique_ptr<web::PageControl> {
+            return name == "Echo" ? std::make_unique<EchoControl>(std::move(sink)) : nullptr;
+        };
+    }
+
+    struct Answer {
+        int status = 0;
+        Json::Value body;
+    };
+    Answer post(const std::string& path, const std::string& body, const std::string& origin = kSite,
+                const std::string& host = {}) {
+        httplib::Headers headers{{"Host", host.empty() ? "127.0.0.1:" + std::to_string(m_server.port()) : host}};
+        if (!origin.empty())
+            headers.emplace("Origin", origin);
+        // A client for each request, as tests make some at the same time.
+        httplib::Client client("127.0.0.1", m_server.port());
+        client.set_read_timeout(30, 0);
+        const auto result = client.Post(path, headers, body, "text/plain");
+        return {result ? result->status : 0,
+                result ? json::read_utf8(result->body).value_or(Json::Value()) : Json::Value()};
+    }
+    std::string create(const std::string& origin = kSite) {
+        return post("/create", R"({"class":"Echo"})", origin).body["token"].asString();
+    }
+    Answer call(const std::string& token, const std::string& method, const std::string& arguments,
+                const std::string& origin = kSite) {
+        return post("/call",
+                    R"({"token":")" + token + R"(","method":")" + method + R"(","arguments":)" + arguments + "}",
+                    origin);
+    }
+
+    web::BridgeServer m_server;
+    std::thread m_thread;
+};
+
+TEST_F(Bridge, AnswersOnlyListedOriginsThatNameThisHost) {
+    const std::string port = std::to_string(m_server.port());
+    const struct {
+        const char* name;
+        std::string origin;
+        std::string host;
+        int status;
+    } cases[] = {
+        {"listed", kSite, {}, 200},
+        {"listed, by name", kSite, "localhost:" + port, 200},
+        {"no origin", "", {}, 403},
+        {"sandboxed or local file", "null", {}, 403},
+        {"another site", "https://evil.example.com", {}, 403},
+        {"a site that differs only in its port", std::string(kSite) + ":444", {}, 403},
+        {"a rebound name", kSite, "evil.example.com:" + port, 403},
+        {"another port", kSite, "127.0.0.1:1", 403},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(post("/create", R"({"class":"Echo"})", c.origin, c.host).status, c.status) << c.name;
+    EXPECT_THAT(post("/create", R"({"class":"Echo"})", "https://evil.example.com").body["error"].asString(),
+                HasSubstr("WebBridge.ini"));
+}
+
+/// The status line of a request made by a process of another user.
+std::string status_for_another_user(uint16_t port, const std::string& request) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only calls that are safe after a fork, as the server's threads do not come along.
+        char answer[16] = {};
+        sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+        int socket = -1;
+        if (setgid(65534) == 0 && setuid(65534) == 0 && (socket = ::socket(AF_INET, SOCK_STREAM, 0)) >= 0 &&
+            connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            write(socket, request.data(), request.size()) == static_cast<ssize_t>(request.size()))
+            (void)!read(socket, answer, sizeof answer - 1);
+        (void)!write(pipe_ends[1], answer, sizeof answer);
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    char answer[16] = {};
+    (void)!read(pipe_ends[0], answer, sizeof answer);
+    close(pipe_ends[0]);
+    waitpid(child, nullptr, 0);
+    return answer;
+}
+
+TEST_F(Bridge, AnswersOnlyProcessesOfItsOwnUser) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a process of another user";
+    const std::string port = std::to_string(m_server.port());
+    const std::string body = R"({"class":"Echo"})";
+    const std::string request = "POST /create HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: " + kSite +
+                                "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\nConnection: close\r\n\r\n" + body;
+    EXPECT_EQ(status_for_another_user(m_server.port(), request), "HTTP/1.1 403 Fo");
+    EXPECT_EQ(post("/create", body).status, 200) << "the same request of this user";
+}
+
+TEST_F(Bridge, EachPageHasItsOwnInstanceThatOnlyItsOriginReaches) {
+    const std::string first = create();
+    const std::string second = create();
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(call(first, "echo", R"(["签名"])").body["result"], "got 签名");
+    EXPECT_EQ(call(first, "echo", "[null]").body["result"], "got null");
+    EXPECT_EQ(call(first, "echo", "[]").body["result"], "got null") << "a missing argument is null";
+
+    EXPECT_EQ(call(first, "echo", "[1]", kOtherSite).status, 404) << "another listed site has its own tokens";
+    EXPECT_EQ(call("0123", "echo", "[1]").status, 404);
+    EXPECT_EQ(post("/create", R"({"class":"Unknown"})").status, 404);
+    EXPECT_EQ(call(first, "nothing", "[]").status, 400);
+    EXPECT_EQ(call(first, "ping", R"(["soon"])").status, 400);
+    EXPECT_EQ(call(first, "ping", "[1, 2]").status, 400);
+    EXPECT_EQ(post("/release", R"({"token":")" + first + R"("})").status, 200);
+    EXPECT_EQ(call(first, "echo", "[1]").status, 404);
+}
+
+TEST_F(Bridge, EventsWaitForTheNextLongPoll) {
+    const std::string token = create();
+    EXPECT_EQ(call(token, "ping", "[41]").body["result"], 42);
+    const Json::Value events = post("/events", R"({"token":")" + token + R"("})").body["events"];
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["name"], "ping");
+    EXPECT_EQ(events[0]["arguments"][0], 41);
+
+    // A poll that is waiting is answered as soon as the event comes.
+    std::thread later([&] { call(token, "ping", "[7]"); });
+    const Json::Value next = post("/events", R"({"token":")" + token + R"("})").body["events"];
+    later.join();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0]["arguments"][0], 7);
+}
+
+TEST(BridgeSettings, TheInstallationNamesControlsAndTheUserListsSites) {
+    const platform::Path program = support::write_file("program/WebBridge.ini",
+                                                       "[Bridge]\nPort=18000\n[Controls]\nA.Control.1=LibA\n"
+                                                       "[Origins]\nignored=https://from.installation\n")
+                                       .parent_path();
+    const platform::Path user =
+        support::write_file("user/WebBridge.ini", "[Bridge]\nPort=19000\n[Origins]\na=https://a.example\nb=\n")
+            .parent_path();
+    const web::BridgeSettings settings = web::BridgeSettings::load(program, user);
+    EXPECT_EQ(settings.port, 19000);
+    EXPECT_EQ(settings.library_of("a.control.1"), "LibA");
+    EXPECT_EQ(settings.library_of("B"), "");
+    EXPECT_EQ(settings.origins, std::vector<std::string>{"https://a.example"});
+    EXPECT_TRUE(web::BridgeSettings::load(program, support::home() / "nobody").origins.empty()) << "none by default";
+}
+
+}  // namespace
