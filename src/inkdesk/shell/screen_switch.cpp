@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "SideScreenWatch.h"
 #include "common/log.h"
 #include "screens/screen_rect.h"
 
@@ -22,6 +23,13 @@ std::vector<QRect> system_screens() {
 
 }  // namespace
 
+ScreenSwitch::ScreenSwitch(QWidget& frame, ReaderContext& context, std::function<void()> cancel_capture)
+    : m_frame(frame), m_context(context), m_cancel_capture(std::move(cancel_capture)) {}
+
+ScreenSwitch::~ScreenSwitch() {
+    close_mirror();
+}
+
 bool ScreenSwitch::switch_screen(int index, const JsonParam* param) {
     QZ_LOG(kInfo) << "switch screen idx = " << index;
     const ScreenChoice choice =
@@ -34,6 +42,8 @@ bool ScreenSwitch::switch_screen(int index, const JsonParam* param) {
         return false;
     }
     move_to_screen(*rect, index);
+    if (index == 1 && !m_context.config.HideMonitorWindow && !m_mirror)
+        show_mirror(*rect);
     if (index == 0)
         m_cancel_capture();
     m_frame.update();
@@ -87,6 +97,21 @@ bool ScreenSwitch::drives_signing_screen() const {
     return is_driven_screen(m_context.devices.script_device);
 }
 
+void ScreenSwitch::show_mirror(const QRect& screen) {
+    QZ_LOG(kInfo) << "create monitor window";
+    m_mirror = std::make_unique<ExtMonitor>();
+    const MirrorRect source{screen.left(), screen.top(), screen.x() + screen.width(), screen.y() + screen.height()};
+    QZ_LOG(kInfo) << "monitor pos, l = " << source.left << ", t = " << source.top << ", r = " << source.right
+                  << ", b = " << source.bottom;
+    m_mirror->show_dialog(source, m_context.main_window);
+}
+
+void ScreenSwitch::close_mirror() {
+    if (m_mirror && platform::is_window(m_mirror->window()))
+        platform::post_message(m_mirror->window(), {WM_FRAME_CLOSEMONITOR, 0, 0});
+    m_mirror.reset();
+}
+
 void ScreenSwitch::OnSwitchScreen(const JsonParam* param) {
     if (!drives_signing_screen())
         return;
@@ -102,4 +127,5 @@ void ScreenSwitch::switch_back_to_main_screen(const JsonParam* param) {
     m_current = 0;
     // The pointer stays where the person left it: a desktop program does not move it.
     switch_screen(0, param);
+    close_mirror();
 }

@@ -309,7 +309,16 @@ TEST_F(Frame, LeavingTheSigningScreenCancelsTheCaptureThere) {
     support::MessageRecorder input_window;
     frame->send(WM_SIGNINPUT, static_cast<uint16_t>(SignInput::kRegister), static_cast<int64_t>(input_window.handle()));
 
+    // A request may bring its document up on the signing screen, which is then mirrored on the main screen.
+    const auto windows = [] {
+        return std::ranges::count_if(QApplication::topLevelWidgets(), [](const QWidget* w) { return w->isVisible(); });
+    };
+    const auto before = windows();
+    open(contract(), parameters(1, R"("MHQOpenPos":"0")"));
+    EXPECT_TRUE(Application::run_until([&] { return windows() == before + 1; })) << "the mirror";
+
     frame->send(WM_FRAME_SWITCHBACK);
+    EXPECT_TRUE(Application::run_until([&] { return windows() == before; })) << "the mirror closes";
     EXPECT_THAT(input_window.wait_for(1),
                 ElementsAre(platform::Message{WM_SIGNINPUT_BUTTON, 0, static_cast<int64_t>(SignButton::kCancel)}));
     EXPECT_EQ(frame->geometry().topLeft(), QPoint(0, 0));
