@@ -50,3 +50,16 @@ build() {
     [[ -f $folder/build.ninja ]] || cmake --preset "$preset" --log-level=WARNING >&2
     cmake --build "$folder" ${1:+--target "$@"} >&2
 }
+
+# Makes try_out_home, build/try-out, afresh, so that nothing of an earlier try remains, and points HOME and the XDG
+# folders into it. The try-out tool gives it an authority, a USB key and settings of its own.
+make_try_out_home() {
+    try_out_home=$PWD/build/try-out
+    local home=$try_out_home
+    rm -rf "$home"
+    mkdir -p "$home"/{home,cache,config,data,state,tmp}
+    install -d -m 0700 "$home/run"
+    export HOME=$home/home XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
+        XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/run TMPDIR=$home/tmp
+    unset VEMO_SIMULATED_DEVICES
+}

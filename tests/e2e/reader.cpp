@@ -101,21 +101,42 @@ Json::Value Reader::result() const {
     return json::read(as_text(base64_decode(as_text(read_bytes(result_file()))))).value();
 }
 
-std::string Reader::wait_for_window(bool main) {
+platform::Path Reader::signed_file() const {
+    return platform::from_utf8_or_gbk(as_text(base64_decode(result()["SignPDF"].asString())));
+}
+
+std::optional<std::string> Reader::find_window(bool main) const {
     const std::string title = "^" + setting("InkDeskTitle", "InkDeskUI") + "$";
-    std::string found;
-    wait_for(main ? "the main window" : "a message box", [&] {
-        const std::string windows = run({"xdotool", "search", "--onlyvisible", "--name", title}).output;
-        for (const std::string& window : platform::split(windows, "\n")) {
-            if (window.empty())
-                continue;
-            const Finished role = run({"xprop", "-id", window, "WM_WINDOW_ROLE"});
-            if (role.status == 0 && (role.output.find("Main Window") != std::string::npos) == main)
-                found = window;
-        }
-        return !found.empty();
+    const std::string windows = run({"xdotool", "search", "--onlyvisible", "--name", title}).output;
+    for (const std::string& window : platform::split(windows, "\n")) {
+        if (window.empty())
+            continue;
+        const Finished role = run({"xprop", "-id", window, "WM_WINDOW_ROLE"});
+        if (role.status == 0 && (role.output.find("Main Window") != std::string::npos) == main)
+            return window;
+    }
+    return std::nullopt;
+}
+
+std::string Reader::wait_for_window(bool main) {
+    std::optional<std::string> found;
+    wait_for(main ? "the main window" : "a message box", [&] { return (found = find_window(main)).has_value(); });
+    return *found;
+}
+
+std::string Reader::message_text(const Display& display) {
+    const std::string box = message_box();
+    // Holds the clipboard, empty, until the reader takes it.
+    const Child holder(std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-i", "/dev/null"});
+    const auto clipboard = [] { return run({"xclip", "-o", "-selection", "clipboard"}); };
+    wait_for("an empty clipboard", [&] {
+        const Finished read = clipboard();
+        return read.status == 0 && read.output.empty();
     });
-    return found;
+    display.press(box, "ctrl+c");
+    std::string text;
+    wait_for("the message's text", [&] { return !(text = clipboard().output).empty(); });
+    return text;
 }
 
 std::string Reader::main_window() {
@@ -124,6 +145,10 @@ std::string Reader::main_window() {
 
 std::string Reader::message_box() {
     return wait_for_window(false);
+}
+
+bool Reader::shows_message_box() const {
+    return find_window(false).has_value();
 }
 
 }  // namespace support

@@ -1,7 +1,9 @@
 #include "mhq_msg_dlg.h"
 
+#include <QClipboard>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -42,7 +44,8 @@ std::string edges(const QRect& rect) {
 }  // namespace
 
 MHQMsgDlg::MHQMsgDlg(const std::string& text, MSG_LEVEL level, const AppConfig& config, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint),
+      m_text(QString::fromStdString(text).replace("\r\n", "\n")) {
     setWindowTitle(QString::fromStdString(config.InkDeskTitle));
     QPalette colours = palette();
     colours.setColor(QPalette::Window, kBackground);
@@ -78,6 +81,13 @@ QLayout* MHQMsgDlg::make_buttons(MSG_LEVEL level) {
     m_ok = add_button("确定", Accepted);
     m_ok->setDefault(true);
     return row;
+}
+
+void MHQMsgDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy))
+        QGuiApplication::clipboard()->setText(m_text);
+    else
+        QDialog::keyPressEvent(event);
 }
 
 void MHQMsgDlg::start_countdown(int seconds) {

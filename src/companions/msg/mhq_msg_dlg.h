@@ -18,11 +18,16 @@ public:
     /// Fits the box to its content, and centres it on its parent or on the primary screen.
     void place(bool centre_on_parent);
 
+protected:
+    /// As in any desktop message box, Ctrl+C copies the text, to be quoted in a report.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QLayout* make_buttons(MSG_LEVEL level);
     void start_countdown(int seconds);
     void show_countdown();
 
+    QString m_text;
     QPushButton* m_ok = nullptr;
     int m_countdown = 0;
 };

@@ -491,3 +491,10 @@ std::optional<int64_t> SignScreenInput::on_message(const Message& message) {
     }
     return 0;
 }
+
+void SignScreenInput::cancel_capture() {
+    if (platform::is_window(m_input))
+        post_message(m_input, {WM_SIGNINPUT_BUTTON, 0, static_cast<int64_t>(SignButton::kCancel)});
+    m_input = WindowHandle::kNone;
+    m_capture_flag = 0;
+}

@@ -30,6 +30,7 @@ CMainFrame::CMainFrame(ReaderContext& context)
       m_ledger(context.config),
       m_documents(*this, *m_tabs),
       m_signed_documents(*this, m_documents, m_ledger),
+      m_screens(*this, context, [this] { m_screen_input->cancel_capture(); }),
       m_screen_input(std::make_unique<SignScreenInput>(
           m_port.handle(), context.devices, platform::program_folder(),
           [this](int code, int64_t position) { ForwardToActiveDocument(kUpdatePenInput, code, position); },
@@ -103,8 +104,13 @@ bool CMainFrame::ProcessCommandLine(const CommandLine& line) {
 
 void CMainFrame::open(const std::string& path, std::shared_ptr<SignRequest> request) {
     QZ_LOG(kInfo) << "open file = " << path;
-    if (m_documents.OpenDocument(path, std::move(request)))
-        add_recent_file(path);
+    const MHQDocument* document = m_documents.OpenDocument(path, std::move(request));
+    if (!document)
+        return;
+    add_recent_file(path);
+    // A request may ask for its document to come up on the signing screen.
+    if (document->request().param.MHQOpenPos == 0 && is_driven_screen(m_context.devices.script_device))
+        m_screens.switch_screen(1, &document->request().param);
 }
 
 void CMainFrame::open_for_page(const std::string& path, JsonParam param) {
@@ -147,6 +153,16 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     event->accept();
 }
 
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const QRect place = geometry();
+    const char* kind = isMinimized()   ? "Receive minimize msg, rc = ["
+                       : isMaximized() ? "Receive maximize msg, rc = ["
+                                       : "Receive onsize msg = 0, rc = [";
+    QZ_LOG(kInfo) << kind << place.left() << " " << place.top() << " " << place.x() + place.width() << " "
+                  << place.y() + place.height() << "]";
+}
+
 void CMainFrame::run_command(Command command) {
     if (m_idle.signing())
         return;
@@ -155,6 +171,7 @@ void CMainFrame::run_command(Command command) {
         case kCmdStartPage: m_documents.open_start_page(); break;
         case kCmdCloseDocument: post_close_document(m_tabs->active_page()); break;
         case kCmdAbout: show_about_box(m_context.main_window); break;
+        case kCmdSwitchScreen: m_screens.OnSwitchScreen(active_request()); break;
         case kCmdExit: post_close(); break;
         default: ForwardToActiveDocument(kUpdateCommand, command, 0);
     }
@@ -181,6 +198,10 @@ int64_t CMainFrame::on_message(const platform::Message& message) {
     switch (message.number) {
         case WM_FRAME_UICHECK: m_commands.set_checked(static_cast<int>(message.wParam), message.lParam != 0); break;
         case WM_FRAME_SIGNBUSY: m_idle.set_signing(message.wParam != 0); break;
+        case WM_FRAME_SWITCHBACK:
+            QZ_LOG(kInfo) << "switch back to main screen";
+            m_screens.switch_back_to_main_screen(active_request());
+            break;
         default: break;
     }
     return 0;
@@ -193,7 +214,15 @@ void CMainFrame::show_active_document() {
 }
 
 void CMainFrame::post_signed_document(const platform::Path& signed_file, const platform::Path& document) {
-    m_idle.post_first([this, signed_file, document] { m_signed_documents.take(signed_file, document); });
+    m_idle.post_first([this, signed_file, document] {
+        if (m_signed_documents.take(signed_file, document) && m_context.config.AutoSwitchBack)
+            m_screens.switch_back_to_main_screen(active_request());
+    });
+}
+
+const JsonParam* CMainFrame::active_request() const {
+    const MHQDocument* document = m_documents.active_document();
+    return document ? &document->request().param : nullptr;
 }
 
 void CMainFrame::post_close_document(const QWidget* page) {

@@ -8,6 +8,7 @@
 #include "frame_bars.h"
 #include "idle_queue.h"
 #include "request_ledger.h"
+#include "screen_switch.h"
 #include "signed_documents.h"
 #include "ui/widget_port.h"
 
@@ -43,6 +44,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    /// Logs the window's place; it changes nothing.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int64_t on_message(const platform::Message& message);
@@ -57,6 +60,8 @@ private:
     bool may_exit();
     void exit_reader();
     void show_active_document();
+    /// The request of the document on screen; null without one.
+    const JsonParam* active_request() const;
 
     ReaderContext& m_context;
     ui::WidgetPort m_port;
@@ -67,5 +72,6 @@ private:
     RequestLedger m_ledger;
     DocManager m_documents;
     SignedDocuments m_signed_documents;
+    ScreenSwitch m_screens;
     std::unique_ptr<SignScreenInput> m_screen_input;
 };

@@ -45,5 +45,7 @@ bool SignedDocuments::reopen(const MHQDocument* document, const platform::Path& 
     // The copy comes up at the place where the person has just signed.
     if (const auto state = UiState::Load(old_path); state && old_path != stored)
         UiState::Save(stored, *state);
-    return m_documents.OpenDocument(stored, std::move(request), DocManager::Mark::kSignedCopy) != nullptr;
+    const bool shown = m_documents.OpenDocument(stored, std::move(request), DocManager::Mark::kSignedCopy) != nullptr;
+    QZ_LOG(kInfo) << "reopen signed file = " << stored << (shown ? "" : " failed");
+    return shown;
 }

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -64,10 +65,26 @@ TEST(MessageBox, EachLevelHasItsIconAndTheTextIsNeverMarkup) {
             EXPECT_EQ(labels[1]->textFormat(), Qt::PlainText);
             EXPECT_EQ(texts_of<QPushButton>(box).size(), icon.first == 2 ? 2u : 1u);
             EXPECT_EQ(box.windowTitle(), "墨痕签");
+            QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), "<b>张三</b>\n第二行");
             box.close();
         };
         show(static_cast<MSG_LEVEL>(icon.first), inspect, "<b>张三</b>\r\n第二行");
     }
+}
+
+TEST(MessageBox, ASignersNameCannotHideOrFakeTheLinesOfAReport) {
+    const support::Application application;
+    // Names come from certificates, and may hold the markers of the report's lines.
+    const std::string text =
+        "文档电子签名验证成功！\n签名人：某 Json:{} 签名时间：2000年\n签名时间：2024-05-06 09:10:11";
+    show(
+        MSG_SUCCESS,
+        [&](QWidget& box) {
+            EXPECT_EQ(texts_of<QLabel>(box).at(1), text);
+            box.close();
+        },
+        text);
 }
 
 TEST(MessageBox, IsCentredOnItsParentOrOnTheScreen) {

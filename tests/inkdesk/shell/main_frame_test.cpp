@@ -13,6 +13,7 @@
 
 #include "common/base64.h"
 #include "common/json.h"
+#include "common/sign_input.h"
 #include "docview/vview_pdf_ctx.h"
 #include "password_dialog.h"
 #include "platform/folders.h"
@@ -20,6 +21,7 @@
 #include "support/application.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/message_recorder.h"
 #include "support/sample_pdf.h"
 #include "support/wait.h"
 #include "vdoc_pdf.h"
@@ -297,6 +299,31 @@ TEST_F(Frame, AsksForThePasswordUntilItFitsOrTheUserGivesUp) {
         EXPECT_EQ(tab_count(), c.tabs);
         EXPECT_EQ(std::exchange(boxes, {}).size(), c.boxes);
     }
+}
+
+TEST_F(Frame, LeavingTheSigningScreenCancelsTheCaptureThere) {
+    context.config.UsingLeftTop = 1;  // at the corner of the main screen
+    run({});
+    // As if a signing screen of the system's size were connected.
+    context.devices.script_device = SCREEN_MORGAN195;
+    support::MessageRecorder input_window;
+    frame->send(WM_SIGNINPUT, static_cast<uint16_t>(SignInput::kRegister), static_cast<int64_t>(input_window.handle()));
+
+    // A request may bring its document up on the signing screen, which is then mirrored on the main screen.
+    const auto windows = [] {
+        return std::ranges::count_if(QApplication::topLevelWidgets(), [](const QWidget* w) { return w->isVisible(); });
+    };
+    const auto before = windows();
+    open(contract(), parameters(1, R"("MHQOpenPos":"0")"));
+    EXPECT_TRUE(Application::run_until([&] { return windows() == before + 1; })) << "the mirror";
+
+    frame->send(WM_FRAME_SWITCHBACK);
+    EXPECT_TRUE(Application::run_until([&] { return windows() == before; })) << "the mirror closes";
+    EXPECT_THAT(input_window.wait_for(1),
+                ElementsAre(platform::Message{WM_SIGNINPUT_BUTTON, 0, static_cast<int64_t>(SignButton::kCancel)}));
+    EXPECT_EQ(frame->geometry().topLeft(), QPoint(0, 0));
+    frame->send(WM_FRAME_SWITCHBACK);
+    EXPECT_EQ(input_window.received().size(), 1u) << "it is told once";
 }
 
 TEST_F(Frame, LinksLeadOnlyToTheWebAndToMail) {

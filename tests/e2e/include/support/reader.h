@@ -47,13 +47,19 @@ public:
     platform::Path result_file() const;
     /// The JSON in that file.
     Json::Value result() const;
+    /// The file that its "SignPDF" names.
+    platform::Path signed_file() const;
 
     /// These two wait for the window and give its id for Display. Message boxes have the main window's title.
     std::string main_window();
     std::string message_box();
+    bool shows_message_box() const;
+    /// The text of the message box that shows, copied as a person would copy it; the box stays open.
+    std::string message_text(const Display& display);
 
 private:
     platform::Command command(std::vector<std::string> arguments) const;
+    std::optional<std::string> find_window(bool main) const;
     std::string wait_for_window(bool main);
     void wait_for(std::string_view what, const std::function<bool()>& condition);
     std::string setting(std::string_view key, std::string_view section) const;

@@ -44,6 +44,9 @@ public:
     /// The answer to WM_SIGNINPUT, kKeyFeedMessage and kPenEventMessage; nothing for other messages.
     std::optional<int64_t> on_message(const platform::Message& message);
 
+    /// Tells the capture dialog's input window, when there is one, to cancel, and forgets it.
+    void cancel_capture();
+
     /// Tracks pen-down and pen-up; a pen-up more than 5 ms after its pen-down is a tap. Any thread.
     bool detect_pen_tap(int x, int y, int pressure);
 
