@@ -93,6 +93,13 @@ public:
             throw std::runtime_error("the search dialog stays open");
     }
 
+    /// Answers the seal's message box, and returns once it has gone: keys pressed before that would go to the box.
+    void dismiss_report() const {
+        display.press(display.wait_for_window("VEMO电子签章"), "Return");
+        if (!support::wait_until([&] { return !display.find_window("VEMO电子签章"); }))
+            throw std::runtime_error("the seal's message box stays open");
+    }
+
     /// Quits; false when the word processor asked whether to save.
     bool quit() {
         press("ctrl+q");
@@ -196,7 +203,7 @@ TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEdi
         key.pull_out();
         writer.open(document);
         EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));
-        writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+        writer.dismiss_report();
         EXPECT_TRUE(writer.quit()) << "verifying leaves nothing to save";
 
         // Outside edits of the saved XML: a character, one outside GBK, a colour and, where it is one part, a comment.
@@ -211,7 +218,7 @@ TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEdi
             edit_saved(edited, f.part, from, to);
             writer.open(edited);
             EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证失败!"));
-            writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+            writer.dismiss_report();
             ASSERT_TRUE(writer.quit());
         }
     }
@@ -228,7 +235,7 @@ TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
     writer.press_and_settle({"ctrl+Home", "shift+End"});
     writer.call("SignESeal", true);
     // 发现文档中有选中内容，是否对选中内容签章? Then the key asks for its PIN as it signs.
-    writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+    writer.dismiss_report();
     const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
     writer.display.type(pin_dialog, support::kKeyPin);
     writer.display.press(pin_dialog, "Return");
@@ -255,7 +262,7 @@ TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
         writer.open(edited);
         EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(std::string("文档中共有1个签章!") + e.verdict));
         EXPECT_THAT(log.text(), HasSubstr("对原选定区域中文字内容"));
-        writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+        writer.dismiss_report();
         ASSERT_TRUE(writer.quit());
     }
 }
@@ -271,7 +278,7 @@ TEST(WriterSeal, ACellSealSurvivesEditsOutsideItsCellOnly) {
     writer.call("AddESeal");
     writer.call("SignESeal", true);
     // 发现签章控件位于单元格内……是否对签章所在单元格内容签章? Then the key asks for its PIN as it signs.
-    writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+    writer.dismiss_report();
     const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
     writer.display.type(pin_dialog, support::kKeyPin);
     writer.display.press(pin_dialog, "Return");
@@ -298,7 +305,7 @@ TEST(WriterSeal, ACellSealSurvivesEditsOutsideItsCellOnly) {
         writer.open(edited);
         EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(std::string("文档中共有1个签章!") + e.verdict));
         EXPECT_THAT(log.text(), HasSubstr("对印章所在单元格中文字内容"));
-        writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+        writer.dismiss_report();
         ASSERT_TRUE(writer.quit());
     }
 }
