@@ -135,7 +135,7 @@ uint32_t finish(HANDLE handle, uint8_t* out, uint32_t* length, bool encrypting) 
         *length = static_cast<uint32_t>(size);
         return SAR_OK;
     }
-    require(*length >= size, SAR_BUFFER_TOO_SMALL);
+    require_room(length, size);
     Bytes last = cipher.carry;
     if (encrypting && cipher.padded) {
         const auto pad = static_cast<uint8_t>(kBlockSize - last.size() % kBlockSize);

@@ -124,6 +124,16 @@ TEST_F(Keys, DigestsComeFromTheToken) {
     EXPECT_EQ(SKF_DigestFinal(hash, nullptr, &size), SAR_OK);
     EXPECT_EQ(size, 32u) << "as for SM3";
     EXPECT_EQ(SKF_DigestInit(device, SGD_SHA256, nullptr, nullptr, 0, &hash), SAR_NOTSUPPORTYETERR);
+
+    ASSERT_EQ(SKF_DigestInit(device, SGD_SHA1, nullptr, nullptr, 0, &hash), SAR_OK);
+    uint8_t small[16];
+    size = sizeof small;
+    EXPECT_EQ(SKF_Digest(hash, reinterpret_cast<const uint8_t*>("abc"), 3, small, &size), SAR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(size, 20u) << "a small buffer learns the size";
+    size = sizeof value;
+    ASSERT_EQ(SKF_Digest(hash, reinterpret_cast<const uint8_t*>("abc"), 3, value, &size), SAR_OK) << "nothing lost";
+    EXPECT_EQ(to_hex(ByteView(value, size)), "A9993E364706816ABA3E25717850C26C9CD0D89D");
+    EXPECT_EQ(SKF_CloseHandle(hash), SAR_OK);
 }
 
 TEST_F(Keys, SignaturesOfTheStandardVerify) {
@@ -141,6 +151,13 @@ TEST_F(Keys, SignaturesOfTheStandardVerify) {
     EXPECT_EQ(SKF_ECCVerify(device, &blob, e.data(), 32, &signature), SAR_INVALIDPARAMERR);
     signature = signature_blob(r, from_hex("FFFFFFFEFFFFFFFFFFFFFFFFFFFFFFFF7203DF6B21C6052B53BBF40939D54123").value());
     EXPECT_EQ(SKF_ExtECCVerify(device, &blob, e.data(), 32, &signature), SAR_INVALIDPARAMERR) << "s = n";
+
+    HANDLE hash = nullptr;
+    const std::string id = "1234567812345678";
+    bench.control("answer 80DB0000 0102030405");
+    EXPECT_EQ(SKF_DigestInit(device, SGD_SM3, &blob, reinterpret_cast<const uint8_t*>(id.data()), 16, &hash),
+              SAR_OBJERR)
+        << "a Z value of the wrong length is no Z value";
 }
 
 TEST_F(Keys, TheStandardCiphertextDecrypts) {
@@ -272,6 +289,7 @@ TEST_F(Keys, TheTokenCiphersStandInForSm1) {
     uint8_t tiny[8];
     uint32_t tiny_size = sizeof tiny;
     EXPECT_EQ(SKF_EncryptFinal(key, tiny, &tiny_size), SAR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(tiny_size, 16u) << "and tells the size it needs";
     piece_size = sizeof piece;
     ASSERT_EQ(SKF_EncryptFinal(key, piece, &piece_size), SAR_OK) << "nothing was lost";
     EXPECT_EQ(piece_size, 16u);
