@@ -449,6 +449,15 @@ TEST_F(Keys, CertificatesAreStoredBesideTheirContainer) {
     const HCONTAINER empty = container("empty");
     EXPECT_EQ(SKF_ImportCertificate(empty, 1, certificate.data(), 1000), SAR_KEYUSAGEERR) << "no key, no file";
     EXPECT_EQ(SKF_ImportCertificate(sm2, 1, certificate.data(), 65336), SAR_INDATALENERR);
+
+    bench.control("fail-after 3 00D6");
+    EXPECT_EQ(SKF_ImportCertificate(sm2, 1, certificate.data(), 1000), SAR_WRITEFILEERR);
+    EXPECT_EQ(SKF_ExportCertificate(sm2, 1, exported.data(), &size), SAR_FILE_NOT_EXIST) << "no half certificate";
+    ASSERT_EQ(SKF_ConnectDev(bench.name().c_str(), &other), SAR_OK);
+    ASSERT_EQ(SKF_OpenApplication(other, "app", &other_app), SAR_OK);
+    ASSERT_EQ(SKF_OpenContainer(other_app, "signer", &found), SAR_OK);
+    EXPECT_EQ(SKF_ExportCertificate(found, 1, exported.data(), &size), SAR_FILE_NOT_EXIST) << "nor on the token";
+    SKF_DisConnectDev(other);
 }
 
 TEST_F(Keys, ContainerHandlesGoStaleWithTheirContainer) {
