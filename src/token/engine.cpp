@@ -19,6 +19,7 @@ platform::NamedLock bulk_lock() {
 
 std::mutex g_mutex;
 std::map<std::string, const void*> g_owners;
+std::map<std::string, const void*> g_session_keys;
 
 }  // namespace
 
@@ -45,6 +46,17 @@ bool owns(const std::string& device, const void* handle) {
     const std::scoped_lock lock(g_mutex);
     const auto found = g_owners.find(device);
     return found != g_owners.end() && found->second == handle;
+}
+
+void hold_session_key(const std::string& device, const void* handle) {
+    const std::scoped_lock lock(g_mutex);
+    g_session_keys[device] = handle;
+}
+
+bool holds_session_key(const std::string& device, const void* handle) {
+    const std::scoped_lock lock(g_mutex);
+    const auto found = g_session_keys.find(device);
+    return found != g_session_keys.end() && found->second == handle;
 }
 
 }  // namespace token::engine

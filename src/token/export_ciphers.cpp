@@ -204,6 +204,8 @@ uint32_t init(HANDLE hKey, const BLOCKCIPHERPARAM& param, bool encrypting) {
     engine::acquire(key.holder);  // before the device lock, which the holder needs to finish
     try {
         const HandleCall call(hKey, Handle::kSessionKey);
+        // A key that the token unwrapped is used from the token; a later import would stand in for it unseen.
+        require(!key.key.empty() || engine::holds_session_key(call.device().name(), hKey), SAR_FAIL);
         const bool cbc = is_cbc(key.algorithm);
         Bytes setup{
             0x00, 0x00, 0x00,
@@ -275,6 +277,7 @@ uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uin
                         key->device = call.gm().device();
                         key->algorithm = ulAlgId;
                         *phKey = add_session_key(call.gm(), std::move(key));
+                        engine::hold_session_key(call.device().name(), *phKey);
                         return SAR_OK;
                     });
 }

@@ -68,9 +68,11 @@ uint32_t SKF_CloseHandle(HANDLE hHandle) {
         const platform::NamedLock::Guard held(device_lock(gm->device()->name()));
         if (entry->kind == Handle::kHash)
             engine::release(entry->hash->holder);
-        else if (entry->kind == Handle::kSessionKey)
+        else if (entry->kind == Handle::kSessionKey) {
             engine::release(entry->key->holder);
-        else
+            if (engine::holds_session_key(gm->device()->name(), hHandle))
+                engine::hold_session_key(gm->device()->name(), nullptr);
+        } else
             return SAR_INVALIDHANDLEERR;
         gm->remove_handle(hHandle);
         return SAR_OK;

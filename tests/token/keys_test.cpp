@@ -392,6 +392,25 @@ TEST_F(Keys, SessionKeysTravelInEnvelopes) {
     ASSERT_EQ(SKF_Encrypt(key, kKey.data(), 16, out, &size), SAR_OK);
     EXPECT_EQ(bytes_of(out, size), crypto::encrypt({crypto::Cipher::kSm4, second, {}}, kKey).value());
 
+    // The token holds one imported key: the next import takes its place, and the first handle has none left.
+    const Bytes third = from_hex("0F1E2D3C4B5A69788796A5B4C3D2E1F0").value();
+    const auto to_exchange_again = crypto::sm2::encrypt(exchange.get(), third);
+    std::memcpy(wrapped_blob->XCoordinate + 32, to_exchange_again->point.data(), 32);
+    std::memcpy(wrapped_blob->YCoordinate + 32, to_exchange_again->point.data() + 32, 32);
+    std::memcpy(wrapped_blob->HASH, to_exchange_again->hash.data(), 32);
+    std::memcpy(wrapped_blob->Cipher, to_exchange_again->body.data(), 16);
+    HANDLE later = nullptr;
+    ASSERT_EQ(SKF_ImportSessionKey(sm2, SGD_SM1_ECB, wrapped_bytes.data(), static_cast<uint32_t>(wrapped_bytes.size()),
+                                   &later),
+              SAR_OK);
+    EXPECT_EQ(SKF_EncryptInit(key, bare), SAR_FAIL) << "its key is gone from the token";
+    ASSERT_EQ(SKF_EncryptInit(later, bare), SAR_OK);
+    size = sizeof out;
+    ASSERT_EQ(SKF_Encrypt(later, kKey.data(), 16, out, &size), SAR_OK);
+    EXPECT_EQ(bytes_of(out, size), crypto::encrypt({crypto::Cipher::kSm4, third, {}}, kKey).value());
+    EXPECT_EQ(SKF_CloseHandle(key), SAR_OK);
+    EXPECT_EQ(SKF_CloseHandle(later), SAR_OK);
+
     wrapped_blob->CipherLen = 417;
     EXPECT_EQ(SKF_ImportSessionKey(sm2, SGD_SM1_ECB, wrapped_bytes.data(), 2000, &key), SAR_INVALIDPARAMERR);
 }
