@@ -26,12 +26,15 @@ std::string reader_configuration() {
         kVpcdDriver, kVpcdPort);
 }
 
-/// Root runs pcscd in namespaces of its own. Anyone else maps itself to root in a new user namespace, which
-/// the kernel may forbid; then the PC/SC tests cannot run here at all.
+/// Root runs pcscd in namespaces of its own. Anyone else maps itself to root in a new user namespace, where it
+/// must also be able to mount and bring up its loopback; the kernel may forbid either, and then the PC/SC tests
+/// cannot run here at all.
 std::optional<Bench::Isolation> isolation() {
     if (geteuid() == 0)
         return Bench::Isolation::kAsRoot;
-    if (support::run({"unshare", "--user", "--map-root-user", "--mount", "--net", "true"}).status == 0)
+    const support::Finished trial = support::run({"unshare", "--user", "--map-root-user", "--mount", "--net", "sh",
+                                                  "-c", "mount -t tmpfs tmpfs /run && ip link set lo up"});
+    if (trial.status == 0)
         return Bench::Isolation::kUserNamespace;
     return std::nullopt;
 }
