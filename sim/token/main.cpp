@@ -40,6 +40,7 @@ Each line of input is answered with "NUMBER: ANSWER":
   fail HEX [SW]      the next command that starts with these bytes is refused with SW (6F00), not carried out
   fail-after N HEX   the same, for the one after N more such commands
   vanish HEX         the token dies in the middle of the next command that starts with these bytes
+  answer HEX DATA    the next command that starts with these bytes is answered with DATA and 9000, not carried out
   ping               answers "pong"
 )";
 
@@ -63,6 +64,7 @@ struct Fault {
     size_t skip = 0;
     uint16_t status = 0x6F00;
     bool vanish = false;
+    std::optional<Bytes> answer;
 };
 
 class Simulator {
@@ -78,7 +80,8 @@ public:
         if (const auto fault = matching_fault(command)) {
             if (fault->vanish)
                 return std::nullopt;
-            reply.status = fault->status;
+            reply.status = fault->answer ? kOk : fault->status;
+            reply.data = fault->answer.value_or(Bytes());
         } else {
             reply = m_card.process(command, transport);
         }
@@ -110,6 +113,8 @@ public:
             m_faults.push_back({from_hex(words[2]).value(), std::stoul(words[1])});
         } else if (words.size() == 2 && words[0] == "vanish") {
             m_faults.push_back({from_hex(words[1]).value(), 0, 0, true});
+        } else if (words.size() == 3 && words[0] == "answer") {
+            m_faults.push_back({from_hex(words[1]).value(), 0, 0, false, from_hex(words[2]).value()});
         } else if (line == "ping") {
             return "pong";
         } else {

@@ -17,8 +17,26 @@ platform::NamedLock bulk_lock() {
     return platform::NamedLock("big data cipher lock");
 }
 
-std::mutex g_mutex;
-std::map<std::string, const void*> g_owners;
+/// For each token, the handle that one of its single resources serves now.
+class Holders {
+public:
+    void set(const std::string& device, const void* handle) {
+        const std::scoped_lock lock(m_mutex);
+        m_handles[device] = handle;
+    }
+    bool is(const std::string& device, const void* handle) const {
+        const std::scoped_lock lock(m_mutex);
+        const auto found = m_handles.find(device);
+        return found != m_handles.end() && found->second == handle;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::string, const void*> m_handles;
+};
+
+Holders g_engines;
+Holders g_session_keys;
 
 }  // namespace
 
@@ -37,14 +55,19 @@ void release(Holder& holder) {
 }
 
 void claim(const std::string& device, const void* handle) {
-    const std::scoped_lock lock(g_mutex);
-    g_owners[device] = handle;
+    g_engines.set(device, handle);
 }
 
 bool owns(const std::string& device, const void* handle) {
-    const std::scoped_lock lock(g_mutex);
-    const auto found = g_owners.find(device);
-    return found != g_owners.end() && found->second == handle;
+    return g_engines.is(device, handle);
+}
+
+void hold_session_key(const std::string& device, const void* handle) {
+    g_session_keys.set(device, handle);
+}
+
+bool holds_session_key(const std::string& device, const void* handle) {
+    return g_session_keys.is(device, handle);
 }
 
 }  // namespace token::engine

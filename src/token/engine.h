@@ -32,4 +32,9 @@ private:
 void claim(const std::string& device, const void* handle);
 bool owns(const std::string& device, const void* handle);
 
+/// The token keeps one session key that it unwrapped itself: the handle that imported it, or none after another
+/// import took its place. A handle of this process is told apart only from others of this process.
+void hold_session_key(const std::string& device, const void* handle);
+bool holds_session_key(const std::string& device, const void* handle);
+
 }  // namespace token::engine

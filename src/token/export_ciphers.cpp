@@ -63,14 +63,20 @@ size_t chunk_size(Device& device) {
 
 /// Runs whole blocks through the token, in chunks as large as its buffer takes. SAR_FAIL when it refuses or answers
 /// with another length.
-Bytes run_blocks(Device& device, const SessionKey& key, ByteView blocks) {
+Bytes run_blocks(Device& device, const SessionKey& key, bool encrypting, ByteView blocks) {
     Bytes output;
     const size_t chunk = chunk_size(device);
+    int number = 0;
     for (size_t done = 0; done < blocks.size(); done += chunk) {
         const ByteView piece = blocks.subspan(done, std::min(chunk, blocks.size() - done));
         const auto result = bulk(device, key.algorithm, static_cast<uint8_t>(setup_command(key.algorithm) + 1), piece);
         require(result && result->size() == piece.size(), SAR_FAIL);
         append(output, *result);
+        if (encrypting)
+            note("Encrypt[%d]: out_block.size() = %zu, _buf.size() = %zu\n", number++, result->size(), output.size());
+        else
+            note("Decrypt[%d]: in_block.size() = %zu, out_block.size() = %zu, _buf.size() = %zu\n", number++,
+                 piece.size(), result->size(), output.size());
     }
     return output;
 }
@@ -108,7 +114,7 @@ uint32_t update(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bo
         return SAR_BUFFER_TOO_SMALL;
     }
     Bytes all = concat({cipher.carry, data});
-    const Bytes result = run_blocks(call.device(), *call.entry().key, ByteView(all).first(ready));
+    const Bytes result = run_blocks(call.device(), *call.entry().key, encrypting, ByteView(all).first(ready));
     cipher.carry.assign(all.begin() + static_cast<long>(ready), all.end());
     wipe(all.data(), all.size());
     std::ranges::copy(result, out);
@@ -135,14 +141,14 @@ uint32_t finish(HANDLE handle, uint8_t* out, uint32_t* length, bool encrypting) 
         *length = static_cast<uint32_t>(size);
         return SAR_OK;
     }
-    require(*length >= size, SAR_BUFFER_TOO_SMALL);
+    require_room(length, size);
     Bytes last = cipher.carry;
     if (encrypting && cipher.padded) {
         const auto pad = static_cast<uint8_t>(kBlockSize - last.size() % kBlockSize);
         last.insert(last.end(), pad, pad);
     }
     require(last.size() % kBlockSize == 0 && last.size() <= kBlockSize * 2, SAR_INDATALENERR);
-    Bytes result = last.empty() ? Bytes() : run_blocks(call.device(), key, last);
+    Bytes result = last.empty() ? Bytes() : run_blocks(call.device(), key, encrypting, last);
     cipher.carry.clear();
     if (!encrypting && cipher.padded && !result.empty()) {
         // Lenient: a last block that does not end in valid padding is given whole.
@@ -198,6 +204,8 @@ uint32_t init(HANDLE hKey, const BLOCKCIPHERPARAM& param, bool encrypting) {
     engine::acquire(key.holder);  // before the device lock, which the holder needs to finish
     try {
         const HandleCall call(hKey, Handle::kSessionKey);
+        // A key that the token unwrapped is used from the token; a later import would stand in for it unseen.
+        require(!key.key.empty() || engine::holds_session_key(call.device().name(), hKey), SAR_FAIL);
         const bool cbc = is_cbc(key.algorithm);
         Bytes setup{
             0x00, 0x00, 0x00,
@@ -269,6 +277,7 @@ uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uin
                         key->device = call.gm().device();
                         key->algorithm = ulAlgId;
                         *phKey = add_session_key(call.gm(), std::move(key));
+                        engine::hold_session_key(call.device().name(), *phKey);
                         return SAR_OK;
                     });
 }

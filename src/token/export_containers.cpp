@@ -35,6 +35,22 @@ uint32_t delete_file_with_mac(Device& device, uint16_t id) {
     return send_with_mac(device, torvex::remove(0x0200, id)).status;
 }
 
+/// The length, then the certificate, into its new file; false at the first write that the token refuses.
+bool write_certificate(Device& device, uint16_t id, uint16_t container, uint8_t kind, ByteView certificate) {
+    if (!select_file(device, id).ok())
+        return false;
+    Bytes header;
+    append_be<uint16_t>(header, static_cast<uint16_t>(certificate.size()));
+    if (!send(device, torvex::write_certificate(0, container, kind, header)).ok())
+        return false;
+    for (size_t done = 0; done < certificate.size(); done += kCertificatePiece) {
+        const ByteView piece = certificate.subspan(done, std::min(kCertificatePiece, certificate.size() - done));
+        if (!send(device, torvex::write_certificate(static_cast<uint16_t>(2 + done), container, kind, piece)).ok())
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace token {
@@ -200,20 +216,12 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
             require(id.has_value(), SAR_NO_ROOM);
             const auto size = static_cast<uint16_t>(ulCertLen + kCertificateRoom);
             require(send_with_mac(device, torvex::create_certificate(*id, size)).ok(), SAR_FAIL);
-            slot = *id;
-            const uint8_t kind = public_kind(container, signing);
-            require(select_file(device, *id).ok(), SAR_WRITEFILEERR);
-            Bytes header;
-            append_be<uint16_t>(header, static_cast<uint16_t>(ulCertLen));
-            require(send(device, torvex::write_certificate(0, container.id, kind, header)).ok(), SAR_WRITEFILEERR);
-            for (size_t done = 0; done < certificate.size(); done += kCertificatePiece) {
-                const ByteView piece =
-                    certificate.subspan(done, std::min(kCertificatePiece, certificate.size() - done));
-                require(
-                    send(device, torvex::write_certificate(static_cast<uint16_t>(2 + done), container.id, kind, piece))
-                        .ok(),
-                    SAR_WRITEFILEERR);
+            if (!write_certificate(device, *id, container.id, public_kind(container, signing), certificate)) {
+                // A file that holds part of a certificate would be read as the whole of it.
+                delete_file_with_mac(device, *id);
+                return SAR_WRITEFILEERR;
             }
+            slot = *id;
             return SAR_OK;
         });
 }

@@ -32,7 +32,7 @@ bool feed(Device& device, ByteView data) {
 uint32_t finish(const HandleCall& call, HANDLE handle, uint8_t* out, uint32_t* length, ByteView last_data) {
     DigestState& hash = *call.entry().hash;
     const size_t size = digest_size(hash.algorithm);
-    require(*length >= size, SAR_BUFFER_TOO_SMALL);
+    require_room(length, size);
     const bool current = engine::owns(call.device().name(), handle);
     const bool fed = current && !hash.failed && feed(call.device(), last_data);
     const Answer answer = fed ? send(call.device(), torvex::hash_final()) : Answer();
@@ -68,9 +68,11 @@ uint32_t SKF_CloseHandle(HANDLE hHandle) {
         const platform::NamedLock::Guard held(device_lock(gm->device()->name()));
         if (entry->kind == Handle::kHash)
             engine::release(entry->hash->holder);
-        else if (entry->kind == Handle::kSessionKey)
+        else if (entry->kind == Handle::kSessionKey) {
             engine::release(entry->key->holder);
-        else
+            if (engine::holds_session_key(gm->device()->name(), hHandle))
+                engine::hold_session_key(gm->device()->name(), nullptr);
+        } else
             return SAR_INVALIDHANDLEERR;
         gm->remove_handle(hHandle);
         return SAR_OK;
@@ -95,15 +97,18 @@ uint32_t SKF_DigestInit(DEVHANDLE hDev, uint32_t ulAlgID, const ECCPUBLICKEYBLOB
                             Device& device = call.device();
                             hash->device = call.gm().device();
                             engine::claim(device.name(), hash.get());
-                            bool started = send(device, torvex::hash_init(torvex::kHashSm3)).ok();
-                            if (ulAlgID == SGD_SHA1)
-                                started = send(device, torvex::hash_init(torvex::kHashSha1)).ok();
-                            if (ulAlgID == SGD_SM3 && pPubKey) {
+                            bool started = false;
+                            if (ulAlgID == SGD_SHA1 || !pPubKey) {
+                                // SHA-1 starts as SM3 and is then switched over.
+                                started = send(device, torvex::hash_init(torvex::kHashSm3)).ok();
+                                if (ulAlgID == SGD_SHA1)
+                                    started = send(device, torvex::hash_init(torvex::kHashSha1)).ok();
+                            } else {
                                 const Answer z = send(
                                     device, torvex::identity_digest(ByteView(pPubKey->XCoordinate).last(kCoordinate),
                                                                     ByteView(pPubKey->YCoordinate).last(kCoordinate),
                                                                     ByteView(pucID, ulIDLen)));
-                                require(z.ok(), SAR_OBJERR);
+                                require(z.ok() && z.data.size() == kSm3Size, SAR_OBJERR);
                                 started =
                                     send(device, torvex::hash_init(torvex::kHashSm3)).ok() && feed(device, z.data);
                             }

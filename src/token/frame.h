@@ -103,6 +103,13 @@ private:
 /// A caller's buffer whose length brings in its capacity and takes out the length of the result.
 /// Gives SAR_BUFFER_TOO_SMALL, with the length, when the result does not fit; with no buffer only the length.
 uint32_t put_output(ByteView result, uint8_t* buffer, uint32_t* length);
+/// SAR_BUFFER_TOO_SMALL, with the size that is needed, when the capacity in `length` is below `size`.
+inline void require_room(uint32_t* length, size_t size) {
+    if (*length < size) {
+        *length = static_cast<uint32_t>(size);
+        fail(SAR_BUFFER_TOO_SMALL);
+    }
+}
 
 /// A list of names, each ended by a zero byte, and one more zero byte.
 Bytes name_list(const std::vector<std::string>& names);

@@ -20,6 +20,7 @@ HANDLE add_session_key(GmDev& gm, std::shared_ptr<SessionKey> key) {
 bool import_into_token(Device& device, bool ssf33, uint8_t kind, const Container& container, uint8_t key_id,
                        ByteView wrapped) {
     engine::claim(device.name(), nullptr);
+    engine::hold_session_key(device.name(), nullptr);
     return send(device, torvex::set_session_key(ssf33, kind, container.low_id(), key_id, wrapped)).ok();
 }
 

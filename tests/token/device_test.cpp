@@ -32,7 +32,7 @@ TEST(TokenLibrary, ExportsTheSeventyEightFunctions) {
 
 TEST(TokenDevices, AreListedUntilTheyGoAndComeBackWithTheirData) {
     Bench bench;
-    ASSERT_TRUE(bench.ready());
+    ASSERT_BENCH_READY(bench);
     uint32_t size = 0;
     ASSERT_EQ(SKF_EnumDev(1, nullptr, &size), SAR_OK);
     EXPECT_EQ(size, 27u);
@@ -78,7 +78,7 @@ TEST(TokenDevices, AreListedUntilTheyGoAndComeBackWithTheirData) {
 
 TEST(TokenDevices, DescribeThemselves) {
     Bench bench;
-    ASSERT_TRUE(bench.ready());
+    ASSERT_BENCH_READY(bench);
     DEVHANDLE device = nullptr;
     ASSERT_EQ(SKF_ConnectDev(kReaderName, &device), SAR_OK);
     DEVINFO info{};

@@ -124,6 +124,16 @@ TEST_F(Keys, DigestsComeFromTheToken) {
     EXPECT_EQ(SKF_DigestFinal(hash, nullptr, &size), SAR_OK);
     EXPECT_EQ(size, 32u) << "as for SM3";
     EXPECT_EQ(SKF_DigestInit(device, SGD_SHA256, nullptr, nullptr, 0, &hash), SAR_NOTSUPPORTYETERR);
+
+    ASSERT_EQ(SKF_DigestInit(device, SGD_SHA1, nullptr, nullptr, 0, &hash), SAR_OK);
+    uint8_t small[16];
+    size = sizeof small;
+    EXPECT_EQ(SKF_Digest(hash, reinterpret_cast<const uint8_t*>("abc"), 3, small, &size), SAR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(size, 20u) << "a small buffer learns the size";
+    size = sizeof value;
+    ASSERT_EQ(SKF_Digest(hash, reinterpret_cast<const uint8_t*>("abc"), 3, value, &size), SAR_OK) << "nothing lost";
+    EXPECT_EQ(to_hex(ByteView(value, size)), "A9993E364706816ABA3E25717850C26C9CD0D89D");
+    EXPECT_EQ(SKF_CloseHandle(hash), SAR_OK);
 }
 
 TEST_F(Keys, SignaturesOfTheStandardVerify) {
@@ -141,6 +151,13 @@ TEST_F(Keys, SignaturesOfTheStandardVerify) {
     EXPECT_EQ(SKF_ECCVerify(device, &blob, e.data(), 32, &signature), SAR_INVALIDPARAMERR);
     signature = signature_blob(r, from_hex("FFFFFFFEFFFFFFFFFFFFFFFFFFFFFFFF7203DF6B21C6052B53BBF40939D54123").value());
     EXPECT_EQ(SKF_ExtECCVerify(device, &blob, e.data(), 32, &signature), SAR_INVALIDPARAMERR) << "s = n";
+
+    HANDLE hash = nullptr;
+    const std::string id = "1234567812345678";
+    bench.control("answer 80DB0000 0102030405");
+    EXPECT_EQ(SKF_DigestInit(device, SGD_SM3, &blob, reinterpret_cast<const uint8_t*>(id.data()), 16, &hash),
+              SAR_OBJERR)
+        << "a Z value of the wrong length is no Z value";
 }
 
 TEST_F(Keys, TheStandardCiphertextDecrypts) {
@@ -272,6 +289,7 @@ TEST_F(Keys, TheTokenCiphersStandInForSm1) {
     uint8_t tiny[8];
     uint32_t tiny_size = sizeof tiny;
     EXPECT_EQ(SKF_EncryptFinal(key, tiny, &tiny_size), SAR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(tiny_size, 16u) << "and tells the size it needs";
     piece_size = sizeof piece;
     ASSERT_EQ(SKF_EncryptFinal(key, piece, &piece_size), SAR_OK) << "nothing was lost";
     EXPECT_EQ(piece_size, 16u);
@@ -374,6 +392,25 @@ TEST_F(Keys, SessionKeysTravelInEnvelopes) {
     ASSERT_EQ(SKF_Encrypt(key, kKey.data(), 16, out, &size), SAR_OK);
     EXPECT_EQ(bytes_of(out, size), crypto::encrypt({crypto::Cipher::kSm4, second, {}}, kKey).value());
 
+    // The token holds one imported key: the next import takes its place, and the first handle has none left.
+    const Bytes third = from_hex("0F1E2D3C4B5A69788796A5B4C3D2E1F0").value();
+    const auto to_exchange_again = crypto::sm2::encrypt(exchange.get(), third);
+    std::memcpy(wrapped_blob->XCoordinate + 32, to_exchange_again->point.data(), 32);
+    std::memcpy(wrapped_blob->YCoordinate + 32, to_exchange_again->point.data() + 32, 32);
+    std::memcpy(wrapped_blob->HASH, to_exchange_again->hash.data(), 32);
+    std::memcpy(wrapped_blob->Cipher, to_exchange_again->body.data(), 16);
+    HANDLE later = nullptr;
+    ASSERT_EQ(SKF_ImportSessionKey(sm2, SGD_SM1_ECB, wrapped_bytes.data(), static_cast<uint32_t>(wrapped_bytes.size()),
+                                   &later),
+              SAR_OK);
+    EXPECT_EQ(SKF_EncryptInit(key, bare), SAR_FAIL) << "its key is gone from the token";
+    ASSERT_EQ(SKF_EncryptInit(later, bare), SAR_OK);
+    size = sizeof out;
+    ASSERT_EQ(SKF_Encrypt(later, kKey.data(), 16, out, &size), SAR_OK);
+    EXPECT_EQ(bytes_of(out, size), crypto::encrypt({crypto::Cipher::kSm4, third, {}}, kKey).value());
+    EXPECT_EQ(SKF_CloseHandle(key), SAR_OK);
+    EXPECT_EQ(SKF_CloseHandle(later), SAR_OK);
+
     wrapped_blob->CipherLen = 417;
     EXPECT_EQ(SKF_ImportSessionKey(sm2, SGD_SM1_ECB, wrapped_bytes.data(), 2000, &key), SAR_INVALIDPARAMERR);
 }
@@ -431,6 +468,15 @@ TEST_F(Keys, CertificatesAreStoredBesideTheirContainer) {
     const HCONTAINER empty = container("empty");
     EXPECT_EQ(SKF_ImportCertificate(empty, 1, certificate.data(), 1000), SAR_KEYUSAGEERR) << "no key, no file";
     EXPECT_EQ(SKF_ImportCertificate(sm2, 1, certificate.data(), 65336), SAR_INDATALENERR);
+
+    bench.control("fail-after 3 00D6");
+    EXPECT_EQ(SKF_ImportCertificate(sm2, 1, certificate.data(), 1000), SAR_WRITEFILEERR);
+    EXPECT_EQ(SKF_ExportCertificate(sm2, 1, exported.data(), &size), SAR_FILE_NOT_EXIST) << "no half certificate";
+    ASSERT_EQ(SKF_ConnectDev(bench.name().c_str(), &other), SAR_OK);
+    ASSERT_EQ(SKF_OpenApplication(other, "app", &other_app), SAR_OK);
+    ASSERT_EQ(SKF_OpenContainer(other_app, "signer", &found), SAR_OK);
+    EXPECT_EQ(SKF_ExportCertificate(found, 1, exported.data(), &size), SAR_FILE_NOT_EXIST) << "nor on the token";
+    SKF_DisConnectDev(other);
 }
 
 TEST_F(Keys, ContainerHandlesGoStaleWithTheirContainer) {

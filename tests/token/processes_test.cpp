@@ -79,7 +79,7 @@ protected:
 };
 
 TEST_F(ScsiToken, CiphersAsOpensslDoes) {
-    ASSERT_TRUE(bench.ready());
+    ASSERT_BENCH_READY(bench);
     DEVHANDLE device = nullptr;
     ASSERT_EQ(SKF_ConnectDev(kScsiName, &device), SAR_OK);
     const Bytes key_bytes = from_hex(kMessagingKey).value();

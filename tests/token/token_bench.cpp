@@ -26,13 +26,33 @@ std::string reader_configuration() {
         kVpcdDriver, kVpcdPort);
 }
 
+/// Root runs pcscd in namespaces of its own. Anyone else maps itself to root in a new user namespace, where it
+/// must also be able to mount and bring up its loopback; the kernel may forbid either, and then the PC/SC tests
+/// cannot run here at all.
+std::optional<Bench::Isolation> isolation() {
+    if (geteuid() == 0)
+        return Bench::Isolation::kAsRoot;
+    const support::Finished trial = support::run({"unshare", "--user", "--map-root-user", "--mount", "--net", "sh",
+                                                  "-c", "mount -t tmpfs tmpfs /run && ip link set lo up"});
+    if (trial.status == 0)
+        return Bench::Isolation::kUserNamespace;
+    return std::nullopt;
+}
+
 }  // namespace
 
 Bench::Bench(Way way) : m_way(way), m_name(way == Way::kPcsc ? kReaderName : kScsiName) {
-    if (way == Way::kPcsc &&
-        (geteuid() != 0 || !platform::file_exists(kPcscd) || !platform::file_exists(kVpcdDriver))) {
-        ADD_FAILURE() << "pcscd, the virtual reader and root are needed";
-        return;
+    if (way == Way::kPcsc) {
+        if (!platform::file_exists(kPcscd) || !platform::file_exists(kVpcdDriver)) {
+            ADD_FAILURE() << "pcscd and the virtual reader are needed";
+            return;
+        }
+        const auto chosen = isolation();
+        if (!chosen) {
+            m_unavailable = "PC/SC tests need root or user namespaces, and this user has neither";
+            return;
+        }
+        m_isolation = *chosen;
     }
     if (!platform::secrets::set("TokenMessagingKey", kMessagingKey))
         throw std::runtime_error("cannot store a secret");
@@ -62,9 +82,11 @@ void Bench::start_pcscd() {
     const std::string script =
         "mount -t tmpfs tmpfs /run && mkdir /run/pcscd && mount --bind \"$1\" /run/pcscd && "
         "ip link set lo up && exec \"$2\" -f -c \"$3\"";
-    m_pcscd.emplace(platform::Command{
-        .arguments = {"unshare", "--mount", "--net", "sh", "-c", script, "sh", sockets, kPcscd, configuration},
-        .own_group = true});
+    std::vector<std::string> arguments = {"unshare", "--mount", "--net"};
+    if (m_isolation == Isolation::kUserNamespace)
+        arguments.insert(arguments.begin() + 1, {"--user", "--map-root-user"});
+    arguments.insert(arguments.end(), {"sh", "-c", script, "sh", sockets, kPcscd, configuration});
+    m_pcscd.emplace(platform::Command{.arguments = arguments, .own_group = true});
     const platform::Path socket = sockets / "pcscd.comm";
     if (!support::wait_until([&] { return platform::file_exists(socket); }))
         throw std::runtime_error("pcscd did not start: " + m_pcscd->errors());
@@ -87,8 +109,11 @@ void Bench::start_card() {
                                           "--device-key",
                                           kDeviceKey};
     if (m_way == Way::kPcsc) {
-        const std::string namespace_file = "/proc/" + std::to_string(m_pcscd->process().pid()) + "/ns/net";
-        arguments.insert(arguments.begin(), {"nsenter", "--net=" + namespace_file, "--"});
+        const std::string namespaces = "/proc/" + std::to_string(m_pcscd->process().pid()) + "/ns/";
+        std::vector<std::string> enter = {"nsenter", "--net=" + namespaces + "net", "--"};
+        if (m_isolation == Isolation::kUserNamespace)
+            enter.insert(enter.begin() + 1, {"--user=" + namespaces + "user", "--preserve-credentials"});
+        arguments.insert(arguments.begin(), enter.begin(), enter.end());
         arguments.insert(arguments.end(), {"--vpcd", kVpcdPort});
     } else {
         arguments.insert(arguments.end(), {"--scsi", "token"});

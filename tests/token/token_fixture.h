@@ -18,7 +18,7 @@ protected:
     explicit TokenTest(Bench::Way way = Bench::Way::kPcsc) : bench(way) {}
 
     void SetUp() override {
-        ASSERT_TRUE(bench.ready());
+        ASSERT_BENCH_READY(bench);
         bench.take_commands();
         ASSERT_EQ(SKF_ConnectDev(bench.name().c_str(), &device), SAR_OK);
         ASSERT_EQ(authenticate(device), SAR_OK);

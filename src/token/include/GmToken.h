@@ -13,7 +13,8 @@
  *
  * A digest, a cipher or a key import uses the one such engine of a token: from Init to Final a handle holds it,
  * waiting at most 20 s for another to finish (then SAR_TIMEOUTERR). A handle whose engine a later call took answers
- * SAR_FAIL. SM1 and SSF33 run on the token only. */
+ * SAR_FAIL. The token holds one session key that it unwrapped (SKF_ImportSessionKey, or the key of an envelope): the
+ * handle of an earlier one answers SAR_FAIL at Init. SM1 and SSF33 run on the token only. */
 
 #include "skf_types.h"
 
