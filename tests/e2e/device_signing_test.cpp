@@ -1,5 +1,5 @@
-// Signing in the reader with the simulated USB pen tablet, with a photo from the simulated camera and a fingerprint
-// from the simulated sensor as further evidence.
+// Signing in the reader with simulated devices: the USB pen tablet, with a photo from the simulated camera and a
+// fingerprint from the simulated sensor as further evidence, and a signing screen with a pen.
 
 #include <gmock/gmock.h>
 
@@ -134,6 +134,62 @@ TEST_F(TabletInTheReader, APhotoAndAFingerprintJoinTheSignature) {
     // A whole print does not fit into the signer's certificate, so its evidence keeps the print's format and digest.
     EXPECT_THAT(m_reader.log("QuillorCtrl.log"), HasSubstr("only its digest is kept"));
     EXPECT_THAT(signature_contents(signed_content()), testing::AllOf(HasSubstr("FingerPrint"), HasSubstr("\"BMP\"")));
+}
+
+/// A pen display as the signing screen. Its library is an outside one; the simulated one gives the samples of its
+/// label.
+class SigningScreenInTheReader : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(support::sim_folder() / "libPRVN_SIGN.so", m_reader.folder() / "libPRVN_SIGN.so");
+        m_reader.configure("ScriptDevice", "3");
+        m_reader.configure("HidePopMessage", "1");
+        m_reader.configure("AutoVerifyMsg", "0");
+    }
+
+    std::optional<sim::DevicePlug> m_screen{std::in_place, "display", "pendisplay", "packets=\n"};
+    support::VerificationServer m_server;
+    support::Display m_display;
+    Reader m_reader;
+};
+
+TEST_F(SigningScreenInTheReader, ASignatureWrittenWithItsPenVerifies) {
+    m_reader.open(support::SamplePdf{{support::SamplePage().text(100, 500, "Contract")}}.save("合同.pdf"),
+                  R"({"DocID":"screen"})");
+    m_reader.wait_for_log("文档中没有签名");
+    const std::string window = m_reader.main_window();
+    m_display.press(window, "F8");
+    const std::string capture = m_display.wait_for_window(kCaptureTitle);
+    m_reader.wait_for_log("HWInput handle received");
+
+    // The pen writes across the middle of the dialog, in the screen's own pixels.
+    const support::ScreenRect area = m_display.geometry(capture);
+    std::string packets = "packets=";
+    for (int step = 0; step <= 40; ++step) {
+        const int x = area.x + area.width / 4 + step * area.width / 80;
+        const int y = area.y + area.height / 3 + (step % 10 < 5 ? step % 5 : 5 - step % 5) * 12;
+        packets += std::to_string(x) + "," + std::to_string(y) + ",500;";
+    }
+    packets += std::to_string(area.x + area.width * 3 / 4) + "," + std::to_string(area.y + area.height / 3) + ",0\n";
+    m_screen.reset();
+    m_screen.emplace("display", "pendisplay", packets);
+    ASSERT_TRUE(support::wait_until([&] {
+        m_display.press(capture, "Return");
+        return !m_display.find_window(kCaptureTitle);
+    }));
+
+    m_reader.wait_for_log("resample image success!");
+    const support::ScreenRect frame = m_display.geometry(window);
+    m_display.click({frame.x + frame.width / 2, frame.y + frame.height / 2});
+    m_reader.wait_for_log("签名验证成功, index = 0");
+    m_reader.close();
+
+    EXPECT_THAT(m_reader.log(), HasSubstr("yja screen connected"));
+    // The points came from the display's pen, not from the pointer.
+    EXPECT_THAT(m_reader.log("MHQAdaptor.log"), HasSubstr("42 points on SCREEN_YJA"));
+    EXPECT_EQ(m_reader.result()["SigResult"][0]["Result"], "0");
+    const std::string signed_file = to_text(base64_decode(m_reader.result()["SignPDF"].asString()));
+    EXPECT_THAT(signature_contents(to_text(support::read_bytes(signed_file))), HasSubstr("SCREEN_YJA"));
 }
 
 }  // namespace
