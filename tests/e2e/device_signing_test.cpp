@@ -51,7 +51,8 @@ class TabletInTheReader : public testing::Test {
 protected:
     void SetUp() override {
         // The tablet maker's USB check is an outside library; the simulated one sees the simulated tablet.
-        std::filesystem::copy_file(support::sim_folder() / "libTbUsbChk.so", m_reader.folder() / "libTbUsbChk.so");
+        std::filesystem::copy_file(support::sim_folder() / "libTbUsbChk.so", m_reader.folder() / "libTbUsbChk.so",
+                                   std::filesystem::copy_options::overwrite_existing);
         m_reader.configure("HidePopMessage", "1");
         m_reader.configure("AutoVerifyMsg", "0");
     }
@@ -141,7 +142,8 @@ TEST_F(TabletInTheReader, APhotoAndAFingerprintJoinTheSignature) {
 class SigningScreenInTheReader : public testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::copy_file(support::sim_folder() / "libPRVN_SIGN.so", m_reader.folder() / "libPRVN_SIGN.so");
+        std::filesystem::copy_file(support::sim_folder() / "libPRVN_SIGN.so", m_reader.folder() / "libPRVN_SIGN.so",
+                                   std::filesystem::copy_options::overwrite_existing);
         m_reader.configure("ScriptDevice", "3");
         m_reader.configure("HidePopMessage", "1");
         m_reader.configure("AutoVerifyMsg", "0");
