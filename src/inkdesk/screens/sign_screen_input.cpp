@@ -289,7 +289,7 @@ void SignScreenInput::on_wintab_packet(const Message& message) {
     const int pressure = static_cast<int>(packet.normalPressure);
     if (m_input != WindowHandle::kNone)
         post_pen_point(x, y, pressure);
-    else
+    else if (!detect_pen_swipe(x, y, pressure))
         detect_pen_tap(x, y, pressure);
 }
 
@@ -366,7 +366,8 @@ void SignScreenInput::on_touchmon_point(const TouchmonPoint* point, void* contex
     auto& input = *static_cast<SignScreenInput*>(context);
     if (!point)
         return;
-    if (input.m_devices.script_device == SCREEN_MORGAN10)
+    if (!input.detect_pen_swipe(point->x, point->y, point->pressure) &&
+        input.m_devices.script_device == SCREEN_MORGAN10)
         input.detect_pen_tap(point->x, point->y, point->pressure);
     input.post_pen_point(point->x, point->y, point->pressure);
 }
@@ -412,6 +413,16 @@ void SignScreenInput::post_pen_point(int x, int y, int pressure) {
     post_message(m_frame, {WM_SIGNINPUT,
                            static_cast<uint64_t>(pressure & 0xFFFF) << 16 | static_cast<uint64_t>(SignInput::kPenPoint),
                            pack_position(x, y)});
+}
+
+bool SignScreenInput::detect_pen_swipe(int x, int y, int pressure) {
+    if (m_input != WindowHandle::kNone)
+        return true;
+    const std::scoped_lock lock(m_pen_mutex);
+    const auto swipe = m_swipe.add(x, y, pressure);
+    if (swipe)
+        post_message(m_frame, {kPenEventMessage, static_cast<uint64_t>(*swipe), 0});
+    return swipe.has_value();
 }
 
 bool SignScreenInput::detect_pen_tap(int x, int y, int pressure) {
