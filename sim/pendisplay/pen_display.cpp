@@ -1,7 +1,9 @@
 // Stands in for the pen display's own library. The display is there while a simulated device "NAME.pendisplay" is
 // plugged in; its field "packets" lists the samples that it gives, "x,y,pressure" separated by ";". A label with
-// other samples that takes the place of the first adds them to what it gives.
+// other samples that takes the place of the first adds them to what it gives. Its field "silent" lists the items of
+// information, separated by ",", that it does not answer.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -67,7 +69,10 @@ int32_t setDeviceMode(int32_t) {
 }
 
 int32_t getDeviceInfo(int32_t item, void* value) {
-    if (!g_open || !value)
+    const auto device = display();
+    if (!g_open || !value ||
+        (device && platform::split(device->text("silent"), ",").size() > 0 &&
+         std::ranges::count(platform::split(device->text("silent"), ","), std::to_string(item))))
         return 0;
     const auto put_ints = [value](int32_t a, int32_t b) {
         const int32_t pair[2] = {a, b};

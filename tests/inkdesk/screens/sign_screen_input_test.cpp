@@ -100,6 +100,16 @@ TEST_F(Frame, ASteepStrokeOnTheTouchMonitorScrollsOutsideACapture) {
     EXPECT_THAT(m_events, ElementsAre(std::pair(2, 0))) << "the swipe scrolls, and is no tap";
 }
 
+TEST_F(Frame, APenDisplayThatCannotTellOfItselfIsNotConnected) {
+    sim::device_folder();
+    for (const char* item : {"5", "6", "4", "7", "2", "3"}) {
+        const sim::DevicePlug display("display", "pendisplay", std::string("packets=\nsilent=") + item + "\n");
+        m_devices.script_device = SCREEN_YJA;
+        EXPECT_FALSE(m_input.connect_sign_screen()) << "item " << item;
+        EXPECT_EQ(m_devices.script_device, DEVICE_NULL);
+    }
+}
+
 TEST_F(Frame, AMorganScreenWithoutItsMonitorIsTriedAsAPenDisplay) {
     sim::device_folder();
     const sim::DevicePlug display("display", "pendisplay", "packets=\n");
