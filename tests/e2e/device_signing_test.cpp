@@ -47,35 +47,31 @@ private:
     std::optional<support::Child> m_agent;
 };
 
-class TabletInTheReader : public testing::Test {
+/// The reader, with its server, set to sign without boxes that would hold it up.
+class DeviceInTheReader : public testing::Test {
 protected:
-    void SetUp() override {
-        // The tablet maker's USB check is an outside library; the simulated one sees the simulated tablet.
-        std::filesystem::copy_file(support::sim_folder() / "libTbUsbChk.so", m_reader.folder() / "libTbUsbChk.so",
-                                   std::filesystem::copy_options::overwrite_existing);
+    DeviceInTheReader() {
         m_reader.configure("HidePopMessage", "1");
         m_reader.configure("AutoVerifyMsg", "0");
     }
 
+    /// A library of a device's maker, which the reader loads from its program folder: the simulated one.
+    void supply(const std::string& library) const {
+        std::filesystem::copy_file(support::sim_folder() / library, m_reader.folder() / library,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
     void open() {
         m_reader.open(support::SamplePdf{{support::SamplePage().text(100, 500, "Contract")}}.save("合同.pdf"),
-                      R"({"DocID":"tablet"})");
+                      R"({"DocID":"device"})");
         m_reader.wait_for_log("文档中没有签名");
         m_window = m_reader.main_window();
     }
 
-    void start_capture() {
+    /// Asks for a handwritten signature, and gives the capture dialog.
+    std::string start_capture() {
         m_display.press(m_window, "F8");
-        m_display.wait_for_window(kCaptureTitle);
-        ASSERT_TRUE(support::wait_until([&] { return m_tablet.opened(); }));
-    }
-
-    /// A wavy stroke in the tablet's own units, then the pen lifted and OK pressed on the tablet.
-    void write_a_name_and_confirm() {
-        for (uint16_t x = 1000; x <= 7000; x += 60)
-            m_tablet.touch(x, static_cast<uint16_t>(4000 + (x % 1200 < 600 ? x % 600 : 600 - x % 600) * 3), 400);
-        m_tablet.touch(7000, 4000, 0);
-        m_tablet.press(0xFF);
+        return m_display.wait_for_window(kCaptureTitle);
     }
 
     /// Places the picture in the middle of the page, and waits until the signed copy is reopened and verified.
@@ -91,11 +87,31 @@ protected:
 
     std::string signed_content() const { return to_text(support::read_bytes(signed_file())); }
 
-    sim::PenTablet m_tablet;
     support::VerificationServer m_server;
     support::Display m_display;
     Reader m_reader;
     std::string m_window;
+};
+
+class TabletInTheReader : public DeviceInTheReader {
+protected:
+    // The tablet maker's USB check sees the simulated tablet.
+    TabletInTheReader() { supply("libTbUsbChk.so"); }
+
+    void start_capture() {
+        DeviceInTheReader::start_capture();
+        ASSERT_TRUE(support::wait_until([&] { return m_tablet.opened(); }));
+    }
+
+    /// A wavy stroke in the tablet's own units, then the pen lifted and OK pressed on the tablet.
+    void write_a_name_and_confirm() {
+        for (uint16_t x = 1000; x <= 7000; x += 60)
+            m_tablet.touch(x, static_cast<uint16_t>(4000 + (x % 1200 < 600 ? x % 600 : 600 - x % 600) * 3), 400);
+        m_tablet.touch(7000, 4000, 0);
+        m_tablet.press(0xFF);
+    }
+
+    sim::PenTablet m_tablet;
 };
 
 TEST_F(TabletInTheReader, ASignatureWrittenOnTheTabletVerifiesAndCarriesItsPoints) {
@@ -137,31 +153,20 @@ TEST_F(TabletInTheReader, APhotoAndAFingerprintJoinTheSignature) {
     EXPECT_THAT(signature_contents(signed_content()), testing::AllOf(HasSubstr("FingerPrint"), HasSubstr("\"BMP\"")));
 }
 
-/// A pen display as the signing screen. Its library is an outside one; the simulated one gives the samples of its
-/// label.
-class SigningScreenInTheReader : public testing::Test {
+/// A pen display as the signing screen. It is plugged in without samples; a test writes on it by plugging it in anew.
+class SigningScreenInTheReader : public DeviceInTheReader {
 protected:
-    void SetUp() override {
-        std::filesystem::copy_file(support::sim_folder() / "libPRVN_SIGN.so", m_reader.folder() / "libPRVN_SIGN.so",
-                                   std::filesystem::copy_options::overwrite_existing);
+    SigningScreenInTheReader() {
+        supply("libPRVN_SIGN.so");
         m_reader.configure("ScriptDevice", "3");
-        m_reader.configure("HidePopMessage", "1");
-        m_reader.configure("AutoVerifyMsg", "0");
     }
 
     std::optional<sim::DevicePlug> m_screen{std::in_place, "display", "pendisplay", "packets=\n"};
-    support::VerificationServer m_server;
-    support::Display m_display;
-    Reader m_reader;
 };
 
 TEST_F(SigningScreenInTheReader, ASignatureWrittenWithItsPenVerifies) {
-    m_reader.open(support::SamplePdf{{support::SamplePage().text(100, 500, "Contract")}}.save("合同.pdf"),
-                  R"({"DocID":"screen"})");
-    m_reader.wait_for_log("文档中没有签名");
-    const std::string window = m_reader.main_window();
-    m_display.press(window, "F8");
-    const std::string capture = m_display.wait_for_window(kCaptureTitle);
+    open();
+    const std::string capture = start_capture();
     m_reader.wait_for_log("HWInput handle received");
 
     // The pen writes across the middle of the dialog, in the screen's own pixels.
@@ -180,18 +185,14 @@ TEST_F(SigningScreenInTheReader, ASignatureWrittenWithItsPenVerifies) {
         return !m_display.find_window(kCaptureTitle);
     }));
 
-    m_reader.wait_for_log("resample image success!");
-    const support::ScreenRect frame = m_display.geometry(window);
-    m_display.click({frame.x + frame.width / 2, frame.y + frame.height / 2});
-    m_reader.wait_for_log("签名验证成功, index = 0");
+    place_and_verify();
     m_reader.close();
 
     EXPECT_THAT(m_reader.log(), HasSubstr("yja screen connected"));
     // The points came from the display's pen, not from the pointer.
     EXPECT_THAT(m_reader.log("MHQAdaptor.log"), HasSubstr("42 points on SCREEN_YJA"));
     EXPECT_EQ(m_reader.result()["SigResult"][0]["Result"], "0");
-    const std::string signed_file = to_text(base64_decode(m_reader.result()["SignPDF"].asString()));
-    EXPECT_THAT(signature_contents(to_text(support::read_bytes(signed_file))), HasSubstr("SCREEN_YJA"));
+    EXPECT_THAT(signature_contents(signed_content()), HasSubstr("SCREEN_YJA"));
 }
 
 }  // namespace
