@@ -1,6 +1,9 @@
 // Stands in for the pen display's own library. The display is there while a simulated device "NAME.pendisplay" is
-// plugged in; its field "packets" lists the samples that it gives, "x,y,pressure" separated by ";".
+// plugged in; its field "packets" lists the samples that it gives, "x,y,pressure" separated by ";". A label with
+// other samples that takes the place of the first adds them to what it gives. Its field "silent" lists the items of
+// information, separated by ",", that it does not answer.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +23,7 @@ std::mutex g_mutex;
 std::atomic<bool> g_open = false;
 std::vector<PenDisplayPacket> g_packets;
 size_t g_next = 0;
+std::string g_listed;
 
 std::optional<platform::SimulatedDevice> display() {
     const auto displays = platform::simulated_devices("pendisplay");
@@ -28,20 +32,30 @@ std::optional<platform::SimulatedDevice> display() {
     return displays->front();
 }
 
-}  // namespace
-
-int32_t openDevice() {
+/// Takes the samples of the display's label when they are new, so that a test can write on it at any time.
+void take_new_packets() {
     const auto device = display();
-    if (!device)
-        return 0;
-    const std::scoped_lock lock(g_mutex);
-    g_packets.clear();
-    g_next = 0;
-    for (const std::string& item : platform::split(device->text("packets"), ";")) {
+    const std::string listed = device ? device->text("packets") : std::string();
+    if (!device || listed == g_listed)
+        return;
+    g_listed = listed;
+    for (const std::string& item : platform::split(listed, ";")) {
         PenDisplayPacket packet{};
         if (std::sscanf(item.c_str(), "%d,%d,%d", &packet.x, &packet.y, &packet.pressure) == 3)
             g_packets.push_back(packet);
     }
+}
+
+}  // namespace
+
+int32_t openDevice() {
+    if (!display())
+        return 0;
+    const std::scoped_lock lock(g_mutex);
+    g_packets.clear();
+    g_next = 0;
+    g_listed.clear();
+    take_new_packets();
     g_open = true;
     return 1;
 }
@@ -55,7 +69,10 @@ int32_t setDeviceMode(int32_t) {
 }
 
 int32_t getDeviceInfo(int32_t item, void* value) {
-    if (!g_open || !value)
+    const auto device = display();
+    if (!g_open || !value ||
+        (device && platform::split(device->text("silent"), ",").size() > 0 &&
+         std::ranges::count(platform::split(device->text("silent"), ","), std::to_string(item))))
         return 0;
     const auto put_ints = [value](int32_t a, int32_t b) {
         const int32_t pair[2] = {a, b};
@@ -78,6 +95,8 @@ int32_t getPackets(PenDisplayPacket* packet) {
         return -1;
     {
         const std::scoped_lock lock(g_mutex);
+        if (g_next == g_packets.size())
+            take_new_packets();
         if (g_next < g_packets.size()) {
             *packet = g_packets[g_next++];
             return 1;

@@ -87,6 +87,43 @@ bool SignScreenInput::connect_sign_screen() {
     return kind >= SCREEN_MORGAN10 && kind <= SCREEN_YJA;
 }
 
+namespace {
+
+/// Writes what the display tells of itself to the log; a display that cannot tell all of it is not fit for signing.
+bool log_pen_display_facts(decltype(&getDeviceInfo) get_info) {
+    const auto ask = [get_info](int32_t item, const char* failure, auto&& log) {
+        // Zeroed, so a text that the display does not end still ends in the buffer.
+        int32_t value[256] = {};
+        if (get_info(item, value) == 0) {
+            QZ_LOG(kError) << failure;
+            return false;
+        }
+        log(value);
+        return true;
+    };
+    const auto text = [](const int32_t* value) {
+        const auto* characters = reinterpret_cast<const char*>(value);
+        return std::string(characters, strnlen(characters, sizeof(int32_t[256]) - 1));
+    };
+    return ask(kPenDisplayVendor, "YJA:get vendor info failed",
+               [&](const int32_t* v) { QZ_LOG(kDebug) << "Vendor info:" << text(v); }) &&
+           ask(kPenDisplayProduct, "get product info failed",
+               [&](const int32_t* v) { QZ_LOG(kDebug) << "Produce info:" << text(v); }) &&
+           ask(kPenDisplayPressure, "get pressure level failed",
+               [](const int32_t* v) { QZ_LOG(kDebug) << "Pressure level:" << v[0]; }) &&
+           ask(kPenDisplayDriver, "get driver version failed",
+               [](const int32_t* v) {
+                   const auto version = static_cast<uint32_t>(v[0]);
+                   QZ_LOG(kDebug) << "Driver Version:" << (version >> 16) << "." << (version & 0xFFFF);
+               }) &&
+           ask(kPenDisplayAxisX, "get axis X dimension failed",
+               [](const int32_t* v) { QZ_LOG(kDebug) << "AXIS_X = " << v[0] << "~" << v[1]; }) &&
+           ask(kPenDisplayAxisY, "get axis Y dimension failed",
+               [](const int32_t* v) { QZ_LOG(kDebug) << "AXIS_Y = " << v[0] << "~" << v[1]; });
+}
+
+}  // namespace
+
 bool SignScreenInput::connect_pen_display() {
     m_pen_display = Library::at(m_folder / "libPRVN_SIGN.so");
     decltype(&openDevice) open = nullptr;
@@ -118,6 +155,8 @@ bool SignScreenInput::connect_pen_display() {
         QZ_LOG(kError) << "YJA:sign screen connect failed!";
         return false;
     }
+    if (!log_pen_display_facts(get_info))
+        return false;
     if (!m_packet_thread.joinable()) {
         m_reading = true;
         m_packet_thread = std::thread([this] {
@@ -289,7 +328,7 @@ void SignScreenInput::on_wintab_packet(const Message& message) {
     const int pressure = static_cast<int>(packet.normalPressure);
     if (m_input != WindowHandle::kNone)
         post_pen_point(x, y, pressure);
-    else
+    else if (!detect_pen_swipe(x, y, pressure))
         detect_pen_tap(x, y, pressure);
 }
 
@@ -366,7 +405,8 @@ void SignScreenInput::on_touchmon_point(const TouchmonPoint* point, void* contex
     auto& input = *static_cast<SignScreenInput*>(context);
     if (!point)
         return;
-    if (input.m_devices.script_device == SCREEN_MORGAN10)
+    if (!input.detect_pen_swipe(point->x, point->y, point->pressure) &&
+        input.m_devices.script_device == SCREEN_MORGAN10)
         input.detect_pen_tap(point->x, point->y, point->pressure);
     input.post_pen_point(point->x, point->y, point->pressure);
 }
@@ -412,6 +452,16 @@ void SignScreenInput::post_pen_point(int x, int y, int pressure) {
     post_message(m_frame, {WM_SIGNINPUT,
                            static_cast<uint64_t>(pressure & 0xFFFF) << 16 | static_cast<uint64_t>(SignInput::kPenPoint),
                            pack_position(x, y)});
+}
+
+bool SignScreenInput::detect_pen_swipe(int x, int y, int pressure) {
+    if (m_input != WindowHandle::kNone)
+        return true;
+    const std::scoped_lock lock(m_pen_mutex);
+    const auto swipe = m_swipe.add(x, y, pressure);
+    if (swipe)
+        post_message(m_frame, {kPenEventMessage, static_cast<uint64_t>(*swipe), 0});
+    return swipe.has_value();
 }
 
 bool SignScreenInput::detect_pen_tap(int x, int y, int pressure) {

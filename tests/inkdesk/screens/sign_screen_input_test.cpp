@@ -89,6 +89,27 @@ TEST_F(Frame, ATouchMonitorTellsOfItselfAndPassesPointsAndKeys) {
                  R"({"height":"2303","maxpress":"1023","version":"2.1","width":"4095"})");
 }
 
+TEST_F(Frame, ASteepStrokeOnTheTouchMonitorScrollsOutsideACapture) {
+    sim::device_folder();
+    const sim::DevicePlug screen("screen", "touchscreen", "points=300,100,50;302,160,50;305,220,50;305,220,0\n");
+    m_devices.script_device = SCREEN_MORGAN10;
+    ASSERT_TRUE(m_input.connect_sign_screen());
+    ASSERT_TRUE(support::wait_until([&] { return m_frame.received().size() >= 5; }));
+    m_input.disconnect_sign_screen();
+    pump();
+    EXPECT_THAT(m_events, ElementsAre(std::pair(2, 0))) << "the swipe scrolls, and is no tap";
+}
+
+TEST_F(Frame, APenDisplayThatCannotTellOfItselfIsNotConnected) {
+    sim::device_folder();
+    for (const char* item : {"5", "6", "4", "7", "2", "3"}) {
+        const sim::DevicePlug display("display", "pendisplay", std::string("packets=\nsilent=") + item + "\n");
+        m_devices.script_device = SCREEN_YJA;
+        EXPECT_FALSE(m_input.connect_sign_screen()) << "item " << item;
+        EXPECT_EQ(m_devices.script_device, DEVICE_NULL);
+    }
+}
+
 TEST_F(Frame, AMorganScreenWithoutItsMonitorIsTriedAsAPenDisplay) {
     sim::device_folder();
     const sim::DevicePlug display("display", "pendisplay", "packets=\n");

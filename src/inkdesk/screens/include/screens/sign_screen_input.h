@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/library.h"
 #include "platform/message_port.h"
+#include "screens/pen_swipe.h"
 #include "touchmon.h"
 
 /// The frame's side of a signing screen: it reads the screen's pen and key pad, passes pen points to the capture
@@ -49,6 +50,9 @@ public:
 
     /// Tracks pen-down and pen-up; a pen-up more than 5 ms after its pen-down is a tap. Any thread.
     bool detect_pen_tap(int x, int y, int pressure);
+    /// Outside a capture, a steep stroke scrolls the document; true when the sample belongs to the capture or ends a
+    /// swipe. Any thread.
+    bool detect_pen_swipe(int x, int y, int pressure);
 
 private:
     enum PenState { kIdle = 0, kRegistered = 1, kFinished = 2 };
@@ -77,7 +81,7 @@ private:
     Warning m_warning;
     platform::Clock& m_clock;
 
-    platform::WindowHandle m_input = platform::WindowHandle::kNone;
+    std::atomic<platform::WindowHandle> m_input = platform::WindowHandle::kNone;
     int64_t m_capture_flag = 0;
     std::string m_device_info;
 
@@ -85,6 +89,7 @@ private:
     PenState m_pen_state = kIdle;
     int m_down_pressure = 0;
     std::chrono::milliseconds m_down_time{0};
+    PenSwipe m_swipe;
 
     platform::Library m_pen_display;
     decltype(&getPackets) m_get_packets = nullptr;

@@ -1,0 +1,198 @@
+// Signing in the reader with simulated devices: the USB pen tablet, with a photo from the simulated camera and a
+// fingerprint from the simulated sensor as further evidence, and a signing screen with a pen.
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "common/base64.h"
+#include "platform/secrets.h"
+#include "sim/media_devices.h"
+#include "sim/pen_tablet.h"
+#include "support/files.h"
+#include "support/reader.h"
+#include "support/sample_pdf.h"
+#include "support/verification_server.h"
+
+namespace {
+
+using support::Reader;
+using testing::HasSubstr;
+
+constexpr char kCaptureTitle[] = "^手写签名$";
+
+/// What the signature value of a signed file holds, as bytes: its certificates carry the evidence in the clear.
+std::string signature_contents(const std::string& pdf) {
+    const size_t key = pdf.rfind("/Contents<");
+    if (key == std::string::npos)
+        return {};
+    const size_t start = key + std::string_view("/Contents<").size();
+    return to_text(from_hex(pdf.substr(start, pdf.find('>', start) - start)).value_or(Bytes()));
+}
+
+/// The session bus of the test's own, with the fingerprint agent on it over the simulated sensor.
+class FingerprintAgent {
+public:
+    FingerprintAgent()
+        : m_bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"}),
+          m_address("unix:" + m_bus.wait_for_line("unix:")) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
+        m_agent.emplace(std::vector<std::string>{support::built_program_folder() / "KAVE_Service_Agent",
+                                                 "--sensor-library", support::sim_folder() / "libKaveAPIEx.so"});
+    }
+
+private:
+    support::Child m_bus;
+    std::string m_address;
+    std::optional<support::Child> m_agent;
+};
+
+/// The reader, with its server, set to sign without boxes that would hold it up.
+class DeviceInTheReader : public testing::Test {
+protected:
+    DeviceInTheReader() {
+        m_reader.configure("HidePopMessage", "1");
+        m_reader.configure("AutoVerifyMsg", "0");
+    }
+
+    /// A library of a device's maker, which the reader loads from its program folder: the simulated one.
+    void supply(const std::string& library) const {
+        std::filesystem::copy_file(support::sim_folder() / library, m_reader.folder() / library,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    void open() {
+        m_reader.open(support::SamplePdf{{support::SamplePage().text(100, 500, "Contract")}}.save("合同.pdf"),
+                      R"({"DocID":"device"})");
+        m_reader.wait_for_log("文档中没有签名");
+        m_window = m_reader.main_window();
+    }
+
+    /// Asks for a handwritten signature, and gives the capture dialog.
+    std::string start_capture() {
+        m_display.press(m_window, "F8");
+        return m_display.wait_for_window(kCaptureTitle);
+    }
+
+    /// Places the picture in the middle of the page, and waits until the signed copy is reopened and verified.
+    void place_and_verify() {
+        m_reader.wait_for_log("resample image success!");
+        const support::ScreenRect frame = m_display.geometry(m_window);
+        m_display.click({frame.x + frame.width / 2, frame.y + frame.height / 2});
+        m_reader.wait_for_log("签名验证成功, index = 0");
+    }
+
+    /// The signed copy's path.
+    std::string signed_file() const { return to_text(base64_decode(m_reader.result()["SignPDF"].asString())); }
+
+    std::string signed_content() const { return to_text(support::read_bytes(signed_file())); }
+
+    support::VerificationServer m_server;
+    support::Display m_display;
+    Reader m_reader;
+    std::string m_window;
+};
+
+class TabletInTheReader : public DeviceInTheReader {
+protected:
+    // The tablet maker's USB check sees the simulated tablet.
+    TabletInTheReader() { supply("libTbUsbChk.so"); }
+
+    void start_capture() {
+        DeviceInTheReader::start_capture();
+        ASSERT_TRUE(support::wait_until([&] { return m_tablet.opened(); }));
+    }
+
+    /// A wavy stroke in the tablet's own units, then the pen lifted and OK pressed on the tablet.
+    void write_a_name_and_confirm() {
+        for (uint16_t x = 1000; x <= 7000; x += 60)
+            m_tablet.touch(x, static_cast<uint16_t>(4000 + (x % 1200 < 600 ? x % 600 : 600 - x % 600) * 3), 400);
+        m_tablet.touch(7000, 4000, 0);
+        m_tablet.press(0xFF);
+    }
+
+    sim::PenTablet m_tablet;
+};
+
+TEST_F(TabletInTheReader, ASignatureWrittenOnTheTabletVerifiesAndCarriesItsPoints) {
+    open();
+    start_capture();
+    write_a_name_and_confirm();
+    place_and_verify();
+    m_reader.close();
+
+    EXPECT_THAT(m_reader.log("MHQAdaptor.log"), HasSubstr("points on PAD_PENTAB"));
+    EXPECT_EQ(m_reader.result()["SigResult"][0]["Result"], "0");
+    // The evidence in the signer's certificate names the tablet.
+    EXPECT_THAT(signature_contents(signed_content()), HasSubstr("PAD_PENTAB"));
+    EXPECT_EQ(support::run({"qpdf", "--check", signed_file()}).status, 0);
+}
+
+TEST_F(TabletInTheReader, APhotoAndAFingerprintJoinTheSignature) {
+    ASSERT_TRUE(platform::secrets::set("SensorPassword", "0A0B0C0D"));
+    const FingerprintAgent agent;
+    const sim::Camera camera("camera", "Simulated Camera", {sim::CameraFrame::scene(640, 480)});
+    const sim::DevicePlug finger("finger", "finger", "minutiae=1\n");
+    m_reader.configure("IsAtTakePic", "1");
+    m_reader.configure("FingerDevice", "1");
+    m_reader.configure("SafeFPSleepTime", "100");
+    open();
+    start_capture();
+    write_a_name_and_confirm();
+    place_and_verify();
+    m_reader.close();
+
+    EXPECT_THAT(m_reader.log("MHQAdaptor.log"), HasSubstr("fingerprint quality score: "));
+    const Json::Value result = m_reader.result();
+    const Json::Value& media = result["SigResult"][0]["Media"];
+    ASSERT_EQ(media.size(), 1u) << result.toStyledString().substr(0, 2000);
+    EXPECT_EQ(media[0]["Type"], "photo");
+    EXPECT_THAT(to_text(base64_decode(media[0]["Content"].asString())), testing::StartsWith("\xFF\xD8\xFF"));
+    // A whole print does not fit into the signer's certificate, so its evidence keeps the print's format and digest.
+    EXPECT_THAT(m_reader.log("QuillorCtrl.log"), HasSubstr("only its digest is kept"));
+    EXPECT_THAT(signature_contents(signed_content()), testing::AllOf(HasSubstr("FingerPrint"), HasSubstr("\"BMP\"")));
+}
+
+/// A pen display as the signing screen. It is plugged in without samples; a test writes on it by plugging it in anew.
+class SigningScreenInTheReader : public DeviceInTheReader {
+protected:
+    SigningScreenInTheReader() {
+        supply("libPRVN_SIGN.so");
+        m_reader.configure("ScriptDevice", "3");
+    }
+
+    std::optional<sim::DevicePlug> m_screen{std::in_place, "display", "pendisplay", "packets=\n"};
+};
+
+TEST_F(SigningScreenInTheReader, ASignatureWrittenWithItsPenVerifies) {
+    open();
+    const std::string capture = start_capture();
+    m_reader.wait_for_log("HWInput handle received");
+
+    // The pen writes across the middle of the dialog, in the screen's own pixels.
+    const support::ScreenRect area = m_display.geometry(capture);
+    std::string packets = "packets=";
+    for (int step = 0; step <= 40; ++step) {
+        const int x = area.x + area.width / 4 + step * area.width / 80;
+        const int y = area.y + area.height / 3 + (step % 10 < 5 ? step % 5 : 5 - step % 5) * 12;
+        packets += std::to_string(x) + "," + std::to_string(y) + ",500;";
+    }
+    packets += std::to_string(area.x + area.width * 3 / 4) + "," + std::to_string(area.y + area.height / 3) + ",0\n";
+    m_screen.reset();
+    m_screen.emplace("display", "pendisplay", packets);
+    ASSERT_TRUE(support::wait_until([&] {
+        m_display.press(capture, "Return");
+        return !m_display.find_window(kCaptureTitle);
+    }));
+
+    place_and_verify();
+    m_reader.close();
+
+    EXPECT_THAT(m_reader.log(), HasSubstr("yja screen connected"));
+    // The points came from the display's pen, not from the pointer.
+    EXPECT_THAT(m_reader.log("MHQAdaptor.log"), HasSubstr("42 points on SCREEN_YJA"));
+    EXPECT_EQ(m_reader.result()["SigResult"][0]["Result"], "0");
+    EXPECT_THAT(signature_contents(signed_content()), HasSubstr("SCREEN_YJA"));
+}
+
+}  // namespace
