@@ -70,8 +70,12 @@ Finished Reader::start_again(std::vector<std::string> arguments) const {
 }
 
 void Reader::close() {
-    if (start_again({"-close"}).status != 0 || wait() != 0)
-        throw std::runtime_error("the reader did not close in good order:\n" + child().errors() + log());
+    const int asked = start_again({"-close"}).status;
+    const int ended = wait();
+    if (asked != 0 || ended != 0)
+        throw std::runtime_error(
+            platform::formatted("the reader did not close in good order (%d, %d):\n", asked, ended) + child().errors() +
+            log() + log("InkDesk_CrashDump.dmp"));
 }
 
 std::string Reader::log(std::string_view name) const {
