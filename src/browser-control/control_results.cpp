@@ -67,7 +67,8 @@ std::string MhqControl::finish(std::string answer) {
 }
 
 std::optional<std::string> MhqControl::result_content(std::string& answer) {
-    if (!control_finds()) {
+    // The server's answer, given when the signing started, is the result; no reader leaves a file then.
+    if (!control_finds() && !m_direct_server) {
         QZ_LOG(kInfo) << "getSignResult for by other";
         const auto text = platform::read_file(result_file());
         platform::remove_file(result_file());
@@ -81,7 +82,7 @@ std::optional<std::string> MhqControl::result_content(std::string& answer) {
     }
     QZ_LOG(kInfo) << "getSignResult m_sResult= <" << stored.size() << " bytes>";
     if (m_direct_server) {
-        // The server's answer, given when the signing started. It is not submitted again.
+        // It is not submitted again.
         answer = stored;
         return std::nullopt;
     }

@@ -226,6 +226,22 @@ TEST_F(Control, AfterTheReaderOnlyASignedReadableFileGoesToTheServer) {
     EXPECT_EQ(short_form["Reason"], "User not sign");
 }
 
+TEST_F(Control, SigningOnTheServerAnswersAPageThatLooksItselfWithThatSubmission) {
+    const platform::Path pdf = support::write_file("server/contract.pdf", "%PDF-1.4 content");
+    control.set_doc_id("S1");
+    control.need_client_sign(0);
+    control.sign_pdf_on_server("T1");
+    ASSERT_EQ(control.set_input_pdf(base64_encode(pdf.native()), 1), 0);
+    ASSERT_EQ(control.start_sign(), 0);
+    EXPECT_THAT(events, ElementsAre(0));
+    // No server listens here, so the submission failed; what matters is that its answer comes back.
+    const auto answer = json::read(as_text(base64_decode(control.getSignResult())));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["DocID"], "S1");
+    EXPECT_NE((*answer)["Result"], "0");
+    EXPECT_NE((*answer)["Result"], "-101");
+}
+
 TEST(Base64Methods, EncodeTheBytesAsTheyCome) {
     const std::string gbk = platform::to_gbk("签名");
     EXPECT_EQ(MhqControl::Base64Encode(gbk, "GBK"), "x6nD+w==");
