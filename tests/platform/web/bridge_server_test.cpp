@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "common/json.h"
+#include "platform/descriptor.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "support/files.h"
@@ -158,6 +160,27 @@ TEST_F(Bridge, AnswersOnlyProcessesOfItsOwnUser) {
                                 "\r\nConnection: close\r\n\r\n" + body;
     EXPECT_EQ(status_for_another_user(m_server.port(), request), "HTTP/1.1 403 Fo");
     EXPECT_EQ(post("/create", body).status, 200) << "the same request of this user";
+}
+
+/// The status line of a request made through an IPv6 socket, as some programs reach IPv4 addresses.
+std::string status_over_ipv6_socket(uint16_t port, const std::string& request) {
+    sockaddr_in6 address{.sin6_family = AF_INET6, .sin6_port = htons(port)};
+    inet_pton(AF_INET6, "::ffff:127.0.0.1", &address.sin6_addr);
+    const platform::Descriptor socket(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    char answer[16] = {};
+    if (socket && connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        write(socket.get(), request.data(), request.size()) == static_cast<ssize_t>(request.size()))
+        (void)!read(socket.get(), answer, sizeof answer - 1);
+    return answer;
+}
+
+TEST_F(Bridge, KnowsItsUserAlsoBehindAnIpv6Socket) {
+    const std::string body = R"({"class":"Echo"})";
+    const std::string request = "POST /create HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_server.port()) +
+                                "\r\nOrigin: " + kSite +
+                                "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\nConnection: close\r\n\r\n" + body;
+    EXPECT_EQ(status_over_ipv6_socket(m_server.port(), request), "HTTP/1.1 200 OK");
 }
 
 TEST_F(Bridge, EachPageHasItsOwnInstanceThatOnlyItsOriginReaches) {
