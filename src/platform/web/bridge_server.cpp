@@ -149,7 +149,8 @@ struct BridgeServer::Impl {
     std::string check(const httplib::Request& request) const {
         const auto uid = loopback_peer_uid(request.remote_addr, static_cast<uint16_t>(request.remote_port), port);
         if (!uid || *uid != geteuid())
-            return "The signing host serves only programs of its own user.";
+            return "The signing host on this port belongs to another user of this computer. Move your own to a port of "
+                   "its own with [Bridge] Port= in ~/.config/vemo/WebBridge.ini, and tell this page that port.";
         const std::string host = request.get_header_value("Host");
         const std::string suffix = ":" + std::to_string(port);
         if (host != kLoopback + suffix && host != "localhost" + suffix)
