@@ -122,6 +122,9 @@ void ResultWatch::run() {
     for (int i = 0; !reader && i < kReaderTries; ++i) {
         if (!pause(kReaderStep))
             return;
+        // A reader that signs at once may come and go between two looks, leaving only its result.
+        if (found())
+            return deliver();
         reader = m_reader.running();
     }
     if (!reader)
