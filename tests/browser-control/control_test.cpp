@@ -187,6 +187,15 @@ TEST_F(Control, APageThatLooksItselfGetsTheShortResultOnce) {
     EXPECT_EQ(control.check_result(), 23) << "the result call took the file";
 }
 
+TEST_F(Control, APageThatLooksItselfLeavesTheResultOfAnotherDocumentAlone) {
+    reader_leaves(signed_result("D2"));
+    control.set_doc_id("D1");
+    control.set_who_find_result(0);
+    EXPECT_EQ(control.check_result(), 23);
+    EXPECT_EQ(json::read(as_text(base64_decode(control.getSignResult()))).value()["Result"], "-101");
+    EXPECT_TRUE(platform::file_exists(result_file_path({}))) << "it is the other request's";
+}
+
 TEST_F(Control, ResultsOfAnotherVersionGiveNothingButTheStoredText) {
     SignResult old = signed_result("D1");
     old.Version = "1.0.0.0";
