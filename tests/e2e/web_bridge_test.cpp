@@ -228,19 +228,15 @@ TEST_F(WebBridge, APageWhoseHostNoLongerServesItStopsAskingForEvents) {
     // The host comes back on the same port without this site.
     host.reset();
     host.emplace(m_reader.folder(), std::vector<std::string>{}, port);
-    const Path log = get_log_folder({}) / "WebBridgeHost.log";
-    const auto refused = [&] {
-        const std::string text = support::read_log(log);
-        size_t count = 0;
-        for (size_t at = text.find("refused POST /events"); at != std::string::npos;
-             at = text.find("refused POST /events", at + 1))
-            ++count;
-        return count;
+    // The host tells of its refusals ever more rarely, with their count.
+    const auto refusals = [] {
+        const std::string text = support::read_log(get_log_folder({}) / "WebBridgeHost.log");
+        const size_t at = text.rfind("(refusal ");
+        return at == std::string::npos ? 0 : std::stoi(text.substr(at + 9));
     };
-    ASSERT_TRUE(support::wait_until([&] { return refused() > 0; }));
-    const size_t before = refused();
+    ASSERT_TRUE(support::wait_until([&] { return refusals() > 0; }));
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_LE(refused() - before, 3u) << "the page asks again only now and then";
+    EXPECT_LT(refusals(), 8) << "the page asks again only now and then";
 }
 
 TEST_F(WebBridge, RefusedInputGivesItsNumberAndStartsNothing) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/json.h"
+#include "common/log.h"
 #include "platform/descriptor.h"
 #include "platform/folders.h"
 #include "platform/text.h"
@@ -122,6 +123,20 @@ TEST_F(Bridge, AnswersOnlyListedOriginsThatNameThisHost) {
         EXPECT_EQ(post("/create", R"({"class":"Echo"})", c.origin, c.host).status, c.status) << c.name;
     EXPECT_THAT(post("/create", R"({"class":"Echo"})", "https://evil.example.com").body["error"].asString(),
                 HasSubstr("WebBridge.ini"));
+}
+
+TEST_F(Bridge, ASiteThatKeepsBeingRefusedCannotFillTheLog) {
+    QZLog log;
+    ASSERT_TRUE(log.open(support::home() / "host.log"));
+    log.make_current();
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(post("/create", R"({"class":"Echo"})", "https://evil.example.com").status, 403);
+    const std::string text = support::read_log(support::home() / "host.log");
+    size_t lines = 0;
+    for (size_t at = text.find("refused"); at != std::string::npos; at = text.find("refused", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 1u) << "a refusal is told";
+    EXPECT_LE(lines, 10u);
 }
 
 /// The answer to a request made by a process of another user.
