@@ -194,6 +194,11 @@ TEST_F(Control, APageThatLooksItselfLeavesTheResultOfAnotherDocumentAlone) {
     EXPECT_EQ(control.check_result(), 23);
     EXPECT_EQ(json::read(as_text(base64_decode(control.getSignResult()))).value()["Result"], "-101");
     EXPECT_TRUE(platform::file_exists(result_file_path({}))) << "it is the other request's";
+
+    control.set_doc_id("D1");
+    control.set_who_find_result(0);
+    ASSERT_EQ(control.start_sign(), 0);
+    EXPECT_TRUE(platform::file_exists(result_file_path({}))) << "a start clears only what its own document left";
 }
 
 TEST_F(Control, ResultsOfAnotherVersionGiveNothingButTheStoredText) {
