@@ -8,6 +8,7 @@
 #include "mhq_control.h"
 #include "platform/text.h"
 #include "result_reading.h"
+#include "result_watch.h"
 #include "server_sign.h"
 
 using namespace mhq_code;
@@ -67,10 +68,14 @@ std::string MhqControl::finish(std::string answer) {
 }
 
 std::optional<std::string> MhqControl::result_content(std::string& answer) {
-    if (!control_finds()) {
+    // The server's answer, given when the signing started, is the result; no reader leaves a file then.
+    if (!control_finds() && !m_direct_server) {
         QZ_LOG(kInfo) << "getSignResult for by other";
-        const auto text = platform::read_file(result_file());
-        platform::remove_file(result_file());
+        std::optional<Bytes> text;
+        if (find_result_of(result_file(), m_param.DocID)) {
+            text = platform::read_file(result_file());
+            platform::remove_file(result_file());
+        }
         const std::lock_guard lock(m_result_mutex);
         m_result = text ? to_text(*text) : std::string();
     }
@@ -81,7 +86,7 @@ std::optional<std::string> MhqControl::result_content(std::string& answer) {
     }
     QZ_LOG(kInfo) << "getSignResult m_sResult= <" << stored.size() << " bytes>";
     if (m_direct_server) {
-        // The server's answer, given when the signing started. It is not submitted again.
+        // It is not submitted again.
         answer = stored;
         return std::nullopt;
     }
@@ -148,7 +153,7 @@ std::string MhqControl::getSignResult2() {
 
 int32_t MhqControl::check_result() {
     settle();
-    if (find_result_file(result_file()))
+    if (find_result_of(result_file(), m_param.DocID))
         return kOk;
     QZ_LOG(kInfo) << "no find result file";
     return kNoResultFile;

@@ -9,6 +9,7 @@
 #include "parameter_text.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "result_watch.h"
 #include "server_sign.h"
 
 using namespace mhq_code;
@@ -140,7 +141,9 @@ int32_t MhqControl::start_common(const std::string& parameters) {
     const platform::Path parameter_file = folder.empty() ? folder : folder / kParameterFile;
     QZ_LOG(kInfo) << "parameter file = " << parameter_file << ", result file = " << result_file();
     platform::remove_file(parameter_file);
-    platform::remove_file(result_file());
+    // An older result of this document would pass for the new one; another document's is another request's.
+    if (find_result_of(result_file(), m_param.DocID))
+        platform::remove_file(result_file());
     if (pdf.empty())
         if (const int32_t saved = save_json_param(base64_encode(parameters), parameter_file); saved != kOk)
             return saved;

@@ -53,15 +53,19 @@ bool ResultWatch::pause(std::chrono::milliseconds duration) {
     return !m_wake.wait_for(lock, duration, [&] { return m_stop.load(); });
 }
 
-bool ResultWatch::found() const {
-    if (!find_result_file(m_order.result_file))
+bool find_result_of(const platform::Path& path, const std::string& doc_id) {
+    if (!find_result_file(path))
         return false;
-    const auto text = platform::read_file(m_order.result_file);
-    if (const auto doc_id = text ? doc_id_of(*text) : std::nullopt; doc_id && *doc_id != m_order.doc_id) {
+    const auto text = platform::read_file(path);
+    if (const auto found = text ? doc_id_of(*text) : std::nullopt; found && !doc_id.empty() && *found != doc_id) {
         QZ_LOG(kWarn) << "result file belongs to another document";
         return false;
     }
     return true;
+}
+
+bool ResultWatch::found() const {
+    return find_result_of(m_order.result_file, m_order.doc_id);
 }
 
 void ResultWatch::deliver() {
@@ -122,6 +126,9 @@ void ResultWatch::run() {
     for (int i = 0; !reader && i < kReaderTries; ++i) {
         if (!pause(kReaderStep))
             return;
+        // A reader that signs at once may come and go between two looks, leaving only its result.
+        if (found())
+            return deliver();
         reader = m_reader.running();
     }
     if (!reader)

@@ -59,3 +59,7 @@ private:
 
 /// Whether the file is there and this process may read and write it.
 bool find_result_file(const platform::Path& path);
+
+/// Whether that file is there and holds the result of the document `doc_id` (UTF-8), or one whose DocID cannot be
+/// read. A result of another document is another request's; without a `doc_id` of its own, a caller takes any.
+bool find_result_of(const platform::Path& path, const std::string& doc_id);

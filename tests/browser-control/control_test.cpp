@@ -187,6 +187,20 @@ TEST_F(Control, APageThatLooksItselfGetsTheShortResultOnce) {
     EXPECT_EQ(control.check_result(), 23) << "the result call took the file";
 }
 
+TEST_F(Control, APageThatLooksItselfLeavesTheResultOfAnotherDocumentAlone) {
+    reader_leaves(signed_result("D2"));
+    control.set_doc_id("D1");
+    control.set_who_find_result(0);
+    EXPECT_EQ(control.check_result(), 23);
+    EXPECT_EQ(json::read(as_text(base64_decode(control.getSignResult()))).value()["Result"], "-101");
+    EXPECT_TRUE(platform::file_exists(result_file_path({}))) << "it is the other request's";
+
+    control.set_doc_id("D1");
+    control.set_who_find_result(0);
+    ASSERT_EQ(control.start_sign(), 0);
+    EXPECT_TRUE(platform::file_exists(result_file_path({}))) << "a start clears only what its own document left";
+}
+
 TEST_F(Control, ResultsOfAnotherVersionGiveNothingButTheStoredText) {
     SignResult old = signed_result("D1");
     old.Version = "1.0.0.0";
@@ -224,6 +238,22 @@ TEST_F(Control, AfterTheReaderOnlyASignedReadableFileGoesToTheServer) {
     const auto short_form = json::read(as_text(base64_decode(control.getSignResult()))).value();
     EXPECT_EQ(short_form["Result"], "-1");
     EXPECT_EQ(short_form["Reason"], "User not sign");
+}
+
+TEST_F(Control, SigningOnTheServerAnswersAPageThatLooksItselfWithThatSubmission) {
+    const platform::Path pdf = support::write_file("server/contract.pdf", "%PDF-1.4 content");
+    control.set_doc_id("S1");
+    control.need_client_sign(0);
+    control.sign_pdf_on_server("T1");
+    ASSERT_EQ(control.set_input_pdf(base64_encode(pdf.native()), 1), 0);
+    ASSERT_EQ(control.start_sign(), 0);
+    EXPECT_THAT(events, ElementsAre(0));
+    // No server listens here, so the submission failed; what matters is that its answer comes back.
+    const auto answer = json::read(as_text(base64_decode(control.getSignResult())));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["DocID"], "S1");
+    EXPECT_NE((*answer)["Result"], "0");
+    EXPECT_NE((*answer)["Result"], "-101");
 }
 
 TEST(Base64Methods, EncodeTheBytesAsTheyCome) {

@@ -60,6 +60,21 @@ TEST(ResultWatch, TakesTheResultOfItsDocumentOnceTheReaderHasGone) {
     EXPECT_EQ(reader.ended, 0);
 }
 
+TEST(ResultWatch, TakesTheResultOfAReaderThatCameAndWentBetweenTwoLooks) {
+    Outcome outcome;
+    // The reader signs and closes before the watch ever sees it run.
+    const ReaderProbe reader{[] {
+                                 if (!platform::file_exists(result_file()))
+                                     support::write_file(result_file(), result_of("D1"));
+                                 return false;
+                             },
+                             [] {}};
+    ResultWatch watch({result_file(), "D1"}, reader, outcome.report());
+    auto& future = outcome.future;
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "it waited for a reader";
+    EXPECT_EQ(future.get(), result_of("D1"));
+}
+
 TEST(ResultWatch, LeavesTheResultOfAnotherDocumentAlone) {
     FakeReader reader;
     Outcome outcome;

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <csignal>
+#include <thread>
 
 #include "common/app_folders.h"
 #include "common/base64.h"
@@ -54,8 +55,8 @@ constexpr char kPage[] = R"(<!doctype html>
 /// The user's bridge host, from the test's program folder, serving the given origins on a port of its own.
 class BridgeHost {
 public:
-    BridgeHost(const Path& program_folder, const std::vector<std::string>& origins) {
-        std::string settings = "[Bridge]\nPort=0\n[Origins]\n";
+    BridgeHost(const Path& program_folder, const std::vector<std::string>& origins, const std::string& port = "0") {
+        std::string settings = "[Bridge]\nPort=" + port + "\n[Origins]\n";
         for (size_t i = 0; i < origins.size(); ++i)
             settings += "site" + std::to_string(i) + "=" + origins[i] + "\n";
         support::write_file(platform::config_folder() / "WebBridge.ini", settings);
@@ -68,6 +69,7 @@ public:
     }
 
     const std::string& address() const { return m_address; }
+    std::string port() const { return m_address.substr(m_address.rfind(':') + 1); }
     void end() { m_process.reset(); }
 
 private:
@@ -216,6 +218,25 @@ TEST_F(WebBridge, TheScriptSaysWhatToDoWhenTheHostIsMissingOrRefusesTheSite) {
     EXPECT_TRUE(support::wait_until([&] {
         return support::read_log(get_log_folder({}) / "WebBridgeHost.log").find("released") != std::string::npos;
     }));
+}
+
+TEST_F(WebBridge, APageWhoseHostNoLongerServesItStopsAskingForEvents) {
+    std::optional<BridgeHost> host(std::in_place, m_reader.folder(), std::vector{m_site.origin()});
+    const std::string port = host->port();
+    Page page(m_browser, m_site, host->address());
+    ASSERT_EQ(page.make(), "made");
+    // The host comes back on the same port without this site.
+    host.reset();
+    host.emplace(m_reader.folder(), std::vector<std::string>{}, port);
+    // The host tells of its refusals ever more rarely, with their count.
+    const auto refusals = [] {
+        const std::string text = support::read_log(get_log_folder({}) / "WebBridgeHost.log");
+        const size_t at = text.rfind("(refusal ");
+        return at == std::string::npos ? 0 : std::stoi(text.substr(at + 9));
+    };
+    ASSERT_TRUE(support::wait_until([&] { return refusals() > 0; }));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_LT(refusals(), 8) << "the page asks again only now and then";
 }
 
 TEST_F(WebBridge, RefusedInputGivesItsNumberAndStartsNothing) {

@@ -90,7 +90,8 @@
             request.open("POST", settings.host + "/events", true);
             request.setRequestHeader("Content-Type", "text/plain;charset=UTF-8");
             request.onload = function () {
-                if (request.status === 404)
+                // A host that no longer knows this control, or no longer serves this site, raises none of its events.
+                if (request.status !== 200)
                     return;
                 var events = [];
                 try {

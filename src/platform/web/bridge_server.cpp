@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <bit>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -142,6 +143,7 @@ struct BridgeServer::Impl {
     std::mutex sweeper_mutex;
     std::condition_variable sweeper_wakes;
     bool stopping = false;
+    std::atomic<uint64_t> refusals = 0;
 
     Impl(BridgeSettings s, ControlFactory f) : settings(std::move(s)), factory(std::move(f)) {}
 
@@ -149,7 +151,8 @@ struct BridgeServer::Impl {
     std::string check(const httplib::Request& request) const {
         const auto uid = loopback_peer_uid(request.remote_addr, static_cast<uint16_t>(request.remote_port), port);
         if (!uid || *uid != geteuid())
-            return "The signing host serves only programs of its own user.";
+            return "The signing host on this port belongs to another user of this computer. Move your own to a port of "
+                   "its own with [Bridge] Port= in ~/.config/vemo/WebBridge.ini, and tell this page that port.";
         const std::string host = request.get_header_value("Host");
         const std::string suffix = ":" + std::to_string(port);
         if (host != kLoopback + suffix && host != "localhost" + suffix)
@@ -314,8 +317,10 @@ struct BridgeServer::Impl {
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             allow_reading(request, response);
             if (const std::string why = check(request); !why.empty()) {
-                QZ_LOG(kWarn) << "refused " << request.method << ' ' << request.path << " from "
-                              << request.get_header_value("Origin") << ": " << why;
+                // Any web site may send requests without end; the log tells of them ever more rarely.
+                if (const uint64_t count = ++refusals; std::has_single_bit(count))
+                    QZ_LOG(kWarn) << "refused " << request.method << ' ' << request.path << " from "
+                                  << request.get_header_value("Origin") << " (refusal " << count << "): " << why;
                 refuse(response, kForbidden, why);
                 return httplib::Server::HandlerResponse::Handled;
             }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 #include <thread>
 
 #include "common/json.h"
+#include "common/log.h"
+#include "platform/descriptor.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "support/files.h"
@@ -122,27 +125,52 @@ TEST_F(Bridge, AnswersOnlyListedOriginsThatNameThisHost) {
                 HasSubstr("WebBridge.ini"));
 }
 
-/// The status line of a request made by a process of another user.
-std::string status_for_another_user(uint16_t port, const std::string& request) {
+TEST_F(Bridge, ASiteThatKeepsBeingRefusedCannotFillTheLog) {
+    QZLog log;
+    ASSERT_TRUE(log.open(support::home() / "host.log"));
+    log.make_current();
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(post("/create", R"({"class":"Echo"})", "https://evil.example.com").status, 403);
+    const std::string text = support::read_log(support::home() / "host.log");
+    size_t lines = 0;
+    for (size_t at = text.find("refused"); at != std::string::npos; at = text.find("refused", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 1u) << "a refusal is told";
+    EXPECT_LE(lines, 10u);
+}
+
+/// The answer to a request made by a process of another user.
+std::string answer_for_another_user(uint16_t port, const std::string& request) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
         return "no pipe";
     const pid_t child = fork();
     if (child == 0) {
         // Only calls that are safe after a fork, as the server's threads do not come along.
-        char answer[16] = {};
+        char answer[1024] = {};
         sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
         int socket = -1;
         if (setgid(65534) == 0 && setuid(65534) == 0 && (socket = ::socket(AF_INET, SOCK_STREAM, 0)) >= 0 &&
             connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
             write(socket, request.data(), request.size()) == static_cast<ssize_t>(request.size()))
-            (void)!read(socket, answer, sizeof answer - 1);
+            for (size_t got = 0; got < sizeof answer - 1;) {
+                const ssize_t part = read(socket, answer + got, sizeof answer - 1 - got);
+                if (part <= 0)
+                    break;
+                got += static_cast<size_t>(part);
+            }
         (void)!write(pipe_ends[1], answer, sizeof answer);
         _exit(0);
     }
     close(pipe_ends[1]);
-    char answer[16] = {};
-    (void)!read(pipe_ends[0], answer, sizeof answer);
+    char answer[1024] = {};
+    for (size_t got = 0; got < sizeof answer;) {
+        const ssize_t part = read(pipe_ends[0], answer + got, sizeof answer - got);
+        if (part <= 0)
+            break;
+        got += static_cast<size_t>(part);
+    }
+    answer[sizeof answer - 1] = '\0';
     close(pipe_ends[0]);
     waitpid(child, nullptr, 0);
     return answer;
@@ -156,8 +184,31 @@ TEST_F(Bridge, AnswersOnlyProcessesOfItsOwnUser) {
     const std::string request = "POST /create HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: " + kSite +
                                 "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
                                 "\r\nConnection: close\r\n\r\n" + body;
-    EXPECT_EQ(status_for_another_user(m_server.port(), request), "HTTP/1.1 403 Fo");
+    const std::string answer = answer_for_another_user(m_server.port(), request);
+    EXPECT_THAT(answer, testing::StartsWith("HTTP/1.1 403 Forbidden"));
+    EXPECT_THAT(answer, HasSubstr("another user")) << "the page learns why";
     EXPECT_EQ(post("/create", body).status, 200) << "the same request of this user";
+}
+
+/// The status line of a request made through an IPv6 socket, as some programs reach IPv4 addresses.
+std::string status_over_ipv6_socket(uint16_t port, const std::string& request) {
+    sockaddr_in6 address{.sin6_family = AF_INET6, .sin6_port = htons(port)};
+    inet_pton(AF_INET6, "::ffff:127.0.0.1", &address.sin6_addr);
+    const platform::Descriptor socket(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    char answer[16] = {};
+    if (socket && connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        write(socket.get(), request.data(), request.size()) == static_cast<ssize_t>(request.size()))
+        (void)!read(socket.get(), answer, sizeof answer - 1);
+    return answer;
+}
+
+TEST_F(Bridge, KnowsItsUserAlsoBehindAnIpv6Socket) {
+    const std::string body = R"({"class":"Echo"})";
+    const std::string request = "POST /create HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_server.port()) +
+                                "\r\nOrigin: " + kSite +
+                                "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\nConnection: close\r\n\r\n" + body;
+    EXPECT_EQ(status_over_ipv6_socket(m_server.port(), request), "HTTP/1.1 200 OK");
 }
 
 TEST_F(Bridge, EachPageHasItsOwnInstanceThatOnlyItsOriginReaches) {
