@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <signal.h>
 
 #include "platform/folders.h"
 #include "platform/text.h"
@@ -130,6 +131,21 @@ TEST_F(NoticeHost, ShowsOneWaitingNoticeAndEndsSoonAfterItsLastClient) {
     const auto lived_on = std::chrono::steady_clock::now() - left;
     EXPECT_GT(lived_on, std::chrono::seconds(3));
     EXPECT_LT(lived_on, std::chrono::seconds(12)) << "five idle seconds and one more";
+}
+
+TEST_F(NoticeHost, EndsAfterACallerThatLeftBeforeItsCallWasServed) {
+    support::Child wake = call("StopAnimation");
+    ASSERT_EQ(answer(wake), "");
+    const pid_t server = server_process();
+    // Held still while a caller sends without waiting for the reply and is gone, so that the call is served late.
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    support::Child gone({"dbus-send", "--session", "--type=method_call", "--dest=NoticeHost.MsgDlg", "/MsgDlg",
+                         "NoticeHost.IMsgDlg.PlayAnimation", "string:请稍候"});
+    EXPECT_EQ(gone.wait(), 0) << gone.errors();
+    ASSERT_EQ(::kill(server, SIGCONT), 0);
+    ASSERT_TRUE(support::wait_until([&] { return m_display.find_window("^NoticeHost$").has_value(); }));
+    EXPECT_TRUE(support::wait_until([&] { return !platform::file_exists("/proc/" + std::to_string(server)); },
+                                    std::chrono::seconds(12)));
 }
 
 TEST_F(NoticeHost, RegistersWithTheSessionBusOfThisUser) {

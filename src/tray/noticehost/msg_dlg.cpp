@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
 ClientWatch::ClientWatch(const QDBusConnection& bus) {
@@ -20,9 +21,14 @@ ClientWatch::ClientWatch(const QDBusConnection& bus) {
 }
 
 void ClientWatch::seen(const QString& client) {
-    if (!m_watcher.watchedServices().contains(client))
-        m_watcher.addWatchedService(client);
+    if (m_watcher.watchedServices().contains(client))
+        return;
+    m_watcher.addWatchedService(client);
     m_idle.stop();
+    // A caller that did not wait for its reply may have left before the watch began, and would never be seen to go.
+    const QDBusReply<bool> present = m_watcher.connection().interface()->isServiceRegistered(client);
+    if (!present.isValid() || !present.value())
+        left(client);
 }
 
 void ClientWatch::left(const QString& client) {
