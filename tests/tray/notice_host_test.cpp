@@ -37,8 +37,9 @@ std::string replaced(std::string text, std::string_view from, const std::string&
 /// A session bus of the test's own, which starts NoticeHost from the build's service file, on the test's display.
 class NoticeHost : public testing::Test {
 protected:
-    NoticeHost() {
-        const platform::Path services = support::built_program_folder().parent_path() / "dbus-1" / "services";
+    /// `services` holds the file by which the bus starts NoticeHost; by default the build's.
+    explicit NoticeHost(platform::Path services = support::built_program_folder().parent_path() / "dbus-1" /
+                                                  "services") {
         const std::string config =
             replaced(replaced(kBusConfig, "{home}", platform::percent_encode(support::home().string())), "{services}",
                      services.string());
@@ -48,6 +49,9 @@ protected:
         setenv("DBUS_SESSION_BUS_ADDRESS", m_bus->wait_for_line("").c_str(), 1);
     }
     ~NoticeHost() override { unsetenv("DBUS_SESSION_BUS_ADDRESS"); }
+
+    /// Where this user's registration goes, which the bus reads before the build's.
+    static platform::Path user_services() { return platform::data_home() / "dbus-1" / "services"; }
 
     /// Calls a method in the background, so that a dialog can be answered meanwhile.
     static support::Child call(const std::string& method, std::vector<std::string> arguments = {}) {
@@ -148,13 +152,31 @@ TEST_F(NoticeHost, EndsAfterACallerThatLeftBeforeItsCallWasServed) {
                                     std::chrono::seconds(12)));
 }
 
-TEST_F(NoticeHost, RegistersWithTheSessionBusOfThisUser) {
-    const platform::Path file = platform::data_home() / "dbus-1" / "services" / "NoticeHost.MsgDlg.service";
-    const platform::Path program = support::built_program_folder() / "NoticeHost";
-    EXPECT_EQ(support::run({program, "/regserverperuser"}).status, 0);
-    EXPECT_THAT(support::read_log(file), HasSubstr("Name=NoticeHost.MsgDlg\nExec=" + program.string() + "\n"));
+/// A copy of NoticeHost in a folder with a blank and a quote in its name, registered for this user.
+struct UserRegistration {
+    UserRegistration() {
+        EXPECT_TRUE(platform::make_folders(program.parent_path()));
+        std::filesystem::copy_file(support::built_program_folder() / "NoticeHost", program);
+        registered = support::run({program, "/regserverperuser"}).status;
+    }
+    const platform::Path program = support::home() / "签章 it's" / "NoticeHost";
+    int registered = -1;
+};
+
+/// A bus that knows NoticeHost only from this user's registration, made before the bus starts.
+class RegisteredNoticeHost : protected UserRegistration, public NoticeHost {
+protected:
+    RegisteredNoticeHost() : NoticeHost(user_services()) {}
+};
+
+TEST_F(RegisteredNoticeHost, IsStartedByTheSessionBusOfThisUser) {
+    EXPECT_EQ(registered, 0);
+    support::Child started = call("StopAnimation");
+    ASSERT_EQ(answer(started), "");
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(server_process()) + "/exe"), program);
+
     EXPECT_EQ(support::run({program, "-UnregServerPerUser", "/RegServerPerUser"}).status, 0) << "the first counts";
-    EXPECT_FALSE(platform::file_exists(file));
+    EXPECT_FALSE(platform::file_exists(user_services() / "NoticeHost.MsgDlg.service"));
 }
 
 }  // namespace
