@@ -87,6 +87,13 @@ protected:
         return static_cast<pid_t>(std::stol(reply.substr(reply.rfind(' ') + 1)));
     }
 
+    /// Whether the process runs still; one that has ended but not yet been reaped does not.
+    static bool running(pid_t pid) {
+        const std::string stat = support::read_log("/proc/" + std::to_string(pid) + "/stat");
+        const size_t name_end = stat.rfind(')');
+        return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
+    }
+
     support::Display m_display;
     std::optional<support::Child> m_bus;
 };
@@ -150,6 +157,26 @@ TEST_F(NoticeHost, EndsAfterACallerThatLeftBeforeItsCallWasServed) {
     ASSERT_TRUE(support::wait_until([&] { return m_display.find_window("^NoticeHost$").has_value(); }));
     EXPECT_TRUE(support::wait_until([&] { return !platform::file_exists("/proc/" + std::to_string(server)); },
                                     std::chrono::seconds(12)));
+}
+
+TEST_F(NoticeHost, GivesUpItsNameBeforeItEndsSoThatALateCallIsServed) {
+    support::Child wake = call("StopAnimation");
+    ASSERT_EQ(answer(wake), "");
+    const pid_t idle = server_process();
+    const auto named = [] {
+        return support::run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:NoticeHost.MsgDlg"})
+                   .output.find("boolean true") != std::string::npos;
+    };
+    ASSERT_TRUE(support::wait_until([&] { return !named(); }));
+    const auto freed = std::chrono::steady_clock::now();
+    support::Child late = call("ConfirmMsg", {"string:稍后", "string:还在吗？"});
+    const std::string dialog = m_display.wait_for_window("^稍后$");
+    EXPECT_NE(server_process(), idle);
+    ASSERT_TRUE(support::wait_until([&] { return !running(idle); }));
+    EXPECT_GT(std::chrono::steady_clock::now() - freed, std::chrono::milliseconds(500)) << "its last pause";
+    m_display.press(dialog, "Return");
+    EXPECT_EQ(answer(late), "int16 1");
 }
 
 /// A copy of NoticeHost in a folder with a blank and a quote in its name, registered for this user.

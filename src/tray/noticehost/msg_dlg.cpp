@@ -13,8 +13,12 @@ ClientWatch::ClientWatch(const QDBusConnection& bus) {
     m_idle.setSingleShot(true);
     m_idle.setInterval(kIdleTime);
     m_idle.callOnTimeout(this, [this] {
-        if (m_watcher.watchedServices().isEmpty())
-            QTimer::singleShot(kLastPause, qApp, [] { QApplication::exit(0); });
+        if (!m_watcher.watchedServices().isEmpty())
+            return;
+        // Given up first, so that a call that comes during the last pause starts a new server instead of being
+        // lost with this one.
+        m_watcher.connection().unregisterService(kServiceName);
+        QTimer::singleShot(kLastPause, qApp, [] { QApplication::exit(0); });
     });
     // Started by the bus for a caller who has gone again by now, or by hand: idle from the start.
     m_idle.start();
