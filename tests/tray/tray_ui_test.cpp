@@ -227,6 +227,22 @@ TEST(NoticeWindow, PagesThroughChannelsAndIsRefilledByTheNextKey) {
     EXPECT_FALSE(window.isVisible()) << "eleven seconds off the pointer";
 }
 
+TEST(NoticeWindow, RunsNoTimerOnceHidden) {
+    support::Application application;
+    CVemoInfonWnd window;
+    window.InitLinks(channels(1));
+    window.SetNotices({{"系统维护通知", "http://n/notice"}});
+    window.ShowAtTray();
+    EXPECT_TRUE(window.ticking());
+    for (int second = 1; second <= 11; ++second)
+        window.Tick();
+    ASSERT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.ticking()) << "an idle tray sleeps";
+    window.UpdateLinks(channels(1));
+    window.ShowAtTray();
+    EXPECT_TRUE(window.ticking());
+}
+
 /// A notice server with the reply above, and the tray's settings pointing at it.
 class TrayWithNotices : public Tray {
 protected:
