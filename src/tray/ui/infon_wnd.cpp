@@ -189,9 +189,8 @@ void CVemoInfonWnd::show_tab_titles() {
 void CVemoInfonWnd::mark_current(size_t current) {
     for (size_t i = 0; i < m_tabs.size(); ++i) {
         const QFont font = look::font(i == current ? "0104" : "0000");
-        m_tabs[i].title->setFont(font);
+        m_tabs[i].title->set_plain_font(font);
         m_tabs[i].title->set_hover(look::kTabHover, font);
-        m_tabs[i].title->adjustSize();
     }
 }
 
