@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <signal.h>
 
 #include "platform/folders.h"
 #include "platform/text.h"
@@ -36,8 +37,9 @@ std::string replaced(std::string text, std::string_view from, const std::string&
 /// A session bus of the test's own, which starts NoticeHost from the build's service file, on the test's display.
 class NoticeHost : public testing::Test {
 protected:
-    NoticeHost() {
-        const platform::Path services = support::built_program_folder().parent_path() / "dbus-1" / "services";
+    /// `services` holds the file by which the bus starts NoticeHost; by default the build's.
+    explicit NoticeHost(platform::Path services = support::built_program_folder().parent_path() / "dbus-1" /
+                                                  "services") {
         const std::string config =
             replaced(replaced(kBusConfig, "{home}", platform::percent_encode(support::home().string())), "{services}",
                      services.string());
@@ -47,6 +49,9 @@ protected:
         setenv("DBUS_SESSION_BUS_ADDRESS", m_bus->wait_for_line("").c_str(), 1);
     }
     ~NoticeHost() override { unsetenv("DBUS_SESSION_BUS_ADDRESS"); }
+
+    /// Where this user's registration goes, which the bus reads before the build's.
+    static platform::Path user_services() { return platform::data_home() / "dbus-1" / "services"; }
 
     /// Calls a method in the background, so that a dialog can be answered meanwhile.
     static support::Child call(const std::string& method, std::vector<std::string> arguments = {}) {
@@ -80,6 +85,13 @@ protected:
                             "string:NoticeHost.MsgDlg"});
         const std::string reply = answer(ask);
         return static_cast<pid_t>(std::stol(reply.substr(reply.rfind(' ') + 1)));
+    }
+
+    /// Whether the process runs still; one that has ended but not yet been reaped does not.
+    static bool running(pid_t pid) {
+        const std::string stat = support::read_log("/proc/" + std::to_string(pid) + "/stat");
+        const size_t name_end = stat.rfind(')');
+        return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
     }
 
     support::Display m_display;
@@ -132,13 +144,66 @@ TEST_F(NoticeHost, ShowsOneWaitingNoticeAndEndsSoonAfterItsLastClient) {
     EXPECT_LT(lived_on, std::chrono::seconds(12)) << "five idle seconds and one more";
 }
 
-TEST_F(NoticeHost, RegistersWithTheSessionBusOfThisUser) {
-    const platform::Path file = platform::data_home() / "dbus-1" / "services" / "NoticeHost.MsgDlg.service";
-    const platform::Path program = support::built_program_folder() / "NoticeHost";
-    EXPECT_EQ(support::run({program, "/regserverperuser"}).status, 0);
-    EXPECT_THAT(support::read_log(file), HasSubstr("Name=NoticeHost.MsgDlg\nExec=" + program.string() + "\n"));
+TEST_F(NoticeHost, EndsAfterACallerThatLeftBeforeItsCallWasServed) {
+    support::Child wake = call("StopAnimation");
+    ASSERT_EQ(answer(wake), "");
+    const pid_t server = server_process();
+    // Held still while a caller sends without waiting for the reply and is gone, so that the call is served late.
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    support::Child gone({"dbus-send", "--session", "--type=method_call", "--dest=NoticeHost.MsgDlg", "/MsgDlg",
+                         "NoticeHost.IMsgDlg.PlayAnimation", "string:请稍候"});
+    EXPECT_EQ(gone.wait(), 0) << gone.errors();
+    ASSERT_EQ(::kill(server, SIGCONT), 0);
+    ASSERT_TRUE(support::wait_until([&] { return m_display.find_window("^NoticeHost$").has_value(); }));
+    EXPECT_TRUE(support::wait_until([&] { return !platform::file_exists("/proc/" + std::to_string(server)); },
+                                    std::chrono::seconds(12)));
+}
+
+TEST_F(NoticeHost, GivesUpItsNameBeforeItEndsSoThatALateCallIsServed) {
+    support::Child wake = call("StopAnimation");
+    ASSERT_EQ(answer(wake), "");
+    const pid_t idle = server_process();
+    const auto named = [] {
+        return support::run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:NoticeHost.MsgDlg"})
+                   .output.find("boolean true") != std::string::npos;
+    };
+    ASSERT_TRUE(support::wait_until([&] { return !named(); }));
+    const auto freed = std::chrono::steady_clock::now();
+    support::Child late = call("ConfirmMsg", {"string:稍后", "string:还在吗？"});
+    const std::string dialog = m_display.wait_for_window("^稍后$");
+    EXPECT_NE(server_process(), idle);
+    ASSERT_TRUE(support::wait_until([&] { return !running(idle); }));
+    EXPECT_GT(std::chrono::steady_clock::now() - freed, std::chrono::milliseconds(500)) << "its last pause";
+    m_display.press(dialog, "Return");
+    EXPECT_EQ(answer(late), "int16 1");
+}
+
+/// A copy of NoticeHost in a folder with a blank and a quote in its name, registered for this user.
+struct UserRegistration {
+    UserRegistration() {
+        EXPECT_TRUE(platform::make_folders(program.parent_path()));
+        std::filesystem::copy_file(support::built_program_folder() / "NoticeHost", program);
+        registered = support::run({program, "/regserverperuser"}).status;
+    }
+    const platform::Path program = support::home() / "签章 it's" / "NoticeHost";
+    int registered = -1;
+};
+
+/// A bus that knows NoticeHost only from this user's registration, made before the bus starts.
+class RegisteredNoticeHost : protected UserRegistration, public NoticeHost {
+protected:
+    RegisteredNoticeHost() : NoticeHost(user_services()) {}
+};
+
+TEST_F(RegisteredNoticeHost, IsStartedByTheSessionBusOfThisUser) {
+    EXPECT_EQ(registered, 0);
+    support::Child started = call("StopAnimation");
+    ASSERT_EQ(answer(started), "");
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(server_process()) + "/exe"), program);
+
     EXPECT_EQ(support::run({program, "-UnregServerPerUser", "/RegServerPerUser"}).status, 0) << "the first counts";
-    EXPECT_FALSE(platform::file_exists(file));
+    EXPECT_FALSE(platform::file_exists(user_services() / "NoticeHost.MsgDlg.service"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <QEnterEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -225,6 +226,45 @@ TEST(NoticeWindow, PagesThroughChannelsAndIsRefilledByTheNextKey) {
     EXPECT_TRUE(window.isVisible());
     window.Tick();
     EXPECT_FALSE(window.isVisible()) << "eleven seconds off the pointer";
+}
+
+TEST(NoticeWindow, KeepsTheMarkOfTheCurrentTabWhenThePointerPasses) {
+    support::Application application;
+    CVemoInfonWnd window;
+    window.InitLinks(channels(3));
+    window.ShowAtTray();
+    window.OnTabClick(1);
+    const auto tab = [&](const QString& title) {
+        for (QLabel* label : window.findChildren<QLabel*>())
+            if (label->text() == title)
+                return label;
+        return static_cast<QLabel*>(nullptr);
+    };
+    ASSERT_TRUE(tab("L2") && tab("L1"));
+    QEvent leave(QEvent::Leave);
+    for (const QString title : {"L1", "L2"}) {
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(tab(title), &enter);
+        QCoreApplication::sendEvent(tab(title), &leave);
+    }
+    EXPECT_TRUE(tab("L2")->font().bold()) << "the current tab";
+    EXPECT_FALSE(tab("L1")->font().bold());
+}
+
+TEST(NoticeWindow, RunsNoTimerOnceHidden) {
+    support::Application application;
+    CVemoInfonWnd window;
+    window.InitLinks(channels(1));
+    window.SetNotices({{"系统维护通知", "http://n/notice"}});
+    window.ShowAtTray();
+    EXPECT_TRUE(window.ticking());
+    for (int second = 1; second <= 11; ++second)
+        window.Tick();
+    ASSERT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.ticking()) << "an idle tray sleeps";
+    window.UpdateLinks(channels(1));
+    window.ShowAtTray();
+    EXPECT_TRUE(window.ticking());
 }
 
 /// A notice server with the reply above, and the tray's settings pointing at it.

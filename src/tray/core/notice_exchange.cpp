@@ -22,8 +22,6 @@ constexpr std::string_view kPlaceholder = "{envsn}";
 
 /// The parser recurses for each level of nesting; a reply has three.
 constexpr int kMaxDepth = 64;
-/// More than any reply that lists a few channels.
-constexpr size_t kMaxReplySize = 1 << 20;
 
 bool is_unreserved(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -99,7 +97,7 @@ std::string channel_address(std::string_view url, std::string_view paramtype, co
 
 bool ParseNoticeReply(std::string_view reply, const KeyIdentifiers& ids, NoticeItems& items) {
     items = {};
-    if (reply.size() > kMaxReplySize || depth_of(reply) > kMaxDepth)
+    if (reply.size() > kMaxNoticeReplySize || depth_of(reply) > kMaxDepth)
         return false;
     TiXmlDocument document;
     document.Parse(std::string(reply).c_str(), nullptr, TIXML_ENCODING_UTF8);

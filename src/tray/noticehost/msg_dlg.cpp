@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
 ClientWatch::ClientWatch(const QDBusConnection& bus) {
@@ -12,17 +13,26 @@ ClientWatch::ClientWatch(const QDBusConnection& bus) {
     m_idle.setSingleShot(true);
     m_idle.setInterval(kIdleTime);
     m_idle.callOnTimeout(this, [this] {
-        if (m_watcher.watchedServices().isEmpty())
-            QTimer::singleShot(kLastPause, qApp, [] { QApplication::exit(0); });
+        if (!m_watcher.watchedServices().isEmpty())
+            return;
+        // Given up first, so that a call that comes during the last pause starts a new server instead of being
+        // lost with this one.
+        m_watcher.connection().unregisterService(kServiceName);
+        QTimer::singleShot(kLastPause, qApp, [] { QApplication::exit(0); });
     });
     // Started by the bus for a caller who has gone again by now, or by hand: idle from the start.
     m_idle.start();
 }
 
 void ClientWatch::seen(const QString& client) {
-    if (!m_watcher.watchedServices().contains(client))
-        m_watcher.addWatchedService(client);
+    if (m_watcher.watchedServices().contains(client))
+        return;
+    m_watcher.addWatchedService(client);
     m_idle.stop();
+    // A caller that did not wait for its reply may have left before the watch began, and would never be seen to go.
+    const QDBusReply<bool> present = m_watcher.connection().interface()->isServiceRegistered(client);
+    if (!present.isValid() || !present.value())
+        left(client);
 }
 
 void ClientWatch::left(const QString& client) {

@@ -113,7 +113,8 @@ void CVemoInfonWnd::SetLinkTabs(const TitledAddresses& links) {
 void CVemoInfonWnd::SetNotices(const TitledAddresses& notices) {
     m_bHasNotices = true;
     m_ticker.set(notices);
-    m_notice_timer.start();
+    if (isVisible())
+        m_notice_timer.start();
 }
 
 void CVemoInfonWnd::ShowAtTray() {
@@ -188,9 +189,8 @@ void CVemoInfonWnd::show_tab_titles() {
 void CVemoInfonWnd::mark_current(size_t current) {
     for (size_t i = 0; i < m_tabs.size(); ++i) {
         const QFont font = look::font(i == current ? "0104" : "0000");
-        m_tabs[i].title->setFont(font);
+        m_tabs[i].title->set_plain_font(font);
         m_tabs[i].title->set_hover(look::kTabHover, font);
-        m_tabs[i].title->adjustSize();
     }
 }
 
@@ -212,4 +212,16 @@ void CVemoInfonWnd::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_notice_bar->setGeometry(1, height() - kNoticeBarHeight, width() - 2, kNoticeBarHeight - 1);
     look::round_corners(this);
+}
+
+// The notices scroll only while they can be seen; where the scrolling stood is kept.
+void CVemoInfonWnd::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_ticker.empty())
+        m_notice_timer.start();
+}
+
+void CVemoInfonWnd::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_notice_timer.stop();
 }

@@ -40,10 +40,14 @@ public:
     bool right_arrow_enabled() const { return m_right->isVisible() && m_right->isEnabled(); }
     QString notice_text() const { return m_notice->text(); }
     CWHHtmlContainerWindow& browser() { return *m_browser; }
+    /// Whether a timer of the window runs. None does while it is hidden, so that an idle tray sleeps.
+    bool ticking() const { return m_second_timer.isActive() || m_notice_timer.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void SetLinkTabs(const TitledAddresses& links);

@@ -162,6 +162,12 @@ void LinkLabel::set_hover(const QColor& colour, const QFont& font) {
     m_hover_font = font;
 }
 
+void LinkLabel::set_plain_font(const QFont& font) {
+    m_font = font;
+    if (!underMouse())
+        apply(m_colour, m_font);
+}
+
 void LinkLabel::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
     if (clicked && isEnabled())

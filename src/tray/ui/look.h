@@ -47,6 +47,8 @@ public:
     LinkLabel(QWidget* parent, const QString& text, const QColor& colour, const QFont& font);
     std::function<void()> clicked;
     void set_hover(const QColor& colour, const QFont& font);
+    /// The font when the pointer is off the text.
+    void set_plain_font(const QFont& font);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "platform/text.h"
+#include "tray/notice_exchange.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::optional<int64_t> content_length(std::string_view header) {
             return std::nullopt;
         length = std::stoll(std::string(digits));
     }
-    return length && *length <= NoticeClient::kMaxReplySize ? length : std::nullopt;
+    return length && *length <= static_cast<int64_t>(kMaxNoticeReplySize) ? length : std::nullopt;
 }
 
 }  // namespace

@@ -14,8 +14,6 @@ class NoticeClient final : public QObject {
 public:
     using Done = std::function<void(const std::string& reply)>;
 
-    /// The most that a reply may announce.
-    static constexpr int64_t kMaxReplySize = 1 << 20;
     static constexpr auto kDefaultPatience = std::chrono::seconds(10);
 
     explicit NoticeClient(std::chrono::milliseconds patience = kDefaultPatience) : m_patience(patience) {}

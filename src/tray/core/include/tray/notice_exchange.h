@@ -35,6 +35,9 @@ struct KeyIdentifiers {
 /// percent-encoded. It is appended even when `url` has a query already.
 std::string channel_address(std::string_view url, std::string_view paramtype, const KeyIdentifiers& ids);
 
+/// The largest reply that is read, more than any that lists a few channels.
+constexpr size_t kMaxNoticeReplySize = 1 << 20;
+
 /// Reads a reply: the first element must be `res`, whose `link` children with a `type` are the items. Texts are UTF-8.
 /// False, and no items, for anything else.
 bool ParseNoticeReply(std::string_view reply, const KeyIdentifiers& ids, NoticeItems& items);
