@@ -54,3 +54,17 @@ TEST(CivilTime, ZonesAreExplicitAndOnlyRealMomentsParse) {
     for (const char* bad : {"2024050609101", "20230229000000", "20240506250000", "2024-05-06 09:10"})
         EXPECT_EQ(parse_compact_time(bad), std::nullopt) << bad;
 }
+
+TEST(BusExecWord, KeepsAPathWithBlanksOrQuotesInOneWord) {
+    const struct {
+        const char* path;
+        std::optional<std::string> word;
+    } cases[] = {
+        {"/home/张 三/bin/NoticeHost", "\"/home/张 三/bin/NoticeHost\""},
+        {"/home/it's/NoticeHost", "\"/home/it's/NoticeHost\""},
+        {"/home/a$b/NoticeHost", "'/home/a$b/NoticeHost'"},
+        {"/home/a$b'c/NoticeHost", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bus_exec_word(c.path), c.word) << c.path;
+}

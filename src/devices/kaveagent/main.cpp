@@ -23,9 +23,12 @@ platform::Path activation_file() {
 int register_server(bool add) {
     if (!add)
         return platform::remove_file(activation_file()) || !platform::file_exists(activation_file()) ? 0 : 1;
+    const auto program = platform::bus_exec_word(platform::module_path().string());
+    if (!program)
+        return 1;
     platform::make_folders(activation_file().parent_path());
     const std::string text =
-        platform::formatted("[D-BUS Service]\nName=%s\nExec=%s\n", kKaveAgentService, platform::module_path().c_str());
+        platform::formatted("[D-BUS Service]\nName=%s\nExec=%s\n", kKaveAgentService, program->c_str());
     return platform::replace_file(activation_file(), text) ? 0 : 1;
 }
 

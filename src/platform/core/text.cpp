@@ -233,4 +233,12 @@ std::string percent_decode(std::string_view text) {
     return bytes;
 }
 
+std::optional<std::string> bus_exec_word(std::string_view path) {
+    if (path.find_first_of("\"\\$`\n") == std::string_view::npos)
+        return '"' + std::string(path) + '"';
+    if (path.find_first_of("'\n") == std::string_view::npos)
+        return '\'' + std::string(path) + '\'';
+    return std::nullopt;
+}
+
 }  // namespace platform

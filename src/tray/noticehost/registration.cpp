@@ -18,17 +18,6 @@ platform::Path services_folder(bool per_user) {
     return data.empty() ? data : data / "dbus-1" / "services";
 }
 
-/// The program as the bus's Exec line names it. The bus splits the line at blanks outside quotes and has no escapes
-/// that it reads reliably, so the path goes in double quotes, or in single ones when it holds a character that double
-/// quotes treat specially. Nothing for a path that neither can hold.
-std::optional<std::string> exec_line(const std::string& path) {
-    if (path.find_first_of("\"\\$`\n") == std::string::npos)
-        return '"' + path + '"';
-    if (path.find_first_of("'\n") == std::string::npos)
-        return '\'' + path + '\'';
-    return std::nullopt;
-}
-
 int apply(Action action, bool per_user) {
     const platform::Path folder = services_folder(per_user);
     if (folder.empty())
@@ -36,7 +25,7 @@ int apply(Action action, bool per_user) {
     const platform::Path file = folder / (std::string(kServiceName) + ".service");
     if (action == Action::kUnregister)
         return platform::remove_file(file) || !platform::file_exists(file) ? 0 : 1;
-    const auto program = exec_line(platform::module_path().string());
+    const auto program = platform::bus_exec_word(platform::module_path().string());
     if (!program)
         return 1;
     const std::string content = std::string("[D-BUS Service]\nName=") + kServiceName + "\nExec=" + *program + '\n';

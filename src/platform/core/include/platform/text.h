@@ -57,6 +57,11 @@ std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 
 /// The number with a point and exactly `decimals` digits after it.
 std::string fixed_point(double number, int decimals);
 
+/// A program's path as the Exec line of a D-Bus service file names it. The bus splits that line at blanks outside
+/// quotes and has no escapes that it reads reliably, so the path goes in double quotes, or in single ones when it
+/// holds a character that double quotes treat specially. Nothing for a path that neither can hold.
+std::optional<std::string> bus_exec_word(std::string_view path);
+
 /// Writes every byte but letters, digits and "-_." as %XX, which makes any text a file name or one field of a line.
 std::string percent_encode(std::string_view bytes);
 std::string percent_decode(std::string_view text);
