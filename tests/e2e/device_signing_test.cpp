@@ -55,10 +55,12 @@ protected:
         m_reader.configure("AutoVerifyMsg", "0");
     }
 
-    /// A library of a device's maker, which the reader loads from its program folder: the simulated one.
+    /// A library of a device's maker, which the reader loads from its program folder: the simulated one. What the
+    /// folder holds under that name may be a link into the build, which other tests have loaded: it is replaced, never
+    /// written through.
     void supply(const std::string& library) const {
-        std::filesystem::copy_file(support::sim_folder() / library, m_reader.folder() / library,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(m_reader.folder() / library);
+        std::filesystem::copy_file(support::sim_folder() / library, m_reader.folder() / library);
     }
 
     void open() {

@@ -22,12 +22,12 @@ using testing::ElementsAre;
 
 namespace {
 
-/// The tablet library asks the outside USB check, which it looks for beside itself. The simulated one goes into the
-/// program folder under a new name and is renamed into place, and stays there: tests that run at the same time may
-/// have the old file loaded, which copying over it would tear from under them.
+/// The tablet library asks the outside USB check, which it looks for beside itself. The simulated one is copied beside
+/// the program folder (which other tests list meanwhile) and renamed into it, and stays there: tests that run at the
+/// same time may have the old file loaded, which copying over it would tear from under them.
 void provide_usb_check() {
     const platform::Path folder = support::built_program_folder();
-    const platform::Path fresh = folder / (".libTbUsbChk.so." + std::to_string(getpid()));
+    const platform::Path fresh = folder.parent_path() / (".libTbUsbChk.so." + std::to_string(getpid()));
     std::filesystem::copy_file(support::sim_folder() / "libTbUsbChk.so", fresh,
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::rename(fresh, folder / "libTbUsbChk.so");
