@@ -23,6 +23,8 @@ using testing::StartsWith;
 constexpr char kOffice[] = "/usr/lib/libreoffice/program/";
 constexpr char kReport[] = "打开文档验证结果：";
 constexpr char kSealed[] = "完成签章（计时用）：";
+/// The word processor's own notice when someone types into protected text.
+constexpr char kProtectedNotice[] = "^Read-Only Content$";
 
 /// The word processor with the seal extension, in an office profile of its own.
 class Writer {
@@ -329,4 +331,46 @@ TEST(WriterSeal, ATrackedDeletionBreaksTheSeal) {
                "</text:changed-region></text:tracked-changes>");
     writer.open(document);
     EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证失败!"));
+}
+
+TEST(WriterSeal, AutomaticProtectionBlocksTypingAfterReopeningInBothFormats) {
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"AutoProtectDocument", 1U}}));
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMOSign)"));
+    const SealLog log;
+    Writer writer;
+    size_t reports = 0;
+    size_t sealings = 0;
+    for (const char* format : {"odt", "docx"}) {
+        SCOPED_TRACE(format);
+        auto key = support::with_seal(support::plug_in_key());
+        const Path document = writer.sample("保护", format);
+        writer.open(document);
+        writer.call("AddESeal");
+        writer.call("SignESeal", true);
+        const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+        writer.display.type(pin_dialog, support::kKeyPin);
+        writer.display.press(pin_dialog, "Return");
+        log.wait_for(kSealed, sealings++);
+        const auto before = fs::last_write_time(document);
+        writer.press("ctrl+s");
+        bool answered = false;
+        ASSERT_TRUE(support::wait_until([&] {
+            if (const auto question =
+                    answered ? std::nullopt : writer.display.find_window("^LibreOffice 7|[Ff]ormat")) {
+                writer.display.press(*question, "Return");
+                answered = true;
+            }
+            return fs::last_write_time(document) != before;
+        }));
+        ASSERT_TRUE(writer.quit());
+
+        writer.open(document);
+        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));
+        writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+        // Typing into the protected text is refused with a notice, and leaves nothing to save.
+        writer.press_and_settle({"ctrl+Home"});
+        writer.press("x");
+        writer.display.press(writer.display.wait_for_window(kProtectedNotice), "Return");
+        EXPECT_TRUE(writer.quit()) << "typing changed the protected document";
+    }
 }
