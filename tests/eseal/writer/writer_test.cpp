@@ -6,8 +6,10 @@
 
 #include <filesystem>
 
+#include "common/base64.h"
 #include "platform/folders.h"
 #include "platform/key_tree.h"
+#include "platform/text.h"
 #include "support/display.h"
 #include "support/files.h"
 #include "support/home.h"
@@ -58,11 +60,11 @@ public:
 
     std::string profile_option() const { return "-env:UserInstallation=file://" + (m_folder / "profile").string(); }
 
-    /// The sample contract, saved in that format.
-    Path sample(const std::string& name, const std::string& format) const {
+    /// The sample contract, or another flat document, saved in that format.
+    Path sample(const std::string& name, const std::string& format,
+                const Path& source = support::source_folder() / "tests/eseal/writer/contract.fodt") const {
         const Path flat = support::home() / (name + ".fodt");
-        fs::copy_file(support::source_folder() / "tests/eseal/writer/contract.fodt", flat,
-                      fs::copy_options::overwrite_existing);
+        fs::copy_file(source, flat, fs::copy_options::overwrite_existing);
         support::run({std::string(kOffice) + "soffice", profile_option(), "--headless", "--convert-to", format,
                       "--outdir", support::home(), flat});
         return support::home() / (name + "." + format);
@@ -154,7 +156,85 @@ void edit_saved(const Path& document, const std::string& part, const std::string
     ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status, 0);
 }
 
+/// The signature text of the document's one seal, read from the saved XML: the first field of the seal's stored
+/// properties, behind a length of one byte, or 0xFF and two, or 0xFF 0xFFFF and four.
+std::string saved_signature_text(const Path& document) {
+    const auto unpacked = support::run({"unzip", "-p", document, "content.xml"});
+    const std::string marker = "<svg:desc>VEMOSEAL1:";
+    const size_t start = unpacked.output.find(marker);
+    const size_t end = unpacked.output.find("</svg:desc>", start);
+    if (start == std::string::npos || end == std::string::npos)
+        throw std::runtime_error("no seal in the saved document");
+    const Bytes stream = base64_decode(unpacked.output.substr(start + marker.size(), end - start - marker.size()));
+    const auto little_endian = [&](size_t at, size_t bytes) {
+        size_t value = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            value |= size_t{stream.at(at + i)} << (8 * i);
+        return value;
+    };
+    size_t at = 1;
+    size_t length = stream.at(0);
+    if (length == 0xFF) {
+        length = little_endian(at, 2);
+        at += 2;
+        if (length == 0xFFFF) {
+            length = little_endian(at, 4);
+            at += 4;
+        }
+    }
+    if (at + length > stream.size())
+        throw std::runtime_error("a cut seal stream");
+    return {stream.begin() + static_cast<std::ptrdiff_t>(at),
+            stream.begin() + static_cast<std::ptrdiff_t>(at + length)};
+}
+
 }  // namespace
+
+// The signed block is rebuilt here from what the document says and what the rules of a seal make of it, without the
+// seal's own readers, and checked by a tool of its own.
+TEST(WriterSeal, OpensslVerifiesTheSignatureOverTheBlockRebuiltFromTheDocument) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path flat = support::write_file("short.fodt",
+                                          R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+                 xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+                 office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+  <office:body><office:text><text:p>合同</text:p><text:p>甲方付款</text:p></office:text></office:body>
+</office:document>
+)");
+    const Path document = writer.sample("短合同", "odt", flat);
+    writer.open(document);
+    writer.call("AddESeal");
+    writer.call("SignESeal", true);
+    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+    writer.display.type(pin_dialog, support::kKeyPin);
+    writer.display.press(pin_dialog, "Return");
+    log.wait_for(kSealed);
+    const auto before = fs::last_write_time(document);
+    writer.press("ctrl+s");
+    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    ASSERT_TRUE(writer.quit());
+
+    // Fields: signature, public key, certificate, time, container, stored block. The stored block carries the
+    // picture after its second separator; the content before it is what verifying rebuilds.
+    const std::vector<std::string> fields = platform::split(saved_signature_text(document), "````");
+    ASSERT_EQ(fields.size(), 6U);
+    const std::string separator = "[`~]";
+    const size_t picture = fields[5].find(separator, separator.size());
+    ASSERT_NE(picture, std::string::npos);
+    // Paragraphs end in CR; colour runs of the automatic colour count the characters, version 2 skipping the ends;
+    // no comments, no text boxes, no note.
+    const std::string content = platform::to_gbk("1:;2:合同\r甲方付款\r") + ":ff000000,6;" +
+                                ";COMMENTSINFO:" + "\r\n<<TextBox>>" + ";NOTEINFO:" + ";3:";
+    const std::string block = separator + content + fields[5].substr(picture);
+    const auto checked = support::run({"openssl", "dgst", "-sha256", "-keyform", "DER", "-verify",
+                                       support::write_file("public", base64_decode(fields[1])), "-signature",
+                                       support::write_file("signature", base64_decode(fields[0]))},
+                                      block);
+    EXPECT_EQ(checked.output, "Verified OK\n") << checked.errors;
+}
 
 TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEditBreaksIt) {
     const struct {
