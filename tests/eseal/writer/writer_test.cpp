@@ -454,3 +454,45 @@ TEST(WriterSeal, AutomaticProtectionBlocksTypingAfterReopeningInBothFormats) {
         EXPECT_TRUE(writer.quit()) << "typing changed the protected document";
     }
 }
+
+TEST(WriterSeal, ASecondSignerWithPicturesSignedLeavesTheFirstSealAsItWas) {
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"bSignPicInfo", 1U}}));
+    const SealLog log;
+    Writer writer;
+    const struct {
+        const char* name;
+        bool edit_between;
+        const char* report;
+    } cases[] = {
+        {"nothing between the seals", false, "文档中共有2个签章!全部验证成功!"},
+        {"an edit between the seals", true, "文档中共有2个签章!1个签章验证成功，1个签章验证失败!"},
+    };
+    size_t reports = 0;
+    size_t sealings = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Path document = writer.sample(c.edit_between ? "两次盖章 改" : "两次盖章", "odt");
+        writer.open(document);
+        for (const auto type : {support::KeyType::kRsa, support::KeyType::kSm2}) {
+            const auto key = support::with_seal(support::plug_in_key(type));
+            writer.call("AddESeal");
+            writer.call("SignESeal", true);
+            const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+            writer.display.type(pin_dialog, support::kKeyPin);
+            writer.display.press(pin_dialog, "Return");
+            log.wait_for(kSealed, sealings++);
+            key.pull_out();
+            if (c.edit_between && type == support::KeyType::kRsa)
+                writer.press_and_settle({"ctrl+End", "x"});
+        }
+        const auto before = fs::last_write_time(document);
+        writer.press("ctrl+s");
+        ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+        ASSERT_TRUE(writer.quit());
+
+        writer.open(document);
+        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(c.report));
+        writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+        ASSERT_TRUE(writer.quit());
+    }
+}
