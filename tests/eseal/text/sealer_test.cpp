@@ -229,6 +229,27 @@ TEST_F(Sealing, AStrangerCanNeitherResealNorRemoveAndProtectionStays) {
     EXPECT_THAT(ui.take_texts(), ElementsAre("签章移除成功!"));
 }
 
+TEST_F(Sealing, ARenewedCertificateMayUnlockResealAndRemove) {
+    add_seal();
+    ASSERT_TRUE(seal_as("张三"));
+    ASSERT_TRUE(first().ProtectDoc("pass-word-12"));
+    key.pull_out();
+    const auto renewed = support::with_seal(support::plug_in_new_key("张三"));
+
+    ui.logins = {{"张三", support::kKeyPin}};
+    first().RunCommand(kCommandProtection);
+    EXPECT_FALSE(doc.is_protected);
+    ui.logins = {{"张三", support::kKeyPin}};
+    first().RunCommand(kCommandProtection);
+    ASSERT_TRUE(doc.is_protected);
+    EXPECT_TRUE(seal_as("张三")) << "re-sealing a protected document";
+    EXPECT_TRUE(doc.is_protected);
+    EXPECT_EQ(first().VerifyESeal(), 1);
+    ui.logins = {{"张三", support::kKeyPin}};
+    first().RunCommand(kCommandRemove);
+    EXPECT_TRUE(seals.front()->host.deleted);
+}
+
 TEST_F(Sealing, AFailedOrCancelledResealingLeavesTheOldSealAsItWas) {
     add_seal();
     ASSERT_TRUE(seal_as("张三"));

@@ -496,3 +496,44 @@ TEST(WriterSeal, ASecondSignerWithPicturesSignedLeavesTheFirstSealAsItWas) {
         ASSERT_TRUE(writer.quit());
     }
 }
+
+TEST(WriterSeal, ASwappedSealImageIsRedrawnFromTheSignedPicture) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("换图", "odt");
+    writer.open(document);
+    writer.call("AddESeal");
+    writer.call("SignESeal", true);
+    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+    writer.display.type(pin_dialog, support::kKeyPin);
+    writer.display.press(pin_dialog, "Return");
+    log.wait_for(kSealed);
+    auto before = fs::last_write_time(document);
+    writer.press("ctrl+s");
+    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    ASSERT_TRUE(writer.quit());
+
+    // Another picture in the seal's place: one pixel, stored under the seal picture's own name.
+    const Bytes swapped = base64_decode(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    const std::string listing = support::run({"unzip", "-Z1", document}).output;
+    const size_t at = listing.find("Pictures/");
+    ASSERT_NE(at, std::string::npos);
+    const std::string part = listing.substr(at, listing.find('\n', at) - at);
+    const Path folder = support::home() / "swapped";
+    fs::create_directories(folder / "Pictures");
+    support::write_file(folder / part, swapped);
+    ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status, 0);
+
+    writer.open(document);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
+    writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
+    before = fs::last_write_time(document);
+    writer.press("ctrl+s");
+    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    ASSERT_TRUE(writer.quit());
+    const std::string now = support::run({"sh", "-c", "unzip -p \"$1\" 'Pictures/*'", "unzip", document}).output;
+    EXPECT_EQ(now.find(to_text(swapped)), std::string::npos) << "the swapped picture is still shown";
+    EXPECT_FALSE(now.empty());
+}
