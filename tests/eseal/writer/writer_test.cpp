@@ -9,6 +9,7 @@
 #include "common/base64.h"
 #include "platform/folders.h"
 #include "platform/key_tree.h"
+#include "platform/secrets.h"
 #include "platform/text.h"
 #include "support/display.h"
 #include "support/files.h"
@@ -452,6 +453,13 @@ TEST(WriterSeal, AutomaticProtectionBlocksTypingAfterReopeningInBothFormats) {
         writer.press("x");
         writer.display.press(writer.display.wait_for_window(kProtectedNotice), "Return");
         EXPECT_TRUE(writer.quit()) << "typing changed the protected document";
+
+        // Neither the protection password nor the PIN is in the saved document or in the log.
+        const auto password = platform::secrets::text("DocumentProtectionPassword");
+        ASSERT_TRUE(password);
+        const std::string saved = support::run({"unzip", "-p", document}).output + log.text();
+        for (const std::string& secret : {to_text(password->view()), std::string(support::kKeyPin)})
+            EXPECT_EQ(saved.find(secret), std::string::npos) << secret;
     }
 }
 
