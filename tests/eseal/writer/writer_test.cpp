@@ -15,134 +15,19 @@
 #include "support/files.h"
 #include "support/home.h"
 #include "support/seals.h"
+#include "support/writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::Path;
+using support::kProtectedNotice;
+using support::kReport;
+using support::kSealed;
+using support::SealLog;
+using support::Writer;
 using testing::HasSubstr;
 using testing::StartsWith;
-
-constexpr char kOffice[] = "/usr/lib/libreoffice/program/";
-constexpr char kReport[] = "打开文档验证结果：";
-constexpr char kSealed[] = "完成签章（计时用）：";
-/// The word processor's own notice when someone types into protected text.
-constexpr char kProtectedNotice[] = "^Read-Only Content$";
-
-/// The word processor with the seal extension, in an office profile of its own.
-class Writer {
-public:
-    Writer() {
-        char folder[] = "/tmp/vemo-writer-test.XXXXXX";
-        if (!mkdtemp(folder))
-            throw std::runtime_error("no folder for the office profile");
-        m_folder = folder;
-        chmod(folder, 0755);
-        const Path package = m_folder / "VemoSeal.oxt";
-        fs::copy_file(support::built_program_folder() / "VemoSeal.oxt", package);
-        chmod(package.c_str(), 0644);
-        // The office suite installs no extension of a user's own for root, so another user does it.
-        std::vector<std::string> install = {std::string(kOffice) + "unopkg", "add", profile_option(), package};
-        if (geteuid() == 0) {
-            fs::create_directories(m_folder / "profile");
-            support::run({"chown", "nobody", m_folder / "profile"});
-            install.insert(install.begin(), {"runuser", "-u", "nobody", "--", "env", "-i", "PATH=/usr/bin:/bin",
-                                             "HOME=" + m_folder.string()});
-        }
-        if (const auto installed = support::run(install); installed.status != 0)
-            throw std::runtime_error("unopkg: " + installed.errors);
-        fs::remove(m_folder / "profile" / ".lock");
-    }
-    ~Writer() {
-        m_calls.clear();
-        m_office.reset();
-        fs::remove_all(m_folder);
-    }
-
-    std::string profile_option() const { return "-env:UserInstallation=file://" + (m_folder / "profile").string(); }
-
-    /// The sample contract, or another flat document, saved in that format.
-    Path sample(const std::string& name, const std::string& format,
-                const Path& source = support::source_folder() / "tests/eseal/writer/contract.fodt") const {
-        const Path flat = support::home() / (name + ".fodt");
-        fs::copy_file(source, flat, fs::copy_options::overwrite_existing);
-        support::run({std::string(kOffice) + "soffice", profile_option(), "--headless", "--convert-to", format,
-                      "--outdir", support::home(), flat});
-        return support::home() / (name + "." + format);
-    }
-
-    void open(const Path& document) {
-        m_office.emplace(std::vector<std::string>{std::string(kOffice) + "soffice", profile_option(), "--norestore",
-                                                  "--nologo", document});
-        m_window = display.wait_for_window(document.filename().string());
-    }
-
-    /// A method of the document's newest seal, as a script calls it. The call ends when the method has, so one that
-    /// opens a dialog goes on in the background.
-    void call(const std::string& method, bool background = false) {
-        auto& call = m_calls.emplace_back(std::vector<std::string>{std::string(kOffice) + "soffice", profile_option(),
-                                                                   "service:vemo.seal.TextSealer?" + method});
-        if (!background)
-            call.wait();
-    }
-
-    void press(const std::string& key) const { display.press(m_window, key); }
-
-    /// Presses keys and returns once the word processor has handled them: a script's call could overtake them.
-    void press_and_settle(const std::vector<std::string>& keys) const {
-        for (const std::string& key : keys)
-            press(key);
-        press("ctrl+h");
-        display.press(display.wait_for_window("^Find and Replace$"), "Escape");
-        if (!support::wait_until([&] { return !display.find_window("^Find and Replace$"); }))
-            throw std::runtime_error("the search dialog stays open");
-    }
-
-    /// Quits; false when the word processor asked whether to save.
-    bool quit() {
-        press("ctrl+q");
-        bool ended = false;
-        try {
-            m_office->wait();
-            ended = true;
-        } catch (const std::exception&) {
-        }
-        m_office.reset();
-        m_calls.clear();
-        return ended;
-    }
-
-    support::Display display;
-
-private:
-    Path m_folder;
-    std::optional<support::Child> m_office;
-    std::vector<support::Child> m_calls;
-    std::string m_window;
-};
-
-/// The seal line's log, which shows what was verified.
-struct SealLog {
-    SealLog() { fs::create_directories(platform::state_home() / "vmo_log"); }
-
-    std::string text() const { return support::read_log(platform::state_home() / "vmo_log" / "vemoSign.log"); }
-    /// What follows the last line that starts with `label`, once there is one more than `seen`.
-    std::string wait_for(const std::string& label, size_t seen = 0) const {
-        std::string found;
-        const bool appeared = support::wait_until([&] {
-            const std::string all = text();
-            size_t count = 0;
-            for (size_t at = all.find(label); at != std::string::npos; at = all.find(label, at + 1)) {
-                ++count;
-                found = all.substr(at + label.size());
-            }
-            return count > seen;
-        });
-        if (!appeared)
-            throw std::runtime_error("the log never said " + label);
-        return found;
-    }
-};
 
 /// Replaces a text in the document's saved XML, as an outside edit does.
 void edit_saved(const Path& document, const std::string& part, const std::string& from, const std::string& to) {
@@ -155,6 +40,19 @@ void edit_saved(const Path& document, const std::string& part, const std::string
     xml.replace(at, from.size(), to);
     support::write_file(folder / part, xml);
     ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status, 0);
+}
+
+/// A sample, sealed with the PIN in the word processor, saved as .odt and closed.
+Path sealed_sample(Writer& writer, const SealLog& log, const std::string& name,
+                   const Path& source = support::source_folder() / "tests/eseal/writer/contract.fodt") {
+    const Path document = writer.sample(name, "odt", source);
+    writer.open(document);
+    writer.call("AddESeal");
+    support::seal_with_pin(writer, log);
+    writer.save(document);
+    if (!writer.quit())
+        throw std::runtime_error("the sealed document asks to be saved");
+    return document;
 }
 
 /// The signature text of the document's one seal, read from the saved XML: the first field of the seal's stored
@@ -205,18 +103,7 @@ TEST(WriterSeal, OpensslVerifiesTheSignatureOverTheBlockRebuiltFromTheDocument) 
   <office:body><office:text><text:p>合同</text:p><text:p>甲方付款</text:p></office:text></office:body>
 </office:document>
 )");
-    const Path document = writer.sample("短合同", "odt", flat);
-    writer.open(document);
-    writer.call("AddESeal");
-    writer.call("SignESeal", true);
-    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
-    writer.display.type(pin_dialog, support::kKeyPin);
-    writer.display.press(pin_dialog, "Return");
-    log.wait_for(kSealed);
-    const auto before = fs::last_write_time(document);
-    writer.press("ctrl+s");
-    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
-    ASSERT_TRUE(writer.quit());
+    const Path document = sealed_sample(writer, log, "短合同", flat);
 
     // Fields: signature, public key, certificate, time, container, stored block. The stored block carries the
     // picture after its second separator; the content before it is what verifying rebuilds.
@@ -257,23 +144,8 @@ TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEdi
         const Path document = writer.sample("采购 合同", f.format);
         writer.open(document);
         writer.call("AddESeal");
-        writer.call("SignESeal", true);
-        const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
-        writer.display.type(pin_dialog, support::kKeyPin);
-        writer.display.press(pin_dialog, "Return");
-        log.wait_for(kSealed, sealings++);
-        const auto before = fs::last_write_time(document);
-        writer.press("ctrl+s");
-        // The word processor asks whether to keep a format other than its own; its first answer does.
-        bool answered = false;
-        ASSERT_TRUE(support::wait_until([&] {
-            if (const auto question =
-                    answered ? std::nullopt : writer.display.find_window("^LibreOffice 7|[Ff]ormat")) {
-                writer.display.press(*question, "Return");
-                answered = true;
-            }
-            return fs::last_write_time(document) != before;
-        }));
+        support::seal_with_pin(writer, log, sealings++);
+        writer.save(document);
         ASSERT_TRUE(writer.quit());
 
         key.pull_out();
@@ -316,9 +188,7 @@ TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
     writer.display.type(pin_dialog, support::kKeyPin);
     writer.display.press(pin_dialog, "Return");
     log.wait_for(kSealed);
-    const auto before = fs::last_write_time(document);
-    writer.press("ctrl+s");
-    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    writer.save(document);
     ASSERT_TRUE(writer.quit());
 
     const struct {
@@ -359,9 +229,7 @@ TEST(WriterSeal, ACellSealSurvivesEditsOutsideItsCellOnly) {
     writer.display.type(pin_dialog, support::kKeyPin);
     writer.display.press(pin_dialog, "Return");
     log.wait_for(kSealed);
-    const auto before = fs::last_write_time(document);
-    writer.press("ctrl+s");
-    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    writer.save(document);
     ASSERT_TRUE(writer.quit());
 
     const struct {
@@ -390,18 +258,7 @@ TEST(WriterSeal, ATrackedDeletionBreaksTheSeal) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     Writer writer;
-    const Path document = writer.sample("修订", "odt");
-    writer.open(document);
-    writer.call("AddESeal");
-    writer.call("SignESeal", true);
-    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
-    writer.display.type(pin_dialog, support::kKeyPin);
-    writer.display.press(pin_dialog, "Return");
-    log.wait_for(kSealed);
-    const auto before = fs::last_write_time(document);
-    writer.press("ctrl+s");
-    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
-    ASSERT_TRUE(writer.quit());
+    const Path document = sealed_sample(writer, log, "修订");
 
     // "第二条" deleted with changes recorded: it still stands in the document, struck through.
     edit_saved(document, "content.xml", "第二条", "<text:change text:change-id=\"ct1\"/>");
@@ -427,22 +284,8 @@ TEST(WriterSeal, AutomaticProtectionBlocksTypingAfterReopeningInBothFormats) {
         const Path document = writer.sample("保护", format);
         writer.open(document);
         writer.call("AddESeal");
-        writer.call("SignESeal", true);
-        const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
-        writer.display.type(pin_dialog, support::kKeyPin);
-        writer.display.press(pin_dialog, "Return");
-        log.wait_for(kSealed, sealings++);
-        const auto before = fs::last_write_time(document);
-        writer.press("ctrl+s");
-        bool answered = false;
-        ASSERT_TRUE(support::wait_until([&] {
-            if (const auto question =
-                    answered ? std::nullopt : writer.display.find_window("^LibreOffice 7|[Ff]ormat")) {
-                writer.display.press(*question, "Return");
-                answered = true;
-            }
-            return fs::last_write_time(document) != before;
-        }));
+        support::seal_with_pin(writer, log, sealings++);
+        writer.save(document);
         ASSERT_TRUE(writer.quit());
 
         writer.open(document);
@@ -484,18 +327,12 @@ TEST(WriterSeal, ASecondSignerWithPicturesSignedLeavesTheFirstSealAsItWas) {
         for (const auto type : {support::KeyType::kRsa, support::KeyType::kSm2}) {
             const auto key = support::with_seal(support::plug_in_key(type));
             writer.call("AddESeal");
-            writer.call("SignESeal", true);
-            const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
-            writer.display.type(pin_dialog, support::kKeyPin);
-            writer.display.press(pin_dialog, "Return");
-            log.wait_for(kSealed, sealings++);
+            support::seal_with_pin(writer, log, sealings++);
             key.pull_out();
             if (c.edit_between && type == support::KeyType::kRsa)
                 writer.press_and_settle({"ctrl+End", "x"});
         }
-        const auto before = fs::last_write_time(document);
-        writer.press("ctrl+s");
-        ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+        writer.save(document);
         ASSERT_TRUE(writer.quit());
 
         writer.open(document);
@@ -509,18 +346,7 @@ TEST(WriterSeal, ASwappedSealImageIsRedrawnFromTheSignedPicture) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     Writer writer;
-    const Path document = writer.sample("换图", "odt");
-    writer.open(document);
-    writer.call("AddESeal");
-    writer.call("SignESeal", true);
-    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
-    writer.display.type(pin_dialog, support::kKeyPin);
-    writer.display.press(pin_dialog, "Return");
-    log.wait_for(kSealed);
-    auto before = fs::last_write_time(document);
-    writer.press("ctrl+s");
-    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
-    ASSERT_TRUE(writer.quit());
+    const Path document = sealed_sample(writer, log, "换图");
 
     // Another picture in the seal's place: one pixel, stored under the seal picture's own name.
     const Bytes swapped = base64_decode(
@@ -537,9 +363,7 @@ TEST(WriterSeal, ASwappedSealImageIsRedrawnFromTheSignedPicture) {
     writer.open(document);
     EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
     writer.display.press(writer.display.wait_for_window("VEMO电子签章"), "Return");
-    before = fs::last_write_time(document);
-    writer.press("ctrl+s");
-    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    writer.save(document);
     ASSERT_TRUE(writer.quit());
     const std::string now = support::run({"sh", "-c", "unzip -p \"$1\" 'Pictures/*'", "unzip", document}).output;
     EXPECT_EQ(now.find(to_text(swapped)), std::string::npos) << "the swapped picture is still shown";
