@@ -265,6 +265,17 @@ TEST_F(SealFiles, TheKeptCopyVouchesForThePictureAndSurvivesAnyCut) {
     EXPECT_TRUE(engine.kept_copy().empty()) << "the copy of an earlier seal file outlives its seal";
 }
 
+TEST_F(SealFiles, ACutSealFileOnTheKeySealsNothing) {
+    const auto key = with_seal(plug_in_key());
+    const Bytes whole = support::read_bytes(key.file("ESEAL"));
+    ASSERT_GT(whole.size(), 64U);
+    for (const size_t length : {size_t{0}, size_t{1}, size_t{16}, whole.size() / 2, whole.size() - 1}) {
+        support::write_file(key.file("ESEAL"), ByteView(whole).first(length));
+        EXPECT_NE(seal_as("张三"), 1) << length;
+        EXPECT_TRUE(engine.signature_text().empty()) << length;
+    }
+}
+
 TEST_F(Ownership, ARenewedCertificateOwnsTheSealAndANamesakeDoesNot) {
     const auto first = with_seal(plug_in_key(KeyType::kSm2));
     EXPECT_TRUE(engine.CheckStoredOwner());

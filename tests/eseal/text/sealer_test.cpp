@@ -229,6 +229,27 @@ TEST_F(Sealing, AStrangerCanNeitherResealNorRemoveAndProtectionStays) {
     EXPECT_THAT(ui.take_texts(), ElementsAre("签章移除成功!"));
 }
 
+TEST_F(Sealing, ARenewedCertificateMayUnlockResealAndRemove) {
+    add_seal();
+    ASSERT_TRUE(seal_as("张三"));
+    ASSERT_TRUE(first().ProtectDoc("pass-word-12"));
+    key.pull_out();
+    const auto renewed = support::with_seal(support::plug_in_new_key("张三"));
+
+    ui.logins = {{"张三", support::kKeyPin}};
+    first().RunCommand(kCommandProtection);
+    EXPECT_FALSE(doc.is_protected);
+    ui.logins = {{"张三", support::kKeyPin}};
+    first().RunCommand(kCommandProtection);
+    ASSERT_TRUE(doc.is_protected);
+    EXPECT_TRUE(seal_as("张三")) << "re-sealing a protected document";
+    EXPECT_TRUE(doc.is_protected);
+    EXPECT_EQ(first().VerifyESeal(), 1);
+    ui.logins = {{"张三", support::kKeyPin}};
+    first().RunCommand(kCommandRemove);
+    EXPECT_TRUE(seals.front()->host.deleted);
+}
+
 TEST_F(Sealing, AFailedOrCancelledResealingLeavesTheOldSealAsItWas) {
     add_seal();
     ASSERT_TRUE(seal_as("张三"));
@@ -353,6 +374,15 @@ TEST_F(Sealing, StoredSealsLoadSafely) {
     const Bytes stored = seals.front()->host.properties;
     Seal copy(doc, ui, stored);
     EXPECT_EQ(copy.sealer.VerifyESeal(), 1);
+    // A stream cut anywhere loads and saves again without harm: through each length prefix, the block, and each of
+    // the fields that follow it.
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length < stored.size(); length += length < 8 || length + 120 > stored.size() ? 1 : 97)
+        lengths.push_back(length);
+    for (const size_t length : lengths) {
+        Seal cut(doc, ui, Bytes(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(length)));
+        EXPECT_FALSE(cut.sealer.Save().empty()) << length;
+    }
     // A cut or shifted stream loads without harm, and what it holds is no valid seal.
     for (const Bytes& variant : {Bytes(stored.begin(), stored.begin() + 40), Bytes(stored.begin() + 1, stored.end())}) {
         Seal damaged(doc, ui, variant);

@@ -6,145 +6,28 @@
 
 #include <filesystem>
 
+#include "common/base64.h"
 #include "platform/folders.h"
 #include "platform/key_tree.h"
+#include "platform/secrets.h"
+#include "platform/text.h"
 #include "support/display.h"
 #include "support/files.h"
 #include "support/home.h"
 #include "support/seals.h"
+#include "support/writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::Path;
+using support::kProtectedNotice;
+using support::kReport;
+using support::kSealed;
+using support::SealLog;
+using support::Writer;
 using testing::HasSubstr;
 using testing::StartsWith;
-
-constexpr char kOffice[] = "/usr/lib/libreoffice/program/";
-constexpr char kReport[] = "打开文档验证结果：";
-constexpr char kSealed[] = "完成签章（计时用）：";
-
-/// The word processor with the seal extension, in an office profile of its own.
-class Writer {
-public:
-    Writer() {
-        char folder[] = "/tmp/vemo-writer-test.XXXXXX";
-        if (!mkdtemp(folder))
-            throw std::runtime_error("no folder for the office profile");
-        m_folder = folder;
-        chmod(folder, 0755);
-        const Path package = m_folder / "VemoSeal.oxt";
-        fs::copy_file(support::built_program_folder() / "VemoSeal.oxt", package);
-        chmod(package.c_str(), 0644);
-        // The office suite installs no extension of a user's own for root, so another user does it.
-        std::vector<std::string> install = {std::string(kOffice) + "unopkg", "add", profile_option(), package};
-        if (geteuid() == 0) {
-            fs::create_directories(m_folder / "profile");
-            support::run({"chown", "nobody", m_folder / "profile"});
-            install.insert(install.begin(), {"runuser", "-u", "nobody", "--", "env", "-i", "PATH=/usr/bin:/bin",
-                                             "HOME=" + m_folder.string()});
-        }
-        if (const auto installed = support::run(install); installed.status != 0)
-            throw std::runtime_error("unopkg: " + installed.errors);
-        fs::remove(m_folder / "profile" / ".lock");
-    }
-    ~Writer() {
-        m_calls.clear();
-        m_office.reset();
-        fs::remove_all(m_folder);
-    }
-
-    std::string profile_option() const { return "-env:UserInstallation=file://" + (m_folder / "profile").string(); }
-
-    /// The sample contract, saved in that format.
-    Path sample(const std::string& name, const std::string& format) const {
-        const Path flat = support::home() / (name + ".fodt");
-        fs::copy_file(support::source_folder() / "tests/eseal/writer/contract.fodt", flat,
-                      fs::copy_options::overwrite_existing);
-        support::run({std::string(kOffice) + "soffice", profile_option(), "--headless", "--convert-to", format,
-                      "--outdir", support::home(), flat});
-        return support::home() / (name + "." + format);
-    }
-
-    void open(const Path& document) {
-        m_office.emplace(std::vector<std::string>{std::string(kOffice) + "soffice", profile_option(), "--norestore",
-                                                  "--nologo", document});
-        m_window = display.wait_for_window(document.filename().string());
-    }
-
-    /// A method of the document's newest seal, as a script calls it. The call ends when the method has, so one that
-    /// opens a dialog goes on in the background.
-    void call(const std::string& method, bool background = false) {
-        auto& call = m_calls.emplace_back(std::vector<std::string>{std::string(kOffice) + "soffice", profile_option(),
-                                                                   "service:vemo.seal.TextSealer?" + method});
-        if (!background)
-            call.wait();
-    }
-
-    void press(const std::string& key) const { display.press(m_window, key); }
-
-    /// Presses keys and returns once the word processor has handled them: a script's call could overtake them.
-    void press_and_settle(const std::vector<std::string>& keys) const {
-        for (const std::string& key : keys)
-            press(key);
-        press("ctrl+h");
-        display.press(display.wait_for_window("^Find and Replace$"), "Escape");
-        if (!support::wait_until([&] { return !display.find_window("^Find and Replace$"); }))
-            throw std::runtime_error("the search dialog stays open");
-    }
-
-    /// Answers the seal's message box, and returns once it has gone: keys pressed before that would go to the box.
-    void dismiss_report() const {
-        display.press(display.wait_for_window("VEMO电子签章"), "Return");
-        if (!support::wait_until([&] { return !display.find_window("VEMO电子签章"); }))
-            throw std::runtime_error("the seal's message box stays open");
-    }
-
-    /// Quits; false when the word processor asked whether to save.
-    bool quit() {
-        press("ctrl+q");
-        bool ended = false;
-        try {
-            m_office->wait();
-            ended = true;
-        } catch (const std::exception&) {
-        }
-        m_office.reset();
-        m_calls.clear();
-        return ended;
-    }
-
-    support::Display display;
-
-private:
-    Path m_folder;
-    std::optional<support::Child> m_office;
-    std::vector<support::Child> m_calls;
-    std::string m_window;
-};
-
-/// The seal line's log, which shows what was verified.
-struct SealLog {
-    SealLog() { fs::create_directories(platform::state_home() / "vmo_log"); }
-
-    std::string text() const { return support::read_log(platform::state_home() / "vmo_log" / "vemoSign.log"); }
-    /// What follows the last line that starts with `label`, once there is one more than `seen`.
-    std::string wait_for(const std::string& label, size_t seen = 0) const {
-        std::string found;
-        const bool appeared = support::wait_until([&] {
-            const std::string all = text();
-            size_t count = 0;
-            for (size_t at = all.find(label); at != std::string::npos; at = all.find(label, at + 1)) {
-                ++count;
-                found = all.substr(at + label.size());
-            }
-            return count > seen;
-        });
-        if (!appeared)
-            throw std::runtime_error("the log never said " + label);
-        return found;
-    }
-};
 
 /// Replaces a text in the document's saved XML, as an outside edit does.
 void edit_saved(const Path& document, const std::string& part, const std::string& from, const std::string& to) {
@@ -159,7 +42,87 @@ void edit_saved(const Path& document, const std::string& part, const std::string
     ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status, 0);
 }
 
+/// A sample, sealed with the PIN in the word processor, saved as .odt and closed.
+Path sealed_sample(Writer& writer, const SealLog& log, const std::string& name,
+                   const Path& source = support::source_folder() / "tests/eseal/writer/contract.fodt") {
+    const Path document = writer.sample(name, "odt", source);
+    writer.open(document);
+    writer.call("AddESeal");
+    support::seal_with_pin(writer, log);
+    writer.save(document);
+    if (!writer.quit())
+        throw std::runtime_error("the sealed document asks to be saved");
+    return document;
+}
+
+/// The signature text of the document's one seal, read from the saved XML: the first field of the seal's stored
+/// properties, behind a length of one byte, or 0xFF and two, or 0xFF 0xFFFF and four.
+std::string saved_signature_text(const Path& document) {
+    const auto unpacked = support::run({"unzip", "-p", document, "content.xml"});
+    const std::string marker = "<svg:desc>VEMOSEAL1:";
+    const size_t start = unpacked.output.find(marker);
+    const size_t end = unpacked.output.find("</svg:desc>", start);
+    if (start == std::string::npos || end == std::string::npos)
+        throw std::runtime_error("no seal in the saved document");
+    const Bytes stream = base64_decode(unpacked.output.substr(start + marker.size(), end - start - marker.size()));
+    const auto little_endian = [&](size_t at, size_t bytes) {
+        size_t value = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            value |= size_t{stream.at(at + i)} << (8 * i);
+        return value;
+    };
+    size_t at = 1;
+    size_t length = stream.at(0);
+    if (length == 0xFF) {
+        length = little_endian(at, 2);
+        at += 2;
+        if (length == 0xFFFF) {
+            length = little_endian(at, 4);
+            at += 4;
+        }
+    }
+    if (at + length > stream.size())
+        throw std::runtime_error("a cut seal stream");
+    return {stream.begin() + static_cast<std::ptrdiff_t>(at),
+            stream.begin() + static_cast<std::ptrdiff_t>(at + length)};
+}
+
 }  // namespace
+
+// The signed block is rebuilt here from what the document says and what the rules of a seal make of it, without the
+// seal's own readers, and checked by a tool of its own.
+TEST(WriterSeal, OpensslVerifiesTheSignatureOverTheBlockRebuiltFromTheDocument) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path flat = support::write_file("short.fodt",
+                                          R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+                 xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+                 office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+  <office:body><office:text><text:p>合同</text:p><text:p>甲方付款</text:p></office:text></office:body>
+</office:document>
+)");
+    const Path document = sealed_sample(writer, log, "短合同", flat);
+
+    // Fields: signature, public key, certificate, time, container, stored block. The stored block carries the
+    // picture after its second separator; the content before it is what verifying rebuilds.
+    const std::vector<std::string> fields = platform::split(saved_signature_text(document), "````");
+    ASSERT_EQ(fields.size(), 6U);
+    const std::string separator = "[`~]";
+    const size_t picture = fields[5].find(separator, separator.size());
+    ASSERT_NE(picture, std::string::npos);
+    // Paragraphs end in CR; colour runs of the automatic colour count the characters, version 2 skipping the ends;
+    // no comments, no text boxes, no note.
+    const std::string content = platform::to_gbk("1:;2:合同\r甲方付款\r") + ":ff000000,6;" +
+                                ";COMMENTSINFO:" + "\r\n<<TextBox>>" + ";NOTEINFO:" + ";3:";
+    const std::string block = separator + content + fields[5].substr(picture);
+    const auto checked = support::run({"openssl", "dgst", "-sha256", "-keyform", "DER", "-verify",
+                                       support::write_file("public", base64_decode(fields[1])), "-signature",
+                                       support::write_file("signature", base64_decode(fields[0]))},
+                                      block);
+    EXPECT_EQ(checked.output, "Verified OK\n") << checked.errors;
+}
 
 TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEditBreaksIt) {
     const struct {
@@ -181,23 +144,8 @@ TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEdi
         const Path document = writer.sample("采购 合同", f.format);
         writer.open(document);
         writer.call("AddESeal");
-        writer.call("SignESeal", true);
-        const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
-        writer.display.type(pin_dialog, support::kKeyPin);
-        writer.display.press(pin_dialog, "Return");
-        log.wait_for(kSealed, sealings++);
-        const auto before = fs::last_write_time(document);
-        writer.press("ctrl+s");
-        // The word processor asks whether to keep a format other than its own; its first answer does.
-        bool answered = false;
-        ASSERT_TRUE(support::wait_until([&] {
-            if (const auto question =
-                    answered ? std::nullopt : writer.display.find_window("^LibreOffice 7|[Ff]ormat")) {
-                writer.display.press(*question, "Return");
-                answered = true;
-            }
-            return fs::last_write_time(document) != before;
-        }));
+        support::seal_with_pin(writer, log, sealings++);
+        writer.save(document);
         ASSERT_TRUE(writer.quit());
 
         key.pull_out();
@@ -240,9 +188,7 @@ TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
     writer.display.type(pin_dialog, support::kKeyPin);
     writer.display.press(pin_dialog, "Return");
     log.wait_for(kSealed);
-    const auto before = fs::last_write_time(document);
-    writer.press("ctrl+s");
-    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    writer.save(document);
     ASSERT_TRUE(writer.quit());
 
     const struct {
@@ -283,9 +229,7 @@ TEST(WriterSeal, ACellSealSurvivesEditsOutsideItsCellOnly) {
     writer.display.type(pin_dialog, support::kKeyPin);
     writer.display.press(pin_dialog, "Return");
     log.wait_for(kSealed);
-    const auto before = fs::last_write_time(document);
-    writer.press("ctrl+s");
-    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
+    writer.save(document);
     ASSERT_TRUE(writer.quit());
 
     const struct {
@@ -314,18 +258,7 @@ TEST(WriterSeal, ATrackedDeletionBreaksTheSeal) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     Writer writer;
-    const Path document = writer.sample("修订", "odt");
-    writer.open(document);
-    writer.call("AddESeal");
-    writer.call("SignESeal", true);
-    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
-    writer.display.type(pin_dialog, support::kKeyPin);
-    writer.display.press(pin_dialog, "Return");
-    log.wait_for(kSealed);
-    const auto before = fs::last_write_time(document);
-    writer.press("ctrl+s");
-    ASSERT_TRUE(support::wait_until([&] { return fs::last_write_time(document) != before; }));
-    ASSERT_TRUE(writer.quit());
+    const Path document = sealed_sample(writer, log, "修订");
 
     // "第二条" deleted with changes recorded: it still stands in the document, struck through.
     edit_saved(document, "content.xml", "第二条", "<text:change text:change-id=\"ct1\"/>");
@@ -336,4 +269,103 @@ TEST(WriterSeal, ATrackedDeletionBreaksTheSeal) {
                "</text:changed-region></text:tracked-changes>");
     writer.open(document);
     EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证失败!"));
+}
+
+TEST(WriterSeal, AutomaticProtectionBlocksTypingAfterReopeningInBothFormats) {
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"AutoProtectDocument", 1U}}));
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMOSign)"));
+    const SealLog log;
+    Writer writer;
+    size_t reports = 0;
+    size_t sealings = 0;
+    for (const char* format : {"odt", "docx"}) {
+        SCOPED_TRACE(format);
+        auto key = support::with_seal(support::plug_in_key());
+        const Path document = writer.sample("保护", format);
+        writer.open(document);
+        writer.call("AddESeal");
+        support::seal_with_pin(writer, log, sealings++);
+        writer.save(document);
+        ASSERT_TRUE(writer.quit());
+
+        writer.open(document);
+        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));
+        writer.dismiss_report();
+        // Typing into the protected text is refused with a notice, and leaves nothing to save.
+        writer.press_and_settle({"ctrl+Home"});
+        writer.press("x");
+        writer.display.press(writer.display.wait_for_window(kProtectedNotice), "Return");
+        EXPECT_TRUE(writer.quit()) << "typing changed the protected document";
+
+        // Neither the protection password nor the PIN is in the saved document or in the log.
+        const auto password = platform::secrets::text("DocumentProtectionPassword");
+        ASSERT_TRUE(password);
+        const std::string saved = support::run({"unzip", "-p", document}).output + log.text();
+        for (const std::string& secret : {to_text(password->view()), std::string(support::kKeyPin)})
+            EXPECT_EQ(saved.find(secret), std::string::npos) << secret;
+    }
+}
+
+TEST(WriterSeal, ASecondSignerWithPicturesSignedLeavesTheFirstSealAsItWas) {
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"bSignPicInfo", 1U}}));
+    const SealLog log;
+    Writer writer;
+    const struct {
+        const char* name;
+        bool edit_between;
+        const char* report;
+    } cases[] = {
+        {"nothing between the seals", false, "文档中共有2个签章!全部验证成功!"},
+        {"an edit between the seals", true, "文档中共有2个签章!1个签章验证成功，1个签章验证失败!"},
+    };
+    size_t reports = 0;
+    size_t sealings = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Path document = writer.sample(c.edit_between ? "两次盖章 改" : "两次盖章", "odt");
+        writer.open(document);
+        for (const auto type : {support::KeyType::kRsa, support::KeyType::kSm2}) {
+            const auto key = support::with_seal(support::plug_in_key(type));
+            writer.call("AddESeal");
+            support::seal_with_pin(writer, log, sealings++);
+            key.pull_out();
+            if (c.edit_between && type == support::KeyType::kRsa)
+                writer.press_and_settle({"ctrl+End", "x"});
+        }
+        writer.save(document);
+        ASSERT_TRUE(writer.quit());
+
+        writer.open(document);
+        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(c.report));
+        writer.dismiss_report();
+        ASSERT_TRUE(writer.quit());
+    }
+}
+
+TEST(WriterSeal, ASwappedSealImageIsRedrawnFromTheSignedPicture) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document = sealed_sample(writer, log, "换图");
+
+    // Another picture in the seal's place: one pixel, stored under the seal picture's own name.
+    const Bytes swapped = base64_decode(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    const std::string listing = support::run({"unzip", "-Z1", document}).output;
+    const size_t at = listing.find("Pictures/");
+    ASSERT_NE(at, std::string::npos);
+    const std::string part = listing.substr(at, listing.find('\n', at) - at);
+    const Path folder = support::home() / "swapped";
+    fs::create_directories(folder / "Pictures");
+    support::write_file(folder / part, swapped);
+    ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status, 0);
+
+    writer.open(document);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
+    writer.dismiss_report();
+    writer.save(document);
+    ASSERT_TRUE(writer.quit());
+    const std::string now = support::run({"sh", "-c", "unzip -p \"$1\" 'Pictures/*'", "unzip", document}).output;
+    EXPECT_EQ(now.find(to_text(swapped)), std::string::npos) << "the swapped picture is still shown";
+    EXPECT_FALSE(now.empty());
 }

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/folders.h"
+#include "support/display.h"
+#include "support/files.h"
+#include "support/home.h"
+#include "support/programs.h"
+#include "support/wait.h"
+
+/// The seal extension in the real word processor, driven from outside as a person would drive it. A failure throws.
+namespace support {
+
+constexpr char kOffice[] = "/usr/lib/libreoffice/program/";
+constexpr char kReport[] = "打开文档验证结果：";
+constexpr char kSealed[] = "完成签章（计时用）：";
+/// The word processor's own notice when someone types into protected text.
+constexpr char kProtectedNotice[] = "^Read-Only Content$";
+
+/// The word processor with the seal extension, in an office profile of its own.
+class Writer {
+public:
+    Writer() {
+        char folder[] = "/tmp/vemo-writer-test.XXXXXX";
+        if (!mkdtemp(folder))
+            throw std::runtime_error("no folder for the office profile");
+        m_folder = folder;
+        chmod(folder, 0755);
+        const platform::Path package = m_folder / "VemoSeal.oxt";
+        std::filesystem::copy_file(built_program_folder() / "VemoSeal.oxt", package);
+        chmod(package.c_str(), 0644);
+        // The office suite installs no extension of a user's own for root, so another user does it.
+        std::vector<std::string> install = {std::string(kOffice) + "unopkg", "add", profile_option(), package};
+        if (geteuid() == 0) {
+            std::filesystem::create_directories(m_folder / "profile");
+            run({"chown", "nobody", m_folder / "profile"});
+            install.insert(install.begin(), {"runuser", "-u", "nobody", "--", "env", "-i", "PATH=/usr/bin:/bin",
+                                             "HOME=" + m_folder.string()});
+        }
+        if (const auto installed = run(install); installed.status != 0)
+            throw std::runtime_error("unopkg: " + installed.errors);
+        std::filesystem::remove(m_folder / "profile" / ".lock");
+    }
+    ~Writer() {
+        m_calls.clear();
+        m_office.reset();
+        std::filesystem::remove_all(m_folder);
+    }
+
+    std::string profile_option() const { return "-env:UserInstallation=file://" + (m_folder / "profile").string(); }
+
+    /// The sample contract, or another flat document, saved in that format.
+    platform::Path sample(const std::string& name, const std::string& format,
+                          const platform::Path& source = source_folder() / "tests/eseal/writer/contract.fodt") const {
+        const platform::Path flat = home() / (name + ".fodt");
+        std::filesystem::copy_file(source, flat, std::filesystem::copy_options::overwrite_existing);
+        run({std::string(kOffice) + "soffice", profile_option(), "--headless", "--convert-to", format, "--outdir",
+             home(), flat});
+        return home() / (name + "." + format);
+    }
+
+    void open(const platform::Path& document) {
+        m_office.emplace(std::vector<std::string>{std::string(kOffice) + "soffice", profile_option(), "--norestore",
+                                                  "--nologo", document});
+        m_window = display.wait_for_window(document.filename().string());
+    }
+
+    /// A method of the document's newest seal, as a script calls it. The call ends when the method has, so one that
+    /// opens a dialog goes on in the background.
+    void call(const std::string& method, bool background = false) {
+        auto& call = m_calls.emplace_back(std::vector<std::string>{std::string(kOffice) + "soffice", profile_option(),
+                                                                   "service:vemo.seal.TextSealer?" + method});
+        if (!background)
+            call.wait();
+    }
+
+    void press(const std::string& key) const { display.press(m_window, key); }
+
+    /// Presses keys and returns once the word processor has handled them: a script's call could overtake them.
+    void press_and_settle(const std::vector<std::string>& keys) const {
+        for (const std::string& key : keys)
+            press(key);
+        press("ctrl+h");
+        display.press(display.wait_for_window("^Find and Replace$"), "Escape");
+        if (!wait_until([&] { return !display.find_window("^Find and Replace$"); }))
+            throw std::runtime_error("the search dialog stays open");
+    }
+
+    /// Saves the open document in its own format and returns once the file has changed.
+    void save(const platform::Path& document) const {
+        const auto before = std::filesystem::last_write_time(document);
+        press("ctrl+s");
+        // The word processor asks whether to keep a format other than its own; its first answer does.
+        bool answered = false;
+        const bool saved = wait_until([&] {
+            if (const auto question = answered ? std::nullopt : display.find_window("^LibreOffice 7|[Ff]ormat")) {
+                display.press(*question, "Return");
+                answered = true;
+            }
+            return std::filesystem::last_write_time(document) != before;
+        });
+        if (!saved)
+            throw std::runtime_error("the document was never saved");
+    }
+
+    /// Answers the seal's message box, and returns once it has gone: keys pressed before that would go to the box.
+    void dismiss_report() const {
+        display.press(display.wait_for_window("VEMO电子签章"), "Return");
+        if (!wait_until([&] { return !display.find_window("VEMO电子签章"); }))
+            throw std::runtime_error("the seal's message box stays open");
+    }
+
+    /// Quits; false when the word processor asked whether to save.
+    bool quit() {
+        press("ctrl+q");
+        bool ended = false;
+        try {
+            m_office->wait();
+            ended = true;
+        } catch (const std::exception&) {
+        }
+        m_office.reset();
+        m_calls.clear();
+        return ended;
+    }
+
+    support::Display display;
+
+private:
+    platform::Path m_folder;
+    std::optional<Child> m_office;
+    std::vector<Child> m_calls;
+    std::string m_window;
+};
+
+/// The seal line's log, which shows what was verified.
+struct SealLog {
+    SealLog() { std::filesystem::create_directories(platform::state_home() / "vmo_log"); }
+
+    std::string text() const { return read_log(platform::state_home() / "vmo_log" / "vemoSign.log"); }
+    /// What follows the last line that starts with `label`, once there is one more than `seen`.
+    std::string wait_for(const std::string& label, size_t seen = 0) const {
+        std::string found;
+        const bool appeared = wait_until([&] {
+            const std::string all = text();
+            size_t count = 0;
+            for (size_t at = all.find(label); at != std::string::npos; at = all.find(label, at + 1)) {
+                ++count;
+                found = all.substr(at + label.size());
+            }
+            return count > seen;
+        });
+        if (!appeared)
+            throw std::runtime_error("the log never said " + label);
+        return found;
+    }
+};
+
+/// Seals the newest seal of the open document with the key's PIN, typed into the key's dialog, and waits until the
+/// log says the sealing ended. `sealings` counts the sealings seen so far.
+void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings = 0);
+
+}  // namespace support
