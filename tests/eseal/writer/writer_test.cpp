@@ -1,8 +1,10 @@
 // The seal extension in the real word processor, driven from outside as a person would drive it.
 
 #include <gmock/gmock.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <span>
 
 #include <filesystem>
 
@@ -40,6 +42,31 @@ void edit_saved(const Path& document, const std::string& part, const std::string
     xml.replace(at, from.size(), to);
     support::write_file(folder / part, xml);
     ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status, 0);
+}
+
+/// An edit of the saved XML, and the open-time report that it brings.
+struct SavedEdit {
+    const char* from;
+    const char* to;
+    const char* verdict;
+};
+
+/// Opens an edited copy of the sealed document for each edit in turn: the report gives the verdict, and the log tells
+/// what the seal covered.
+void expect_reports(Writer& writer, const SealLog& log, const Path& document, std::span<const SavedEdit> edits,
+                    const std::string& copy_name, const std::string& covered) {
+    size_t reports = 0;
+    for (const SavedEdit& e : edits) {
+        SCOPED_TRACE(e.from);
+        const Path edited = support::home() / copy_name;
+        fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
+        edit_saved(edited, "content.xml", e.from, e.to);
+        writer.open(edited);
+        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(std::string("文档中共有1个签章!") + e.verdict));
+        EXPECT_THAT(log.text(), HasSubstr(covered));
+        writer.dismiss_report();
+        ASSERT_TRUE(writer.quit());
+    }
 }
 
 /// A sample, sealed with the PIN in the word processor, saved as .odt and closed.
@@ -181,36 +208,16 @@ TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
     writer.open(document);
     writer.call("AddESeal");
     writer.press_and_settle({"ctrl+Home", "shift+End"});
-    writer.call("SignESeal", true);
     // 发现文档中有选中内容，是否对选中内容签章? Then the key asks for its PIN as it signs.
-    writer.dismiss_report();
-    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
-    writer.display.type(pin_dialog, support::kKeyPin);
-    writer.display.press(pin_dialog, "Return");
-    log.wait_for(kSealed);
+    support::seal_with_pin(writer, log, 0, true);
     writer.save(document);
     ASSERT_TRUE(writer.quit());
 
-    const struct {
-        const char* from;
-        const char* to;
-        const char* verdict;
-    } edits[] = {
+    const SavedEdit edits[] = {
         {"签订日期", "签署日期", "全部验证成功!"},
         {"采购合同", "采买合同", "全部验证失败!"},
     };
-    size_t reports = 0;
-    for (const auto& e : edits) {
-        SCOPED_TRACE(e.from);
-        const Path edited = support::home() / "改过的选定内容.odt";
-        fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
-        edit_saved(edited, "content.xml", e.from, e.to);
-        writer.open(edited);
-        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(std::string("文档中共有1个签章!") + e.verdict));
-        EXPECT_THAT(log.text(), HasSubstr("对原选定区域中文字内容"));
-        writer.dismiss_report();
-        ASSERT_TRUE(writer.quit());
-    }
+    expect_reports(writer, log, document, edits, "改过的选定内容.odt", "对原选定区域中文字内容");
 }
 
 TEST(WriterSeal, ACellSealSurvivesEditsOutsideItsCellOnly) {
@@ -222,36 +229,16 @@ TEST(WriterSeal, ACellSealSurvivesEditsOutsideItsCellOnly) {
     writer.open(document);
     writer.press_and_settle({"ctrl+End", "Up"});
     writer.call("AddESeal");
-    writer.call("SignESeal", true);
     // 发现签章控件位于单元格内……是否对签章所在单元格内容签章? Then the key asks for its PIN as it signs.
-    writer.dismiss_report();
-    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
-    writer.display.type(pin_dialog, support::kKeyPin);
-    writer.display.press(pin_dialog, "Return");
-    log.wait_for(kSealed);
+    support::seal_with_pin(writer, log, 0, true);
     writer.save(document);
     ASSERT_TRUE(writer.quit());
 
-    const struct {
-        const char* from;
-        const char* to;
-        const char* verdict;
-    } edits[] = {
+    const SavedEdit edits[] = {
         {"第二条", "第三条", "全部验证成功!"},
         {"（盖章）", "（签字）", "全部验证失败!"},
     };
-    size_t reports = 0;
-    for (const auto& e : edits) {
-        SCOPED_TRACE(e.from);
-        const Path edited = support::home() / "改过的单元格.odt";
-        fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
-        edit_saved(edited, "content.xml", e.from, e.to);
-        writer.open(edited);
-        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(std::string("文档中共有1个签章!") + e.verdict));
-        EXPECT_THAT(log.text(), HasSubstr("对印章所在单元格中文字内容"));
-        writer.dismiss_report();
-        ASSERT_TRUE(writer.quit());
-    }
+    expect_reports(writer, log, document, edits, "改过的单元格.odt", "对印章所在单元格中文字内容");
 }
 
 TEST(WriterSeal, ATrackedDeletionBreaksTheSeal) {

@@ -165,7 +165,8 @@ struct SealLog {
 };
 
 /// Seals the newest seal of the open document with the key's PIN, typed into the key's dialog, and waits until the
-/// log says the sealing ended. `sealings` counts the sealings seen so far.
-void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings = 0);
+/// log says the sealing ended. `sealings` counts the sealings seen so far; with `asked_first`, the seal first asks
+/// what to seal (a selection, a cell) and is answered yes.
+void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings = 0, bool asked_first = false);
 
 }  // namespace support
