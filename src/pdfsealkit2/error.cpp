@@ -140,20 +140,28 @@ std::string getErrorText(unsigned code) {
     return "Error ID is:" + std::to_string(static_cast<int>(code));
 }
 
+void writeError(LogTag tag, unsigned code, Where where) {
+    if (is_logged(tag))
+        writeMessage(tag, "\t" + getErrorText(code), where);
+}
+
+void writeErrorValue(LogTag tag, unsigned code, std::string_view name, const LogValue& value, Where where) {
+    if (is_logged(tag))
+        writeValue(tag, "\t" + getErrorText(code), name, value, where);
+}
+
 unsigned failure(unsigned code, Where where) {
-    if (is_logged(LogTag::kError))
-        log_line(LogTag::kError, "\t" + getErrorText(code), where);
+    writeError(LogTag::kError, code, where);
     return code;
 }
 
 unsigned failure(unsigned code, std::string_view name, const LogValue& value, Where where) {
-    if (is_logged(LogTag::kError))
-        log_value(LogTag::kError, "\t" + getErrorText(code), name, value, where);
+    writeErrorValue(LogTag::kError, code, name, value, where);
     return code;
 }
 
 void throwPDFError(unsigned code, Where where) {
-    log_line(LogTag::kFatal, "\t" + getErrorText(code), where);
+    writeError(LogTag::kFatal, code, where);
     throw PDFError{code};
 }
 

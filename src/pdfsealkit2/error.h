@@ -17,6 +17,10 @@ struct PDFError {
 /// In UTF-8.
 std::string getErrorText(unsigned code);
 
+/// A log line that holds the code's text, after a tab, and the offending value if there is one.
+void writeError(LogTag tag, unsigned code, Where where = {});
+void writeErrorValue(LogTag tag, unsigned code, std::string_view name, const LogValue& value, Where where = {});
+
 /// Logs the code's text, with the offending value if there is one, and gives the code back.
 unsigned failure(unsigned code, Where where = {});
 unsigned failure(unsigned code, std::string_view name, const LogValue& value, Where where = {});

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <mutex>
 
@@ -41,9 +40,8 @@ std::string file_name_of(std::string_view path) {
 
 class PDFSigLogObject {
 public:
-    int level = LOG_LEVEL_DEBUG;
-    uint32_t max_bytes = 1U << 30;
-    std::array<int, 4> tallies{};
+    int m_level = LOG_LEVEL_DEBUG;
+    uint32_t m_maxBytes = 1U << 30;
 
     bool is_open() const { return static_cast<bool>(m_file); }
 
@@ -63,7 +61,7 @@ public:
         if (!m_file)
             return;
         m_bytesWritten += write(line);
-        if (m_bytesWritten >= max_bytes)
+        if (m_bytesWritten >= m_maxBytes)
             roll();
     }
 
@@ -71,7 +69,6 @@ public:
         const std::string header = "\t------------------------Vemo PDF签名库C++核心库日志文件\t日志记录结束时间：" +
                                    currentTimeText() + "------------------------\r\n";
         print(header);
-        const auto [signed_total, signed_ok, verified_total, verified_ok] = tallies;
         write("\r\n" + header +
               platform::formatted("[The files has been signed totally]\t%d\r\n"
                                   "[The files has been signed successfully]\t %d\r\n"
@@ -79,8 +76,18 @@ public:
                                   "[The files has been verified totally]\t%d\r\n"
                                   "[The files has been verified successfully]\t%d\r\n"
                                   "[The files has been verified failed]\t%d\r\n",
-                                  signed_total, signed_ok, signed_total - signed_ok, verified_total, verified_ok,
-                                  verified_total - verified_ok));
+                                  m_signedTotal, m_signedOk, m_signedTotal - m_signedOk, m_verifiedTotal, m_verifiedOk,
+                                  m_verifiedTotal - m_verifiedOk));
+    }
+
+    void count(Tally tally) {
+        constexpr int PDFSigLogObject::*kCounters[] = {
+            &PDFSigLogObject::m_signedTotal,
+            &PDFSigLogObject::m_signedOk,
+            &PDFSigLogObject::m_verifiedTotal,
+            &PDFSigLogObject::m_verifiedOk,
+        };
+        ++(this->*kCounters[static_cast<size_t>(tally)]);
     }
 
 private:
@@ -107,7 +114,11 @@ private:
     }
 
     platform::Descriptor m_file;
+    int m_signedOk = 0;
     std::string m_banner;
+    int m_signedTotal = 0;
+    int m_verifiedOk = 0;
+    int m_verifiedTotal = 0;
     uint64_t m_bytesWritten = 0;
     unsigned m_rollCount = 0;
 };
@@ -151,34 +162,34 @@ void write_line(const std::string& line) {
 
 bool is_logged(LogTag tag) {
     LockedLog log;
-    return log && log->is_open() && log->level >= kTags[static_cast<size_t>(tag)].lowest_level;
+    return log && log->is_open() && log->m_level >= kTags[static_cast<size_t>(tag)].lowest_level;
 }
 
-void log_line(LogTag tag, std::string_view message, Where where) {
+void writeMessage(LogTag tag, std::string_view message, Where where) {
     if (!is_logged(tag))
         return;
     write_line(joined("\t", currentTimeText(), " Thread id:", gettid(), "\t[", file_name_of(where.file), ":",
                       where.line, "]", kTags[static_cast<size_t>(tag)].text, "\t", message, "\r\n"));
 }
 
-void log_value(LogTag tag, std::string_view message, std::string_view name, const LogValue& value, Where where) {
+void writeValue(LogTag tag, std::string_view message, std::string_view name, const LogValue& value, Where where) {
     if (is_logged(tag))
-        log_line(tag, std::visit([&](auto shown) { return joined(message, ",", name, "=", shown); }, value), where);
+        writeMessage(tag, std::visit([&](auto shown) { return joined(message, ",", name, "=", shown); }, value), where);
 }
 
 bool refused(std::string_view message, Where where) {
-    log_line(LogTag::kError, message, where);
+    writeMessage(LogTag::kError, message, where);
     return false;
 }
 
 bool refused(std::string_view message, std::string_view name, const LogValue& value, Where where) {
-    log_value(LogTag::kError, message, name, value, where);
+    writeValue(LogTag::kError, message, name, value, where);
     return false;
 }
 
 void count_in_log(Tally tally) {
     if (LockedLog log; log)
-        ++log->tallies[static_cast<size_t>(tally)];
+        log->count(tally);
 }
 
 PDFSigTraceScope::PDFSigTraceScope(std::string_view function, Where where) {
@@ -217,22 +228,22 @@ unsigned PDFSigLogger::openLog(const char* folder, const int& len) {
     return guarded([&] {
         const std::string path = path_from_caller({folder, static_cast<size_t>(len)});
         const unsigned code = LockedLog().created().openLogFile(path);
-        log_value(LogTag::kSuccess, "setLogPath...success", "pLogPath", path);
+        writeValue(LogTag::kSuccess, "setLogPath...success", "pLogPath", path);
         return code;
     });
 }
 
 unsigned PDFSigLogger::setLogLevel(LOG_LEVEL level) {
-    LockedLog().created().level = level;
+    LockedLog().created().m_level = level;
     return kOk;
 }
 
 unsigned PDFSigLogger::setLogMaxBytes(const int& bytes) {
-    LockedLog().created().max_bytes = static_cast<uint32_t>(bytes);
+    LockedLog().created().m_maxBytes = static_cast<uint32_t>(bytes);
     return kOk;
 }
 
 void PDFSigLogger::closeLog() {
-    log_line(LogTag::kSuccess, "Log object was released!");
+    writeMessage(LogTag::kSuccess, "Log object was released!");
     LockedLog().close();
 }

@@ -23,9 +23,9 @@ struct Where {
 using LogValue = std::variant<int64_t, std::string_view>;
 
 bool is_logged(LogTag tag);
-void log_line(LogTag tag, std::string_view message, Where where = {});
+void writeMessage(LogTag tag, std::string_view message, Where where = {});
 /// Writes "message,name=value".
-void log_value(LogTag tag, std::string_view message, std::string_view name, const LogValue& value, Where where = {});
+void writeValue(LogTag tag, std::string_view message, std::string_view name, const LogValue& value, Where where = {});
 
 /// Log an error and give false, for `return refused("why")`.
 bool refused(std::string_view message, Where where = {});

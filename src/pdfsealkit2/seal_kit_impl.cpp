@@ -90,7 +90,7 @@ unsigned CPdfSealKitImpl::generateOutputDoc() {
         refused("A sig engine instance has already existed!");
         return kWriterExists;
     }
-    log_value(LogTag::kInfo, "sig format", "m_sigFmt", m_sigFmt);
+    writeValue(LogTag::kInfo, "sig format", "m_sigFmt", m_sigFmt);
     count_in_log(Tally::kSignedTotal);
 
     return guarded([&] {

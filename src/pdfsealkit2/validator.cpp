@@ -11,7 +11,7 @@ template <typename Work>
 unsigned with_record(CPdfSealKitImpl& validator, int index, Work work) {
     if (!validator.verification())
         return failure(kNotVerified);
-    const std::vector<PDFSigInfo>& records = validator.verification()->records();
+    const std::vector<PDFSigInfo>& records = validator.verification()->getSigInfos();
     if (index < 0 || static_cast<size_t>(index) >= records.size())
         return failure(kBadIndex, "sigIndex", index);
     return work(records[static_cast<size_t>(index)]);
@@ -68,7 +68,7 @@ unsigned PDFValidator::getSigCount(int* count) const {
         return failure(kNotVerified);
     if (!count)
         return failure(kBadArgument);
-    *count = static_cast<int>(m_impl->verification()->records().size());
+    *count = static_cast<int>(m_impl->verification()->getSigInfos().size());
     return kOk;
 }
 

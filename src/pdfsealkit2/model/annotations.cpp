@@ -24,7 +24,7 @@ std::vector<CObjRef> ordinary_annotations(const Document& document, const CPages
     return references;
 }
 
-std::span<const CObj> top_level_fields(const Revision& revision) {
+std::span<const CObj> readFields(const Revision& revision) {
     const CObj& form = revision.resolve(revision.catalog()["AcroForm"]);
     return revision.resolve(form["Fields"]).items;
 }

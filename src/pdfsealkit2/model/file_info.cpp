@@ -55,7 +55,7 @@ bool readXrefEntries(Lexer& lexer, int64_t first, int64_t count, XRefSection& se
     return true;
 }
 
-/// Reads the subsections and the trailer that follow "xref".
+/// Reads the subsections that follow "xref", up to "trailer".
 bool ReadCrt(Lexer& lexer, XRefSection& section) {
     const PDFSigTraceScope trace("CFileInfo::ReadCrt");
     for (Token token = lexer.readPDFToken(); !token.is_word("trailer"); token = lexer.readPDFToken()) {
@@ -64,10 +64,18 @@ bool ReadCrt(Lexer& lexer, XRefSection& section) {
         if (!first || !count || !readXrefEntries(lexer, *first, *count, section))
             return false;
     }
+    return true;
+}
+
+/// Reads the dictionary after "trailer". Throws PDFError 106 when it names a cross-reference stream too.
+bool readTrailer(Lexer& lexer, XRefSection& section) {
     std::optional<CObj> trailer = read_dictionary(lexer);
-    if (trailer)
-        section.trailer = std::move(*trailer);
-    return trailer.has_value();
+    if (!trailer)
+        return false;
+    if (trailer->has("XRefStm"))
+        throwPDFError(kCompressed);
+    section.trailer = std::move(*trailer);
+    return true;
 }
 
 XRefSection read_section(const CInputStream& input, int64_t offset) {
@@ -79,11 +87,9 @@ XRefSection read_section(const CInputStream& input, int64_t offset) {
         throwPDFError(kNoXRefTable);
 
     XRefSection section{.offset = offset};
-    if (!ReadCrt(lexer, section))
+    if (!ReadCrt(lexer, section) || !readTrailer(lexer, section))
         section.is_regular = false;
     section.span = {keyword.span.begin, lexer.position()};
-    if (section.trailer.has("XRefStm"))
-        throwPDFError(kCompressed);
     return section;
 }
 

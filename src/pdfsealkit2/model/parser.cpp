@@ -190,21 +190,30 @@ private:
     bool m_is_too_large = false;
 };
 
-}  // namespace
-
-std::optional<IndirectObject> read_indirect_object(Lexer& lexer) {
-    const Token first = lexer.readPDFToken();
-    const std::optional<int64_t> number = first.as_count();
+/// "12 0 obj": the name of the object that starts here, if one does.
+std::optional<CObjRef> readObjHeader(Lexer& lexer) {
+    const std::optional<int64_t> number = lexer.readPDFToken().as_count();
     if (!number || *number > limits::kObjectNumber)
         return std::nullopt;
     const std::optional<int64_t> generation = lexer.readPDFToken().as_count();
     lexer.skip_space_and_comments();
     if (!generation || *generation > limits::kGeneration || !lexer.skip_text("obj"))
         return std::nullopt;
+    return CObjRef{static_cast<uint32_t>(*number), static_cast<uint32_t>(*generation)};
+}
+
+}  // namespace
+
+std::optional<IndirectObject> read_indirect_object(Lexer& lexer) {
+    lexer.skip_space_and_comments();
+    const int64_t begin = lexer.position();
+    const std::optional<CObjRef> name = readObjHeader(lexer);
+    if (!name)
+        return std::nullopt;
 
     IndirectObject object = Parser(lexer).read_body();
-    object.name = {static_cast<uint32_t>(*number), static_cast<uint32_t>(*generation)};
-    object.span = {first.span.begin, lexer.position()};
+    object.name = *name;
+    object.span = {begin, lexer.position()};
     return object;
 }
 

@@ -1,5 +1,6 @@
 #include "model/pdf_text.h"
 
+#include "log.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -18,6 +19,16 @@ char16_t from_pdf_doc_encoding(uint8_t byte) {
     const bool is_blank = byte == 0 || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
     const bool is_undefined = (byte < 0x18 && !is_blank) || byte == 0x7F || byte == 0xAD;
     return is_undefined ? u'\uFFFD' : byte;
+}
+
+/// Takes the byte-order mark off a text in UTF-16BE. False for a text without one.
+bool stripUTF16BOM(std::string_view& text) {
+    if (text.starts_with("\xFE\xFF")) {
+        text.remove_prefix(2);
+        return true;
+    }
+    writeValue(LogTag::kWarn, "u16s not del bom", "u16s", text);
+    return false;
 }
 
 }  // namespace
@@ -44,15 +55,18 @@ std::string escapePDFString(std::string_view bytes) {
     return body;
 }
 
-std::string text_to_utf16be(std::string_view text_string) {
-    if (text_string.starts_with("\xFE\xFF"))
-        return std::string(text_string.substr(2));
+std::string pdfDocToUTF16BE(std::string_view bytes) {
     std::string utf16;
-    for (const char byte : text_string) {
+    utf16.reserve(2 * bytes.size());
+    for (const char byte : bytes) {
         const char16_t unit = from_pdf_doc_encoding(static_cast<uint8_t>(byte));
         utf16 += {static_cast<char>(unit >> 8), static_cast<char>(unit)};
     }
     return utf16;
+}
+
+std::string text_to_utf16be(std::string_view text_string) {
+    return stripUTF16BOM(text_string) ? std::string(text_string) : pdfDocToUTF16BE(text_string);
 }
 
 std::string getDateString() {

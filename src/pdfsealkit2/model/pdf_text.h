@@ -30,6 +30,9 @@ std::string joined(const Pieces&... pieces) {
 /// The body of a literal string. A line holds at most 100 of the bytes.
 std::string escapePDFString(std::string_view bytes);
 
+/// Each byte as the character that PDFDocEncoding gives it, in UTF-16BE.
+std::string pdfDocToUTF16BE(std::string_view bytes);
+
 /// A text string of a document, which is PDFDocEncoding unless it starts with a byte-order mark, as UTF-16BE
 /// without the mark.
 std::string text_to_utf16be(std::string_view text_string);

@@ -75,18 +75,25 @@ void AppearanceWriter::writeImageObject(CObjRef name, const PDFSigStamp& stamp) 
     const std::optional<CObjRef> mask = stamp.soft_mask.empty() ? std::nullopt : std::optional(m_update.new_object());
 
     m_update.write_stream(name,
-                          joined("<</BitsPerComponent 8/ColorSpace[/Indexed/DeviceRGB ", stamp.nPalette - 1, palette,
+                          joined("<</BitsPerComponent 8/ColorSpace[/Indexed/DeviceRGB ", stamp.m_nPalette - 1, palette,
                                  "]/Filter/FlateDecode/Height ", stamp.height, "/Subtype/Image/Type/XObject/Width ",
                                  stamp.width, mask ? joined("/SMask", *mask) : ""),
                           stamp.pixels);
-    m_update.write_stream(palette, "<</Filter/FlateDecode", stamp.palette);
-    if (mask) {
-        m_update.write_stream(*mask,
-                              joined("<</BitsPerComponent 8/ColorSpace/DeviceGray/Filter/FlateDecode"
-                                     "/Subtype/Image/Type/XObject/Height ",
-                                     stamp.height, "/Width ", stamp.width),
-                              stamp.soft_mask);
-    }
+    writeColorSpace(palette, stamp);
+    if (mask)
+        writeSoftMask(*mask, stamp);
+}
+
+void AppearanceWriter::writeColorSpace(CObjRef name, const PDFSigStamp& stamp) {
+    m_update.write_stream(name, "<</Filter/FlateDecode", stamp.palette);
+}
+
+void AppearanceWriter::writeSoftMask(CObjRef name, const PDFSigStamp& stamp) {
+    m_update.write_stream(name,
+                          joined("<</BitsPerComponent 8/ColorSpace/DeviceGray/Filter/FlateDecode"
+                                 "/Subtype/Image/Type/XObject/Height ",
+                                 stamp.height, "/Width ", stamp.width),
+                          stamp.soft_mask);
 }
 
 }  // namespace pdfseal

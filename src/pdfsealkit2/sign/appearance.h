@@ -23,6 +23,10 @@ private:
     void writeFRMObject(CObjRef name, CObjRef layer, CObjRef image);
     void writeDSInvalidLayer(CObjRef name);
     void writeImageObject(CObjRef name, const PDFSigStamp& stamp);
+    /// The palette, which the image names as the lookup of its indexed colour space.
+    void writeColorSpace(CObjRef name, const PDFSigStamp& stamp);
+    /// The transparency of each pixel, as a grey image of the same size.
+    void writeSoftMask(CObjRef name, const PDFSigStamp& stamp);
 
     IncrementalUpdate& m_update;
     std::string m_opacity;

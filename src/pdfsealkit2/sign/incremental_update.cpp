@@ -49,9 +49,13 @@ bool IncrementalUpdate::is_shared(const IndirectObject& object) const {
 }
 
 void IncrementalUpdate::begin_object(CObjRef name) {
+    addXRefEntry(name);
+    append(name.number, " ", name.generation, " obj\r\n");
+}
+
+void IncrementalUpdate::addXRefEntry(CObjRef name) {
     if (!m_written.try_emplace(name.number, Written{name.generation, position()}).second)
         give_up("one object has two roles in the document");
-    append(name.number, " ", name.generation, " obj\r\n");
 }
 
 void IncrementalUpdate::write_stream(CObjRef name, std::string_view dictionary, std::string_view data) {
@@ -119,14 +123,17 @@ void IncrementalUpdate::writeXRef() {
 
 void IncrementalUpdate::write_table() {
     append("xref\r\n0 1\r\n0000000000 65535 f\r\n");
-    for (auto next = m_written.begin(); next != m_written.end();) {
-        const uint32_t first = next->first;
-        uint32_t count = 0;
-        std::string lines;
-        for (; next != m_written.end() && next->first == first + count; ++next, ++count)
-            lines += platform::formatted("%010ld %05u n\r\n", next->second.offset, next->second.generation);
-        append(first, " ", count, "\r\n", lines);
-    }
+    for (auto next = m_written.cbegin(); next != m_written.cend();)
+        writeXRefSubsection(next);
+}
+
+void IncrementalUpdate::writeXRefSubsection(std::map<uint32_t, Written>::const_iterator& next) {
+    const uint32_t first = next->first;
+    uint32_t count = 0;
+    std::string lines;
+    for (; next != m_written.end() && next->first == first + count; ++next, ++count)
+        lines += platform::formatted("%010ld %05u n\r\n", next->second.offset, next->second.generation);
+    append(first, " ", count, "\r\n", lines);
 }
 
 void IncrementalUpdate::write_trailer() {

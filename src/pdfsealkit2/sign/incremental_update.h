@@ -70,9 +70,13 @@ private:
         int64_t offset;
     };
 
+    /// Notes where the object starts. Each number may be written once.
+    void addXRefEntry(CObjRef name);
     std::string edited(Span span, std::vector<Edit> edits) const;
     void encrypt_strings_anew(const CObj& value, CObjRef owner, std::vector<Edit>& edits) const;
     void write_table();
+    /// Lists the objects from `next` on whose numbers follow one another, and leaves `next` after them.
+    void writeXRefSubsection(std::map<uint32_t, Written>::const_iterator& next);
     void write_trailer();
 
     const Document& m_source;

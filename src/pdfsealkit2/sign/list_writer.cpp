@@ -1,6 +1,17 @@
 #include "sign/list_writer.h"
 
 namespace pdfseal {
+namespace {
+
+/// Rewrites the page with its /Annots naming the array that is now an object of its own.
+void replaceAnnotsEntry(IncrementalUpdate& update, const CPages& page, CObjRef annots) {
+    const CObj& dictionary = page.object->value;
+    std::vector<Edit> edits = cut_entries(dictionary, "Annots");
+    edits.push_back(insert_at_start(dictionary, joined("/Annots", annots)));
+    update.rewrite(*page.object, std::move(edits));
+}
+
+}  // namespace
 
 ListWriter::ListWriter(IncrementalUpdate& update, const Revision& source, const CObj& entry)
     : m_update(update), m_array(source.resolve(entry)) {
@@ -19,13 +30,9 @@ void ListWriter::write(std::string_view new_entries) const {
 }
 
 ListWriter open_annots(IncrementalUpdate& update, const Revision& source, const CPages& page) {
-    const CObj& dictionary = page.object->value;
-    const ListWriter annots(update, source, dictionary["Annots"]);
-    if (annots.is_moved()) {
-        std::vector<Edit> edits = cut_entries(dictionary, "Annots");
-        edits.push_back(insert_at_start(dictionary, joined("/Annots", annots.name())));
-        update.rewrite(*page.object, std::move(edits));
-    }
+    const ListWriter annots(update, source, page.object->value["Annots"]);
+    if (annots.is_moved())
+        replaceAnnotsEntry(update, page, annots.name());
     return annots;
 }
 

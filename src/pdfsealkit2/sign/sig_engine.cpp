@@ -48,20 +48,20 @@ PDFSigEngine::PDFSigEngine(const Document& source, SigSettings settings)
 void PDFSigEngine::generateOutputDoc() {
     write_objects();
     m_update.writeXRef();
-    log_line(LogTag::kSuccess, "writeXRef");
+    writeMessage(LogTag::kSuccess, "writeXRef");
     writeRealByteRange();
-    log_line(LogTag::kSuccess, "writeRealByteRange");
+    writeMessage(LogTag::kSuccess, "writeRealByteRange");
     require_unchanged_source();
 }
 
 void PDFSigEngine::write_room(size_t size) {
-    m_room.begin = m_update.position();
+    m_sigRange1 = m_update.position();
     m_update.append("<", std::string(2 * size, '0'), ">");
-    m_room.end = m_update.position();
+    m_sigRange2 = m_update.position();
 }
 
 void PDFSigEngine::write_range() {
-    m_update.append("[0 ", m_room.begin, " ", m_room.end, " ");
+    m_update.append("[0 ", m_sigRange1, " ", m_sigRange2, " ");
     m_range_placeholder = m_update.position();
     m_update.append(kRangePlaceholder, "]");
 }
@@ -79,7 +79,7 @@ size_t PDFSigEngine::pkcs7_room(bool has_event_certificate, size_t extra) const 
     else if (has_event_certificate)
         size += m_settings.stamp->gif_size * 4 / 3;  // the certificate will hold the picture in Base64
     size += extra;
-    log_value(LogTag::kInfo, "Reserved space bytes for p7 signature is ", "reservedSpace", static_cast<int64_t>(size));
+    writeValue(LogTag::kInfo, "Reserved space bytes for p7 signature is ", "reservedSpace", static_cast<int64_t>(size));
     return std::min(size, kLargestRoom);
 }
 
@@ -115,8 +115,8 @@ void PDFSigEngine::require_unchanged_source() const {
 
 std::pair<std::string_view, std::string_view> PDFSigEngine::signed_parts_of_update() const {
     const int64_t start = m_source.input().size();
-    return {m_update.text().substr(0, static_cast<size_t>(m_room.begin - start)),
-            m_update.text().substr(static_cast<size_t>(m_room.end - start))};
+    return {m_update.text().substr(0, static_cast<size_t>(m_sigRange1 - start)),
+            m_update.text().substr(static_cast<size_t>(m_sigRange2 - start))};
 }
 
 void PDFSigEngine::getDocContent(char* into) const {
@@ -137,7 +137,7 @@ Bytes PDFSigEngine::computeDocHash() const {
 }
 
 unsigned PDFSigEngine::addSignature(std::string_view value) {
-    const auto room = static_cast<size_t>(m_room.size() - 2);
+    const auto room = static_cast<size_t>(m_sigRange2 - m_sigRange1 - 2);
     std::string digits = to_hex(stored_form(value));
     if (digits.size() > room) {
         refused("sig value length", "m_sigValue.length ()", static_cast<int64_t>(digits.size()));
@@ -145,7 +145,7 @@ unsigned PDFSigEngine::addSignature(std::string_view value) {
         return kBadSigRange;
     }
     digits.resize(room, '0');
-    m_update.overwrite(m_room.begin + 1, digits);
+    m_update.overwrite(m_sigRange1 + 1, digits);
     return kOk;
 }
 

@@ -15,8 +15,8 @@ public:
     /// Runs once, and before everything else.
     void generateOutputDoc();
 
-    SignedRanges ranges() const { return {{0, m_room.begin}, {m_room.end, m_update.position()}}; }
-    int64_t content_size() const { return m_update.position() - m_room.size(); }
+    SignedRanges ranges() const { return {{0, m_sigRange1}, {m_sigRange2, m_update.position()}}; }
+    int64_t content_size() const { return m_update.position() - m_sigRange2 + m_sigRange1; }
     void getDocContent(char* into) const;
     Bytes computeDocHash() const;
 
@@ -66,8 +66,9 @@ private:
     SigSettings m_settings;
     size_t m_sigPage;
     IncrementalUpdate m_update;
-    /// From "<" to just after ">".
-    Span m_room;
+    /// Where the room for the value starts, at its "<", and ends, just after its ">".
+    int64_t m_sigRange1 = 0;
+    int64_t m_sigRange2 = 0;
     int64_t m_range_placeholder = 0;
 };
 

@@ -31,13 +31,13 @@ void PDFSigStdEngine::write_objects() {
 
     const CObjRef widget = writeCatalog();
     writeWidget(widget);
-    log_line(LogTag::kSuccess, "writeCatalog");
+    writeMessage(LogTag::kSuccess, "writeCatalog");
 
     const std::vector<PlacedImage> images = place_images();
     writeAnnots(widget, images);
     for (const PlacedImage& image : images)
         writeImageAnnot(image);
-    log_line(LogTag::kSuccess, "writePageObject");
+    writeMessage(LogTag::kSuccess, "writePageObject");
 }
 
 std::string PDFSigStdEngine::stored_form(std::string_view value) const {
@@ -106,13 +106,13 @@ std::string PDFSigStdEngine::getWidgetName() const {
     const Revision current = source().current();
     std::set<const CObj*> fields;
     std::set<std::string> taken;
-    for (const CObj& entry : top_level_fields(current)) {
+    for (const CObj& entry : readFields(current)) {
         if (const CObj& field = current.resolve(entry); fields.insert(&field).second)
             taken.insert(field_name(field));
     }
 
     std::string name(kPrefix);
-    for (int counter = 1; taken.contains(text_to_utf16be(name)); ++counter)
+    for (int counter = 1; taken.contains(pdfDocToUTF16BE(name)); ++counter)
         name = joined(kPrefix, counter);
     return name;
 }
@@ -147,7 +147,7 @@ void PDFSigStdEngine::writeSigDict(CObjRef name) {
         update().append("/Cert(", escapePDFString(sig.certificate), ")");
     update().append("/Type/Sig>>");
     update().end_object();
-    log_line(LogTag::kSuccess, "write dummy sig dictionary successfully");
+    writeMessage(LogTag::kSuccess, "write dummy sig dictionary successfully");
 }
 
 std::vector<PDFSigStdEngine::PlacedImage> PDFSigStdEngine::place_images() {

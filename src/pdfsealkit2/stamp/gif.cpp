@@ -189,15 +189,15 @@ std::optional<PDFGIF> PDFGIF::Parse(std::string_view content) {
             break;
         }
     }
-    if (reader.overran() || gif.width == 0 || gif.height == 0)
+    if (reader.overran() || gif.m_CurWidth == 0 || gif.m_CurHeight == 0)
         return std::nullopt;
     return gif;
 }
 
 void PDFGIF::read_image(Reader& reader, int screen_bits, std::string_view screen_palette) {
     reader.take(4);  // its place on the screen
-    width = reader.word();
-    height = reader.word();
+    m_CurWidth = reader.word();
+    m_CurHeight = reader.word();
     const int flags = reader.byte();
     const bool has_own_palette = flags & kHasPaletteFlag;
     m_is_interlaced = flags & kInterlacedFlag;
@@ -208,15 +208,26 @@ void PDFGIF::read_image(Reader& reader, int screen_bits, std::string_view screen
     m_codes = reader.sub_blocks();
 }
 
+size_t PDFGIF::GetWidth() const {
+    writeValue(LogTag::kInfo, "image width =", "m_CurWidth", static_cast<int64_t>(m_CurWidth));
+    return m_CurWidth;
+}
+
+size_t PDFGIF::GetHeight() const {
+    writeValue(LogTag::kInfo, "image Height =", "m_CurHeight", static_cast<int64_t>(m_CurHeight));
+    return m_CurHeight;
+}
+
 std::optional<std::string> PDFGIF::GetImage() const {
     const PDFSigTraceScope trace("PDFGIF::GetImage");
-    if (width > m_screen_width || height > m_screen_height || m_minimum_code_size < 2 || m_minimum_code_size > 8)
+    if (m_CurWidth > m_screen_width || m_CurHeight > m_screen_height || m_minimum_code_size < 2 ||
+        m_minimum_code_size > 8)
         return std::nullopt;
-    std::optional<std::string> pixels = GetCodeDataOnBits(m_codes, m_minimum_code_size, width * height);
+    std::optional<std::string> pixels = GetCodeDataOnBits(m_codes, m_minimum_code_size, m_CurWidth * m_CurHeight);
     if (!pixels)
         refused("GetCodeDataOnBits failed");
     else if (m_is_interlaced)
-        pixels = Deinterlace(*pixels, width, height);
+        pixels = Deinterlace(*pixels, m_CurWidth, m_CurHeight);
     return pixels;
 }
 

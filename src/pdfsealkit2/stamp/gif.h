@@ -16,8 +16,10 @@ public:
     /// Nothing when the data is faulty or too short, or the image is larger than the screen.
     std::optional<std::string> GetImage() const;
 
-    size_t width = 0;
-    size_t height = 0;
+    /// The size of the image, which is logged.
+    size_t GetWidth() const;
+    size_t GetHeight() const;
+
     int bits_per_pixel = 0;
     /// Red, green and blue for each of the 2 ^ bits_per_pixel indices.
     std::string palette;
@@ -29,6 +31,8 @@ private:
 
     void read_image(Reader& reader, int screen_bits, std::string_view screen_palette);
 
+    size_t m_CurWidth = 0;
+    size_t m_CurHeight = 0;
     size_t m_screen_width = 0;
     size_t m_screen_height = 0;
     bool m_is_interlaced = false;

@@ -31,12 +31,12 @@ PDFGIF usable_gif(std::string_view content) {
     std::optional<PDFGIF> gif = PDFGIF::Parse(content);
     if (!gif)
         throwPDFError(kBadStamp);
-    log_value(LogTag::kInfo, "Bits per pixel", "bpp", gif->bits_per_pixel);
+    writeValue(LogTag::kInfo, "Bits per pixel", "bpp", gif->bits_per_pixel);
     if (gif->bits_per_pixel < kFewestBitsPerPixel) {
         refused("sig image bpp = ", "bpp", gif->bits_per_pixel);
         throwPDFError(kBadStampDepth);
     }
-    if (gif->width * gif->height > limits::kStampPixels)
+    if (gif->GetWidth() * gif->GetHeight() > limits::kStampPixels)
         throwPDFError(kStampTooLarge);
     return std::move(*gif);
 }
@@ -47,13 +47,13 @@ PDFSigStamp getImageData(const PDFGIF& gif) {
     if (!pixels)
         throwPDFError(kPixelOutsideImage);
 
-    PDFSigStamp stamp{.width = gif.width,
-                      .height = gif.height,
-                      .nPalette = gif.palette.size() / 3,
+    PDFSigStamp stamp{.width = gif.GetWidth(),
+                      .height = gif.GetHeight(),
+                      .m_nPalette = gif.palette.size() / 3,
                       .pixels = zipstream(*pixels),
                       .palette = zipstream(gif.palette)};
     if (gif.transparent_index < 0) {
-        log_value(LogTag::kWarn, "Wrong transindex", "transIndex", gif.transparent_index);
+        writeValue(LogTag::kWarn, "Wrong transindex", "transIndex", gif.transparent_index);
         return stamp;
     }
     for (char& pixel : *pixels)

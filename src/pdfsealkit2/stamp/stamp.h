@@ -17,7 +17,7 @@ struct PDFSigStamp {
     size_t gif_size = 0;
     size_t width = 0;
     size_t height = 0;
-    size_t nPalette = 0;
+    size_t m_nPalette = 0;
 
     // Deflated. The mask is empty when no colour is transparent.
     std::string pixels;

@@ -47,7 +47,7 @@ std::vector<PDFSigInfo> CPDFSigStdVerify::verify() {
     const Revision current = document().current();
     std::vector<PDFSigInfo> records;
     std::unordered_set<const IndirectObject*> seen;
-    for (const CObj& entry : top_level_fields(current)) {
+    for (const CObj& entry : readFields(current)) {
         const IndirectObject* field = current.target_of(entry);
         if (!field || !is_absent_or(field->value["FT"], "Sig") || !is_absent_or(field->value["Subtype"], "Widget"))
             continue;

@@ -23,7 +23,7 @@ public:
     }
 
     bool judge() {
-        if (!check_trailer() || !check_numbers() || !check_catalog())
+        if (!check_trailer() || !check_numbers() || !checkCatalogUpdate())
             return false;
         excuse_information();
         excuse_unreachable_additions();
@@ -90,7 +90,7 @@ private:
         return true;
     }
 
-    bool check_catalog() {
+    bool checkCatalogUpdate() {
         const CObj& root = m_after.trailer_value("Root");
         const CObj& before = m_before.catalog();
         const CObj& after = m_after.catalog();
@@ -267,7 +267,7 @@ private:
         }
         if (names.empty())
             return true;
-        for (const CObj& entry : top_level_fields(m_before)) {
+        for (const CObj& entry : readFields(m_before)) {
             const std::string name = field_name(m_before.resolve(entry));
             m_update.document.note_bytes_parsed(static_cast<int64_t>(name.size()) / 2);
             if (!name.empty() && names.contains(name))

@@ -106,7 +106,7 @@ bool CPDFSigVemoVerify::doVerifyHash(const SignedRanges& hash_range, ByteView st
     const std::optional<Bytes> stored =
         crypto::decrypt_with_leading_iv(crypto::Cipher::kAes, key->view().first(kKeySize), stored_digest);
     if (!stored) {
-        log_line(LogTag::kWarn, "The data of hash range changed!");
+        writeMessage(LogTag::kWarn, "The data of hash range changed!");
         return false;
     }
     return stored == digester().hashRangeStream(hash_range);

@@ -34,9 +34,9 @@ std::vector<PDFSigInfo> VendorVerifier::verify() {
                 continue;
             const CObj& annotation = object->value;
             if (annotation["VEMOVer"].number != static_cast<double>(version())) {
-                log_value(LogTag::kWarn, "The sig version is not equal to current handler", "an.m_obj.ObjNo",
-                          object->name.number);
-                log_value(LogTag::kWarn, "The sig version:", "(int)an.getSigVer()", annotation["VEMOVer"].as_int());
+                writeValue(LogTag::kWarn, "The sig version is not equal to current handler", "an.m_obj.ObjNo",
+                           object->name.number);
+                writeValue(LogTag::kWarn, "The sig version:", "(int)an.getSigVer()", annotation["VEMOVer"].as_int());
                 continue;
             }
             PDFSigInfo record = new_record(version(), *object);

@@ -31,7 +31,7 @@ bool Verification::verifySigUpdate(const PDFSigInfo& record) {
         return refused("The hash range or file length wrong", "lastEOF", lastEOF);
 
     if (lastEOF == input.size()) {
-        log_line(LogTag::kInfo, "The sig is the last sig in the doc!");
+        writeMessage(LogTag::kInfo, "The sig is the last sig in the doc!");
     } else {
         if (!m_history)
             m_history.emplace(m_document, m_records);

@@ -11,7 +11,7 @@ class Verification {
 public:
     Verification(const Document& document, SIG_FMT formats);
 
-    const std::vector<PDFSigInfo>& records() const { return m_records; }
+    const std::vector<PDFSigInfo>& getSigInfos() const { return m_records; }
 
     /// Whether only permitted changes follow the signature.
     bool verifySigUpdate(const PDFSigInfo& record);
