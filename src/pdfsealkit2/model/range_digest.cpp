@@ -9,13 +9,19 @@ namespace {
 
 constexpr int64_t kBlockSize = 64 * 1024;
 
+/// SM3 that has taken in the signer's identity digest, made with these bytes where SM2 has the public key.
+crypto::Digest initWithPublicKey(std::string_view key) {
+    crypto::Digest digest(crypto::Hash::kSm3);
+    digest.update(crypto::sm2::identity_digest(key));
+    return digest;
+}
+
 }  // namespace
 
 crypto::Digest start_digest(DIG_ALG algorithm, std::string_view certificate) {
-    crypto::Digest digest(algorithm == DIG_ALG_SM3 ? crypto::Hash::kSm3 : crypto::Hash::kSha1);
     if (algorithm == DIG_ALG_SM3 && !certificate.empty())
-        digest.update(crypto::sm2::identity_digest(certificate.substr(1)));
-    return digest;
+        return initWithPublicKey(certificate.substr(1));
+    return crypto::Digest(algorithm == DIG_ALG_SM3 ? crypto::Hash::kSm3 : crypto::Hash::kSha1);
 }
 
 std::optional<Bytes> RangeDigester::hashRangeStream(const SignedRanges& ranges, DIG_ALG algorithm,
