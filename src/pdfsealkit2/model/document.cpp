@@ -192,11 +192,17 @@ void Document::parsePageTree() {
         throwPDFError(kBadPageTree);
 }
 
-void Document::add_page(const IndirectObject& page, int rotation) {
+std::span<const CObj> Document::readAnnots(const IndirectObject& page) const {
     const CObj& entry = page.value["Annots"];
-    const std::vector<CObj>& annots = current().resolve(entry).items;
+    if (!(entry.is_null() || entry.is_reference() || entry.is_array()))
+        throwPDFError(kDamaged);
+    return current().resolve(entry).items;
+}
+
+void Document::add_page(const IndirectObject& page, int rotation) {
+    const std::span<const CObj> annots = readAnnots(page);
     m_annotCount += annots.size();
-    if (!(entry.is_null() || entry.is_reference() || entry.is_array()) || m_annotCount > limits::kAnnotations)
+    if (m_annotCount > limits::kAnnotations)
         throwPDFError(kDamaged);
 
     const auto index = static_cast<int>(m_Pages.size());

@@ -79,6 +79,8 @@ private:
     void read_id();
     void open_encryption(SIG_FMT formats, std::string_view password);
     void parsePageTree();
+    /// The entries of the page's /Annots, which is an array or leads to one. Throws PDFError 105 for anything else.
+    std::span<const CObj> readAnnots(const IndirectObject& page) const;
     void add_page(const IndirectObject& page, int rotation);
 
     std::unique_ptr<CInputStream> m_input;

@@ -94,12 +94,18 @@ private:
         const CObj& root = m_after.trailer_value("Root");
         const CObj& before = m_before.catalog();
         const CObj& after = m_after.catalog();
-        const bool is_kept = m_update.signature ? same_except(before, after, {"Metadata", "AcroForm", "Version"})
-                                                : same_except(before, after, {"Metadata"});
-        if (!is_kept || !is_plain_dictionary(m_after.target_of(root)) || !check_metadata(before, after))
+        if (!compareCatalogRefs(before, after) || !is_plain_dictionary(m_after.target_of(root)) ||
+            !check_metadata(before, after))
             return refused("Find catalog update after the sig!");
         excuse(root.reference.number);
         return true;
+    }
+
+    /// The catalog keeps every entry as it was signed, the page tree among them. Only an update that a signature
+    /// ends may also add or grow the form, or raise the version.
+    bool compareCatalogRefs(const CObj& before, const CObj& after) const {
+        return m_update.signature ? same_except(before, after, {"Metadata", "AcroForm", "Version"})
+                                  : same_except(before, after, {"Metadata"});
     }
 
     bool check_metadata(const CObj& old_catalog, const CObj& new_catalog) {

@@ -10,6 +10,15 @@ namespace {
 
 constexpr char kValueBlockMark = '\t';
 
+/// Left, bottom, right and top. The rectangle is left as it is unless the value is an array of four.
+void readPDFRect(const Revision& revision, const CObj& value, PDFRect& rect) {
+    const std::vector<CObj>& corners = revision.resolve(value).items;
+    if (corners.size() != 4)
+        return;
+    const auto corner = [&](size_t index) { return static_cast<float>(revision.resolve(corners[index]).number); };
+    rect = {corner(0), corner(1), corner(2), corner(3)};
+}
+
 }  // namespace
 
 std::string value_block(char first_byte, std::string_view digest, std::string_view certificate,
@@ -28,11 +37,7 @@ PDFSigInfo CPDFSigVerify::new_record(SIG_FMT format, const IndirectObject& objec
                       .sig_attr = dictionary["SigAttr"].as_int(),
                       .page = dictionary["SigPage"].as_int(-1),
                       .object = &object};
-    const Revision current = m_document.current();
-    if (const std::vector<CObj>& corners = current.resolve(dictionary["Rect"]).items; corners.size() == 4) {
-        const auto corner = [&](size_t index) { return static_cast<float>(current.resolve(corners[index]).number); };
-        record.rect = {corner(0), corner(1), corner(2), corner(3)};
-    }
+    readPDFRect(m_document.current(), dictionary["Rect"], record.rect);
     return record;
 }
 
