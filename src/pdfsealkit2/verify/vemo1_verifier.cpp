@@ -58,6 +58,21 @@ std::optional<SignatureText> split_signature_text(std::string_view text) {
     return SignatureText{segments[0], segments[2], segments[3], text};
 }
 
+/// The two parts that /SubRange gives by offset and length, and the stored digest after them. Without /SubRange both
+/// stay empty; false when it is too short.
+bool readSubRange(const CObj& annotation, SignedRanges& hash_range, Bytes& stored_digest) {
+    const std::vector<CObj>& numbers = annotation["SubRange"].items;
+    if (!annotation.has("SubRange"))
+        return true;
+    if (numbers.size() < kShortestSubRange)
+        return false;
+    const auto number = [&](size_t index) { return int64_t{numbers[index].as_int()}; };
+    hash_range = {{number(0), number(0) + number(1)}, {number(2), number(2) + number(3)}};
+    for (const CObj& byte : std::span(numbers).subspan(kRangeNumbers))
+        stored_digest.push_back(static_cast<uint8_t>(as_word(byte)));
+    return true;
+}
+
 std::optional<std::string> convertTimeToLocal(std::string_view text) {
     int64_t seconds = 0;
     std::from_chars(text.data(), text.data() + text.size(), seconds);
@@ -71,18 +86,10 @@ std::optional<std::string> convertTimeToLocal(std::string_view text) {
 }  // namespace
 
 bool CPDFSigVemoVerify::verifyAnnot(const CObj& annotation, int page_index, PDFSigInfo& record) {
-    const std::vector<CObj>& numbers = annotation["SubRange"].items;
-    if (annotation.has("SubRange") && numbers.size() < kShortestSubRange)
-        return refused("hash range error", "an.m_obj.ObjNo", record.object->name.number);
-
     SignedRanges hash_range;
     Bytes stored_digest;
-    if (!numbers.empty()) {
-        const auto number = [&](size_t index) { return int64_t{numbers[index].as_int()}; };
-        hash_range = {{number(0), number(0) + number(1)}, {number(2), number(2) + number(3)}};
-        for (const CObj& byte : std::span(numbers).subspan(kRangeNumbers))
-            stored_digest.push_back(static_cast<uint8_t>(as_word(byte)));
-    }
+    if (!readSubRange(annotation, hash_range, stored_digest))
+        return refused("hash range error", "an.m_obj.ObjNo", record.object->name.number);
     // Anyone who has the shared key can make this digest, so it decides nothing.
     if (!doVerifyHash(hash_range, stored_digest))
         refused("Sig1.0:doVerifyHash failed!");
