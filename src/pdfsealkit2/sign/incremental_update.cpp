@@ -59,8 +59,12 @@ void IncrementalUpdate::addXRefEntry(CObjRef name) {
 }
 
 void IncrementalUpdate::write_stream(CObjRef name, std::string_view dictionary, std::string_view data) {
-    const std::string stored = m_source.security() ? m_source.security()->crypt_stream(name, data) : std::string(data);
+    const std::string stored = encryptForObject(data, name);
     write_object(name, dictionary, "/Length ", stored.size(), ">>stream\r\n", stored, "\r\nendstream");
+}
+
+std::string IncrementalUpdate::encryptForObject(std::string_view data, CObjRef owner) const {
+    return m_source.security() ? m_source.security()->crypt_stream(owner, data) : std::string(data);
 }
 
 void IncrementalUpdate::rewrite(const IndirectObject& object, std::vector<Edit> edits) {

@@ -70,6 +70,8 @@ private:
         int64_t offset;
     };
 
+    /// The data of a stream as the source's encryption stores it in that object.
+    std::string encryptForObject(std::string_view data, CObjRef owner) const;
     /// Notes where the object starts. Each number may be written once.
     void addXRefEntry(CObjRef name);
     std::string edited(Span span, std::vector<Edit> edits) const;
