@@ -43,6 +43,7 @@ PDFGIF usable_gif(std::string_view content) {
 
 PDFSigStamp getImageData(const PDFGIF& gif) {
     const PDFSigTraceScope trace("PDFSigStamp::getImageData");
+    writeMessage(LogTag::kInfo, "Begin to get image data");
     std::optional<std::string> pixels = gif.GetImage();
     if (!pixels)
         throwPDFError(kPixelOutsideImage);
@@ -52,6 +53,7 @@ PDFSigStamp getImageData(const PDFGIF& gif) {
                       .m_nPalette = gif.palette.size() / 3,
                       .pixels = zipstream(*pixels),
                       .palette = zipstream(gif.palette)};
+    writeValue(LogTag::kInfo, "Palette size", "m_nPalette", static_cast<int64_t>(stamp.m_nPalette));
     if (gif.transparent_index < 0) {
         writeValue(LogTag::kWarn, "Wrong transindex", "transIndex", gif.transparent_index);
         return stamp;
@@ -66,6 +68,10 @@ PDFSigStamp getImageData(const PDFGIF& gif) {
 
 std::shared_ptr<const PDFSigStamp> PDFSigStamp::loadImage(std::string_view input) {
     const PDFSigTraceScope trace("PDFSigStamp::loadImage");
+    if (input.empty()) {
+        refused("Input gif name or content is empty");
+        return nullptr;
+    }
     if (input.size() < kShortestInput) {
         refused("Input gif name or content is invalid", "m_gifName", input);
         return nullptr;
