@@ -38,7 +38,7 @@ uint8_t retry_byte(uint32_t count) {
 
 bool create_pin_key(Device& device, uint8_t reference, uint8_t rights, const std::string& pin, uint32_t retries) {
     const SecretBytes form = pins::form(pin);
-    return send_with_mac(device, torvex::add_key(reference, rights, retry_byte(retries), form.view())).ok();
+    return send_with_mac(device, torvex::AddKey(reference, rights, retry_byte(retries), form.view())).ok();
 }
 
 /// 0x9000 OK; 0x63Cx a wrong PIN with x tries left; anything else a locked PIN.
@@ -67,7 +67,7 @@ uint32_t present_pin(Device& device, uint8_t reference, ByteView form) {
     const Bytes proof = pins::proof(device, form);
     if (proof.empty())
         return kNoAnswer;
-    return send(device, reference == torvex::kUserPinReference ? torvex::verify_pin(proof) : torvex::unblock_pin(proof))
+    return send(device, reference == torvex::kUserPinReference ? torvex::VerifyPin(proof) : torvex::UnblockPin(proof))
         .status;
 }
 
@@ -90,7 +90,7 @@ uint32_t SKF_CreateApplication(DEVHANDLE hDev, const char* szAppName, const char
             require(!call.gm().app_id(name), SAR_APPLICATION_EXISTS);
             const auto [capacity, used] = file_number(call.device());
             require(capacity >= used + 2, SAR_REACH_MAX_CONTAINER_COUNT);
-            const uint8_t rights = torvex::rights_to_token(dwCreateFileRights);
+            const uint8_t rights = torvex::rightsToToken(dwCreateFileRights);
             require(rights != 0xFF, SAR_INVALIDPARAMERR);
 
             Device& device = call.device();
@@ -100,7 +100,7 @@ uint32_t SKF_CreateApplication(DEVHANDLE hDev, const char* szAppName, const char
             std::optional<uint16_t> id;
             for (uint16_t candidate = 0x0100; candidate <= 0x010E && !id; ++candidate)
                 if (!call.gm().knows_app_id(candidate) &&
-                    send_with_mac(device, torvex::create_df(candidate, rights, padded, messaging_key().view())).ok())
+                    send_with_mac(device, torvex::CreateDF(candidate, rights, padded, messaging_key().view())).ok())
                     id = candidate;
             require(id.has_value(), SAR_OBJERR);
             call.gm().add_app(*id, name);
@@ -164,7 +164,7 @@ uint32_t delete_application(DEVHANDLE device, const std::string& name) {
                         const DeviceCall call(device);
                         select_file(call.device(), torvex::kMasterFile);
                         const auto id = call.gm().app_id(name);
-                        if (!id || !send_with_mac(call.device(), torvex::remove(0x0100, *id)).ok())
+                        if (!id || !send_with_mac(call.device(), torvex::Delete(0x0100, *id)).ok())
                             return SAR_APPLICATION_NOT_EXISTS;
                         call.gm().remove_app(*id);
                         forget_deleted_application(call.device().name(), *id);
@@ -236,33 +236,33 @@ uint32_t SKF_VerifyPIN(HAPPLICATION hApplication, uint32_t ulPINType, const char
 
 uint32_t SKF_ChangePIN(HAPPLICATION hApplication, uint32_t ulPINType, const char* szOldPin, const char* szNewPin,
                        uint32_t* pulRetryCount) {
-    return exported(
-        text("_SKF_ChangePIN(0x%zx，0x%x, %zu, %zu, 0x%zx)", address(hApplication), ulPINType,
-             caller_text(szOldPin, 256).size(), caller_text(szNewPin, 256).size(), address(pulRetryCount)),
-        SAR_OBJERR, [&](const Trace& scope) {
-            require_arguments({szOldPin, szNewPin});
-            const std::string old_pin = pin_text(szOldPin);
-            const std::string new_pin = pin_text(szNewPin);
-            require_arguments({hApplication});
-            const AppCall call(hApplication);
-            require(ulPINType == ADMIN_TYPE || ulPINType == USER_TYPE, SAR_INVALIDPARAMERR);
-            const uint8_t reference = ulPINType == USER_TYPE ? torvex::kUserPinReference : torvex::kAdminPinReference;
-            call.app().reselect();
-            const SecretBytes old_form = pins::form(old_pin), new_form = pins::form(new_pin);
-            SecretBytes forms(concat({old_form.view(), new_form.view()}));
-            const Bytes proof = pins::proof(call.device(), forms.view());
-            const uint32_t status =
-                proof.empty() ? kNoAnswer : send(call.device(), torvex::change_pin(reference, proof)).status;
-            uint32_t result = pin_answer(status, pulRetryCount);
-            if (status == kSuccess) {
-                if (pins::recall(call.device().name(), call.app().id(), reference))
-                    pins::remember(call.device().name(), call.app().id(), reference, new_form);
-                write_file(call.device(), FileIndex::kFileId, ulPINType == USER_TYPE ? 0 : 1, Bytes{1});
-            }
-            if (pulRetryCount)
-                scope.message("*pulRetryCount=%d\n", *pulRetryCount);
-            return result;
-        });
+    return exported(text("_SKF_ChangePIN(0x%zx，0x%x, %zu, %zu, 0x%zx)", address(hApplication), ulPINType,
+                         caller_text(szOldPin, 256).size(), caller_text(szNewPin, 256).size(), address(pulRetryCount)),
+                    SAR_OBJERR, [&](const Trace& scope) {
+                        require_arguments({szOldPin, szNewPin});
+                        const std::string old_pin = pin_text(szOldPin);
+                        const std::string new_pin = pin_text(szNewPin);
+                        require_arguments({hApplication});
+                        const AppCall call(hApplication);
+                        require(ulPINType == ADMIN_TYPE || ulPINType == USER_TYPE, SAR_INVALIDPARAMERR);
+                        const uint8_t reference =
+                            ulPINType == USER_TYPE ? torvex::kUserPinReference : torvex::kAdminPinReference;
+                        call.app().reselect();
+                        const SecretBytes old_form = pins::form(old_pin), new_form = pins::form(new_pin);
+                        SecretBytes forms(concat({old_form.view(), new_form.view()}));
+                        const Bytes proof = pins::proof(call.device(), forms.view());
+                        const uint32_t status =
+                            proof.empty() ? kNoAnswer : send(call.device(), torvex::ChangePin(reference, proof)).status;
+                        uint32_t result = pin_answer(status, pulRetryCount);
+                        if (status == kSuccess) {
+                            if (pins::recall(call.device().name(), call.app().id(), reference))
+                                pins::remember(call.device().name(), call.app().id(), reference, new_form);
+                            write_file(call.device(), FileIndex::kFileId, ulPINType == USER_TYPE ? 0 : 1, Bytes{1});
+                        }
+                        if (pulRetryCount)
+                            scope.message("*pulRetryCount=%d\n", *pulRetryCount);
+                        return result;
+                    });
 }
 
 uint32_t SKF_UnblockPIN(HAPPLICATION hApplication, const char* szAdminPIN, const char* szNewUserPIN,
@@ -279,7 +279,7 @@ uint32_t SKF_UnblockPIN(HAPPLICATION hApplication, const char* szAdminPIN, const
             const SecretBytes admin_form = pins::form(admin_pin), user_form = pins::form(user_pin);
             SecretBytes forms(concat({admin_form.view(), user_form.view()}));
             const Bytes proof = pins::proof(call.device(), forms.view());
-            const uint32_t status = proof.empty() ? kNoAnswer : send(call.device(), torvex::reload_pin(proof)).status;
+            const uint32_t status = proof.empty() ? kNoAnswer : send(call.device(), torvex::ReloadPin(proof)).status;
             return pin_answer(status, pulRetryCount);
         });
 }
@@ -294,7 +294,7 @@ uint32_t SKF_GetPINInfo(HAPPLICATION hApplication, uint32_t ulPINType, uint32_t*
             const AppCall call(hApplication);
             call.app().reselect();
             const uint8_t reference = ulPINType == USER_TYPE ? torvex::kUserPinReference : torvex::kAdminPinReference;
-            const Answer counter = send(call.device(), torvex::pin_counter(reference));
+            const Answer counter = send(call.device(), torvex::PinEC(reference));
             require(counter.ok() && !counter.data.empty(), SAR_FAIL);
             const uint8_t b = counter.data[0];
             if (pulMaxRetryCount)

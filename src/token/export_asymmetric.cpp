@@ -207,8 +207,8 @@ uint32_t SKF_GenRSAKeyPair(HCONTAINER hContainer, uint32_t ulBitsLen, RSAPUBLICK
             require(ulBitsLen % 8 == 0, SAR_RSAMODULUSLENERR);
             require(rsa_size(ulBitsLen), SAR_NOTSUPPORTYETERR);
             container.app->reselect();
-            require(send(call.device(), torvex::generate_rsa(static_cast<uint16_t>(ulBitsLen), container.low_id(),
-                                                             container.signing_key_id()))
+            require(send(call.device(), torvex::GenContainerRSA(static_cast<uint16_t>(ulBitsLen), container.low_id(),
+                                                                container.signing_key_id()))
                         .ok(),
                     SAR_OBJERR);
             container.sign_key = container.signing_key_id();
@@ -239,9 +239,10 @@ uint32_t SKF_ImportRSAKeyPair(HCONTAINER hContainer, uint32_t ulSymAlgId, const 
             const ByteView pair(pbEncryptedData, ulEncryptedDataLen);
             bool imported = false;
             for (const uint16_t bits : {1024, 2048})
-                imported = imported || send(call.device(), torvex::import_rsa_pair(bits, container.low_id(),
-                                                                                   container.exchange_key_id(), pair))
-                                           .ok();
+                imported =
+                    imported || send(call.device(), torvex::ImportContainerRSAEncryptKeyPair(
+                                                        bits, container.low_id(), container.exchange_key_id(), pair))
+                                    .ok();
             require(imported, SAR_OBJERR);
             container.exchange_key = container.exchange_key_id();
             return SAR_OK;
@@ -250,32 +251,33 @@ uint32_t SKF_ImportRSAKeyPair(HCONTAINER hContainer, uint32_t ulSymAlgId, const 
 
 uint32_t SKF_RSASignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbSignature,
                          uint32_t* pulSignLen) {
-    return exported(text("_SKF_RSASignData(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hContainer), address(pbData),
-                         ulDataLen, address(pbSignature), address(pulSignLen)),
-                    SAR_OBJERR, [&](const Trace&) {
-                        require(hContainer && pbData && pulSignLen && ulDataLen, SAR_INVALIDPARAMERR);
-                        const ContainerCall call(hContainer);
-                        Container& container = call.container();
-                        require(container.type == 1, SAR_KEYUSAGEERR);
-                        RSAPUBLICKEYBLOB blob{};
-                        uint32_t length = sizeof blob;
-                        require(export_public_key(container, call.device(), true, reinterpret_cast<uint8_t*>(&blob),
-                                                  &length) == SAR_OK,
-                                SAR_KEYNOTFOUNTERR);
-                        require(length == sizeof blob, SAR_OBJERR);
-                        const size_t size = blob.BitLen / 8;
-                        require(ulDataLen + kPkcs1Overhead <= size, SAR_INDATAERR);
-                        Bytes block{0x00, 0x01};
-                        block.insert(block.end(), size - ulDataLen - 3, 0xFF);
-                        block.push_back(0x00);
-                        append(block, ByteView(pbData, ulDataLen));
-                        const Answer answer = send(
-                            call.device(), torvex::rsa_private(container.low_id(), container.signing_key_id(), block));
-                        require(answer.ok() && answer.data.size() == size, SAR_OBJERR);
-                        if (pbSignature && *pulSignLen < size)
-                            return SAR_BUFFER_TOO_SMALL;
-                        return put_output(answer.data, pbSignature, pulSignLen);
-                    });
+    return exported(
+        text("_SKF_RSASignData(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hContainer), address(pbData), ulDataLen,
+             address(pbSignature), address(pulSignLen)),
+        SAR_OBJERR, [&](const Trace&) {
+            require(hContainer && pbData && pulSignLen && ulDataLen, SAR_INVALIDPARAMERR);
+            const ContainerCall call(hContainer);
+            Container& container = call.container();
+            require(container.type == 1, SAR_KEYUSAGEERR);
+            RSAPUBLICKEYBLOB blob{};
+            uint32_t length = sizeof blob;
+            require(
+                export_public_key(container, call.device(), true, reinterpret_cast<uint8_t*>(&blob), &length) == SAR_OK,
+                SAR_KEYNOTFOUNTERR);
+            require(length == sizeof blob, SAR_OBJERR);
+            const size_t size = blob.BitLen / 8;
+            require(ulDataLen + kPkcs1Overhead <= size, SAR_INDATAERR);
+            Bytes block{0x00, 0x01};
+            block.insert(block.end(), size - ulDataLen - 3, 0xFF);
+            block.push_back(0x00);
+            append(block, ByteView(pbData, ulDataLen));
+            const Answer answer =
+                send(call.device(), torvex::ContainerRSADecrypt(container.low_id(), container.signing_key_id(), block));
+            require(answer.ok() && answer.data.size() == size, SAR_OBJERR);
+            if (pbSignature && *pulSignLen < size)
+                return SAR_BUFFER_TOO_SMALL;
+            return put_output(answer.data, pbSignature, pulSignLen);
+        });
 }
 
 uint32_t SKF_RSAVerify(DEVHANDLE hDev, const RSAPUBLICKEYBLOB* pRSAPubKeyBlob, const uint8_t* pbData,
@@ -379,7 +381,7 @@ uint32_t SKF_GenECCKeyPair(HCONTAINER hContainer, uint32_t ulAlgId, ECCPUBLICKEY
             Container& container = call.container();
             require(container.type == 0, SAR_OBJERR);
             container.app->reselect();
-            require(send(call.device(), torvex::generate_sm2(container.low_id(), container.signing_key_id())).ok(),
+            require(send(call.device(), torvex::GenContainerSM2(container.low_id(), container.signing_key_id())).ok(),
                     SAR_OBJERR);
             container.sign_key = container.signing_key_id();
             container.type = 2;
@@ -409,7 +411,8 @@ uint32_t SKF_ImportECCKeyPair(HCONTAINER hContainer, const ENVELOPEDKEYBLOB* pEn
                                       static_cast<uint8_t>(container.sign_key), token_form),
                     SAR_OBJERR);
             const Bytes pair = concat({ByteView(envelope.cbEncryptedPriKey), point_of(envelope.PubKey)});
-            require(send(call.device(), torvex::import_sm2_pair(container.low_id(), container.exchange_key_id(), pair))
+            require(send(call.device(), torvex::ImportContainerSM2EncryptKeyPair(container.low_id(),
+                                                                                 container.exchange_key_id(), pair))
                         .ok(),
                     SAR_OBJERR);
             container.exchange_key = container.exchange_key_id();
@@ -431,11 +434,11 @@ uint32_t SKF_ECCSignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
                         container.app->reselect();
                         engine::claim(call.device().name(), nullptr);
                         Device& device = call.device();
-                        require(send(device, torvex::hash_init(torvex::kHashSm3)).ok() &&
-                                    send(device, torvex::set_hash({pbData, ulDataLen})).ok(),
+                        require(send(device, torvex::HashInit(torvex::kHashSm3)).ok() &&
+                                    send(device, torvex::SetHash({pbData, ulDataLen})).ok(),
                                 SAR_OBJERR);
                         const Answer signature =
-                            send(device, torvex::sm2_sign(container.low_id(), container.signing_key_id()));
+                            send(device, torvex::ContainerSM2SignData(container.low_id(), container.signing_key_id()));
                         require(signature.ok(), SAR_OBJERR);
                         require(signature.data.size() == 2 * kCoordinate, SAR_FAIL);
                         put_signature(*pSignature, signature.data);

@@ -21,8 +21,11 @@ constexpr uint8_t kModeEcbEncrypt = 0x00, kModeEcbDecrypt = 0x02, kModeCbcEncryp
 /// The family's tag in the command blocks of its SCSI bulk commands.
 constexpr uint8_t kModelTag[] = {'T', 'O', 'K', 'N'};
 
-uint8_t setup_command(uint32_t algorithm) {
-    return is_ssf33(algorithm) ? 0x03 : 0x01;
+BaseApdu setup_command(uint32_t algorithm, ByteView setup) {
+    return is_ssf33(algorithm) ? torvex::SetBigSSF33(setup) : torvex::SetBigSM1(setup);
+}
+BaseApdu data_command(uint32_t algorithm, ByteView data) {
+    return is_ssf33(algorithm) ? torvex::BigSSF33Cipher(data) : torvex::BigSM1Cipher(data);
 }
 
 /// The SCSI command block of a bulk command: ten bytes for SM1, seven for SSF33.
@@ -36,11 +39,13 @@ Bytes scsi_header(uint32_t algorithm, uint8_t sub) {
 }
 
 /// Sends one bulk command; the result without the PC/SC prefix, or nothing when the token refused.
-std::optional<Bytes> bulk(Device& device, uint32_t algorithm, uint8_t sub, ByteView payload) {
+std::optional<Bytes> bulk(Device& device, uint32_t algorithm, const BaseApdu& command) {
+    constexpr size_t kHeaderAndLength = 6;
+    const uint8_t sub = command.bytes()[3];
     Bytes reply;
     uint32_t status = kNoAnswer;
     if (device.kind() == DeviceKind::kPcsc) {
-        status = device.transmit(torvex::bulk(sub, payload).bytes(), &reply);
+        status = device.transmit(command.bytes(), &reply);
         if (status == kSuccess && sub % 2 == 0) {
             if (reply.size() < kPcscReplyPrefix)
                 return std::nullopt;
@@ -48,7 +53,7 @@ std::optional<Bytes> bulk(Device& device, uint32_t algorithm, uint8_t sub, ByteV
         }
     } else {
         const Bytes header = scsi_header(algorithm, sub);
-        status = device.transmit(payload, &reply, &header);
+        status = device.transmit(ByteView(command.bytes()).subspan(kHeaderAndLength), &reply, &header);
     }
     if (status != kSuccess)
         return std::nullopt;
@@ -69,7 +74,7 @@ Bytes run_blocks(Device& device, const SessionKey& key, bool encrypting, ByteVie
     int number = 0;
     for (size_t done = 0; done < blocks.size(); done += chunk) {
         const ByteView piece = blocks.subspan(done, std::min(chunk, blocks.size() - done));
-        const auto result = bulk(device, key.algorithm, static_cast<uint8_t>(setup_command(key.algorithm) + 1), piece);
+        const auto result = bulk(device, key.algorithm, data_command(key.algorithm, piece));
         require(result && result->size() == piece.size(), SAR_FAIL);
         append(output, *result);
         if (encrypting)
@@ -214,7 +219,7 @@ uint32_t init(HANDLE hKey, const BLOCKCIPHERPARAM& param, bool encrypting) {
         if (cbc)
             append(setup, ByteView(param.IV, param.IVLen));
         engine::claim(call.device().name(), hKey);
-        const bool accepted = bulk(call.device(), key.algorithm, setup_command(key.algorithm), setup).has_value();
+        const bool accepted = bulk(call.device(), key.algorithm, setup_command(key.algorithm, setup)).has_value();
         wipe(setup.data(), setup.size());
         require(accepted, SAR_FAIL);
         key.cipher = BlockCipher{encrypting, param.PaddingType != 0, true, {}};

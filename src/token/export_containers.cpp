@@ -32,7 +32,7 @@ uint8_t public_kind(const Container& container, bool signing) {
 }
 
 uint32_t delete_file_with_mac(Device& device, uint16_t id) {
-    return send_with_mac(device, torvex::remove(0x0200, id)).status;
+    return send_with_mac(device, torvex::Delete(0x0200, id)).status;
 }
 
 /// The length, then the certificate, into its new file; false at the first write that the token refuses.
@@ -41,11 +41,11 @@ bool write_certificate(Device& device, uint16_t id, uint16_t container, uint8_t 
         return false;
     Bytes header;
     append_be<uint16_t>(header, static_cast<uint16_t>(certificate.size()));
-    if (!send(device, torvex::write_certificate(0, container, kind, header)).ok())
+    if (!send(device, torvex::ImportContainerCert(0, container, kind, header)).ok())
         return false;
     for (size_t done = 0; done < certificate.size(); done += kCertificatePiece) {
         const ByteView piece = certificate.subspan(done, std::min(kCertificatePiece, certificate.size() - done));
-        if (!send(device, torvex::write_certificate(static_cast<uint16_t>(2 + done), container, kind, piece)).ok())
+        if (!send(device, torvex::ImportContainerCert(static_cast<uint16_t>(2 + done), container, kind, piece)).ok())
             return false;
     }
     return true;
@@ -59,9 +59,9 @@ namespace token {
 uint32_t export_public_key(Container& container, Device& device, bool signing, uint8_t* blob, uint32_t* length) {
     require(container.type != 0, SAR_KEYUSAGEERR);
     container.app->reselect();
-    const Answer answer =
-        send(device, torvex::export_public_key(container.low_id(), public_kind(container, signing),
-                                               signing ? container.signing_key_id() : container.exchange_key_id()));
+    const Answer answer = send(
+        device, torvex::ExportContainerPublicKey(container.low_id(), public_kind(container, signing),
+                                                 signing ? container.signing_key_id() : container.exchange_key_id()));
     require(answer.ok() && !answer.data.empty(), SAR_KEYNOTFOUNTERR);
     return put_output(public_key_blob(container.type, answer.data), blob, length);
 }
@@ -85,7 +85,7 @@ uint32_t SKF_CreateContainer(HAPPLICATION hApplication, const char* szContainerN
             for (uint16_t candidate = kFirstContainer; candidate <= kLastContainer && !id; ++candidate)
                 if (std::ranges::none_of(app.containers(), [&](const auto& c) { return c->id == candidate; }))
                     id = candidate;
-            if (!id || !send_with_mac(call.device(), torvex::create_container(*id, name)).ok()) {
+            if (!id || !send_with_mac(call.device(), torvex::CreateContainer(*id, name)).ok()) {
                 scope.message("Error: Create container failed!\n");
                 return SAR_USER_NOT_LOGGED_IN;
             }
@@ -112,7 +112,7 @@ uint32_t SKF_DeleteContainer(HAPPLICATION hApplication, const char* szContainerN
             require(record != nullptr, SAR_FILE_NOT_EXIST);
             app.reselect();
             // The container first: its certificates stay when the token refuses.
-            if (!send_with_mac(call.device(), Apdu(0x84, 0xEE, 0x02, 0x00).body16(record->id)).ok())
+            if (!send_with_mac(call.device(), torvex::DeleteContainer(record->id)).ok())
                 return SAR_OBJERR;
             for (const uint16_t certificate : {record->sign_cert, record->exchange_cert})
                 if (certificate != kNoId)
@@ -199,7 +199,7 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
             require(container.type != 0, SAR_KEYUSAGEERR);
             require(ulCertLen > 0 && ulCertLen <= kLongestCertificate, SAR_INDATALENERR);
             container.app->reselect();
-            require(send(device, torvex::container_info(container.low_id())).ok(), SAR_INVALIDHANDLEERR);
+            require(send(device, torvex::GetContainerInfo(container.low_id())).ok(), SAR_INVALIDHANDLEERR);
             const ByteView certificate(pbCert, ulCertLen);
             scope.dump("Import Cert:", certificate);
             uint16_t& slot = signing ? container.sign_cert : container.exchange_cert;
@@ -215,7 +215,7 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
                     id = candidate;
             require(id.has_value(), SAR_NO_ROOM);
             const auto size = static_cast<uint16_t>(ulCertLen + kCertificateRoom);
-            require(send_with_mac(device, torvex::create_certificate(*id, size)).ok(), SAR_FAIL);
+            require(send_with_mac(device, torvex::CreateCertification(*id, size)).ok(), SAR_FAIL);
             if (!write_certificate(device, *id, container.id, public_kind(container, signing), certificate)) {
                 // A file that holds part of a certificate would be read as the whole of it.
                 delete_file_with_mac(device, *id);
@@ -239,14 +239,14 @@ uint32_t SKF_ExportCertificate(HCONTAINER hContainer, int32_t bSignFlag, uint8_t
                         require(id != kNoId, SAR_FILE_NOT_EXIST);
                         require(container.type != 0, SAR_OBJERR);
                         require(select_file(device, id).ok(), SAR_READFILEERR);
-                        const Answer header = send(device, torvex::read(0, 2));
+                        const Answer header = send(device, torvex::Read(0, 2));
                         require(header.ok() && header.data.size() == 2, SAR_READFILEERR);
                         const size_t size = load_be<uint16_t>(header.data);
                         Bytes certificate;
                         while (certificate.size() < size) {
                             const size_t piece = std::min(kReadPiece, size - certificate.size());
                             const Answer answer =
-                                send(device, torvex::read(static_cast<uint16_t>(2 + certificate.size()), piece));
+                                send(device, torvex::Read(static_cast<uint16_t>(2 + certificate.size()), piece));
                             require(answer.ok() && answer.data.size() == piece, SAR_READFILEERR);
                             append(certificate, answer.data);
                         }

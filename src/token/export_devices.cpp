@@ -256,25 +256,24 @@ uint32_t SKF_ChangeDevAuthKey(DEVHANDLE hDev, const uint8_t* pbKeyValue, uint32_
         [&](const Trace&) {
             require(hDev && pbKeyValue && ulKeyLen == kAuthSize, SAR_INVALIDPARAMERR);
             const DeviceCall call(hDev);
-            const uint32_t status = send(call.device(), torvex::change_external_auth({pbKeyValue, ulKeyLen})).status;
+            const uint32_t status = send(call.device(), torvex::ChangeExtAuth({pbKeyValue, ulKeyLen})).status;
             if (status == 0x6982)
                 return SAR_USER_NOT_LOGGED_IN;
             if (status != kSuccess)
                 return SAR_INDATAERR;
-            send(call.device(), torvex::reset());
+            send(call.device(), torvex::Reset());
             return SAR_OK;
         });
 }
 
 uint32_t SKF_DevAuth(DEVHANDLE hDev, const uint8_t* pbAuthData, uint32_t ulLen) {
-    return exported(
-        text("_SKF_DevAuth（0x%zx, 0x%zx, %d)", address(hDev), address(pbAuthData), ulLen), SAR_OBJERR,
-        [&](const Trace&) {
-            require(hDev && pbAuthData && ulLen == kAuthSize, SAR_INVALIDPARAMERR);
-            const DeviceCall call(hDev);
-            call.gm().select_root();
-            return send(call.device(), torvex::external_auth({pbAuthData, ulLen})).ok() ? SAR_OK : SAR_INDATAERR;
-        });
+    return exported(text("_SKF_DevAuth（0x%zx, 0x%zx, %d)", address(hDev), address(pbAuthData), ulLen), SAR_OBJERR,
+                    [&](const Trace&) {
+                        require(hDev && pbAuthData && ulLen == kAuthSize, SAR_INVALIDPARAMERR);
+                        const DeviceCall call(hDev);
+                        call.gm().select_root();
+                        return send(call.device(), torvex::ExtAuth({pbAuthData, ulLen})).ok() ? SAR_OK : SAR_INDATAERR;
+                    });
 }
 
 uint32_t SKF_GenRandom(DEVHANDLE hDev, uint8_t* pbRandom, uint32_t ulRandomLen) {

@@ -45,8 +45,8 @@ uint32_t SKF_CreateFile(HAPPLICATION hApplication, const char* szFileName, uint3
                         require(capacity >= used + 2, SAR_REACH_MAX_CONTAINER_COUNT);
                         const auto id = app.free_file_id();
                         require(id.has_value(), SAR_NO_ROOM);
-                        const uint8_t read = torvex::rights_to_token(ulReadRights);
-                        const uint8_t write = torvex::rights_to_token(ulWriteRights);
+                        const uint8_t read = torvex::rightsToToken(ulReadRights);
+                        const uint8_t write = torvex::rightsToToken(ulWriteRights);
                         const uint32_t status =
                             create_ef(call.device(), *id, static_cast<uint16_t>(ulFileSize), read, write);
                         if (status == 0x6982)
@@ -116,8 +116,8 @@ uint32_t SKF_GetFileInfo(HAPPLICATION hApplication, const char* szFileName, FILE
             FILEATTRIBUTE info{};
             std::memcpy(info.FileName, name.data(), std::min(name.size(), sizeof info.FileName));
             info.FileSize = select_file(call.device(), entry->id).size();
-            info.ReadRights = torvex::rights_from_token(entry->read);
-            info.WriteRights = torvex::rights_from_token(entry->write);
+            info.ReadRights = torvex::rightsFromToken(entry->read);
+            info.WriteRights = torvex::rightsFromToken(entry->write);
             *pFileInfo = info;
             return SAR_OK;
         });

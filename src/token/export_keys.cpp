@@ -23,7 +23,7 @@ size_t digest_size(uint32_t algorithm) {
 /// Sends the data in pieces; false at the first that the token refuses.
 bool feed(Device& device, ByteView data) {
     for (size_t done = 0; done < data.size(); done += kHashPiece)
-        if (!send(device, torvex::hash_update(data.subspan(done, std::min(kHashPiece, data.size() - done)))).ok())
+        if (!send(device, torvex::HashUpdate(data.subspan(done, std::min(kHashPiece, data.size() - done)))).ok())
             return false;
     return true;
 }
@@ -35,7 +35,7 @@ uint32_t finish(const HandleCall& call, HANDLE handle, uint8_t* out, uint32_t* l
     require_room(length, size);
     const bool current = engine::owns(call.device().name(), handle);
     const bool fed = current && !hash.failed && feed(call.device(), last_data);
-    const Answer answer = fed ? send(call.device(), torvex::hash_final()) : Answer();
+    const Answer answer = fed ? send(call.device(), torvex::HashFinal()) : Answer();
     hash.failed = true;  // a digest is read once
     engine::release(hash.holder);
     require(answer.ok() && answer.data.size() == size, SAR_FAIL);
@@ -100,17 +100,16 @@ uint32_t SKF_DigestInit(DEVHANDLE hDev, uint32_t ulAlgID, const ECCPUBLICKEYBLOB
                             bool started = false;
                             if (ulAlgID == SGD_SHA1 || !pPubKey) {
                                 // SHA-1 starts as SM3 and is then switched over.
-                                started = send(device, torvex::hash_init(torvex::kHashSm3)).ok();
+                                started = send(device, torvex::HashInit(torvex::kHashSm3)).ok();
                                 if (ulAlgID == SGD_SHA1)
-                                    started = send(device, torvex::hash_init(torvex::kHashSha1)).ok();
+                                    started = send(device, torvex::HashInit(torvex::kHashSha1)).ok();
                             } else {
-                                const Answer z = send(
-                                    device, torvex::identity_digest(ByteView(pPubKey->XCoordinate).last(kCoordinate),
-                                                                    ByteView(pPubKey->YCoordinate).last(kCoordinate),
-                                                                    ByteView(pucID, ulIDLen)));
+                                const Answer z =
+                                    send(device, torvex::CalcZ(ByteView(pPubKey->XCoordinate).last(kCoordinate),
+                                                               ByteView(pPubKey->YCoordinate).last(kCoordinate),
+                                                               ByteView(pucID, ulIDLen)));
                                 require(z.ok() && z.data.size() == kSm3Size, SAR_OBJERR);
-                                started =
-                                    send(device, torvex::hash_init(torvex::kHashSm3)).ok() && feed(device, z.data);
+                                started = send(device, torvex::HashInit(torvex::kHashSm3)).ok() && feed(device, z.data);
                             }
                             require(started, SAR_FAIL);
                             *phHash = call.gm().add_handle({gettid(), Handle::kHash, nullptr, hash, nullptr, ulAlgID});

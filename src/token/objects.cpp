@@ -71,7 +71,7 @@ uint32_t Selected::size() const {
 
 Selected select_file(Device& device, uint16_t id) {
     Selected selected;
-    selected.status = device.transmit(torvex::select(id).bytes(), &selected.reply);
+    selected.status = device.transmit(torvex::Select(id).bytes(), &selected.reply);
     return selected;
 }
 
@@ -84,7 +84,7 @@ std::optional<Bytes> read_file(Device& device, uint16_t id, uint32_t offset, uin
     Bytes bytes;
     while (bytes.size() < count) {
         const size_t piece = std::min(kReadPiece, count - bytes.size());
-        const Answer answer = send(device, torvex::read(static_cast<uint16_t>(offset + bytes.size()), piece));
+        const Answer answer = send(device, torvex::Read(static_cast<uint16_t>(offset + bytes.size()), piece));
         if (!answer.ok() || answer.data.size() != piece)
             return std::nullopt;
         append(bytes, answer.data);
@@ -99,7 +99,7 @@ bool write_file(Device& device, uint16_t id, uint32_t offset, ByteView bytes) {
         return false;
     for (size_t done = 0; done < bytes.size();) {
         const size_t piece = std::min(kWritePiece, bytes.size() - done);
-        if (!send(device, torvex::write(static_cast<uint16_t>(offset + done), bytes.subspan(done, piece))).ok())
+        if (!send(device, torvex::Write(static_cast<uint16_t>(offset + done), bytes.subspan(done, piece))).ok())
             return false;
         done += piece;
     }
@@ -107,22 +107,22 @@ bool write_file(Device& device, uint16_t id, uint32_t offset, ByteView bytes) {
 }
 
 uint32_t create_ef(Device& device, uint16_t id, uint16_t size, uint8_t read, uint8_t write) {
-    return send_with_mac(device, torvex::create_ef(id, size, read, write)).status;
+    return send_with_mac(device, torvex::CreateEF(id, size, read, write)).status;
 }
 
 uint32_t delete_ef(Device& device, uint16_t id) {
-    return send_with_mac(device, torvex::remove(0x0200, id)).status;
+    return send_with_mac(device, torvex::Delete(0x0200, id)).status;
 }
 
 std::pair<uint8_t, uint8_t> file_number(Device& device) {
-    const Answer answer = send(device, torvex::file_number());
+    const Answer answer = send(device, torvex::GetFileNumber());
     if (!answer.ok() || answer.data.size() != 2)
         return {0, 0};
     return {answer.data[0], answer.data[1]};
 }
 
 std::optional<std::vector<ListedFile>> enum_files(Device& device) {
-    const Answer answer = send(device, torvex::enum_files());
+    const Answer answer = send(device, torvex::EnumFiles());
     if (!answer.ok() || answer.data.empty())
         return std::nullopt;
     std::vector<ListedFile> files;
@@ -264,8 +264,8 @@ void GmApp::reselect() {
     if (!form)
         return;
     const Bytes proof = pins::proof(device, form->view());
-    const Apdu command =
-        reference == torvex::kUserPinReference ? torvex::verify_pin(proof) : torvex::unblock_pin(proof);
+    const BaseApdu command =
+        reference == torvex::kUserPinReference ? torvex::VerifyPin(proof) : torvex::UnblockPin(proof);
     if (proof.empty() || !send(device, command).ok())
         pins::forget(device.name(), m_id, reference);
 }
@@ -355,7 +355,7 @@ void GmApp::load_containers() {
         if (file.type != kTypeContainer ||
             std::ranges::any_of(m_containers, [&](const auto& c) { return c->id == file.id; }))
             continue;
-        Answer info = send(device, torvex::container_info(static_cast<uint8_t>(file.id)));
+        Answer info = send(device, torvex::GetContainerInfo(static_cast<uint8_t>(file.id)));
         if (!info.ok())
             continue;
         info.data.resize(kContainerInfoSize, 0);

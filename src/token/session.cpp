@@ -21,7 +21,7 @@ bool import_into_token(Device& device, bool ssf33, uint8_t kind, const Container
                        ByteView wrapped) {
     engine::claim(device.name(), nullptr);
     engine::hold_session_key(device.name(), nullptr);
-    return send(device, torvex::set_session_key(ssf33, kind, container.low_id(), key_id, wrapped)).ok();
+    return send(device, torvex::SetEncryptedSessionKey(ssf33, kind, container.low_id(), key_id, wrapped)).ok();
 }
 
 Handle HandleCall::peek(HANDLE handle, Handle::Kind kind) {

@@ -5,7 +5,7 @@
 namespace token {
 
 Capabilities TokenInfo::capabilities() const {
-    const Answer answer = send(m_device, torvex::cos_info(0x82));
+    const Answer answer = send(m_device, torvex::GetCOSInfo(0x82));
     Capabilities caps;
     if (!answer.ok())
         return caps;
@@ -27,17 +27,17 @@ Capabilities TokenInfo::capabilities() const {
 }
 
 Bytes TokenInfo::identity() const {
-    const Answer answer = send(m_device, torvex::cos_info(0x80));
+    const Answer answer = send(m_device, torvex::GetCOSInfo(0x80));
     return answer.ok() ? answer.data : Bytes();
 }
 
 size_t TokenInfo::buffer_size() const {
-    const Answer answer = send(m_device, torvex::cos_info(0x84));
+    const Answer answer = send(m_device, torvex::GetCOSInfo(0x84));
     return answer.ok() && !answer.data.empty() && answer.data[0] != 0 ? answer.data[0] * size_t{1024} : 255;
 }
 
 uint32_t TokenInfo::firmware_version() const {
-    const Answer answer = send(m_device, torvex::card_info());
+    const Answer answer = send(m_device, torvex::GetCardInfo());
     if (!answer.ok() || answer.data.size() < 2)
         return 0;
     return uint32_t(answer.data[0] - '0') << 16 | uint32_t(answer.data[1] - '0');
