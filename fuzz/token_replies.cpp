@@ -12,13 +12,13 @@ namespace {
 
 using namespace token;
 
-class ScriptedToken final : public Device {
+class ScriptedToken final : public AbstractDev {
 public:
     explicit ScriptedToken(ByteView script) : m_script(script) {}
 
-    bool open() override { return true; }
-    bool present() override { return true; }
-    std::string name() const override { return "scripted token"; }
+    bool Open() override { return true; }
+    bool isPresent() override { return true; }
+    std::string deviceName() const override { return "scripted token"; }
     DeviceKind kind() const override { return DeviceKind::kPcsc; }
 
     /// The next reply; once the script is used up, nothing comes back.

@@ -79,13 +79,13 @@ Bytes retail_mac(ByteView key, ByteView iv, ByteView data) {
     return h;
 }
 
-Answer send(Device& device, const BaseApdu& command) {
+Answer send(AbstractDev& device, const BaseApdu& command) {
     Answer answer;
     answer.status = device.transmit(command.bytes(), &answer.data);
     return answer;
 }
 
-Bytes token_random(Device& device, size_t count) {
+Bytes token_random(AbstractDev& device, size_t count) {
     Bytes gathered;
     while (gathered.size() < count) {
         const Answer answer = send(device, torvex::GenRandom());
@@ -97,8 +97,8 @@ Bytes token_random(Device& device, size_t count) {
     return gathered;
 }
 
-Answer send_with_mac(Device& device, BaseApdu command) {
-    const platform::NamedLock::Guard held(device_lock(device.name()));
+Answer send_with_mac(AbstractDev& device, BaseApdu command) {
+    const platform::NamedLock::Guard held(device_lock(device.deviceName()));
     const Bytes challenge = token_random(device, kChallengeSize);
     command.attach(messaging_key().view(), challenge);
     return send(device, command);

@@ -44,13 +44,13 @@ struct Answer {
     bool ok() const { return status == kSuccess; }
 };
 
-Answer send(Device& device, const BaseApdu& command);
+Answer send(AbstractDev& device, const BaseApdu& command);
 
 /// Up to `count` bytes from the token's challenges, eight at a time; fewer when it stops answering or gives nothing.
-Bytes token_random(Device& device, size_t count);
+Bytes token_random(AbstractDev& device, size_t count);
 
 /// Fetches a challenge and sends the command with its MAC, under one hold of the device lock.
-Answer send_with_mac(Device& device, BaseApdu command);
+Answer send_with_mac(AbstractDev& device, BaseApdu command);
 
 /// The secure-messaging key: the setting "TokenMessagingKey", made at random when it is missing.
 SecretBytes messaging_key();

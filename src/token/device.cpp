@@ -7,12 +7,12 @@
 
 namespace token {
 
-uint32_t Device::transmit(ByteView command, Bytes* reply, const Bytes* scsi_header) {
+uint32_t AbstractDev::transmit(ByteView command, Bytes* reply, const Bytes* scsi_header) {
     if (reply)
         reply->clear();
     if (command.size() < 4)
         return kNoAnswer;
-    const platform::NamedLock::Guard held(device_lock(name()));
+    const platform::NamedLock::Guard held(device_lock(deviceName()));
     note("->%08x%zu", load_be<uint32_t>(command), command.size());
     const std::optional<Bytes> whole = exchange(command, scsi_header);
     if (!whole || whole->size() < 2) {
@@ -26,9 +26,9 @@ uint32_t Device::transmit(ByteView command, Bytes* reply, const Bytes* scsi_head
     return status;
 }
 
-const std::shared_ptr<Device>& null_device() {
+const std::shared_ptr<AbstractDev>& null_device() {
     // Never destroyed: the monitor thread may still ask for it while the process ends.
-    static const auto* none = new std::shared_ptr<Device>(std::make_shared<Device>());
+    static const auto* none = new std::shared_ptr<AbstractDev>(std::make_shared<AbstractDev>());
     return *none;
 }
 

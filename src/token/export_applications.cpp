@@ -36,7 +36,7 @@ uint8_t retry_byte(uint32_t count) {
     return static_cast<uint8_t>((count & 0x0F) * 0x11);
 }
 
-bool create_pin_key(Device& device, uint8_t reference, uint8_t rights, const std::string& pin, uint32_t retries) {
+bool create_pin_key(AbstractDev& device, uint8_t reference, uint8_t rights, const std::string& pin, uint32_t retries) {
     const SecretBytes form = pins::form(pin);
     return send_with_mac(device, torvex::AddKey(reference, rights, retry_byte(retries), form.view())).ok();
 }
@@ -63,7 +63,7 @@ void forget_deleted_application(const std::string& device_name, uint16_t id) {
 }
 
 /// Sends the user or administrator PIN's proof: 0 when no challenge came.
-uint32_t present_pin(Device& device, uint8_t reference, ByteView form) {
+uint32_t present_pin(AbstractDev& device, uint8_t reference, ByteView form) {
     const Bytes proof = pins::proof(device, form);
     if (proof.empty())
         return kNoAnswer;
@@ -93,7 +93,7 @@ uint32_t SKF_CreateApplication(DEVHANDLE hDev, const char* szAppName, const char
             const uint8_t rights = torvex::rightsToToken(dwCreateFileRights);
             require(rights != 0xFF, SAR_INVALIDPARAMERR);
 
-            Device& device = call.device();
+            AbstractDev& device = call.device();
             select_file(device, torvex::kMasterFile);
             Bytes padded(kLongestAppName, 0);
             std::ranges::copy(name, padded.begin());
@@ -167,7 +167,7 @@ uint32_t delete_application(DEVHANDLE device, const std::string& name) {
                         if (!id || !send_with_mac(call.device(), torvex::Delete(0x0100, *id)).ok())
                             return SAR_APPLICATION_NOT_EXISTS;
                         call.gm().remove_app(*id);
-                        forget_deleted_application(call.device().name(), *id);
+                        forget_deleted_application(call.device().deviceName(), *id);
                         return SAR_OK;
                     });
 }
@@ -224,11 +224,11 @@ uint32_t SKF_VerifyPIN(HAPPLICATION hApplication, uint32_t ulPINType, const char
             SecretBytes form = pins::form(pin);
             const uint32_t status = present_pin(call.device(), reference, form.view());
             if (status == kSuccess) {
-                pins::remember(call.device().name(), app.id(), reference, std::move(form));
+                pins::remember(call.device().deviceName(), app.id(), reference, std::move(form));
                 app.retry_pending_deletions();
                 app.set_login_state(ulPINType == USER_TYPE ? 1 : 2);
             } else {
-                pins::forget_application(call.device().name(), app.id());
+                pins::forget_application(call.device().deviceName(), app.id());
             }
             return pin_answer(status, pulRetryCount);
         });
@@ -255,8 +255,8 @@ uint32_t SKF_ChangePIN(HAPPLICATION hApplication, uint32_t ulPINType, const char
                             proof.empty() ? kNoAnswer : send(call.device(), torvex::ChangePin(reference, proof)).status;
                         uint32_t result = pin_answer(status, pulRetryCount);
                         if (status == kSuccess) {
-                            if (pins::recall(call.device().name(), call.app().id(), reference))
-                                pins::remember(call.device().name(), call.app().id(), reference, new_form);
+                            if (pins::recall(call.device().deviceName(), call.app().id(), reference))
+                                pins::remember(call.device().deviceName(), call.app().id(), reference, new_form);
                             write_file(call.device(), FileIndex::kFileId, ulPINType == USER_TYPE ? 0 : 1, Bytes{1});
                         }
                         if (pulRetryCount)

@@ -16,7 +16,7 @@
 using namespace token;
 
 namespace token {
-uint32_t export_public_key(Container& container, Device& device, bool signing, uint8_t* blob, uint32_t* length);
+uint32_t export_public_key(Container& container, AbstractDev& device, bool signing, uint8_t* blob, uint32_t* length);
 }
 
 namespace {
@@ -66,7 +66,7 @@ void put_signature(ECCSIGNATUREBLOB& out, ByteView signature) {
 
 void require_device(DEVHANDLE hDev) {
     const auto gm = device_of(hDev);
-    require(gm->device()->present(), SAR_DEVICE_REMOVED);
+    require(gm->device()->isPresent(), SAR_DEVICE_REMOVED);
 }
 
 /// The private key of a blob from n, e and the Chinese-remainder values; d is derived when the blob leaves it zero.
@@ -432,8 +432,8 @@ uint32_t SKF_ECCSignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
                         Container& container = call.container();
                         require(container.type == 2, SAR_KEYUSAGEERR);
                         container.app->reselect();
-                        engine::claim(call.device().name(), nullptr);
-                        Device& device = call.device();
+                        engine::claim(call.device().deviceName(), nullptr);
+                        AbstractDev& device = call.device();
                         require(send(device, torvex::HashInit(torvex::kHashSm3)).ok() &&
                                     send(device, torvex::SetHash({pbData, ulDataLen})).ok(),
                                 SAR_OBJERR);

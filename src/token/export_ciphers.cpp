@@ -39,7 +39,7 @@ Bytes scsi_header(uint32_t algorithm, uint8_t sub) {
 }
 
 /// Sends one bulk command; the result without the PC/SC prefix, or nothing when the token refused.
-std::optional<Bytes> bulk(Device& device, uint32_t algorithm, const BaseApdu& command) {
+std::optional<Bytes> bulk(AbstractDev& device, uint32_t algorithm, const BaseApdu& command) {
     constexpr size_t kHeaderAndLength = 6;
     const uint8_t sub = command.bytes()[3];
     Bytes reply;
@@ -60,7 +60,7 @@ std::optional<Bytes> bulk(Device& device, uint32_t algorithm, const BaseApdu& co
     return reply;
 }
 
-size_t chunk_size(Device& device) {
+size_t chunk_size(AbstractDev& device) {
     const size_t buffer = TokenInfo(device).buffer_size();
     const size_t chunk = std::min(kLongestChunk, buffer / kBlockSize * kBlockSize);
     return chunk == 0 ? kFallbackChunk : chunk;
@@ -68,7 +68,7 @@ size_t chunk_size(Device& device) {
 
 /// Runs whole blocks through the token, in chunks as large as its buffer takes. SAR_FAIL when it refuses or answers
 /// with another length.
-Bytes run_blocks(Device& device, const SessionKey& key, bool encrypting, ByteView blocks) {
+Bytes run_blocks(AbstractDev& device, const SessionKey& key, bool encrypting, ByteView blocks) {
     Bytes output;
     const size_t chunk = chunk_size(device);
     int number = 0;
@@ -98,7 +98,7 @@ size_t held_back(const BlockCipher& cipher, size_t total) {
 BlockCipher& cipher_of(const HandleCall& call, HANDLE handle) {
     SessionKey& key = *call.entry().key;
     require(key.cipher.has_value(), SAR_INVALIDHANDLEERR);
-    require(engine::owns(call.device().name(), handle), SAR_FAIL);
+    require(engine::owns(call.device().deviceName(), handle), SAR_FAIL);
     return *key.cipher;
 }
 
@@ -210,7 +210,7 @@ uint32_t init(HANDLE hKey, const BLOCKCIPHERPARAM& param, bool encrypting) {
     try {
         const HandleCall call(hKey, Handle::kSessionKey);
         // A key that the token unwrapped is used from the token; a later import would stand in for it unseen.
-        require(!key.key.empty() || engine::holds_session_key(call.device().name(), hKey), SAR_FAIL);
+        require(!key.key.empty() || engine::holds_session_key(call.device().deviceName(), hKey), SAR_FAIL);
         const bool cbc = is_cbc(key.algorithm);
         Bytes setup{
             0x00, 0x00, 0x00,
@@ -218,7 +218,7 @@ uint32_t init(HANDLE hKey, const BLOCKCIPHERPARAM& param, bool encrypting) {
         append(setup, key.key.view());
         if (cbc)
             append(setup, ByteView(param.IV, param.IVLen));
-        engine::claim(call.device().name(), hKey);
+        engine::claim(call.device().deviceName(), hKey);
         const bool accepted = bulk(call.device(), key.algorithm, setup_command(key.algorithm, setup)).has_value();
         wipe(setup.data(), setup.size());
         require(accepted, SAR_FAIL);
@@ -282,7 +282,7 @@ uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uin
                         key->device = call.gm().device();
                         key->algorithm = ulAlgId;
                         *phKey = add_session_key(call.gm(), std::move(key));
-                        engine::hold_session_key(call.device().name(), *phKey);
+                        engine::hold_session_key(call.device().deviceName(), *phKey);
                         return SAR_OK;
                     });
 }

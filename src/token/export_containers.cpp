@@ -31,12 +31,12 @@ uint8_t public_kind(const Container& container, bool signing) {
     return container.type == 1 ? (signing ? 0x29 : 0x2A) : (signing ? 0x19 : 0x1A);
 }
 
-uint32_t delete_file_with_mac(Device& device, uint16_t id) {
+uint32_t delete_file_with_mac(AbstractDev& device, uint16_t id) {
     return send_with_mac(device, torvex::Delete(0x0200, id)).status;
 }
 
 /// The length, then the certificate, into its new file; false at the first write that the token refuses.
-bool write_certificate(Device& device, uint16_t id, uint16_t container, uint8_t kind, ByteView certificate) {
+bool write_certificate(AbstractDev& device, uint16_t id, uint16_t container, uint8_t kind, ByteView certificate) {
     if (!select_file(device, id).ok())
         return false;
     Bytes header;
@@ -56,7 +56,7 @@ bool write_certificate(Device& device, uint16_t id, uint16_t container, uint8_t 
 namespace token {
 
 /// The public key of a container's signing or exchange key pair, as its blob.
-uint32_t export_public_key(Container& container, Device& device, bool signing, uint8_t* blob, uint32_t* length) {
+uint32_t export_public_key(Container& container, AbstractDev& device, bool signing, uint8_t* blob, uint32_t* length) {
     require(container.type != 0, SAR_KEYUSAGEERR);
     container.app->reselect();
     const Answer answer = send(
@@ -194,7 +194,7 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
             require_arguments({hContainer, pbCert});
             const ContainerCall call(hContainer);
             Container& container = call.container();
-            Device& device = call.device();
+            AbstractDev& device = call.device();
             const bool signing = bSignFlag != 0;
             require(container.type != 0, SAR_KEYUSAGEERR);
             require(ulCertLen > 0 && ulCertLen <= kLongestCertificate, SAR_INDATALENERR);
@@ -233,7 +233,7 @@ uint32_t SKF_ExportCertificate(HCONTAINER hContainer, int32_t bSignFlag, uint8_t
                         require_arguments({hContainer, pulCertLen});
                         const ContainerCall call(hContainer);
                         Container& container = call.container();
-                        Device& device = call.device();
+                        AbstractDev& device = call.device();
                         container.app->reselect();
                         const uint16_t id = bSignFlag != 0 ? container.sign_cert : container.exchange_cert;
                         require(id != kNoId, SAR_FILE_NOT_EXIST);

@@ -75,7 +75,7 @@ uint32_t enum_devices(const Trace& scope, char* szNameList, uint32_t* pulSize) {
         const auto device = devices::at(i);
         if (device == null_device())
             break;
-        names.push_back(device->name());
+        names.push_back(device->deviceName());
         scope.message("%zu. %s device found", names.size(), names.back().c_str());
     }
     const Bytes list = name_list(names);
@@ -107,7 +107,7 @@ uint32_t SKF_ConnectDev(const char* szName, DEVHANDLE* phDev) {
             }
             scope.message("1\n");
             scope.message("2\n");
-            device->open();
+            device->Open();
             scope.message("3\n");
             const Selected root = select_file(*device, torvex::kMasterFile);
             if (!root.ok()) {
@@ -133,7 +133,7 @@ uint32_t SKF_DisConnectDev(DEVHANDLE hDev) {
             scope.message("Error: Device Handle is invalid!\n");
             throw;
         }
-        const platform::NamedLock::Guard held(device_lock(gm->device()->name()));
+        const platform::NamedLock::Guard held(device_lock(gm->device()->deviceName()));
         release_engines(*gm);
         require(remove_device(hDev), SAR_INVALIDHANDLEERR);
         scope.message("Device Handle is deleted!\n");
@@ -227,10 +227,10 @@ uint32_t SKF_LockDev(DEVHANDLE hDev, uint32_t ulTimeOut) {
     return exported(text("_SKF_LockDev(0x%zx, %d)", address(hDev), ulTimeOut), SAR_FAIL, [&](const Trace&) {
         require_arguments({hDev});
         const auto gm = device_of(hDev);
-        require(gm->device()->present(), SAR_DEVICE_REMOVED);
+        require(gm->device()->isPresent(), SAR_DEVICE_REMOVED);
         const auto patience =
             ulTimeOut == kForever ? platform::NamedLock::kForever : std::chrono::milliseconds(ulTimeOut);
-        switch (device_lock(gm->device()->name()).take(patience)) {
+        switch (device_lock(gm->device()->deviceName()).take(patience)) {
             case platform::NamedLock::Result::kTaken:
             case platform::NamedLock::Result::kTakenFromDeadOwner: return SAR_OK;
             case platform::NamedLock::Result::kTimedOut: return SAR_TIMEOUTERR;
@@ -244,8 +244,8 @@ uint32_t SKF_UnlockDev(DEVHANDLE hDev) {
     return exported(text("_SKF_UnlockDev(0x%zx)", address(hDev)), SAR_FAIL, [&](const Trace&) {
         require_arguments({hDev});
         const auto gm = device_of(hDev);
-        require(gm->device()->present(), SAR_DEVICE_REMOVED);
-        device_lock(gm->device()->name()).release();
+        require(gm->device()->isPresent(), SAR_DEVICE_REMOVED);
+        device_lock(gm->device()->deviceName()).release();
         return SAR_OK;
     });
 }

@@ -21,7 +21,7 @@ size_t digest_size(uint32_t algorithm) {
 }
 
 /// Sends the data in pieces; false at the first that the token refuses.
-bool feed(Device& device, ByteView data) {
+bool feed(AbstractDev& device, ByteView data) {
     for (size_t done = 0; done < data.size(); done += kHashPiece)
         if (!send(device, torvex::HashUpdate(data.subspan(done, std::min(kHashPiece, data.size() - done)))).ok())
             return false;
@@ -33,7 +33,7 @@ uint32_t finish(const HandleCall& call, HANDLE handle, uint8_t* out, uint32_t* l
     DigestState& hash = *call.entry().hash;
     const size_t size = digest_size(hash.algorithm);
     require_room(length, size);
-    const bool current = engine::owns(call.device().name(), handle);
+    const bool current = engine::owns(call.device().deviceName(), handle);
     const bool fed = current && !hash.failed && feed(call.device(), last_data);
     const Answer answer = fed ? send(call.device(), torvex::HashFinal()) : Answer();
     hash.failed = true;  // a digest is read once
@@ -65,13 +65,13 @@ uint32_t SKF_CloseHandle(HANDLE hHandle) {
         const auto gm = owner_of(hHandle);
         const auto entry = gm ? gm->handle(hHandle) : std::nullopt;
         require(entry && entry->thread == gettid(), SAR_INVALIDHANDLEERR);
-        const platform::NamedLock::Guard held(device_lock(gm->device()->name()));
+        const platform::NamedLock::Guard held(device_lock(gm->device()->deviceName()));
         if (entry->kind == Handle::kHash)
             engine::release(entry->hash->holder);
         else if (entry->kind == Handle::kSessionKey) {
             engine::release(entry->key->holder);
-            if (engine::holds_session_key(gm->device()->name(), hHandle))
-                engine::hold_session_key(gm->device()->name(), nullptr);
+            if (engine::holds_session_key(gm->device()->deviceName(), hHandle))
+                engine::hold_session_key(gm->device()->deviceName(), nullptr);
         } else
             return SAR_INVALIDHANDLEERR;
         gm->remove_handle(hHandle);
@@ -94,9 +94,9 @@ uint32_t SKF_DigestInit(DEVHANDLE hDev, uint32_t ulAlgID, const ECCPUBLICKEYBLOB
                         engine::acquire(hash->holder);  // before the device lock, which others need to finish
                         try {
                             const DeviceCall call(hDev);
-                            Device& device = call.device();
+                            AbstractDev& device = call.device();
                             hash->device = call.gm().device();
-                            engine::claim(device.name(), hash.get());
+                            engine::claim(device.deviceName(), hash.get());
                             bool started = false;
                             if (ulAlgID == SGD_SHA1 || !pPubKey) {
                                 // SHA-1 starts as SM3 and is then switched over.
@@ -144,7 +144,7 @@ uint32_t SKF_DigestUpdate(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLe
                         require(hHash && pbData && ulDataLen != 0, SAR_INVALIDPARAMERR);
                         const HandleCall call(hHash, Handle::kHash);
                         DigestState& hash = *call.entry().hash;
-                        require(!hash.failed && engine::owns(call.device().name(), hHash), SAR_FAIL);
+                        require(!hash.failed && engine::owns(call.device().deviceName(), hHash), SAR_FAIL);
                         if (!feed(call.device(), {pbData, ulDataLen})) {
                             hash.failed = true;
                             return SAR_FAIL;

@@ -84,16 +84,16 @@ std::vector<std::shared_ptr<GmDev>> devices_on(const std::string& device_name) {
     const std::scoped_lock lock(list.mutex);
     std::vector<std::shared_ptr<GmDev>> found;
     for (const auto& device : list.devices)
-        if (device->device()->name() == device_name)
+        if (device->device()->deviceName() == device_name)
             found.push_back(device);
     return found;
 }
 
 DeviceCall::DeviceCall(DEVHANDLE handle)
-    : m_gm(device_of(handle)), m_device(m_gm->device()), m_lock(device_lock(m_device->name())) {
+    : m_gm(device_of(handle)), m_device(m_gm->device()), m_lock(device_lock(m_device->deviceName())) {
     require(static_cast<bool>(m_lock), SAR_FAIL);
     device_of(handle);  // it may have been disconnected while we waited
-    require(m_device->present(), SAR_DEVICE_REMOVED);
+    require(m_device->isPresent(), SAR_DEVICE_REMOVED);
 }
 
 namespace {
@@ -110,10 +110,10 @@ AppCall::AppCall(HAPPLICATION handle)
     : m_gm(owner_of(handle)),
       m_app(app_of(m_gm, handle)),
       m_device(m_gm->device()),
-      m_lock(device_lock(m_device->name())) {
+      m_lock(device_lock(m_device->deviceName())) {
     require(static_cast<bool>(m_lock), SAR_FAIL);
     require(app_of(owner_of(handle), handle) == m_app, SAR_INVALIDHANDLEERR);
-    require(m_device->present(), SAR_DEVICE_REMOVED);
+    require(m_device->isPresent(), SAR_DEVICE_REMOVED);
 }
 
 namespace {
@@ -150,11 +150,11 @@ ContainerCall::ContainerCall(HCONTAINER handle, bool lock) {
     m_container = std::move(owner.container);
     m_device = m_gm->device();
     if (lock) {
-        m_lock.emplace(device_lock(m_device->name()));
+        m_lock.emplace(device_lock(m_device->deviceName()));
         require(static_cast<bool>(*m_lock), SAR_FAIL);
         require(owner_of_container(handle).container == m_container, SAR_INVALIDHANDLEERR);
     }
-    require(m_device->present(), SAR_DEVICE_REMOVED);
+    require(m_device->isPresent(), SAR_DEVICE_REMOVED);
 }
 
 uint32_t put_output(ByteView result, uint8_t* buffer, uint32_t* length) {

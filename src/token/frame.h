@@ -53,12 +53,12 @@ public:
     DeviceCall& operator=(const DeviceCall&) = delete;
 
     GmDev& gm() const { return *m_gm; }
-    Device& device() const { return *m_device; }
+    AbstractDev& device() const { return *m_device; }
     const std::shared_ptr<GmDev>& shared() const { return m_gm; }
 
 private:
     std::shared_ptr<GmDev> m_gm;
-    std::shared_ptr<Device> m_device;
+    std::shared_ptr<AbstractDev> m_device;
     platform::NamedLock::Guard m_lock;
 };
 
@@ -71,12 +71,12 @@ public:
 
     GmApp& app() const { return *m_app; }
     GmDev& gm() const { return *m_gm; }
-    Device& device() const { return *m_device; }
+    AbstractDev& device() const { return *m_device; }
 
 private:
     std::shared_ptr<GmDev> m_gm;
     std::shared_ptr<GmApp> m_app;
-    std::shared_ptr<Device> m_device;
+    std::shared_ptr<AbstractDev> m_device;
     platform::NamedLock::Guard m_lock;
 };
 
@@ -90,13 +90,13 @@ public:
     Container& container() const { return *m_container; }
     GmApp& app() const { return *m_app; }
     GmDev& gm() const { return *m_gm; }
-    Device& device() const { return *m_device; }
+    AbstractDev& device() const { return *m_device; }
 
 private:
     std::shared_ptr<GmDev> m_gm;
     std::shared_ptr<GmApp> m_app;
     std::shared_ptr<Container> m_container;
-    std::shared_ptr<Device> m_device;
+    std::shared_ptr<AbstractDev> m_device;
     std::optional<platform::NamedLock::Guard> m_lock;
 };
 

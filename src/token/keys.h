@@ -7,7 +7,7 @@
 namespace token {
 
 struct DigestState {
-    std::shared_ptr<Device> device;
+    std::shared_ptr<AbstractDev> device;
     uint32_t algorithm = 0;
     engine::Holder holder;
     /// A piece that the token refused: the digest can no longer be right.
@@ -23,7 +23,7 @@ struct BlockCipher {
 };
 
 struct SessionKey {
-    std::shared_ptr<Device> device;
+    std::shared_ptr<AbstractDev> device;
     uint32_t algorithm = 0;
     /// In the clear for a key set on the device; empty for one that the token unwrapped and holds.
     SecretBytes key;

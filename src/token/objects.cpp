@@ -69,14 +69,14 @@ uint32_t Selected::size() const {
     return reply.size() >= 2 ? load_be<uint16_t>(ByteView(reply).last(2)) : 0;
 }
 
-Selected select_file(Device& device, uint16_t id) {
+Selected select_file(AbstractDev& device, uint16_t id) {
     Selected selected;
     selected.status = device.transmit(torvex::Select(id).bytes(), &selected.reply);
     return selected;
 }
 
-std::optional<Bytes> read_file(Device& device, uint16_t id, uint32_t offset, uint32_t count) {
-    const NamedLock::Guard held(device_lock(device.name()));
+std::optional<Bytes> read_file(AbstractDev& device, uint16_t id, uint32_t offset, uint32_t count) {
+    const NamedLock::Guard held(device_lock(device.deviceName()));
     const Selected file = select_file(device, id);
     if (!file.ok() || offset > file.size())
         return std::nullopt;
@@ -92,8 +92,8 @@ std::optional<Bytes> read_file(Device& device, uint16_t id, uint32_t offset, uin
     return bytes;
 }
 
-bool write_file(Device& device, uint16_t id, uint32_t offset, ByteView bytes) {
-    const NamedLock::Guard held(device_lock(device.name()));
+bool write_file(AbstractDev& device, uint16_t id, uint32_t offset, ByteView bytes) {
+    const NamedLock::Guard held(device_lock(device.deviceName()));
     const Selected file = select_file(device, id);
     if (!file.ok() || offset + bytes.size() > file.size() || bytes.empty())
         return false;
@@ -106,22 +106,22 @@ bool write_file(Device& device, uint16_t id, uint32_t offset, ByteView bytes) {
     return true;
 }
 
-uint32_t create_ef(Device& device, uint16_t id, uint16_t size, uint8_t read, uint8_t write) {
+uint32_t create_ef(AbstractDev& device, uint16_t id, uint16_t size, uint8_t read, uint8_t write) {
     return send_with_mac(device, torvex::CreateEF(id, size, read, write)).status;
 }
 
-uint32_t delete_ef(Device& device, uint16_t id) {
+uint32_t delete_ef(AbstractDev& device, uint16_t id) {
     return send_with_mac(device, torvex::Delete(0x0200, id)).status;
 }
 
-std::pair<uint8_t, uint8_t> file_number(Device& device) {
+std::pair<uint8_t, uint8_t> file_number(AbstractDev& device) {
     const Answer answer = send(device, torvex::GetFileNumber());
     if (!answer.ok() || answer.data.size() != 2)
         return {0, 0};
     return {answer.data[0], answer.data[1]};
 }
 
-std::optional<std::vector<ListedFile>> enum_files(Device& device) {
+std::optional<std::vector<ListedFile>> enum_files(AbstractDev& device) {
     const Answer answer = send(device, torvex::EnumFiles());
     if (!answer.ok() || answer.data.empty())
         return std::nullopt;
@@ -133,8 +133,8 @@ std::optional<std::vector<ListedFile>> enum_files(Device& device) {
 
 // The file index.
 
-bool FileIndex::load(Device& device) {
-    const NamedLock::Guard held(device_lock(device.name()));
+bool FileIndex::load(AbstractDev& device) {
+    const NamedLock::Guard held(device_lock(device.deviceName()));
     const Selected file = select_file(device, kFileId);
     if (!file.ok())
         return false;
@@ -184,7 +184,7 @@ std::vector<std::string> FileIndex::names() const {
     return names;
 }
 
-bool FileIndex::write_record(Device& device, const FileEntry& entry, bool freed) {
+bool FileIndex::write_record(AbstractDev& device, const FileEntry& entry, bool freed) {
     Bytes record;
     append_be<uint16_t>(record, freed ? kNoId : entry.id);
     Bytes name(kFileNameSize, 0);
@@ -195,7 +195,7 @@ bool FileIndex::write_record(Device& device, const FileEntry& entry, bool freed)
     return write_file(device, kFileId, static_cast<uint32_t>(kRecordsStart + entry.record * kRecordSize), record);
 }
 
-bool FileIndex::add(Device& device, uint16_t id, const std::string& name, uint8_t read, uint8_t write) {
+bool FileIndex::add(AbstractDev& device, uint16_t id, const std::string& name, uint8_t read, uint8_t write) {
     if (find(id))
         return false;
     FileEntry entry{id, name, read, write, 0};
@@ -217,7 +217,7 @@ bool FileIndex::add(Device& device, uint16_t id, const std::string& name, uint8_
     return true;
 }
 
-bool FileIndex::remove(Device& device, uint16_t id) {
+bool FileIndex::remove(AbstractDev& device, uint16_t id) {
     const auto found = std::ranges::find_if(m_entries, [&](const FileEntry& e) { return e.id == id; });
     if (found == m_entries.end())
         return false;
@@ -228,8 +228,8 @@ bool FileIndex::remove(Device& device, uint16_t id) {
 // Applications.
 
 bool GmApp::open() {
-    Device& device = *m_gm.device();
-    const NamedLock::Guard held(device_lock(device.name()));
+    AbstractDev& device = *m_gm.device();
+    const NamedLock::Guard held(device_lock(device.deviceName()));
     select_file(device, torvex::kMasterFile);
     if (!select_file(device, m_id).ok())
         return false;
@@ -243,13 +243,13 @@ bool GmApp::open() {
 }
 
 void GmApp::close() {
-    pins::forget_application(m_gm.device()->name(), m_id);
+    pins::forget_application(m_gm.device()->deviceName(), m_id);
     m_gm.select_root();
 }
 
 void GmApp::reselect() {
-    Device& device = *m_gm.device();
-    const NamedLock::Guard held(device_lock(device.name()));
+    AbstractDev& device = *m_gm.device();
+    const NamedLock::Guard held(device_lock(device.deviceName()));
     select_file(device, torvex::kMasterFile);
     const bool selected = select_file(device, m_id).ok();
     m_gm.set_current_dir(selected ? m_id : torvex::kMasterFile);
@@ -260,14 +260,14 @@ void GmApp::reselect() {
     if (state == 0)
         return;
     const uint8_t reference = state == 1 ? torvex::kUserPinReference : torvex::kAdminPinReference;
-    const auto form = pins::recall(device.name(), m_id, reference);
+    const auto form = pins::recall(device.deviceName(), m_id, reference);
     if (!form)
         return;
     const Bytes proof = pins::proof(device, form->view());
     const BaseApdu command =
         reference == torvex::kUserPinReference ? torvex::VerifyPin(proof) : torvex::UnblockPin(proof);
     if (proof.empty() || !send(device, command).ok())
-        pins::forget(device.name(), m_id, reference);
+        pins::forget(device.deviceName(), m_id, reference);
 }
 
 uint8_t GmApp::login_state() const {
@@ -282,8 +282,8 @@ void GmApp::set_login_state(uint8_t state) {
 void GmApp::refresh_files() {
     if (!m_files)
         return;
-    Device& device = *m_gm.device();
-    const NamedLock::Guard held(device_lock(device.name()));
+    AbstractDev& device = *m_gm.device();
+    const NamedLock::Guard held(device_lock(device.deviceName()));
     // What another handle or process made is known only from the token: read the index again first, and delete
     // nothing when that fails.
     if (!m_files->load(device))
@@ -312,7 +312,7 @@ void GmApp::refresh_files() {
 void GmApp::retry_pending_deletions() {
     if (!m_files || m_pending_deletions.empty())
         return;
-    Device& device = *m_gm.device();
+    AbstractDev& device = *m_gm.device();
     if (!m_files->load(device))
         return;
     for (auto id = m_pending_deletions.begin(); id != m_pending_deletions.end();) {
@@ -324,7 +324,7 @@ void GmApp::retry_pending_deletions() {
 }
 
 std::optional<uint16_t> GmApp::free_file_id() {
-    Device& device = *m_gm.device();
+    AbstractDev& device = *m_gm.device();
     for (uint16_t id = kFirstAppFile; id <= kLastAppFile; ++id) {
         if (m_files && m_files->find(id))
             continue;
@@ -346,7 +346,7 @@ std::shared_ptr<Container> GmApp::find_container(const void* handle) const {
 }
 
 void GmApp::load_containers() {
-    Device& device = *m_gm.device();
+    AbstractDev& device = *m_gm.device();
     const auto listed = enum_files(device);
     if (!listed)
         return;
@@ -388,16 +388,16 @@ void GmApp::load_containers() {
 
 // Devices.
 
-GmDev::GmDev(std::shared_ptr<Device> device) : m_device(std::move(device)), m_current_dir(torvex::kMasterFile) {
+GmDev::GmDev(std::shared_ptr<AbstractDev> device) : m_device(std::move(device)), m_current_dir(torvex::kMasterFile) {
     if (const auto info = read_file(*m_device, 0x0001, 0, 160))
         std::ranges::copy(*info, m_info.begin());
     select_file(*m_device, torvex::kMasterFile);
     build_apps();
-    note("Create GMDev[%s]\n", m_device->name().c_str());
+    note("Create GMDev[%s]\n", m_device->deviceName().c_str());
 }
 
 GmDev::~GmDev() {
-    note("Destroy GMDev[%s]\n", m_device->name().c_str());
+    note("Destroy GMDev[%s]\n", m_device->deviceName().c_str());
 }
 
 bool GmDev::select_root() {
@@ -413,7 +413,7 @@ void GmDev::build_apps() {
 }
 
 void GmDev::refresh_apps() {
-    const NamedLock::Guard held(device_lock(m_device->name()));
+    const NamedLock::Guard held(device_lock(m_device->deviceName()));
     for (AppEntry& entry : m_apps) {
         if (!entry.live)
             continue;
@@ -537,7 +537,7 @@ SecretBytes form(std::string_view pin) {
     return SecretBytes(std::move(digest));
 }
 
-Bytes proof(Device& device, ByteView forms) {
+Bytes proof(AbstractDev& device, ByteView forms) {
     const Bytes challenge = token_random(device, kChallengeSize);
     if (challenge.size() != kChallengeSize)
         return {};

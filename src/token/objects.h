@@ -32,23 +32,23 @@ struct Selected {
     /// The last two bytes of the reply, as a file's size.
     uint32_t size() const;
 };
-Selected select_file(Device& device, uint16_t id);
+Selected select_file(AbstractDev& device, uint16_t id);
 
 /// All of an elementary file from `offset` up to `count` bytes, cut at its end; nothing when a read fails.
-std::optional<Bytes> read_file(Device& device, uint16_t id, uint32_t offset, uint32_t count);
+std::optional<Bytes> read_file(AbstractDev& device, uint16_t id, uint32_t offset, uint32_t count);
 /// False, having written nothing, when the bytes reach past the end; false too when a write fails part way.
-bool write_file(Device& device, uint16_t id, uint32_t offset, ByteView bytes);
-uint32_t create_ef(Device& device, uint16_t id, uint16_t size, uint8_t read, uint8_t write);
-uint32_t delete_ef(Device& device, uint16_t id);
+bool write_file(AbstractDev& device, uint16_t id, uint32_t offset, ByteView bytes);
+uint32_t create_ef(AbstractDev& device, uint16_t id, uint16_t size, uint8_t read, uint8_t write);
+uint32_t delete_ef(AbstractDev& device, uint16_t id);
 /// The token's two counters of objects (its capacity, and how many are in use); zeros when it does not say.
-std::pair<uint8_t, uint8_t> file_number(Device& device);
+std::pair<uint8_t, uint8_t> file_number(AbstractDev& device);
 
 /// The 4-byte items of a file list: id, type and one more byte.
 struct ListedFile {
     uint16_t id;
     uint8_t type;
 };
-std::optional<std::vector<ListedFile>> enum_files(Device& device);
+std::optional<std::vector<ListedFile>> enum_files(AbstractDev& device);
 
 /// The application index of a connected device: DF ids and names, as the token has them.
 struct AppEntry {
@@ -73,18 +73,18 @@ public:
     static constexpr size_t kMostFiles = 16;
 
     /// False when the index file cannot be read.
-    bool load(Device& device);
+    bool load(AbstractDev& device);
     const FileEntry* find(const std::string& name) const;
     const FileEntry* find(uint16_t id) const;
     size_t count() const { return m_entries.size(); }
     std::vector<std::string> names() const;
     /// Writes the entry's record; false, with nothing kept, when that fails.
-    bool add(Device& device, uint16_t id, const std::string& name, uint8_t read, uint8_t write);
+    bool add(AbstractDev& device, uint16_t id, const std::string& name, uint8_t read, uint8_t write);
     /// Frees the entry's record. False when the token refused.
-    bool remove(Device& device, uint16_t id);
+    bool remove(AbstractDev& device, uint16_t id);
 
 private:
-    bool write_record(Device& device, const FileEntry& entry, bool freed);
+    bool write_record(AbstractDev& device, const FileEntry& entry, bool freed);
 
     std::vector<FileEntry> m_entries;
     size_t m_records = 0;  ///< how many records the file holds
@@ -174,10 +174,10 @@ class GmDev {
 public:
     static constexpr size_t kInfoSize = 176;
 
-    explicit GmDev(std::shared_ptr<Device> device);
+    explicit GmDev(std::shared_ptr<AbstractDev> device);
     ~GmDev();
 
-    const std::shared_ptr<Device>& device() const { return m_device; }
+    const std::shared_ptr<AbstractDev>& device() const { return m_device; }
     std::array<uint8_t, kInfoSize>& info() { return m_info; }
 
     bool select_root();
@@ -201,7 +201,7 @@ public:
 private:
     void build_apps();
 
-    std::shared_ptr<Device> m_device;
+    std::shared_ptr<AbstractDev> m_device;
     std::array<uint8_t, kInfoSize> m_info{};
     std::vector<AppEntry> m_apps;
     uint16_t m_current_dir;
@@ -216,7 +216,7 @@ namespace pins {
 /// The 16-byte form of a PIN: its MD5, with every FF made FE.
 SecretBytes form(std::string_view pin);
 /// The form, or two forms, enciphered under a fresh challenge. Empty when no challenge came.
-Bytes proof(Device& device, ByteView forms);
+Bytes proof(AbstractDev& device, ByteView forms);
 
 void remember(const std::string& device, uint16_t app, uint8_t reference, SecretBytes form);
 std::optional<SecretBytes> recall(const std::string& device, uint16_t app, uint8_t reference);

@@ -17,10 +17,10 @@ HANDLE add_session_key(GmDev& gm, std::shared_ptr<SessionKey> key) {
     return gm.add_handle({gettid(), Handle::kSessionKey, nullptr, nullptr, std::move(key), algorithm});
 }
 
-bool import_into_token(Device& device, bool ssf33, uint8_t kind, const Container& container, uint8_t key_id,
+bool import_into_token(AbstractDev& device, bool ssf33, uint8_t kind, const Container& container, uint8_t key_id,
                        ByteView wrapped) {
-    engine::claim(device.name(), nullptr);
-    engine::hold_session_key(device.name(), nullptr);
+    engine::claim(device.deviceName(), nullptr);
+    engine::hold_session_key(device.deviceName(), nullptr);
     return send(device, torvex::SetEncryptedSessionKey(ssf33, kind, container.low_id(), key_id, wrapped)).ok();
 }
 
@@ -32,10 +32,10 @@ Handle HandleCall::peek(HANDLE handle, Handle::Kind kind) {
 }
 
 HandleCall::HandleCall(HANDLE handle, Handle::Kind kind)
-    : m_gm(owner_of(handle)), m_entry(peek(handle, kind)), m_lock(device_lock(m_gm->device()->name())) {
+    : m_gm(owner_of(handle)), m_entry(peek(handle, kind)), m_lock(device_lock(m_gm->device()->deviceName())) {
     require(static_cast<bool>(m_lock), SAR_FAIL);
     require(owner_of(handle) == m_gm && m_gm->handle(handle).has_value(), SAR_INVALIDHANDLEERR);
-    require(m_gm->device()->present(), SAR_DEVICE_REMOVED);
+    require(m_gm->device()->isPresent(), SAR_DEVICE_REMOVED);
 }
 
 }  // namespace token

@@ -22,7 +22,7 @@ HANDLE add_session_key(GmDev& gm, std::shared_ptr<SessionKey> key);
 
 /// Loads a session key, enciphered for one of the container's private keys, into the token. The caller holds the
 /// bulk lock, so that no running sequence of another handle loses its key.
-bool import_into_token(Device& device, bool ssf33, uint8_t kind, const Container& container, uint8_t key_id,
+bool import_into_token(AbstractDev& device, bool ssf33, uint8_t kind, const Container& container, uint8_t key_id,
                        ByteView wrapped);
 
 /// A call on a handle of the device's table, holding its device's lock.
@@ -33,7 +33,7 @@ public:
     HandleCall& operator=(const HandleCall&) = delete;
 
     const Handle& entry() const { return m_entry; }
-    Device& device() const { return *m_gm->device(); }
+    AbstractDev& device() const { return *m_gm->device(); }
 
     /// The entry, before any lock is taken: for what must be had first.
     static Handle peek(HANDLE handle, Handle::Kind kind);

@@ -17,7 +17,7 @@ struct Capabilities {
 
 class TokenInfo {
 public:
-    explicit TokenInfo(Device& device) : m_device(device) {}
+    explicit TokenInfo(AbstractDev& device) : m_device(device) {}
 
     Capabilities capabilities() const;
     /// The identity block, which holds the serial bytes.
@@ -28,7 +28,7 @@ public:
     uint32_t firmware_version() const;
 
 private:
-    Device& m_device;
+    AbstractDev& m_device;
 };
 
 }  // namespace token
