@@ -41,18 +41,18 @@ private:
 void exercise(uint8_t which, const std::shared_ptr<ScriptedToken>& token) {
     switch (which % 6) {
         case 0: {
-            GmDev gm(token);
+            GMDev gm(token);
             gm.select_root();
             gm.app_names();
             break;
         }
         case 1: {
-            GmDev gm(token);
-            GmApp app(gm, 0x0100, "app");
+            GMDev gm(token);
+            GMApp app(gm, 0x0100, "app");
             if (app.open()) {
                 app.reselect();
-                app.retry_pending_deletions();
-                app.free_file_id();
+                app.retryPendingDeletions();
+                app.freeFileId();
             }
             break;
         }
@@ -67,10 +67,10 @@ void exercise(uint8_t which, const std::shared_ptr<ScriptedToken>& token) {
             break;
         }
         case 3:
-            read_file(*token, 0x0110, 3, 700);
-            write_file(*token, 0x0110, 1, Bytes(600, 0x5A));
+            readFile(*token, 0x0110, 3, 700);
+            writeFile(*token, 0x0110, 1, Bytes(600, 0x5A));
             enum_files(*token);
-            file_number(*token);
+            fileNumber(*token);
             break;
         case 4: {
             const TokenInfo info(*token);

@@ -57,7 +57,7 @@ uint32_t delete_application(DEVHANDLE device, const std::string& name);
 void forget_deleted_application(const std::string& device_name, uint16_t id) {
     pins::forget_application(device_name, id);
     for (const auto& gm : devices_on(device_name))
-        for (const auto& app : gm->apps())
+        for (const auto& app : gm->handles().apps())
             if (app->id() == id)
                 app->mark_deleted();
 }
@@ -88,7 +88,7 @@ uint32_t SKF_CreateApplication(DEVHANDLE hDev, const char* szAppName, const char
             const std::string user_pin = pin_text(szUserPin);
             require(call.gm().current_dir() == torvex::kMasterFile, SAR_OBJERR);
             require(!call.gm().app_id(name), SAR_APPLICATION_EXISTS);
-            const auto [capacity, used] = file_number(call.device());
+            const auto [capacity, used] = fileNumber(call.device());
             require(capacity >= used + 2, SAR_REACH_MAX_CONTAINER_COUNT);
             const uint8_t rights = torvex::rightsToToken(dwCreateFileRights);
             require(rights != 0xFF, SAR_INVALIDPARAMERR);
@@ -116,11 +116,11 @@ uint32_t SKF_CreateApplication(DEVHANDLE hDev, const char* szAppName, const char
                 scope.message("Error: Create USER PIN failed!.\n");
                 result = SAR_WRITEFILEERR;
             } else if (scope.message("Create USER PIN success.\n"),
-                       create_ef(device, FileIndex::kFileId, kIndexSize, kIndexRights, kIndexRights) != kSuccess) {
+                       createEf(device, FileIndex::kFileId, kIndexSize, kIndexRights, kIndexRights) != kSuccess) {
                 result = SAR_FAIL;
             } else {
                 scope.message("Create file name ef success.\n");
-                const bool zeroed = write_file(device, FileIndex::kFileId, 0, Bytes(kIndexSize, 0));
+                const bool zeroed = writeFile(device, FileIndex::kFileId, 0, Bytes(kIndexSize, 0));
                 scope.message("EF_FILE_NAME, initialize %zu bytes.\n", zeroed ? kIndexSize : size_t{0});
                 if (!zeroed)
                     result = SAR_WRITEFILEERR;
@@ -130,8 +130,8 @@ uint32_t SKF_CreateApplication(DEVHANDLE hDev, const char* szAppName, const char
                 delete_application(hDev, name);
                 return result;
             }
-            const auto app = std::make_shared<GmApp>(call.gm(), *id, name);
-            *phApplication = call.gm().add_handle({gettid(), Handle::kApplication, app, nullptr, nullptr});
+            const auto app = std::make_shared<GMApp>(call.gm(), *id, name);
+            *phApplication = call.gm().handles().add({gettid(), Handle::kApplication, app, nullptr, nullptr});
             app->open();
             return SAR_OK;
         });
@@ -184,20 +184,21 @@ uint32_t SKF_DeleteApplication(DEVHANDLE hDev, const char* szAppName) {
 }
 
 uint32_t SKF_OpenApplication(DEVHANDLE hDev, const char* szAppName, HAPPLICATION* phApplication) {
-    return exported(text("_SKF_OpenApplication(0x%zx, %s， 0x%zx)", address(hDev), szAppName ? szAppName : "(null)",
-                         address(phApplication)),
-                    SAR_MEMORYERR, [&](const Trace&) {
-                        require_arguments({hDev, szAppName, phApplication});
-                        const std::string name = app_name(szAppName);
-                        const DeviceCall call(hDev);
-                        call.gm().select_root();
-                        const auto id = call.gm().app_id(name);
-                        require(id.has_value(), SAR_APPLICATION_NOT_EXISTS);
-                        const auto app = std::make_shared<GmApp>(call.gm(), *id, name);
-                        app->open();
-                        *phApplication = call.gm().add_handle({gettid(), Handle::kApplication, app, nullptr, nullptr});
-                        return SAR_OK;
-                    });
+    return exported(
+        text("_SKF_OpenApplication(0x%zx, %s， 0x%zx)", address(hDev), szAppName ? szAppName : "(null)",
+             address(phApplication)),
+        SAR_MEMORYERR, [&](const Trace&) {
+            require_arguments({hDev, szAppName, phApplication});
+            const std::string name = app_name(szAppName);
+            const DeviceCall call(hDev);
+            call.gm().select_root();
+            const auto id = call.gm().app_id(name);
+            require(id.has_value(), SAR_APPLICATION_NOT_EXISTS);
+            const auto app = std::make_shared<GMApp>(call.gm(), *id, name);
+            app->open();
+            *phApplication = call.gm().handles().add({gettid(), Handle::kApplication, app, nullptr, nullptr});
+            return SAR_OK;
+        });
 }
 
 uint32_t SKF_CloseApplication(HAPPLICATION hApplication) {
@@ -205,7 +206,7 @@ uint32_t SKF_CloseApplication(HAPPLICATION hApplication) {
         require_arguments({hApplication});
         const AppCall call(hApplication);
         call.app().close();
-        call.gm().remove_handle(hApplication);
+        call.gm().handles().remove(hApplication);
         return SAR_OK;
     });
 }
@@ -218,14 +219,14 @@ uint32_t SKF_VerifyPIN(HAPPLICATION hApplication, uint32_t ulPINType, const char
             require(hApplication && (ulPINType == ADMIN_TYPE || ulPINType == USER_TYPE) && szPIN, SAR_INVALIDPARAMERR);
             const std::string pin = pin_text(szPIN);
             const AppCall call(hApplication);
-            GmApp& app = call.app();
+            GMApp& app = call.app();
             app.reselect();
             const uint8_t reference = ulPINType == USER_TYPE ? torvex::kUserPinReference : torvex::kAdminPinReference;
             SecretBytes form = pins::form(pin);
             const uint32_t status = present_pin(call.device(), reference, form.view());
             if (status == kSuccess) {
                 pins::remember(call.device().deviceName(), app.id(), reference, std::move(form));
-                app.retry_pending_deletions();
+                app.retryPendingDeletions();
                 app.set_login_state(ulPINType == USER_TYPE ? 1 : 2);
             } else {
                 pins::forget_application(call.device().deviceName(), app.id());
@@ -257,7 +258,7 @@ uint32_t SKF_ChangePIN(HAPPLICATION hApplication, uint32_t ulPINType, const char
                         if (status == kSuccess) {
                             if (pins::recall(call.device().deviceName(), call.app().id(), reference))
                                 pins::remember(call.device().deviceName(), call.app().id(), reference, new_form);
-                            write_file(call.device(), FileIndex::kFileId, ulPINType == USER_TYPE ? 0 : 1, Bytes{1});
+                            writeFile(call.device(), FileIndex::kFileId, ulPINType == USER_TYPE ? 0 : 1, Bytes{1});
                         }
                         if (pulRetryCount)
                             scope.message("*pulRetryCount=%d\n", *pulRetryCount);
@@ -302,7 +303,7 @@ uint32_t SKF_GetPINInfo(HAPPLICATION hApplication, uint32_t ulPINType, uint32_t*
             if (pulRemainRetryCount)
                 *pulRemainRetryCount = b & 0x0F;
             if (pbDefaultPin) {
-                const auto flag = read_file(call.device(), FileIndex::kFileId, ulPINType == USER_TYPE ? 0 : 1, 1);
+                const auto flag = readFile(call.device(), FileIndex::kFileId, ulPINType == USER_TYPE ? 0 : 1, 1);
                 *pbDefaultPin = flag && flag->size() == 1 && (*flag)[0] == 0 ? 1 : 0;
             }
             return SAR_OK;

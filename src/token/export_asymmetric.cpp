@@ -16,7 +16,7 @@
 using namespace token;
 
 namespace token {
-uint32_t export_public_key(Container& container, AbstractDev& device, bool signing, uint8_t* blob, uint32_t* length);
+uint32_t exportPublicKey(Container& container, AbstractDev& device, bool signing, uint8_t* blob, uint32_t* length);
 }
 
 namespace {
@@ -211,10 +211,10 @@ uint32_t SKF_GenRSAKeyPair(HCONTAINER hContainer, uint32_t ulBitsLen, RSAPUBLICK
                                                                 container.signing_key_id()))
                         .ok(),
                     SAR_OBJERR);
-            container.sign_key = container.signing_key_id();
+            container.signKeyId = container.signing_key_id();
             container.type = 1;
             uint32_t length = sizeof *pBlob;
-            return export_public_key(container, call.device(), true, reinterpret_cast<uint8_t*>(pBlob), &length);
+            return exportPublicKey(container, call.device(), true, reinterpret_cast<uint8_t*>(pBlob), &length);
         });
 }
 
@@ -234,7 +234,7 @@ uint32_t SKF_ImportRSAKeyPair(HCONTAINER hContainer, uint32_t ulSymAlgId, const 
             container.app->reselect();
             require(ulSymAlgId == SGD_SM1_ECB || ulSymAlgId == SGD_SSF33_ECB, SAR_KEYUSAGEERR);
             require(import_into_token(call.device(), is_ssf33(ulSymAlgId), 0x21, container,
-                                      static_cast<uint8_t>(container.sign_key), {pbWrappedKey, ulWrappedKeyLen}),
+                                      static_cast<uint8_t>(container.signKeyId), {pbWrappedKey, ulWrappedKeyLen}),
                     SAR_OBJERR);
             const ByteView pair(pbEncryptedData, ulEncryptedDataLen);
             bool imported = false;
@@ -244,7 +244,7 @@ uint32_t SKF_ImportRSAKeyPair(HCONTAINER hContainer, uint32_t ulSymAlgId, const 
                                                         bits, container.low_id(), container.exchange_key_id(), pair))
                                     .ok();
             require(imported, SAR_OBJERR);
-            container.exchange_key = container.exchange_key_id();
+            container.exchKeyId = container.exchange_key_id();
             return SAR_OK;
         });
 }
@@ -262,7 +262,7 @@ uint32_t SKF_RSASignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
             RSAPUBLICKEYBLOB blob{};
             uint32_t length = sizeof blob;
             require(
-                export_public_key(container, call.device(), true, reinterpret_cast<uint8_t*>(&blob), &length) == SAR_OK,
+                exportPublicKey(container, call.device(), true, reinterpret_cast<uint8_t*>(&blob), &length) == SAR_OK,
                 SAR_KEYNOTFOUNTERR);
             require(length == sizeof blob, SAR_OBJERR);
             const size_t size = blob.BitLen / 8;
@@ -383,10 +383,10 @@ uint32_t SKF_GenECCKeyPair(HCONTAINER hContainer, uint32_t ulAlgId, ECCPUBLICKEY
             container.app->reselect();
             require(send(call.device(), torvex::GenContainerSM2(container.low_id(), container.signing_key_id())).ok(),
                     SAR_OBJERR);
-            container.sign_key = container.signing_key_id();
+            container.signKeyId = container.signing_key_id();
             container.type = 2;
             uint32_t length = sizeof *pBlob;
-            return export_public_key(container, call.device(), true, reinterpret_cast<uint8_t*>(pBlob), &length);
+            return exportPublicKey(container, call.device(), true, reinterpret_cast<uint8_t*>(pBlob), &length);
         });
 }
 
@@ -408,14 +408,14 @@ uint32_t SKF_ImportECCKeyPair(HCONTAINER hContainer, const ENVELOPEDKEYBLOB* pEn
                                              ByteView(wrapped.YCoordinate).last(kCoordinate),
                                              ByteView(wrapped.Cipher, wrapped.CipherLen), ByteView(wrapped.HASH)});
             require(import_into_token(call.device(), is_ssf33(envelope.ulSymmAlgID), 0x11, container,
-                                      static_cast<uint8_t>(container.sign_key), token_form),
+                                      static_cast<uint8_t>(container.signKeyId), token_form),
                     SAR_OBJERR);
             const Bytes pair = concat({ByteView(envelope.cbEncryptedPriKey), point_of(envelope.PubKey)});
             require(send(call.device(), torvex::ImportContainerSM2EncryptKeyPair(container.low_id(),
                                                                                  container.exchange_key_id(), pair))
                         .ok(),
                     SAR_OBJERR);
-            container.exchange_key = container.exchange_key_id();
+            container.exchKeyId = container.exchange_key_id();
             return SAR_OK;
         });
 }

@@ -31,10 +31,6 @@ uint8_t public_kind(const Container& container, bool signing) {
     return container.type == 1 ? (signing ? 0x29 : 0x2A) : (signing ? 0x19 : 0x1A);
 }
 
-uint32_t delete_file_with_mac(AbstractDev& device, uint16_t id) {
-    return send_with_mac(device, torvex::Delete(0x0200, id)).status;
-}
-
 /// The length, then the certificate, into its new file; false at the first write that the token refuses.
 bool write_certificate(AbstractDev& device, uint16_t id, uint16_t container, uint8_t kind, ByteView certificate) {
     if (!select_file(device, id).ok())
@@ -56,7 +52,7 @@ bool write_certificate(AbstractDev& device, uint16_t id, uint16_t container, uin
 namespace token {
 
 /// The public key of a container's signing or exchange key pair, as its blob.
-uint32_t export_public_key(Container& container, AbstractDev& device, bool signing, uint8_t* blob, uint32_t* length) {
+uint32_t exportPublicKey(Container& container, AbstractDev& device, bool signing, uint8_t* blob, uint32_t* length) {
     require(container.type != 0, SAR_KEYUSAGEERR);
     container.app->reselect();
     const Answer answer = send(
@@ -76,9 +72,9 @@ uint32_t SKF_CreateContainer(HAPPLICATION hApplication, const char* szContainerN
             require_arguments({hApplication, szContainerName, phContainer});
             const std::string name = container_name(szContainerName);
             const AppCall call(hApplication);
-            GmApp& app = call.app();
-            require(!app.find_container(name), SAR_FILE_ALREADY_EXIST);
-            const auto [capacity, used] = file_number(call.device());
+            GMApp& app = call.app();
+            require(!app.findContainer(name), SAR_FILE_ALREADY_EXIST);
+            const auto [capacity, used] = fileNumber(call.device());
             require(used < capacity, SAR_REACH_MAX_CONTAINER_COUNT);
             app.reselect();
             std::optional<uint16_t> id;
@@ -107,16 +103,16 @@ uint32_t SKF_DeleteContainer(HAPPLICATION hApplication, const char* szContainerN
             require_arguments({hApplication, szContainerName});
             const std::string name = container_name(szContainerName);
             const AppCall call(hApplication);
-            GmApp& app = call.app();
-            const auto record = app.find_container(name);
+            GMApp& app = call.app();
+            const auto record = app.findContainer(name);
             require(record != nullptr, SAR_FILE_NOT_EXIST);
             app.reselect();
             // The container first: its certificates stay when the token refuses.
             if (!send_with_mac(call.device(), torvex::DeleteContainer(record->id)).ok())
                 return SAR_OBJERR;
-            for (const uint16_t certificate : {record->sign_cert, record->exchange_cert})
+            for (const uint16_t certificate : {record->signCertId, record->exchCertId})
                 if (certificate != kNoId)
-                    delete_file_with_mac(call.device(), certificate);
+                    deleteEf(call.device(), certificate);
             std::erase(app.containers(), record);
             return SAR_OK;
         });
@@ -129,7 +125,7 @@ uint32_t SKF_OpenContainer(HAPPLICATION hApplication, const char* szContainerNam
                         require_arguments({hApplication, szContainerName, phContainer});
                         const std::string name = container_name(szContainerName);
                         const AppCall call(hApplication);
-                        const auto record = call.app().find_container(name);
+                        const auto record = call.app().findContainer(name);
                         require(record && record->id != kNoId, SAR_OBJERR);
                         *phContainer = record.get();
                         return SAR_OK;
@@ -182,7 +178,7 @@ uint32_t SKF_ExportPublicKey(HCONTAINER hContainer, int32_t bSignFlag, uint8_t* 
                     SAR_OBJERR, [&](const Trace&) {
                         require_arguments({hContainer, pulBlobLen});
                         const ContainerCall call(hContainer);
-                        return export_public_key(call.container(), call.device(), bSignFlag == 1, pbBlob, pulBlobLen);
+                        return exportPublicKey(call.container(), call.device(), bSignFlag == 1, pbBlob, pulBlobLen);
                     });
 }
 
@@ -202,12 +198,12 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
             require(send(device, torvex::GetContainerInfo(container.low_id())).ok(), SAR_INVALIDHANDLEERR);
             const ByteView certificate(pbCert, ulCertLen);
             scope.dump("Import Cert:", certificate);
-            uint16_t& slot = signing ? container.sign_cert : container.exchange_cert;
+            uint16_t& slot = signing ? container.signCertId : container.exchCertId;
             if (slot != kNoId) {
-                delete_file_with_mac(device, slot);
+                deleteEf(device, slot);
                 slot = kNoId;
             }
-            const auto [capacity, used] = file_number(device);
+            const auto [capacity, used] = fileNumber(device);
             require(used < capacity, SAR_REACH_MAX_CONTAINER_COUNT);
             std::optional<uint16_t> id;
             for (uint16_t candidate = kFirstCertificate; candidate <= kLastCertificate && !id; ++candidate)
@@ -218,7 +214,7 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
             require(send_with_mac(device, torvex::CreateCertification(*id, size)).ok(), SAR_FAIL);
             if (!write_certificate(device, *id, container.id, public_kind(container, signing), certificate)) {
                 // A file that holds part of a certificate would be read as the whole of it.
-                delete_file_with_mac(device, *id);
+                deleteEf(device, *id);
                 return SAR_WRITEFILEERR;
             }
             slot = *id;
@@ -235,7 +231,7 @@ uint32_t SKF_ExportCertificate(HCONTAINER hContainer, int32_t bSignFlag, uint8_t
                         Container& container = call.container();
                         AbstractDev& device = call.device();
                         container.app->reselect();
-                        const uint16_t id = bSignFlag != 0 ? container.sign_cert : container.exchange_cert;
+                        const uint16_t id = bSignFlag != 0 ? container.signCertId : container.exchCertId;
                         require(id != kNoId, SAR_FILE_NOT_EXIST);
                         require(container.type != 0, SAR_OBJERR);
                         require(select_file(device, id).ok(), SAR_READFILEERR);

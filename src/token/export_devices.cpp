@@ -115,7 +115,7 @@ uint32_t SKF_ConnectDev(const char* szName, DEVHANDLE* phDev) {
                 return SAR_NOTINITIALIZEERR;
             }
             scope.message("4\n");
-            const auto gm = std::make_shared<GmDev>(device);
+            const auto gm = std::make_shared<GMDev>(device);
             add_device(gm);
             *phDev = gm.get();
             scope.message("*phDev=0x%zx\n", address(gm.get()));
@@ -126,7 +126,7 @@ uint32_t SKF_ConnectDev(const char* szName, DEVHANDLE* phDev) {
 
 uint32_t SKF_DisConnectDev(DEVHANDLE hDev) {
     return exported(text("_SKF_DisConnectDev(0x%zx)", address(hDev)), SAR_DEVICE_REMOVED, [&](const Trace& scope) {
-        std::shared_ptr<GmDev> gm;
+        std::shared_ptr<GMDev> gm;
         try {
             gm = device_of(hDev);
         } catch (const Failure&) {
@@ -172,7 +172,7 @@ uint32_t SKF_SetLabel(DEVHANDLE hDev, const char* szLabel) {
                         call->gm().select_root();
                         Bytes block(kLabelSize, 0);
                         std::ranges::copy(label, block.begin());
-                        if (!write_file(call->device(), 0x0001, 0, block)) {
+                        if (!writeFile(call->device(), 0x0001, 0, block)) {
                             scope.message("Error: Set label failed.");
                             return SAR_WRITEFILEERR;
                         }

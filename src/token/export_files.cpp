@@ -19,7 +19,7 @@ std::string file_name(const char* name) {
     return text;
 }
 
-FileIndex& index_of(GmApp& app) {
+FileIndex& index_of(GMApp& app) {
     FileIndex* files = app.files();
     require(files != nullptr, SAR_FILE_NOT_EXIST);
     return *files;
@@ -36,19 +36,19 @@ uint32_t SKF_CreateFile(HAPPLICATION hApplication, const char* szFileName, uint3
                         const std::string name = file_name(szFileName);
                         require(ulFileSize <= kLargestFile, SAR_INVALIDPARAMERR);
                         const AppCall call(hApplication);
-                        GmApp& app = call.app();
+                        GMApp& app = call.app();
                         app.reselect();
                         FileIndex& files = index_of(app);
                         require(!files.find(name), SAR_FILE_ALREADY_EXIST);
                         require(files.count() < FileIndex::kMostFiles, SAR_NO_ROOM);
-                        const auto [capacity, used] = file_number(call.device());
+                        const auto [capacity, used] = fileNumber(call.device());
                         require(capacity >= used + 2, SAR_REACH_MAX_CONTAINER_COUNT);
-                        const auto id = app.free_file_id();
+                        const auto id = app.freeFileId();
                         require(id.has_value(), SAR_NO_ROOM);
                         const uint8_t read = torvex::rightsToToken(ulReadRights);
                         const uint8_t write = torvex::rightsToToken(ulWriteRights);
                         const uint32_t status =
-                            create_ef(call.device(), *id, static_cast<uint16_t>(ulFileSize), read, write);
+                            createEf(call.device(), *id, static_cast<uint16_t>(ulFileSize), read, write);
                         if (status == 0x6982)
                             return SAR_USER_NOT_LOGGED_IN;
                         if (status == 0x6583)
@@ -56,9 +56,9 @@ uint32_t SKF_CreateFile(HAPPLICATION hApplication, const char* szFileName, uint3
                         if (status != kSuccess)
                             return SAR_READFILEERR;
                         if (ulFileSize > 0)
-                            write_file(call.device(), *id, 0, Bytes(ulFileSize, 0));
+                            writeFile(call.device(), *id, 0, Bytes(ulFileSize, 0));
                         if (!files.add(call.device(), *id, name, read, write)) {
-                            delete_ef(call.device(), *id);
+                            deleteEf(call.device(), *id);
                             return SAR_WRITEFILEERR;
                         }
                         return SAR_OK;
@@ -77,7 +77,7 @@ uint32_t SKF_DeleteFile(HAPPLICATION hApplication, const char* szFileName) {
             const FileEntry* entry = files.find(name);
             require(entry != nullptr, SAR_FILE_NOT_EXIST);
             const uint16_t id = entry->id;
-            const uint32_t status = delete_ef(call.device(), id);
+            const uint32_t status = deleteEf(call.device(), id);
             if (status == kSuccess) {
                 files.remove(call.device(), id);
                 return SAR_OK;
@@ -136,7 +136,7 @@ uint32_t SKF_ReadFile(HAPPLICATION hApplication, const char* szFileName, uint32_
                         call.app().reselect();
                         const FileEntry* entry = index_of(call.app()).find(name);
                         require(entry != nullptr, SAR_FILE_NOT_EXIST);
-                        const auto bytes = read_file(call.device(), entry->id, ulOffset, ulSize);
+                        const auto bytes = readFile(call.device(), entry->id, ulOffset, ulSize);
                         require(bytes && !bytes->empty(), SAR_READFILEERR);
                         require(*pulOutLen >= bytes->size(), SAR_BUFFER_TOO_SMALL);
                         std::memcpy(pbOutData, bytes->data(), bytes->size());
@@ -168,6 +168,6 @@ uint32_t SKF_WriteFile(HAPPLICATION hApplication, const char* szFileName, uint32
                             scope.dump("Write Data:", data);
                         else
                             scope.message("Write Data: %u bytes\n", ulSize);
-                        return write_file(call.device(), entry->id, ulOffset, data) ? SAR_OK : SAR_WRITEFILEERR;
+                        return writeFile(call.device(), entry->id, ulOffset, data) ? SAR_OK : SAR_WRITEFILEERR;
                     });
 }

@@ -48,8 +48,8 @@ uint32_t finish(const HandleCall& call, HANDLE handle, uint8_t* out, uint32_t* l
 
 namespace token {
 
-void release_engines(GmDev& gm) {
-    for (const auto& [value, entry] : gm.handles()) {
+void release_engines(GMDev& gm) {
+    for (const auto& [value, entry] : gm.handles().all()) {
         if (entry.hash)
             engine::release(entry.hash->holder);
         if (entry.key)
@@ -62,8 +62,8 @@ void release_engines(GmDev& gm) {
 uint32_t SKF_CloseHandle(HANDLE hHandle) {
     return exported(text("_SKF_CloseHandle(0x%zx)", address(hHandle)), SAR_OBJERR, [&](const Trace&) {
         require(hHandle != nullptr, SAR_INVALIDHANDLEERR);
-        const auto gm = owner_of(hHandle);
-        const auto entry = gm ? gm->handle(hHandle) : std::nullopt;
+        const auto gm = ownerOf(hHandle);
+        const auto entry = gm ? gm->handles().find(hHandle) : std::nullopt;
         require(entry && entry->thread == gettid(), SAR_INVALIDHANDLEERR);
         const platform::NamedLock::Guard held(device_lock(gm->device()->deviceName()));
         if (entry->kind == Handle::kHash)
@@ -74,51 +74,51 @@ uint32_t SKF_CloseHandle(HANDLE hHandle) {
                 engine::hold_session_key(gm->device()->deviceName(), nullptr);
         } else
             return SAR_INVALIDHANDLEERR;
-        gm->remove_handle(hHandle);
+        gm->handles().remove(hHandle);
         return SAR_OK;
     });
 }
 
 uint32_t SKF_DigestInit(DEVHANDLE hDev, uint32_t ulAlgID, const ECCPUBLICKEYBLOB* pPubKey, const uint8_t* pucID,
                         uint32_t ulIDLen, HANDLE* phHash) {
-    return exported(text("_SKF_DigestInit(0x%zx, 0x%x, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), ulAlgID,
-                         address(pPubKey), address(pucID), ulIDLen, address(phHash)),
-                    SAR_OBJERR, [&](const Trace&) {
-                        require_arguments({hDev, phHash});
-                        const auto gm = device_of(hDev);
-                        require(ulAlgID == SGD_SM3 || ulAlgID == SGD_SHA1, SAR_NOTSUPPORTYETERR);
-                        if (ulAlgID == SGD_SM3)
-                            require((pPubKey == nullptr) == (pucID == nullptr), SAR_INVALIDPARAMERR);
-                        auto hash = std::make_shared<DigestState>();
-                        hash->algorithm = ulAlgID;
-                        engine::acquire(hash->holder);  // before the device lock, which others need to finish
-                        try {
-                            const DeviceCall call(hDev);
-                            AbstractDev& device = call.device();
-                            hash->device = call.gm().device();
-                            engine::claim(device.deviceName(), hash.get());
-                            bool started = false;
-                            if (ulAlgID == SGD_SHA1 || !pPubKey) {
-                                // SHA-1 starts as SM3 and is then switched over.
-                                started = send(device, torvex::HashInit(torvex::kHashSm3)).ok();
-                                if (ulAlgID == SGD_SHA1)
-                                    started = send(device, torvex::HashInit(torvex::kHashSha1)).ok();
-                            } else {
-                                const Answer z =
-                                    send(device, torvex::CalcZ(ByteView(pPubKey->XCoordinate).last(kCoordinate),
-                                                               ByteView(pPubKey->YCoordinate).last(kCoordinate),
-                                                               ByteView(pucID, ulIDLen)));
-                                require(z.ok() && z.data.size() == kSm3Size, SAR_OBJERR);
-                                started = send(device, torvex::HashInit(torvex::kHashSm3)).ok() && feed(device, z.data);
-                            }
-                            require(started, SAR_FAIL);
-                            *phHash = call.gm().add_handle({gettid(), Handle::kHash, nullptr, hash, nullptr, ulAlgID});
-                        } catch (...) {
-                            engine::release(hash->holder);
-                            throw;
-                        }
-                        return SAR_OK;
-                    });
+    return exported(
+        text("_SKF_DigestInit(0x%zx, 0x%x, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), ulAlgID, address(pPubKey),
+             address(pucID), ulIDLen, address(phHash)),
+        SAR_OBJERR, [&](const Trace&) {
+            require_arguments({hDev, phHash});
+            const auto gm = device_of(hDev);
+            require(ulAlgID == SGD_SM3 || ulAlgID == SGD_SHA1, SAR_NOTSUPPORTYETERR);
+            if (ulAlgID == SGD_SM3)
+                require((pPubKey == nullptr) == (pucID == nullptr), SAR_INVALIDPARAMERR);
+            auto hash = std::make_shared<DigestState>();
+            hash->algorithm = ulAlgID;
+            engine::acquire(hash->holder);  // before the device lock, which others need to finish
+            try {
+                const DeviceCall call(hDev);
+                AbstractDev& device = call.device();
+                hash->device = call.gm().device();
+                engine::claim(device.deviceName(), hash.get());
+                bool started = false;
+                if (ulAlgID == SGD_SHA1 || !pPubKey) {
+                    // SHA-1 starts as SM3 and is then switched over.
+                    started = send(device, torvex::HashInit(torvex::kHashSm3)).ok();
+                    if (ulAlgID == SGD_SHA1)
+                        started = send(device, torvex::HashInit(torvex::kHashSha1)).ok();
+                } else {
+                    const Answer z = send(device, torvex::CalcZ(ByteView(pPubKey->XCoordinate).last(kCoordinate),
+                                                                ByteView(pPubKey->YCoordinate).last(kCoordinate),
+                                                                ByteView(pucID, ulIDLen)));
+                    require(z.ok() && z.data.size() == kSm3Size, SAR_OBJERR);
+                    started = send(device, torvex::HashInit(torvex::kHashSm3)).ok() && feed(device, z.data);
+                }
+                require(started, SAR_FAIL);
+                *phHash = call.gm().handles().add({gettid(), Handle::kHash, nullptr, hash, nullptr, ulAlgID});
+            } catch (...) {
+                engine::release(hash->holder);
+                throw;
+            }
+            return SAR_OK;
+        });
 }
 
 uint32_t SKF_Digest(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbHashData,
@@ -173,7 +173,7 @@ uint32_t SKF_MacInit(HANDLE hKey, const BLOCKCIPHERPARAM* pMacParam, HANDLE* phM
     return exported(text("_SKF_MacInit(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pMacParam), address(phMac)),
                     SAR_OBJERR, [&](const Trace&) {
                         require_arguments({hKey, pMacParam});
-                        require(owner_of(hKey) != nullptr, SAR_INVALIDHANDLEERR);
+                        require(ownerOf(hKey) != nullptr, SAR_INVALIDHANDLEERR);
                         return SAR_KEYUSAGEERR;
                     });
 }

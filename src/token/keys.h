@@ -32,6 +32,6 @@ struct SessionKey {
 };
 
 /// Lets go of the bulk lock that handles of this device hold.
-void release_engines(GmDev& gm);
+void release_engines(GMDev& gm);
 
 }  // namespace token

@@ -35,9 +35,9 @@ void note_key(Container& record, uint8_t key, uint8_t kind) {
         if (record.type == 0)
             record.type = type;
         if (signing)
-            record.sign_key = key;
+            record.signKeyId = key;
         if (exchange)
-            record.exchange_key = key;
+            record.exchKeyId = key;
     };
     switch (kind) {
         case 0x11:
@@ -75,46 +75,71 @@ Selected select_file(AbstractDev& device, uint16_t id) {
     return selected;
 }
 
-std::optional<Bytes> read_file(AbstractDev& device, uint16_t id, uint32_t offset, uint32_t count) {
-    const NamedLock::Guard held(device_lock(device.deviceName()));
+TokenEf::TokenEf(AbstractDev& device, uint16_t id) : m_device(device), m_lock(device_lock(device.deviceName())) {
     const Selected file = select_file(device, id);
-    if (!file.ok() || offset > file.size())
+    if (!file.ok())
+        return;
+    m_id = id;
+    m_size = file.size();
+}
+
+bool TokenEf::seek(uint32_t offset) {
+    if (offset > m_size)
+        return false;
+    m_offset = offset;
+    return true;
+}
+
+std::optional<Bytes> TokenEf::readBytes(uint32_t count) {
+    if (!ok())
         return std::nullopt;
-    count = std::min(count, file.size() - offset);
+    count = std::min(count, m_size - m_offset);
     Bytes bytes;
     while (bytes.size() < count) {
         const size_t piece = std::min(kReadPiece, count - bytes.size());
-        const Answer answer = send(device, torvex::Read(static_cast<uint16_t>(offset + bytes.size()), piece));
+        const Answer answer = send(m_device, torvex::Read(static_cast<uint16_t>(m_offset + bytes.size()), piece));
         if (!answer.ok() || answer.data.size() != piece)
             return std::nullopt;
         append(bytes, answer.data);
     }
+    m_offset += count;
     return bytes;
 }
 
-bool write_file(AbstractDev& device, uint16_t id, uint32_t offset, ByteView bytes) {
-    const NamedLock::Guard held(device_lock(device.deviceName()));
-    const Selected file = select_file(device, id);
-    if (!file.ok() || offset + bytes.size() > file.size() || bytes.empty())
+bool TokenEf::writeBytes(ByteView bytes) {
+    if (!ok() || m_offset + bytes.size() > m_size || bytes.empty())
         return false;
     for (size_t done = 0; done < bytes.size();) {
         const size_t piece = std::min(kWritePiece, bytes.size() - done);
-        if (!send(device, torvex::Write(static_cast<uint16_t>(offset + done), bytes.subspan(done, piece))).ok())
+        if (!send(m_device, torvex::Write(static_cast<uint16_t>(m_offset + done), bytes.subspan(done, piece))).ok())
             return false;
         done += piece;
     }
+    m_offset += static_cast<uint32_t>(bytes.size());
     return true;
 }
 
-uint32_t create_ef(AbstractDev& device, uint16_t id, uint16_t size, uint8_t read, uint8_t write) {
+std::optional<Bytes> readFile(AbstractDev& device, uint16_t id, uint32_t offset, uint32_t count) {
+    TokenEf file(device, id);
+    if (!file.seek(offset))
+        return std::nullopt;
+    return file.readBytes(count);
+}
+
+bool writeFile(AbstractDev& device, uint16_t id, uint32_t offset, ByteView bytes) {
+    TokenEf file(device, id);
+    return file.seek(offset) && file.writeBytes(bytes);
+}
+
+uint32_t createEf(AbstractDev& device, uint16_t id, uint16_t size, uint8_t read, uint8_t write) {
     return send_with_mac(device, torvex::CreateEF(id, size, read, write)).status;
 }
 
-uint32_t delete_ef(AbstractDev& device, uint16_t id) {
+uint32_t deleteEf(AbstractDev& device, uint16_t id) {
     return send_with_mac(device, torvex::Delete(0x0200, id)).status;
 }
 
-std::pair<uint8_t, uint8_t> file_number(AbstractDev& device) {
+std::pair<uint8_t, uint8_t> fileNumber(AbstractDev& device) {
     const Answer answer = send(device, torvex::GetFileNumber());
     if (!answer.ok() || answer.data.size() != 2)
         return {0, 0};
@@ -140,7 +165,7 @@ bool FileIndex::load(AbstractDev& device) {
         return false;
     const size_t size = file.size();
     m_records = size < kRecordsStart ? 0 : (size - kRecordsStart) / kRecordSize;
-    const auto bytes = read_file(device, kFileId, kRecordsStart, static_cast<uint32_t>(m_records * kRecordSize));
+    const auto bytes = readFile(device, kFileId, kRecordsStart, static_cast<uint32_t>(m_records * kRecordSize));
     if (!bytes)
         return false;
     m_records = bytes->size() / kRecordSize;  // the token may say another size when asked again
@@ -192,7 +217,7 @@ bool FileIndex::write_record(AbstractDev& device, const FileEntry& entry, bool f
     append(record, name);
     record.push_back(entry.read);
     record.push_back(entry.write);
-    return write_file(device, kFileId, static_cast<uint32_t>(kRecordsStart + entry.record * kRecordSize), record);
+    return writeFile(device, kFileId, static_cast<uint32_t>(kRecordsStart + entry.record * kRecordSize), record);
 }
 
 bool FileIndex::add(AbstractDev& device, uint16_t id, const std::string& name, uint8_t read, uint8_t write) {
@@ -227,7 +252,7 @@ bool FileIndex::remove(AbstractDev& device, uint16_t id) {
 
 // Applications.
 
-bool GmApp::open() {
+bool GMApp::open() {
     AbstractDev& device = *m_gm.device();
     const NamedLock::Guard held(device_lock(device.deviceName()));
     select_file(device, torvex::kMasterFile);
@@ -236,18 +261,18 @@ bool GmApp::open() {
     m_gm.set_current_dir(m_id);
     if (!m_files)
         m_files.emplace();
-    refresh_files();
+    refresh();
     if (!m_containers_loaded)
         load_containers();
     return true;
 }
 
-void GmApp::close() {
+void GMApp::close() {
     pins::forget_application(m_gm.device()->deviceName(), m_id);
     m_gm.select_root();
 }
 
-void GmApp::reselect() {
+void GMApp::reselect() {
     AbstractDev& device = *m_gm.device();
     const NamedLock::Guard held(device_lock(device.deviceName()));
     select_file(device, torvex::kMasterFile);
@@ -255,7 +280,7 @@ void GmApp::reselect() {
     m_gm.set_current_dir(selected ? m_id : torvex::kMasterFile);
     if (!selected)
         return;
-    refresh_files();
+    refresh();
     const uint8_t state = login_state();
     if (state == 0)
         return;
@@ -270,16 +295,16 @@ void GmApp::reselect() {
         pins::forget(device.deviceName(), m_id, reference);
 }
 
-uint8_t GmApp::login_state() const {
+uint8_t GMApp::login_state() const {
     const auto found = m_login.find(gettid());
     return found != m_login.end() ? found->second : 0;
 }
 
-void GmApp::set_login_state(uint8_t state) {
+void GMApp::set_login_state(uint8_t state) {
     m_login[gettid()] = state;
 }
 
-void GmApp::refresh_files() {
+void GMApp::refresh() {
     if (!m_files)
         return;
     AbstractDev& device = *m_gm.device();
@@ -302,28 +327,28 @@ void GmApp::refresh_files() {
     for (const ListedFile& file : *listed) {
         if (file.type != kTypeEf || file.id < kFirstAppFile || file.id > kLastAppFile || m_files->find(file.id))
             continue;
-        if (delete_ef(device, file.id) != kSuccess)
+        if (deleteEf(device, file.id) != kSuccess)
             m_pending_deletions.insert(file.id);
         else
             m_pending_deletions.erase(file.id);
     }
 }
 
-void GmApp::retry_pending_deletions() {
+void GMApp::retryPendingDeletions() {
     if (!m_files || m_pending_deletions.empty())
         return;
     AbstractDev& device = *m_gm.device();
     if (!m_files->load(device))
         return;
     for (auto id = m_pending_deletions.begin(); id != m_pending_deletions.end();) {
-        if (m_files->find(*id) || delete_ef(device, *id) == kSuccess)
+        if (m_files->find(*id) || deleteEf(device, *id) == kSuccess)
             id = m_pending_deletions.erase(id);
         else
             ++id;
     }
 }
 
-std::optional<uint16_t> GmApp::free_file_id() {
+std::optional<uint16_t> GMApp::freeFileId() {
     AbstractDev& device = *m_gm.device();
     for (uint16_t id = kFirstAppFile; id <= kLastAppFile; ++id) {
         if (m_files && m_files->find(id))
@@ -335,17 +360,17 @@ std::optional<uint16_t> GmApp::free_file_id() {
     return std::nullopt;
 }
 
-std::shared_ptr<Container> GmApp::find_container(const std::string& name) const {
+std::shared_ptr<Container> GMApp::findContainer(const std::string& name) const {
     const auto found = std::ranges::find_if(m_containers, [&](const auto& c) { return c->name == name; });
     return found != m_containers.end() ? *found : nullptr;
 }
 
-std::shared_ptr<Container> GmApp::find_container(const void* handle) const {
+std::shared_ptr<Container> GMApp::findContainer(const void* handle) const {
     const auto found = std::ranges::find_if(m_containers, [&](const auto& c) { return c.get() == handle; });
     return found != m_containers.end() ? *found : nullptr;
 }
 
-void GmApp::load_containers() {
+void GMApp::load_containers() {
     AbstractDev& device = *m_gm.device();
     const auto listed = enum_files(device);
     if (!listed)
@@ -379,28 +404,28 @@ void GmApp::load_containers() {
             if (record->id != owner)
                 continue;
             if (kind == 0x11 || kind == 0x19 || kind == 0x21 || kind == 0x29)
-                record->sign_cert = file.id;
+                record->signCertId = file.id;
             else if (kind == 0x12 || kind == 0x1A || kind == 0x22 || kind == 0x2A)
-                record->exchange_cert = file.id;
+                record->exchCertId = file.id;
         }
     }
 }
 
 // Devices.
 
-GmDev::GmDev(std::shared_ptr<AbstractDev> device) : m_device(std::move(device)), m_current_dir(torvex::kMasterFile) {
-    if (const auto info = read_file(*m_device, 0x0001, 0, 160))
+GMDev::GMDev(std::shared_ptr<AbstractDev> device) : m_device(std::move(device)), m_current_dir(torvex::kMasterFile) {
+    if (const auto info = readFile(*m_device, 0x0001, 0, 160))
         std::ranges::copy(*info, m_info.begin());
     select_file(*m_device, torvex::kMasterFile);
     build_apps();
     note("Create GMDev[%s]\n", m_device->deviceName().c_str());
 }
 
-GmDev::~GmDev() {
+GMDev::~GMDev() {
     note("Destroy GMDev[%s]\n", m_device->deviceName().c_str());
 }
 
-bool GmDev::select_root() {
+bool GMDev::select_root() {
     if (!select_file(*m_device, torvex::kMasterFile).ok())
         return false;
     refresh_apps();
@@ -408,11 +433,11 @@ bool GmDev::select_root() {
     return true;
 }
 
-void GmDev::build_apps() {
+void GMDev::build_apps() {
     refresh_apps();
 }
 
-void GmDev::refresh_apps() {
+void GMDev::refresh_apps() {
     const NamedLock::Guard held(device_lock(m_device->deviceName()));
     for (AppEntry& entry : m_apps) {
         if (!entry.live)
@@ -445,7 +470,7 @@ void GmDev::refresh_apps() {
     }
 }
 
-std::vector<std::string> GmDev::app_names() const {
+std::vector<std::string> GMDev::app_names() const {
     std::vector<std::string> names;
     for (const AppEntry& entry : m_apps)
         if (entry.live)
@@ -453,60 +478,60 @@ std::vector<std::string> GmDev::app_names() const {
     return names;
 }
 
-std::optional<uint16_t> GmDev::app_id(const std::string& name) const {
+std::optional<uint16_t> GMDev::app_id(const std::string& name) const {
     for (const AppEntry& entry : m_apps)
         if (entry.live && entry.name == name)
             return entry.id;
     return std::nullopt;
 }
 
-void GmDev::add_app(uint16_t id, const std::string& name) {
+void GMDev::add_app(uint16_t id, const std::string& name) {
     if (knows_app_id(id) || app_id(name))
         return;
     m_apps.push_back({id, name, true});
 }
 
-void GmDev::remove_app(uint16_t id) {
+void GMDev::remove_app(uint16_t id) {
     for (AppEntry& entry : m_apps)
         if (entry.id == id && entry.live)
             entry.live = false;
 }
 
-bool GmDev::knows_app_id(uint16_t id) const {
+bool GMDev::knows_app_id(uint16_t id) const {
     return std::ranges::any_of(m_apps, [&](const AppEntry& e) { return e.id == id && e.live; });
 }
 
-void* GmDev::add_handle(Handle handle) {
+void* GMDevOwnHandle::add(Handle handle) {
     const void* value = handle.kind == Handle::kApplication ? static_cast<const void*>(handle.app.get())
                         : handle.kind == Handle::kHash      ? static_cast<const void*>(handle.hash.get())
                                                             : static_cast<const void*>(handle.key.get());
-    const std::scoped_lock lock(m_handles_mutex);
+    const std::scoped_lock lock(m_mutex);
     m_handles[value] = std::move(handle);
     return const_cast<void*>(value);
 }
 
-std::optional<Handle> GmDev::handle(const void* value) const {
-    const std::scoped_lock lock(m_handles_mutex);
+std::optional<Handle> GMDevOwnHandle::find(const void* value) const {
+    const std::scoped_lock lock(m_mutex);
     const auto found = m_handles.find(value);
     return found != m_handles.end() ? std::optional(found->second) : std::nullopt;
 }
 
-bool GmDev::remove_handle(const void* value) {
-    const std::scoped_lock lock(m_handles_mutex);
+bool GMDevOwnHandle::remove(const void* value) {
+    const std::scoped_lock lock(m_mutex);
     return m_handles.erase(value) > 0;
 }
 
-std::vector<std::shared_ptr<GmApp>> GmDev::apps() const {
-    const std::scoped_lock lock(m_handles_mutex);
-    std::vector<std::shared_ptr<GmApp>> apps;
+std::vector<std::shared_ptr<GMApp>> GMDevOwnHandle::apps() const {
+    const std::scoped_lock lock(m_mutex);
+    std::vector<std::shared_ptr<GMApp>> apps;
     for (const auto& [value, handle] : m_handles)
         if (handle.kind == Handle::kApplication)
             apps.push_back(handle.app);
     return apps;
 }
 
-std::map<const void*, Handle> GmDev::handles() const {
-    const std::scoped_lock lock(m_handles_mutex);
+std::map<const void*, Handle> GMDevOwnHandle::all() const {
+    const std::scoped_lock lock(m_mutex);
     return m_handles;
 }
 
