@@ -155,11 +155,11 @@ uint32_t ext_ecc_encrypt(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* key, const uint
 }
 
 /// A 16-byte session key from the token's random numbers, set on the application's device.
-std::shared_ptr<SessionKey> fresh_session_key(const ContainerCall& call, uint32_t algorithm) {
-    auto key = std::make_shared<SessionKey>();
+std::shared_ptr<SymmKey> fresh_session_key(const ContainerCall& call, uint32_t algorithm) {
+    auto key = std::make_shared<SymmKey>();
     key->device = call.gm().device();
     key->algorithm = algorithm;
-    key->key = SecretBytes(token_random(call.device(), kSessionKeySize));
+    key->keyBytes = SecretBytes(token_random(call.device(), kSessionKeySize));
     return key;
 }
 
@@ -319,8 +319,8 @@ uint32_t SKF_RSAExportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const 
                         require_block_algorithm(ulAlgId);
                         require(*pulDataLen >= size, SAR_BUFFER_TOO_SMALL);
                         auto key = fresh_session_key(call, ulAlgId);
-                        require(key->key.size() == kSessionKeySize, SAR_FAIL);
-                        const auto enciphered = crypto::rsa::encrypt(rsa_public(*pPubKey).get(), key->key.view());
+                        require(key->keyBytes.size() == kSessionKeySize, SAR_FAIL);
+                        const auto enciphered = crypto::rsa::encrypt(rsa_public(*pPubKey).get(), key->keyBytes.view());
                         require(enciphered && enciphered->size() == size, SAR_RSAENCERR);
                         std::memcpy(pbData, enciphered->data(), size);
                         *pulDataLen = size;
@@ -506,28 +506,28 @@ uint32_t SKF_ExtECCDecrypt(DEVHANDLE hDev, const ECCPRIVATEKEYBLOB* pECCPriKeyBl
 
 uint32_t SKF_ECCExportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const ECCPUBLICKEYBLOB* pPubKey,
                                  ECCCIPHERBLOB* pData, HANDLE* phSessionKey) {
-    return exported(text("_SKF_ECCExportSessionKey(0x%zx, 0x%x, 0x%zxm 0x%zx, 0x%zx)", address(hContainer), ulAlgId,
-                         address(pPubKey), address(pData), address(phSessionKey)),
-                    SAR_OBJERR, [&](const Trace&) {
-                        require_arguments({hContainer, pPubKey, pData, phSessionKey});
-                        require(pPubKey->BitLen == 256, SAR_MODULUSLENERR);
-                        const ContainerCall call(hContainer);
-                        require(call.container().type == 2, SAR_KEYUSAGEERR);
-                        if (pData->CipherLen == 0) {
-                            pData->CipherLen = kSessionKeySize * 2;
-                            return SAR_OK;
-                        }
-                        call.app().reselect();
-                        require_block_algorithm(ulAlgId);
-                        auto key = fresh_session_key(call, ulAlgId);
-                        require(key->key.size() == kSessionKeySize, SAR_OBJERR);
-                        DEVHANDLE device = &call.gm();
-                        require(
-                            ext_ecc_encrypt(device, pPubKey, key->key.view().data(), kSessionKeySize, pData) == SAR_OK,
-                            SAR_RSAENCERR);
-                        *phSessionKey = add_session_key(call.gm(), std::move(key));
-                        return SAR_OK;
-                    });
+    return exported(
+        text("_SKF_ECCExportSessionKey(0x%zx, 0x%x, 0x%zxm 0x%zx, 0x%zx)", address(hContainer), ulAlgId,
+             address(pPubKey), address(pData), address(phSessionKey)),
+        SAR_OBJERR, [&](const Trace&) {
+            require_arguments({hContainer, pPubKey, pData, phSessionKey});
+            require(pPubKey->BitLen == 256, SAR_MODULUSLENERR);
+            const ContainerCall call(hContainer);
+            require(call.container().type == 2, SAR_KEYUSAGEERR);
+            if (pData->CipherLen == 0) {
+                pData->CipherLen = kSessionKeySize * 2;
+                return SAR_OK;
+            }
+            call.app().reselect();
+            require_block_algorithm(ulAlgId);
+            auto key = fresh_session_key(call, ulAlgId);
+            require(key->keyBytes.size() == kSessionKeySize, SAR_OBJERR);
+            DEVHANDLE device = &call.gm();
+            require(ext_ecc_encrypt(device, pPubKey, key->keyBytes.view().data(), kSessionKeySize, pData) == SAR_OK,
+                    SAR_RSAENCERR);
+            *phSessionKey = add_session_key(call.gm(), std::move(key));
+            return SAR_OK;
+        });
 }
 
 uint32_t SKF_GenerateAgreementDataWithECC(HCONTAINER, uint32_t, ECCPUBLICKEYBLOB*, const uint8_t*, uint32_t, HANDLE*) {

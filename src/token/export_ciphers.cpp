@@ -68,7 +68,7 @@ size_t chunk_size(AbstractDev& device) {
 
 /// Runs whole blocks through the token, in chunks as large as its buffer takes. SAR_FAIL when it refuses or answers
 /// with another length.
-Bytes run_blocks(AbstractDev& device, const SessionKey& key, bool encrypting, ByteView blocks) {
+Bytes run_blocks(AbstractDev& device, const SymmKey& key, bool encrypting, ByteView blocks) {
     Bytes output;
     const size_t chunk = chunk_size(device);
     int number = 0;
@@ -96,7 +96,7 @@ size_t held_back(const BlockCipher& cipher, size_t total) {
 }
 
 BlockCipher& cipher_of(const HandleCall& call, HANDLE handle) {
-    SessionKey& key = *call.entry().key;
+    SymmKey& key = *call.entry().key;
     require(key.cipher.has_value(), SAR_INVALIDHANDLEERR);
     require(engine::owns(call.device().deviceName(), handle), SAR_FAIL);
     return *key.cipher;
@@ -130,7 +130,7 @@ uint32_t update(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bo
 
 /// The size of what Final gives for what is held: exactly, or as most for a decryption whose padding goes.
 size_t final_size(const BlockCipher& cipher) {
-    if (cipher.encrypting && cipher.padded)
+    if (cipher.encrypting && !cipher.noPadding)
         return cipher.carry.size() / kBlockSize * kBlockSize + kBlockSize;
     return cipher.carry.size();
 }
@@ -138,7 +138,7 @@ size_t final_size(const BlockCipher& cipher) {
 uint32_t finish(HANDLE handle, uint8_t* out, uint32_t* length, bool encrypting) {
     require(length != nullptr, SAR_INVALIDPARAMERR);
     const HandleCall call(handle, Handle::kSessionKey);
-    SessionKey& key = *call.entry().key;
+    SymmKey& key = *call.entry().key;
     BlockCipher& cipher = cipher_of(call, handle);
     require(cipher.encrypting == encrypting, SAR_KEYUSAGEERR);
     const size_t size = final_size(cipher);
@@ -148,14 +148,14 @@ uint32_t finish(HANDLE handle, uint8_t* out, uint32_t* length, bool encrypting) 
     }
     require_room(length, size);
     Bytes last = cipher.carry;
-    if (encrypting && cipher.padded) {
+    if (encrypting && !cipher.noPadding) {
         const auto pad = static_cast<uint8_t>(kBlockSize - last.size() % kBlockSize);
         last.insert(last.end(), pad, pad);
     }
     require(last.size() % kBlockSize == 0 && last.size() <= kBlockSize * 2, SAR_INDATALENERR);
     Bytes result = last.empty() ? Bytes() : run_blocks(call.device(), key, encrypting, last);
     cipher.carry.clear();
-    if (!encrypting && cipher.padded && !result.empty()) {
+    if (!encrypting && !cipher.noPadding && !result.empty()) {
         // Lenient: a last block that does not end in valid padding is given whole.
         const uint8_t pad = result.back();
         if (pad >= 1 && pad <= kBlockSize &&
@@ -176,10 +176,10 @@ uint32_t whole(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, boo
         const HandleCall call(handle, Handle::kSessionKey);
         const BlockCipher& cipher = cipher_of(call, handle);
         require(cipher.encrypting == encrypting, SAR_KEYUSAGEERR);
-        if ((!cipher.padded || !encrypting) && data.size() % kBlockSize != 0)
+        if ((cipher.noPadding || !encrypting) && data.size() % kBlockSize != 0)
             fail(SAR_INDATAERR);
         const size_t total = cipher.carry.size() + data.size();
-        size = encrypting && cipher.padded ? total / kBlockSize * kBlockSize + kBlockSize : total;
+        size = encrypting && !cipher.noPadding ? total / kBlockSize * kBlockSize + kBlockSize : total;
     }
     if (!out) {
         *length = static_cast<uint32_t>(size);
@@ -202,7 +202,7 @@ uint32_t whole(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, boo
 
 uint32_t init(HANDLE hKey, const BLOCKCIPHERPARAM& param, bool encrypting) {
     const Handle peeked = HandleCall::peek(hKey, Handle::kSessionKey);
-    SessionKey& key = *peeked.key;
+    SymmKey& key = *peeked.key;
     require(param.IVLen <= sizeof param.IV, SAR_INVALIDPARAMERR);
     if (encrypting)
         require(!is_cbc(key.algorithm) || param.IVLen != 0, SAR_INVALIDPARAMERR);
@@ -210,19 +210,19 @@ uint32_t init(HANDLE hKey, const BLOCKCIPHERPARAM& param, bool encrypting) {
     try {
         const HandleCall call(hKey, Handle::kSessionKey);
         // A key that the token unwrapped is used from the token; a later import would stand in for it unseen.
-        require(!key.key.empty() || engine::holds_session_key(call.device().deviceName(), hKey), SAR_FAIL);
+        require(!key.keyBytes.empty() || engine::holds_session_key(call.device().deviceName(), hKey), SAR_FAIL);
         const bool cbc = is_cbc(key.algorithm);
         Bytes setup{
             0x00, 0x00, 0x00,
             cbc ? (encrypting ? kModeCbcEncrypt : kModeCbcDecrypt) : (encrypting ? kModeEcbEncrypt : kModeEcbDecrypt)};
-        append(setup, key.key.view());
+        append(setup, key.keyBytes.view());
         if (cbc)
             append(setup, ByteView(param.IV, param.IVLen));
         engine::claim(call.device().deviceName(), hKey);
         const bool accepted = bulk(call.device(), key.algorithm, setup_command(key.algorithm, setup)).has_value();
         wipe(setup.data(), setup.size());
         require(accepted, SAR_FAIL);
-        key.cipher = BlockCipher{encrypting, param.PaddingType != 0, true, {}};
+        key.cipher = BlockCipher{encrypting, param.PaddingType == 0, true, {}};
     } catch (...) {
         engine::release(key.holder);
         throw;
@@ -239,10 +239,10 @@ uint32_t SKF_SetSymmKey(DEVHANDLE hDev, const uint8_t* pbKey, uint32_t ulAlgID, 
             require_arguments({hDev, pbKey, phKey});
             const DeviceCall call(hDev);
             require_block_algorithm(ulAlgID);
-            auto key = std::make_shared<SessionKey>();
+            auto key = std::make_shared<SymmKey>();
             key->device = call.gm().device();
             key->algorithm = ulAlgID;
-            key->key = SecretBytes(ByteView(pbKey, kSessionKeySize));
+            key->keyBytes = SecretBytes(ByteView(pbKey, kSessionKeySize));
             *phKey = add_session_key(call.gm(), std::move(key));
             return SAR_OK;
         });
@@ -278,7 +278,7 @@ uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uin
                         require(import_into_token(call.device(), is_ssf33(ulAlgId), kind, container,
                                                   container.exchange_key_id(), wrapped),
                                 SAR_OBJERR);
-                        auto key = std::make_shared<SessionKey>();
+                        auto key = std::make_shared<SymmKey>();
                         key->device = call.gm().device();
                         key->algorithm = ulAlgId;
                         *phKey = add_session_key(call.gm(), std::move(key));

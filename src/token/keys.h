@@ -17,16 +17,16 @@ struct DigestState {
 /// The running encryption or decryption of a session key: the bytes that make no block yet, and the direction.
 struct BlockCipher {
     bool encrypting = true;
-    bool padded = true;
+    bool noPadding = false;
     bool ready = false;  ///< the token took the key
     Bytes carry;
 };
 
-struct SessionKey {
+struct SymmKey {
     std::shared_ptr<AbstractDev> device;
     uint32_t algorithm = 0;
     /// In the clear for a key set on the device; empty for one that the token unwrapped and holds.
-    SecretBytes key;
+    SecretBytes keyBytes;
     std::optional<BlockCipher> cipher;
     engine::Holder holder;
 };

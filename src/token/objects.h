@@ -22,7 +22,7 @@ constexpr uint16_t kStatusAbsent = 0x6A82;
 class GMApp;
 struct Container;
 struct DigestState;
-struct SessionKey;
+struct SymmKey;
 
 /// Selects a file and reads its size from the reply; nothing when the token refuses.
 struct Selected {
@@ -191,7 +191,7 @@ struct Handle {
     Kind kind;
     std::shared_ptr<GMApp> app;
     std::shared_ptr<DigestState> hash;
-    std::shared_ptr<SessionKey> key;
+    std::shared_ptr<SymmKey> key;
     uint32_t algorithm = 0;
 };
 

@@ -12,7 +12,7 @@ void require_block_algorithm(uint32_t algorithm) {
             SAR_KEYUSAGEERR);
 }
 
-HANDLE add_session_key(GMDev& gm, std::shared_ptr<SessionKey> key) {
+HANDLE add_session_key(GMDev& gm, std::shared_ptr<SymmKey> key) {
     const uint32_t algorithm = key->algorithm;
     return gm.handles().add({gettid(), Handle::kSessionKey, nullptr, nullptr, std::move(key), algorithm});
 }

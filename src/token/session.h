@@ -18,7 +18,7 @@ inline bool is_cbc(uint32_t algorithm) {
     return (algorithm & 0xFF) == 0x02;
 }
 
-HANDLE add_session_key(GMDev& gm, std::shared_ptr<SessionKey> key);
+HANDLE add_session_key(GMDev& gm, std::shared_ptr<SymmKey> key);
 
 /// Loads a session key, enciphered for one of the container's private keys, into the token. The caller holds the
 /// bulk lock, so that no running sequence of another handle loses its key.
