@@ -1,5 +1,6 @@
 #include "device.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -32,21 +33,35 @@ const std::shared_ptr<AbstractDev>& null_device() {
     return *none;
 }
 
-platform::NamedLock device_lock(const std::string& device_name) {
-    std::string lock_name = device_name;
-    for (char& c : lock_name)
-        if (c == '\\')
-            c = '-';
-    static auto* guard = new std::mutex;
-    static auto* locks = new std::map<std::string, platform::NamedLock>;
-    const std::scoped_lock lock(*guard);
-    auto found = locks->find(lock_name);
-    if (found == locks->end()) {
-        found = locks->emplace(lock_name, platform::NamedLock(lock_name)).first;
-        if (!found->second.usable())
-            note("Error, CreateMutex(), GetLastError() = 0x%x\n", errno);
+namespace {
+
+/// The locks of the devices met so far, by device name.
+class DevLocks {
+public:
+    platform::NamedLock find_or_create(const std::string& device_name) {
+        std::string lock_name = device_name;
+        std::ranges::replace(lock_name, '\\', '-');
+        const std::scoped_lock lock(m_mutex);
+        auto found = m_locks.find(lock_name);
+        if (found == m_locks.end()) {
+            found = m_locks.emplace(lock_name, platform::NamedLock(lock_name)).first;
+            if (!found->second.usable())
+                note("Error, CreateMutex(), GetLastError() = 0x%x\n", errno);
+        }
+        return found->second;
     }
-    return found->second;
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, platform::NamedLock> m_locks;
+};
+
+}  // namespace
+
+platform::NamedLock device_lock(const std::string& device_name) {
+    // Never destroyed: the monitor thread may still lock a device while the process ends.
+    static auto* locks = new DevLocks;
+    return locks->find_or_create(device_name);
 }
 
 }  // namespace token

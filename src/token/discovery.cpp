@@ -102,7 +102,7 @@ public:
     ~Monitor() {
         if (!m_thread.joinable())
             return;
-        const Trace scope("CGmTokenApp::ExitInstance()");
+        const LogFunc scope("CGmTokenApp::ExitInstance()");
         scope.message("Stop Mornitor\n");
         {
             const std::scoped_lock lock(m_mutex);
@@ -116,7 +116,7 @@ public:
     void start() {
         std::unique_lock lock(m_mutex);
         if (!m_thread.joinable()) {
-            const Trace scope("MornitorDevicesControl::StartMornitor()\n");
+            const LogFunc scope("MornitorDevicesControl::StartMornitor()\n");
             m_configs.push_back(std::make_unique<PcscConfig>(kReaderFamily));
             scope.message("PCSC[%s] is configed.\n", kReaderFamily);
             m_configs.push_back(std::make_unique<ScsiConfig>(kScsiFamily, true));
@@ -138,7 +138,7 @@ public:
 
 private:
     void run() {
-        const Trace scope(text("MornitorProc(0x%x)\n", 0));
+        const LogFunc scope(LogString("MornitorProc(0x%x)\n", 0));
         for (;;) {
             {
                 std::unique_lock lock(m_mutex);
@@ -156,7 +156,7 @@ private:
         }
     }
 
-    void pass(const Trace& scope) {
+    void pass(const LogFunc& scope) {
         for (const std::string& name : m_devs.removeAbsent())
             scope.message("Device(%s) has been removed\n", name.c_str());
         for (size_t number = 0; number < m_configs.size(); ++number) {
@@ -175,7 +175,7 @@ private:
         }
     }
 
-    void scan(const AbstractDevEnum& found, const Trace& scope) {
+    void scan(const AbstractDevEnum& found, const LogFunc& scope) {
         const char* kind = found.kind() == DeviceKind::kPcsc ? "PCSC" : "SCSI";
         for (const std::string& name : found.names()) {
             if (m_devs.contains(name))
@@ -227,7 +227,7 @@ std::shared_ptr<AbstractDev> at(size_t index) {
 }
 
 void wait_for_visit() {
-    const Trace scope("wait_for_visit()");
+    const LogFunc scope("wait_for_visit()");
     monitor().wait_for_visit();
 }
 

@@ -77,10 +77,10 @@ uint32_t SKF_CreateApplication(DEVHANDLE hDev, const char* szAppName, const char
                                uint32_t dwAdminPinRetryCount, const char* szUserPin, uint32_t dwUserPinRetryCount,
                                uint32_t dwCreateFileRights, HAPPLICATION* phApplication) {
     return exported(
-        text("_SKF_CreateApplication(0x%zx, %s, 0x%zx, %d, 0x%zx, %d, %d, 0x%zx", address(hDev),
-             szAppName ? szAppName : "(null)", address(szAdminPin), dwAdminPinRetryCount, address(szUserPin),
-             dwUserPinRetryCount, dwCreateFileRights, address(phApplication)),
-        SAR_WRITEFILEERR, [&](const Trace& scope) {
+        LogString("_SKF_CreateApplication(0x%zx, %s, 0x%zx, %d, 0x%zx, %d, %d, 0x%zx", address(hDev),
+                  szAppName ? szAppName : "(null)", address(szAdminPin), dwAdminPinRetryCount, address(szUserPin),
+                  dwUserPinRetryCount, dwCreateFileRights, address(phApplication)),
+        SAR_WRITEFILEERR, [&](const LogFunc& scope) {
             require_arguments({hDev, szAppName, szAdminPin, szUserPin, phApplication});
             const DeviceCall call(hDev);
             const std::string name = app_name(szAppName);
@@ -139,8 +139,8 @@ uint32_t SKF_CreateApplication(DEVHANDLE hDev, const char* szAppName, const char
 
 uint32_t SKF_EnumApplication(DEVHANDLE hDev, char* szAppName, uint32_t* pulSize) {
     return exported(
-        text("_SKF_EnumApplication(0x%zx, 0x%zx, 0x%zx)", address(hDev), address(szAppName), address(pulSize)),
-        SAR_MEMORYERR, [&](const Trace&) {
+        LogString("_SKF_EnumApplication(0x%zx, 0x%zx, 0x%zx)", address(hDev), address(szAppName), address(pulSize)),
+        SAR_MEMORYERR, [&](const LogFunc&) {
             require_arguments({hDev, pulSize});
             const DeviceCall call(hDev);
             call.gm().select_root();
@@ -159,8 +159,8 @@ uint32_t SKF_EnumApplication(DEVHANDLE hDev, char* szAppName, uint32_t* pulSize)
 namespace {
 
 uint32_t delete_application(DEVHANDLE device, const std::string& name) {
-    return exported(text("_SKF_DeleteApplication(0x%zx, %s)", address(device), name.c_str()), SAR_MEMORYERR,
-                    [&](const Trace&) {
+    return exported(LogString("_SKF_DeleteApplication(0x%zx, %s)", address(device), name.c_str()), SAR_MEMORYERR,
+                    [&](const LogFunc&) {
                         const DeviceCall call(device);
                         select_file(call.device(), torvex::kMasterFile);
                         const auto id = call.gm().app_id(name);
@@ -175,8 +175,8 @@ uint32_t delete_application(DEVHANDLE device, const std::string& name) {
 }  // namespace
 
 uint32_t SKF_DeleteApplication(DEVHANDLE hDev, const char* szAppName) {
-    return exported(text("_SKF_DeleteApplication(0x%zx, %s)", address(hDev), szAppName ? szAppName : "(null)"),
-                    SAR_MEMORYERR, [&](const Trace&) {
+    return exported(LogString("_SKF_DeleteApplication(0x%zx, %s)", address(hDev), szAppName ? szAppName : "(null)"),
+                    SAR_MEMORYERR, [&](const LogFunc&) {
                         require_arguments({hDev, szAppName});
                         const std::string name = app_name(szAppName);
                         return delete_application(hDev, name);
@@ -185,9 +185,9 @@ uint32_t SKF_DeleteApplication(DEVHANDLE hDev, const char* szAppName) {
 
 uint32_t SKF_OpenApplication(DEVHANDLE hDev, const char* szAppName, HAPPLICATION* phApplication) {
     return exported(
-        text("_SKF_OpenApplication(0x%zx, %s， 0x%zx)", address(hDev), szAppName ? szAppName : "(null)",
-             address(phApplication)),
-        SAR_MEMORYERR, [&](const Trace&) {
+        LogString("_SKF_OpenApplication(0x%zx, %s， 0x%zx)", address(hDev), szAppName ? szAppName : "(null)",
+                  address(phApplication)),
+        SAR_MEMORYERR, [&](const LogFunc&) {
             require_arguments({hDev, szAppName, phApplication});
             const std::string name = app_name(szAppName);
             const DeviceCall call(hDev);
@@ -202,20 +202,21 @@ uint32_t SKF_OpenApplication(DEVHANDLE hDev, const char* szAppName, HAPPLICATION
 }
 
 uint32_t SKF_CloseApplication(HAPPLICATION hApplication) {
-    return exported(text("_SKF_CloseApplication(0x%zx)", address(hApplication)), SAR_MEMORYERR, [&](const Trace&) {
-        require_arguments({hApplication});
-        const AppCall call(hApplication);
-        call.app().close();
-        call.gm().handles().remove(hApplication);
-        return SAR_OK;
-    });
+    return exported(LogString("_SKF_CloseApplication(0x%zx)", address(hApplication)), SAR_MEMORYERR,
+                    [&](const LogFunc&) {
+                        require_arguments({hApplication});
+                        const AppCall call(hApplication);
+                        call.app().close();
+                        call.gm().handles().remove(hApplication);
+                        return SAR_OK;
+                    });
 }
 
 uint32_t SKF_VerifyPIN(HAPPLICATION hApplication, uint32_t ulPINType, const char* szPIN, uint32_t* pulRetryCount) {
     return exported(
-        text("_SKF_VerifyPIN(0x%zx，0x%x, 0x%zx, 0x%zx)", address(hApplication), ulPINType, address(szPIN),
-             address(pulRetryCount)),
-        SAR_OBJERR, [&](const Trace&) {
+        LogString("_SKF_VerifyPIN(0x%zx，0x%x, 0x%zx, 0x%zx)", address(hApplication), ulPINType, address(szPIN),
+                  address(pulRetryCount)),
+        SAR_OBJERR, [&](const LogFunc&) {
             require(hApplication && (ulPINType == ADMIN_TYPE || ulPINType == USER_TYPE) && szPIN, SAR_INVALIDPARAMERR);
             const std::string pin = pin_text(szPIN);
             const AppCall call(hApplication);
@@ -237,41 +238,41 @@ uint32_t SKF_VerifyPIN(HAPPLICATION hApplication, uint32_t ulPINType, const char
 
 uint32_t SKF_ChangePIN(HAPPLICATION hApplication, uint32_t ulPINType, const char* szOldPin, const char* szNewPin,
                        uint32_t* pulRetryCount) {
-    return exported(text("_SKF_ChangePIN(0x%zx，0x%x, %zu, %zu, 0x%zx)", address(hApplication), ulPINType,
-                         caller_text(szOldPin, 256).size(), caller_text(szNewPin, 256).size(), address(pulRetryCount)),
-                    SAR_OBJERR, [&](const Trace& scope) {
-                        require_arguments({szOldPin, szNewPin});
-                        const std::string old_pin = pin_text(szOldPin);
-                        const std::string new_pin = pin_text(szNewPin);
-                        require_arguments({hApplication});
-                        const AppCall call(hApplication);
-                        require(ulPINType == ADMIN_TYPE || ulPINType == USER_TYPE, SAR_INVALIDPARAMERR);
-                        const uint8_t reference =
-                            ulPINType == USER_TYPE ? torvex::kUserPinReference : torvex::kAdminPinReference;
-                        call.app().reselect();
-                        const SecretBytes old_form = pins::form(old_pin), new_form = pins::form(new_pin);
-                        SecretBytes forms(concat({old_form.view(), new_form.view()}));
-                        const Bytes proof = pins::proof(call.device(), forms.view());
-                        const uint32_t status =
-                            proof.empty() ? kNoAnswer : send(call.device(), torvex::ChangePin(reference, proof)).status;
-                        uint32_t result = pin_answer(status, pulRetryCount);
-                        if (status == kSuccess) {
-                            if (pins::recall(call.device().deviceName(), call.app().id(), reference))
-                                pins::remember(call.device().deviceName(), call.app().id(), reference, new_form);
-                            writeFile(call.device(), FileIndex::kFileId, ulPINType == USER_TYPE ? 0 : 1, Bytes{1});
-                        }
-                        if (pulRetryCount)
-                            scope.message("*pulRetryCount=%d\n", *pulRetryCount);
-                        return result;
-                    });
+    return exported(
+        LogString("_SKF_ChangePIN(0x%zx，0x%x, %zu, %zu, 0x%zx)", address(hApplication), ulPINType,
+                  caller_text(szOldPin, 256).size(), caller_text(szNewPin, 256).size(), address(pulRetryCount)),
+        SAR_OBJERR, [&](const LogFunc& scope) {
+            require_arguments({szOldPin, szNewPin});
+            const std::string old_pin = pin_text(szOldPin);
+            const std::string new_pin = pin_text(szNewPin);
+            require_arguments({hApplication});
+            const AppCall call(hApplication);
+            require(ulPINType == ADMIN_TYPE || ulPINType == USER_TYPE, SAR_INVALIDPARAMERR);
+            const uint8_t reference = ulPINType == USER_TYPE ? torvex::kUserPinReference : torvex::kAdminPinReference;
+            call.app().reselect();
+            const SecretBytes old_form = pins::form(old_pin), new_form = pins::form(new_pin);
+            SecretBytes forms(concat({old_form.view(), new_form.view()}));
+            const Bytes proof = pins::proof(call.device(), forms.view());
+            const uint32_t status =
+                proof.empty() ? kNoAnswer : send(call.device(), torvex::ChangePin(reference, proof)).status;
+            uint32_t result = pin_answer(status, pulRetryCount);
+            if (status == kSuccess) {
+                if (pins::recall(call.device().deviceName(), call.app().id(), reference))
+                    pins::remember(call.device().deviceName(), call.app().id(), reference, new_form);
+                writeFile(call.device(), FileIndex::kFileId, ulPINType == USER_TYPE ? 0 : 1, Bytes{1});
+            }
+            if (pulRetryCount)
+                scope.message("*pulRetryCount=%d\n", *pulRetryCount);
+            return result;
+        });
 }
 
 uint32_t SKF_UnblockPIN(HAPPLICATION hApplication, const char* szAdminPIN, const char* szNewUserPIN,
                         uint32_t* pulRetryCount) {
     return exported(
-        text("_SKF_UnblockPIN(0x%zx，%zu, %zu, 0x%zx)", address(hApplication), caller_text(szAdminPIN, 256).size(),
-             caller_text(szNewUserPIN, 256).size(), address(pulRetryCount)),
-        SAR_PIN_INCORRECT, [&](const Trace&) {
+        LogString("_SKF_UnblockPIN(0x%zx，%zu, %zu, 0x%zx)", address(hApplication), caller_text(szAdminPIN, 256).size(),
+                  caller_text(szNewUserPIN, 256).size(), address(pulRetryCount)),
+        SAR_PIN_INCORRECT, [&](const LogFunc&) {
             require_arguments({hApplication, szAdminPIN, szNewUserPIN});
             const std::string admin_pin = pin_text(szAdminPIN);
             const std::string user_pin = pin_text(szNewUserPIN);
@@ -288,9 +289,9 @@ uint32_t SKF_UnblockPIN(HAPPLICATION hApplication, const char* szAdminPIN, const
 uint32_t SKF_GetPINInfo(HAPPLICATION hApplication, uint32_t ulPINType, uint32_t* pulMaxRetryCount,
                         uint32_t* pulRemainRetryCount, int32_t* pbDefaultPin) {
     return exported(
-        text("_SKF_GetPINInfo(0x%zx，0x%x, 0x%zx, 0x%zx, 0x%zx)", address(hApplication), ulPINType,
-             address(pulMaxRetryCount), address(pulRemainRetryCount), address(pbDefaultPin)),
-        SAR_MEMORYERR, [&](const Trace&) {
+        LogString("_SKF_GetPINInfo(0x%zx，0x%x, 0x%zx, 0x%zx, 0x%zx)", address(hApplication), ulPINType,
+                  address(pulMaxRetryCount), address(pulRemainRetryCount), address(pbDefaultPin)),
+        SAR_MEMORYERR, [&](const LogFunc&) {
             require(hApplication && (ulPINType == ADMIN_TYPE || ulPINType == USER_TYPE), SAR_INVALIDPARAMERR);
             const AppCall call(hApplication);
             call.app().reselect();
@@ -311,11 +312,12 @@ uint32_t SKF_GetPINInfo(HAPPLICATION hApplication, uint32_t ulPINType, uint32_t*
 }
 
 uint32_t SKF_ClearSecureState(HAPPLICATION hApplication) {
-    return exported(text("_SKF_ClearSecureState(0x%zx)", address(hApplication)), SAR_MEMORYERR, [&](const Trace&) {
-        require_arguments({hApplication});
-        const AppCall call(hApplication);
-        call.app().close();
-        call.app().open();
-        return SAR_OK;
-    });
+    return exported(LogString("_SKF_ClearSecureState(0x%zx)", address(hApplication)), SAR_MEMORYERR,
+                    [&](const LogFunc&) {
+                        require_arguments({hApplication});
+                        const AppCall call(hApplication);
+                        call.app().close();
+                        call.app().open();
+                        return SAR_OK;
+                    });
 }

@@ -111,17 +111,17 @@ crypto::Key rsa_private(const RSAPRIVATEKEYBLOB& blob) {
 
 uint32_t ext_ecc_verify(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* key, const uint8_t* data, uint32_t size,
                         const ECCSIGNATUREBLOB* signature) {
-    return exported(text("_SKF_ExtECCVerify(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(key),
-                         address(data), size, address(signature)),
-                    SAR_MEMORYERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_ExtECCVerify(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(key),
+                              address(data), size, address(signature)),
+                    SAR_MEMORYERR, [&](const LogFunc& scope) {
                         require_arguments({hDev, key, data, signature});
                         require(key->BitLen == 256, SAR_MODULUSLENERR);
                         require_device(hDev);
                         const ByteView r = ByteView(signature->r).last(kCoordinate);
                         const ByteView s = ByteView(signature->s).last(kCoordinate);
-                        scope.dump("E:", {data, size});
-                        scope.dump("Pub:", point_of(*key));
-                        scope.dump("S:", concat({r, s}));
+                        scope.message(LogBinary("E:", {data, size}));
+                        scope.message(LogBinary("Pub:", point_of(*key)));
+                        scope.message(LogBinary("S:", concat({r, s})));
                         const crypto::Key public_key = crypto::sm2::public_key(point_of(*key));
                         require(public_key && in_signature_range(r) && in_signature_range(s), SAR_INVALIDPARAMERR);
                         return crypto::sm2::verify_digest(public_key.get(), {data, size}, concat({r, s}))
@@ -133,9 +133,9 @@ uint32_t ext_ecc_verify(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* key, const uint8
 uint32_t ext_ecc_encrypt(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* key, const uint8_t* plain, uint32_t size,
                          ECCCIPHERBLOB* out) {
     return exported(
-        text("_SKF_ExtECCEncrypt(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(key), address(plain), size,
-             address(out)),
-        SAR_MEMORYERR, [&](const Trace&) {
+        LogString("_SKF_ExtECCEncrypt(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(key), address(plain),
+                  size, address(out)),
+        SAR_MEMORYERR, [&](const LogFunc&) {
             require_arguments({hDev, key, plain, out});
             require(size != 0, SAR_INDATALENERR);
             require(key->BitLen == 256, SAR_MODULUSLENERR);
@@ -168,8 +168,8 @@ std::shared_ptr<SymmKey> fresh_session_key(const ContainerCall& call, uint32_t a
 // ---- RSA ----
 
 uint32_t SKF_GenExtRSAKey(DEVHANDLE hDev, uint32_t ulBitsLen, RSAPRIVATEKEYBLOB* pBlob) {
-    return exported(text("_SKF_GenExtRSAKey(0x%zx, 0x%x, 0x%zx)", address(hDev), ulBitsLen, address(pBlob)),
-                    SAR_MEMORYERR, [&](const Trace&) {
+    return exported(LogString("_SKF_GenExtRSAKey(0x%zx, 0x%x, 0x%zx)", address(hDev), ulBitsLen, address(pBlob)),
+                    SAR_MEMORYERR, [&](const LogFunc&) {
                         require_arguments({hDev, pBlob});
                         require_device(hDev);
                         require(ulBitsLen <= 2048, SAR_MODULUSLENERR);
@@ -198,8 +198,8 @@ uint32_t SKF_GenExtRSAKey(DEVHANDLE hDev, uint32_t ulBitsLen, RSAPRIVATEKEYBLOB*
 
 uint32_t SKF_GenRSAKeyPair(HCONTAINER hContainer, uint32_t ulBitsLen, RSAPUBLICKEYBLOB* pBlob) {
     return exported(
-        text("_SKF_GenRSAKeyPair(0x%zx, 0x%x, 0x%zx)", address(hContainer), ulBitsLen, address(pBlob)), SAR_OBJERR,
-        [&](const Trace&) {
+        LogString("_SKF_GenRSAKeyPair(0x%zx, 0x%x, 0x%zx)", address(hContainer), ulBitsLen, address(pBlob)), SAR_OBJERR,
+        [&](const LogFunc&) {
             require_arguments({hContainer, pBlob});
             const ContainerCall call(hContainer);
             Container& container = call.container();
@@ -221,9 +221,9 @@ uint32_t SKF_GenRSAKeyPair(HCONTAINER hContainer, uint32_t ulBitsLen, RSAPUBLICK
 uint32_t SKF_ImportRSAKeyPair(HCONTAINER hContainer, uint32_t ulSymAlgId, const uint8_t* pbWrappedKey,
                               uint32_t ulWrappedKeyLen, const uint8_t* pbEncryptedData, uint32_t ulEncryptedDataLen) {
     return exported(
-        text("_SKF_ImportRSAKeyPair(0x%zx, %d, 0x%zx, %d, 0x%zx, %d)", address(hContainer), ulSymAlgId,
-             address(pbWrappedKey), ulWrappedKeyLen, address(pbEncryptedData), ulEncryptedDataLen),
-        SAR_OBJERR, [&](const Trace&) {
+        LogString("_SKF_ImportRSAKeyPair(0x%zx, %d, 0x%zx, %d, 0x%zx, %d)", address(hContainer), ulSymAlgId,
+                  address(pbWrappedKey), ulWrappedKeyLen, address(pbEncryptedData), ulEncryptedDataLen),
+        SAR_OBJERR, [&](const LogFunc&) {
             require(hContainer && pbWrappedKey && pbEncryptedData && ulWrappedKeyLen && ulEncryptedDataLen,
                     SAR_INVALIDPARAMERR);
             require(ulWrappedKeyLen <= 512 && ulEncryptedDataLen <= kLongestBody - 11, SAR_INVALIDPARAMERR);
@@ -252,9 +252,9 @@ uint32_t SKF_ImportRSAKeyPair(HCONTAINER hContainer, uint32_t ulSymAlgId, const 
 uint32_t SKF_RSASignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbSignature,
                          uint32_t* pulSignLen) {
     return exported(
-        text("_SKF_RSASignData(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hContainer), address(pbData), ulDataLen,
-             address(pbSignature), address(pulSignLen)),
-        SAR_OBJERR, [&](const Trace&) {
+        LogString("_SKF_RSASignData(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hContainer), address(pbData), ulDataLen,
+                  address(pbSignature), address(pulSignLen)),
+        SAR_OBJERR, [&](const LogFunc&) {
             require(hContainer && pbData && pulSignLen && ulDataLen, SAR_INVALIDPARAMERR);
             const ContainerCall call(hContainer);
             Container& container = call.container();
@@ -282,9 +282,9 @@ uint32_t SKF_RSASignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
 
 uint32_t SKF_RSAVerify(DEVHANDLE hDev, const RSAPUBLICKEYBLOB* pRSAPubKeyBlob, const uint8_t* pbData,
                        uint32_t ulDataLen, const uint8_t* pbSignature, uint32_t ulSignLen) {
-    return exported(text("_SKF_RSAVerify(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx, %d)", address(hDev), address(pRSAPubKeyBlob),
-                         address(pbData), ulDataLen, address(pbSignature), ulSignLen),
-                    SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_RSAVerify(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx, %d)", address(hDev),
+                              address(pRSAPubKeyBlob), address(pbData), ulDataLen, address(pbSignature), ulSignLen),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require_arguments({hDev, pbData, pbSignature, pRSAPubKeyBlob});
                         require(ulDataLen != 0 && ulDataLen <= kLongestVerifiedData, SAR_INVALIDPARAMERR);
                         require(pRSAPubKeyBlob->AlgID == SGD_RSA, SAR_INVALIDPARAMERR);
@@ -302,9 +302,9 @@ uint32_t SKF_RSAVerify(DEVHANDLE hDev, const RSAPUBLICKEYBLOB* pRSAPubKeyBlob, c
 
 uint32_t SKF_RSAExportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const RSAPUBLICKEYBLOB* pPubKey,
                                  uint8_t* pbData, uint32_t* pulDataLen, HANDLE* phSessionKey) {
-    return exported(text("_SKF_RSAExportSessionKey(0x%zx, 0x%x, 0x%zx, 0x%zx, 0x%zx, 0x%zx)", address(hContainer),
-                         ulAlgId, address(pPubKey), address(pbData), address(pulDataLen), address(phSessionKey)),
-                    SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_RSAExportSessionKey(0x%zx, 0x%x, 0x%zx, 0x%zx, 0x%zx, 0x%zx)", address(hContainer),
+                              ulAlgId, address(pPubKey), address(pbData), address(pulDataLen), address(phSessionKey)),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require_arguments({hContainer, pPubKey, pulDataLen, phSessionKey});
                         require(pPubKey->AlgID == SGD_RSA, SAR_KEYUSAGEERR);
                         require(rsa_size(pPubKey->BitLen), SAR_MODULUSLENERR);
@@ -332,9 +332,9 @@ uint32_t SKF_RSAExportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const 
 uint32_t SKF_ExtRSAPubKeyOperation(DEVHANDLE hDev, const RSAPUBLICKEYBLOB* pRSAPubKeyBlob, const uint8_t* pbInput,
                                    uint32_t ulInputLen, uint8_t* pbOutput, uint32_t* pulOutputLen) {
     return exported(
-        text("_SKF_ExtRSAPubKeyOperation(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hDev),
-             address(pRSAPubKeyBlob), address(pbInput), ulInputLen, address(pbOutput), address(pulOutputLen)),
-        SAR_MEMORYERR, [&](const Trace&) {
+        LogString("_SKF_ExtRSAPubKeyOperation(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hDev),
+                  address(pRSAPubKeyBlob), address(pbInput), ulInputLen, address(pbOutput), address(pulOutputLen)),
+        SAR_MEMORYERR, [&](const LogFunc&) {
             require_arguments({pRSAPubKeyBlob, pbInput, pulOutputLen});
             require(pRSAPubKeyBlob->AlgID == SGD_RSA, SAR_KEYUSAGEERR);
             require(rsa_size(pRSAPubKeyBlob->BitLen), SAR_MODULUSLENERR);
@@ -349,9 +349,9 @@ uint32_t SKF_ExtRSAPubKeyOperation(DEVHANDLE hDev, const RSAPUBLICKEYBLOB* pRSAP
 uint32_t SKF_ExtRSAPriKeyOperation(DEVHANDLE hDev, const RSAPRIVATEKEYBLOB* pRSAPriKeyBlob, const uint8_t* pbInput,
                                    uint32_t ulInputLen, uint8_t* pbOutput, uint32_t* pulOutputLen) {
     return exported(
-        text("0x%zx, 0x%zx, 0x%zx, %d, 0x%zx, 0x%zx", address(hDev), address(pRSAPriKeyBlob), address(pbInput),
-             ulInputLen, address(pbOutput), address(pulOutputLen)),
-        SAR_MEMORYERR, [&](const Trace& scope) {
+        LogString("0x%zx, 0x%zx, 0x%zx, %d, 0x%zx, 0x%zx", address(hDev), address(pRSAPriKeyBlob), address(pbInput),
+                  ulInputLen, address(pbOutput), address(pulOutputLen)),
+        SAR_MEMORYERR, [&](const LogFunc& scope) {
             require_arguments({pRSAPriKeyBlob, pbInput, pulOutputLen});
             require(ulInputLen == pRSAPriKeyBlob->BitLen / 8, SAR_INVALIDPARAMERR);
             require(pRSAPriKeyBlob->AlgID == SGD_RSA, SAR_KEYUSAGEERR);
@@ -374,8 +374,8 @@ uint32_t SKF_ExtRSAPriKeyOperation(DEVHANDLE hDev, const RSAPRIVATEKEYBLOB* pRSA
 
 uint32_t SKF_GenECCKeyPair(HCONTAINER hContainer, uint32_t ulAlgId, ECCPUBLICKEYBLOB* pBlob) {
     return exported(
-        text("_SKF_GenECCKeyPair(0x%zx, 0x%x, 0x%zx)", address(hContainer), ulAlgId, address(pBlob)), SAR_OBJERR,
-        [&](const Trace&) {
+        LogString("_SKF_GenECCKeyPair(0x%zx, 0x%x, 0x%zx)", address(hContainer), ulAlgId, address(pBlob)), SAR_OBJERR,
+        [&](const LogFunc&) {
             require(hContainer && pBlob && ulAlgId == SGD_SM2_1, SAR_INVALIDPARAMERR);
             const ContainerCall call(hContainer);
             Container& container = call.container();
@@ -392,8 +392,8 @@ uint32_t SKF_GenECCKeyPair(HCONTAINER hContainer, uint32_t ulAlgId, ECCPUBLICKEY
 
 uint32_t SKF_ImportECCKeyPair(HCONTAINER hContainer, const ENVELOPEDKEYBLOB* pEnvelopedKeyBlob) {
     return exported(
-        text("_SKF_ImportECCKeyPair(0x%zx, 0x%zx)", address(hContainer), address(pEnvelopedKeyBlob)), SAR_MEMORYERR,
-        [&](const Trace&) {
+        LogString("_SKF_ImportECCKeyPair(0x%zx, 0x%zx)", address(hContainer), address(pEnvelopedKeyBlob)),
+        SAR_MEMORYERR, [&](const LogFunc&) {
             require_arguments({hContainer, pEnvelopedKeyBlob});
             const engine::Hold engine;  // before the device lock
             const ContainerCall call(hContainer);
@@ -422,9 +422,9 @@ uint32_t SKF_ImportECCKeyPair(HCONTAINER hContainer, const ENVELOPEDKEYBLOB* pEn
 
 uint32_t SKF_ECCSignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t ulDataLen,
                          ECCSIGNATUREBLOB* pSignature) {
-    return exported(text("_SKF_ECCSignData(0x%zx, 0x%zx, %d, 0x%zx)", address(hContainer), address(pbData), ulDataLen,
-                         address(pSignature)),
-                    SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_ECCSignData(0x%zx, 0x%zx, %d, 0x%zx)", address(hContainer), address(pbData),
+                              ulDataLen, address(pSignature)),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require(hContainer && pbData && pSignature && ulDataLen, SAR_INVALIDPARAMERR);
                         require(ulDataLen <= kLongestBody, SAR_INVALIDPARAMERR);
                         const engine::Hold engine;  // the token's hash engine holds the value to sign
@@ -448,10 +448,11 @@ uint32_t SKF_ECCSignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
 
 uint32_t SKF_ECCVerify(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* pECCPubKeyBlob, const uint8_t* pbData,
                        uint32_t ulDataLen, const ECCSIGNATUREBLOB* pSignature) {
-    return exported(text("_SKF_ECCVerify(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(pECCPubKeyBlob),
-                         address(pbData), ulDataLen, address(pSignature)),
-                    SAR_MEMORYERR,
-                    [&](const Trace&) { return ext_ecc_verify(hDev, pECCPubKeyBlob, pbData, ulDataLen, pSignature); });
+    return exported(LogString("_SKF_ECCVerify(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(pECCPubKeyBlob),
+                              address(pbData), ulDataLen, address(pSignature)),
+                    SAR_MEMORYERR, [&](const LogFunc&) {
+                        return ext_ecc_verify(hDev, pECCPubKeyBlob, pbData, ulDataLen, pSignature);
+                    });
 }
 
 uint32_t SKF_ExtECCVerify(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* pECCPubKeyBlob, const uint8_t* pbData,
@@ -462,9 +463,9 @@ uint32_t SKF_ExtECCVerify(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* pECCPubKeyBlob
 uint32_t SKF_ExtECCSign(DEVHANDLE hDev, const ECCPRIVATEKEYBLOB* pECCPriKeyBlob, const uint8_t* pbData,
                         uint32_t ulDataLen, ECCSIGNATUREBLOB* pSignature) {
     return exported(
-        text("_SKF_ExtECCSign(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(pECCPriKeyBlob), address(pbData),
-             ulDataLen, address(pSignature)),
-        SAR_MEMORYERR, [&](const Trace&) {
+        LogString("_SKF_ExtECCSign(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(pECCPriKeyBlob),
+                  address(pbData), ulDataLen, address(pSignature)),
+        SAR_MEMORYERR, [&](const LogFunc&) {
             require(hDev && pECCPriKeyBlob && pbData && pSignature && ulDataLen == kCoordinate, SAR_INVALIDPARAMERR);
             require(pECCPriKeyBlob->BitLen == 256, SAR_MODULUSLENERR);
             require_device(hDev);
@@ -484,9 +485,9 @@ uint32_t SKF_ExtECCEncrypt(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* pECCPubKeyBlo
 uint32_t SKF_ExtECCDecrypt(DEVHANDLE hDev, const ECCPRIVATEKEYBLOB* pECCPriKeyBlob, const ECCCIPHERBLOB* pCipherText,
                            uint8_t* pbPlainText, uint32_t* pulPlainTextLen) {
     return exported(
-        text("_SKF_ExtECCDecrypt(0x%zx, 0x%zx, 0x%zx, 0x%zx, 0x%zx)", address(hDev), address(pECCPriKeyBlob),
-             address(pCipherText), address(pbPlainText), address(pulPlainTextLen)),
-        SAR_MEMORYERR, [&](const Trace&) {
+        LogString("_SKF_ExtECCDecrypt(0x%zx, 0x%zx, 0x%zx, 0x%zx, 0x%zx)", address(hDev), address(pECCPriKeyBlob),
+                  address(pCipherText), address(pbPlainText), address(pulPlainTextLen)),
+        SAR_MEMORYERR, [&](const LogFunc&) {
             require_arguments({hDev, pECCPriKeyBlob, pCipherText, pulPlainTextLen});
             require(pECCPriKeyBlob->BitLen == 256, SAR_MODULUSLENERR);
             require_device(hDev);
@@ -507,9 +508,9 @@ uint32_t SKF_ExtECCDecrypt(DEVHANDLE hDev, const ECCPRIVATEKEYBLOB* pECCPriKeyBl
 uint32_t SKF_ECCExportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const ECCPUBLICKEYBLOB* pPubKey,
                                  ECCCIPHERBLOB* pData, HANDLE* phSessionKey) {
     return exported(
-        text("_SKF_ECCExportSessionKey(0x%zx, 0x%x, 0x%zxm 0x%zx, 0x%zx)", address(hContainer), ulAlgId,
-             address(pPubKey), address(pData), address(phSessionKey)),
-        SAR_OBJERR, [&](const Trace&) {
+        LogString("_SKF_ECCExportSessionKey(0x%zx, 0x%x, 0x%zxm 0x%zx, 0x%zx)", address(hContainer), ulAlgId,
+                  address(pPubKey), address(pData), address(phSessionKey)),
+        SAR_OBJERR, [&](const LogFunc&) {
             require_arguments({hContainer, pPubKey, pData, phSessionKey});
             require(pPubKey->BitLen == 256, SAR_MODULUSLENERR);
             const ContainerCall call(hContainer);

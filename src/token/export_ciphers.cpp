@@ -102,7 +102,7 @@ BlockCipher& cipher_of(const HandleCall& call, HANDLE handle) {
     return *key.cipher;
 }
 
-uint32_t update(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bool encrypting, const Trace& scope) {
+uint32_t update(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bool encrypting, const LogFunc& scope) {
     require(!data.empty() && data.data() && length, SAR_INVALIDPARAMERR);
     const HandleCall call(handle, Handle::kSessionKey);
     BlockCipher& cipher = cipher_of(call, handle);
@@ -169,7 +169,7 @@ uint32_t finish(HANDLE handle, uint8_t* out, uint32_t* length, bool encrypting) 
 }
 
 /// One-shot: update and final behind it, or the size of both.
-uint32_t whole(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bool encrypting, const Trace& scope) {
+uint32_t whole(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bool encrypting, const LogFunc& scope) {
     require(handle && data.data() && length, SAR_INVALIDPARAMERR);
     size_t size = 0;
     {
@@ -234,8 +234,8 @@ uint32_t init(HANDLE hKey, const BLOCKCIPHERPARAM& param, bool encrypting) {
 
 uint32_t SKF_SetSymmKey(DEVHANDLE hDev, const uint8_t* pbKey, uint32_t ulAlgID, HANDLE* phKey) {
     return exported(
-        text("_SKF_SetSymmKey(0x%zx, 0x%zx, 0x%x, 0x%zx)", address(hDev), address(pbKey), ulAlgID, address(phKey)),
-        SAR_OBJERR, [&](const Trace&) {
+        LogString("_SKF_SetSymmKey(0x%zx, 0x%zx, 0x%x, 0x%zx)", address(hDev), address(pbKey), ulAlgID, address(phKey)),
+        SAR_OBJERR, [&](const LogFunc&) {
             require_arguments({hDev, pbKey, phKey});
             const DeviceCall call(hDev);
             require_block_algorithm(ulAlgID);
@@ -250,9 +250,9 @@ uint32_t SKF_SetSymmKey(DEVHANDLE hDev, const uint8_t* pbKey, uint32_t ulAlgID, 
 
 uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uint8_t* pbWrapedData,
                               uint32_t ulWrapedLen, HANDLE* phKey) {
-    return exported(text("_SKF_ImportSessionKey(0x%zx, %d, 0x%zx, %d, 0x%zx)", address(hContainer), ulAlgId,
-                         address(pbWrapedData), ulWrapedLen, address(phKey)),
-                    SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_ImportSessionKey(0x%zx, %d, 0x%zx, %d, 0x%zx)", address(hContainer), ulAlgId,
+                              address(pbWrapedData), ulWrapedLen, address(phKey)),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require_arguments({hContainer, pbWrapedData, phKey});
                         const engine::Hold engine;
                         const ContainerCall call(hContainer);
@@ -288,23 +288,23 @@ uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uin
 }
 
 uint32_t SKF_EncryptInit(HANDLE hKey, BLOCKCIPHERPARAM EncryptParam) {
-    return exported(text("_SKF_EncryptInit(0x%zx, [IVLen]:%d, [PaddingType]:%d)", address(hKey), EncryptParam.IVLen,
-                         EncryptParam.PaddingType),
-                    SAR_OBJERR, [&](const Trace&) { return init(hKey, EncryptParam, true); });
+    return exported(LogString("_SKF_EncryptInit(0x%zx, [IVLen]:%d, [PaddingType]:%d)", address(hKey),
+                              EncryptParam.IVLen, EncryptParam.PaddingType),
+                    SAR_OBJERR, [&](const LogFunc&) { return init(hKey, EncryptParam, true); });
 }
 
 uint32_t SKF_DecryptInit(HANDLE hKey, BLOCKCIPHERPARAM DecryptParam) {
-    return exported(text("_SKF_DecryptInit(0x%zx, [IVLen]:%d, [PaddingType]:%d)", address(hKey), DecryptParam.IVLen,
-                         DecryptParam.PaddingType),
-                    SAR_OBJERR, [&](const Trace&) { return init(hKey, DecryptParam, false); });
+    return exported(LogString("_SKF_DecryptInit(0x%zx, [IVLen]:%d, [PaddingType]:%d)", address(hKey),
+                              DecryptParam.IVLen, DecryptParam.PaddingType),
+                    SAR_OBJERR, [&](const LogFunc&) { return init(hKey, DecryptParam, false); });
 }
 
 uint32_t SKF_Encrypt(HANDLE hKey, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbEncryptedData,
                      uint32_t* pulEncryptedLen) {
     return exported(
-        text("_SKF_Encrypt(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbData), ulDataLen,
-             address(pbEncryptedData), address(pulEncryptedLen)),
-        SAR_OBJERR, [&](const Trace& scope) {
+        LogString("_SKF_Encrypt(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbData), ulDataLen,
+                  address(pbEncryptedData), address(pulEncryptedLen)),
+        SAR_OBJERR, [&](const LogFunc& scope) {
             const uint32_t result = whole(hKey, {pbData, ulDataLen}, pbEncryptedData, pulEncryptedLen, true, scope);
             scope.message("*pulEncryptedLen = %d\n", pulEncryptedLen ? *pulEncryptedLen : 0);
             return result;
@@ -313,26 +313,27 @@ uint32_t SKF_Encrypt(HANDLE hKey, const uint8_t* pbData, uint32_t ulDataLen, uin
 
 uint32_t SKF_EncryptUpdate(HANDLE hKey, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbEncryptedData,
                            uint32_t* pulEncryptedLen) {
-    return exported(text("_SKF_EncryptUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbData),
-                         ulDataLen, address(pbEncryptedData), address(pulEncryptedLen)),
-                    SAR_OBJERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_EncryptUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbData),
+                              ulDataLen, address(pbEncryptedData), address(pulEncryptedLen)),
+                    SAR_OBJERR, [&](const LogFunc& scope) {
                         require_arguments({hKey, pbData});
                         return update(hKey, {pbData, ulDataLen}, pbEncryptedData, pulEncryptedLen, true, scope);
                     });
 }
 
 uint32_t SKF_EncryptFinal(HANDLE hKey, uint8_t* pbEncryptedData, uint32_t* pulEncryptedDataLen) {
-    return exported(text("_SKF_EncryptFinal(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData),
-                         address(pulEncryptedDataLen)),
-                    SAR_OBJERR, [&](const Trace&) { return finish(hKey, pbEncryptedData, pulEncryptedDataLen, true); });
+    return exported(LogString("_SKF_EncryptFinal(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData),
+                              address(pulEncryptedDataLen)),
+                    SAR_OBJERR,
+                    [&](const LogFunc&) { return finish(hKey, pbEncryptedData, pulEncryptedDataLen, true); });
 }
 
 uint32_t SKF_Decrypt(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t ulEncryptedLen, uint8_t* pbData,
                      uint32_t* pulDataLen) {
     return exported(
-        text("_SKF_Decrypt(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData), ulEncryptedLen,
-             address(pbData), address(pulDataLen)),
-        SAR_MEMORYERR, [&](const Trace& scope) {
+        LogString("_SKF_Decrypt(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData),
+                  ulEncryptedLen, address(pbData), address(pulDataLen)),
+        SAR_MEMORYERR, [&](const LogFunc& scope) {
             const uint32_t result = whole(hKey, {pbEncryptedData, ulEncryptedLen}, pbData, pulDataLen, false, scope);
             scope.message("*pulDataLen = %d\n", pulDataLen ? *pulDataLen : 0);
             return result;
@@ -341,17 +342,17 @@ uint32_t SKF_Decrypt(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t ulEnc
 
 uint32_t SKF_DecryptUpdate(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t ulEncryptedLen, uint8_t* pbData,
                            uint32_t* pulDataLen) {
-    return exported(text("_SKF_DecryptUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData),
-                         ulEncryptedLen, address(pbData), address(pulDataLen)),
-                    SAR_OBJERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_DecryptUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey),
+                              address(pbEncryptedData), ulEncryptedLen, address(pbData), address(pulDataLen)),
+                    SAR_OBJERR, [&](const LogFunc& scope) {
                         require_arguments({hKey, pbEncryptedData});
                         return update(hKey, {pbEncryptedData, ulEncryptedLen}, pbData, pulDataLen, false, scope);
                     });
 }
 
 uint32_t SKF_DecryptFinal(HANDLE hKey, uint8_t* pbDecryptedData, uint32_t* pulDecryptedDataLen) {
-    return exported(text("_SKF_DecryptFinal(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pbDecryptedData),
-                         address(pulDecryptedDataLen)),
+    return exported(LogString("_SKF_DecryptFinal(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pbDecryptedData),
+                              address(pulDecryptedDataLen)),
                     SAR_MEMORYERR,
-                    [&](const Trace&) { return finish(hKey, pbDecryptedData, pulDecryptedDataLen, false); });
+                    [&](const LogFunc&) { return finish(hKey, pbDecryptedData, pulDecryptedDataLen, false); });
 }

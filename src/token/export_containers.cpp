@@ -66,9 +66,9 @@ uint32_t exportPublicKey(Container& container, AbstractDev& device, bool signing
 
 uint32_t SKF_CreateContainer(HAPPLICATION hApplication, const char* szContainerName, HCONTAINER* phContainer) {
     return exported(
-        text("_SKF_CreateContainer(0x%zx, %s, 0x%zx)", address(hApplication),
-             szContainerName ? szContainerName : "(null)", address(phContainer)),
-        SAR_OBJERR, [&](const Trace& scope) {
+        LogString("_SKF_CreateContainer(0x%zx, %s, 0x%zx)", address(hApplication),
+                  szContainerName ? szContainerName : "(null)", address(phContainer)),
+        SAR_OBJERR, [&](const LogFunc& scope) {
             require_arguments({hApplication, szContainerName, phContainer});
             const std::string name = container_name(szContainerName);
             const AppCall call(hApplication);
@@ -97,31 +97,31 @@ uint32_t SKF_CreateContainer(HAPPLICATION hApplication, const char* szContainerN
 }
 
 uint32_t SKF_DeleteContainer(HAPPLICATION hApplication, const char* szContainerName) {
-    return exported(
-        text("_SKF_DeleteContainer(0x%zx, %s)", address(hApplication), szContainerName ? szContainerName : "(null)"),
-        SAR_OBJERR, [&](const Trace&) {
-            require_arguments({hApplication, szContainerName});
-            const std::string name = container_name(szContainerName);
-            const AppCall call(hApplication);
-            GMApp& app = call.app();
-            const auto record = app.findContainer(name);
-            require(record != nullptr, SAR_FILE_NOT_EXIST);
-            app.reselect();
-            // The container first: its certificates stay when the token refuses.
-            if (!send_with_mac(call.device(), torvex::DeleteContainer(record->id)).ok())
-                return SAR_OBJERR;
-            for (const uint16_t certificate : {record->signCertId, record->exchCertId})
-                if (certificate != kNoId)
-                    deleteEf(call.device(), certificate);
-            std::erase(app.containers(), record);
-            return SAR_OK;
-        });
+    return exported(LogString("_SKF_DeleteContainer(0x%zx, %s)", address(hApplication),
+                              szContainerName ? szContainerName : "(null)"),
+                    SAR_OBJERR, [&](const LogFunc&) {
+                        require_arguments({hApplication, szContainerName});
+                        const std::string name = container_name(szContainerName);
+                        const AppCall call(hApplication);
+                        GMApp& app = call.app();
+                        const auto record = app.findContainer(name);
+                        require(record != nullptr, SAR_FILE_NOT_EXIST);
+                        app.reselect();
+                        // The container first: its certificates stay when the token refuses.
+                        if (!send_with_mac(call.device(), torvex::DeleteContainer(record->id)).ok())
+                            return SAR_OBJERR;
+                        for (const uint16_t certificate : {record->signCertId, record->exchCertId})
+                            if (certificate != kNoId)
+                                deleteEf(call.device(), certificate);
+                        std::erase(app.containers(), record);
+                        return SAR_OK;
+                    });
 }
 
 uint32_t SKF_OpenContainer(HAPPLICATION hApplication, const char* szContainerName, HCONTAINER* phContainer) {
-    return exported(text("_SKF_OpenContainer(0x%zx, %s， 0x%zx)", address(hApplication),
-                         szContainerName ? szContainerName : "(null)", address(phContainer)),
-                    SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_OpenContainer(0x%zx, %s， 0x%zx)", address(hApplication),
+                              szContainerName ? szContainerName : "(null)", address(phContainer)),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require_arguments({hApplication, szContainerName, phContainer});
                         const std::string name = container_name(szContainerName);
                         const AppCall call(hApplication);
@@ -133,16 +133,16 @@ uint32_t SKF_OpenContainer(HAPPLICATION hApplication, const char* szContainerNam
 }
 
 uint32_t SKF_CloseContainer(HCONTAINER hContainer) {
-    return exported(text("_SKF_CloseContainer(0x%zx)", address(hContainer)), SAR_MEMORYERR, [&](const Trace&) {
+    return exported(LogString("_SKF_CloseContainer(0x%zx)", address(hContainer)), SAR_MEMORYERR, [&](const LogFunc&) {
         const ContainerCall call(hContainer, false);
         return SAR_OK;
     });
 }
 
 uint32_t SKF_EnumContainer(HAPPLICATION hApplication, char* szContainerName, uint32_t* pulSize) {
-    return exported(text("_SKF_EnumContainer(0x%zx，0x%zx, 0x%zx)", address(hApplication), address(szContainerName),
-                         address(pulSize)),
-                    SAR_MEMORYERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_EnumContainer(0x%zx，0x%zx, 0x%zx)", address(hApplication),
+                              address(szContainerName), address(pulSize)),
+                    SAR_MEMORYERR, [&](const LogFunc& scope) {
                         require_arguments({hApplication, pulSize});
                         const AppCall call(hApplication);
                         call.app().reselect();
@@ -161,8 +161,8 @@ uint32_t SKF_EnumContainer(HAPPLICATION hApplication, char* szContainerName, uin
 
 uint32_t SKF_GetContainerType(HCONTAINER hContainer, uint32_t* pulContainerType) {
     return exported(
-        text("_SKF_GetContainerType(0x%zx, 0x%zx)", address(hContainer), address(pulContainerType)), SAR_OBJERR,
-        [&](const Trace& scope) {
+        LogString("_SKF_GetContainerType(0x%zx, 0x%zx)", address(hContainer), address(pulContainerType)), SAR_OBJERR,
+        [&](const LogFunc& scope) {
             require_arguments({hContainer, pulContainerType});
             const ContainerCall call(hContainer, false);
             const int type = call.container().type;
@@ -173,9 +173,9 @@ uint32_t SKF_GetContainerType(HCONTAINER hContainer, uint32_t* pulContainerType)
 }
 
 uint32_t SKF_ExportPublicKey(HCONTAINER hContainer, int32_t bSignFlag, uint8_t* pbBlob, uint32_t* pulBlobLen) {
-    return exported(text("_SKF_ExportPublicKey(0x%zx, %d, 0x%zx, 0x%zx)", address(hContainer), bSignFlag,
-                         address(pbBlob), address(pulBlobLen)),
-                    SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_ExportPublicKey(0x%zx, %d, 0x%zx, 0x%zx)", address(hContainer), bSignFlag,
+                              address(pbBlob), address(pulBlobLen)),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require_arguments({hContainer, pulBlobLen});
                         const ContainerCall call(hContainer);
                         return exportPublicKey(call.container(), call.device(), bSignFlag == 1, pbBlob, pulBlobLen);
@@ -184,9 +184,9 @@ uint32_t SKF_ExportPublicKey(HCONTAINER hContainer, int32_t bSignFlag, uint8_t* 
 
 uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const uint8_t* pbCert, uint32_t ulCertLen) {
     return exported(
-        text("_SKF_ImportCertificate(0x%zx, %d, 0x%zx, %d)", address(hContainer), bSignFlag, address(pbCert),
-             ulCertLen),
-        SAR_MEMORYERR, [&](const Trace& scope) {
+        LogString("_SKF_ImportCertificate(0x%zx, %d, 0x%zx, %d)", address(hContainer), bSignFlag, address(pbCert),
+                  ulCertLen),
+        SAR_MEMORYERR, [&](const LogFunc& scope) {
             require_arguments({hContainer, pbCert});
             const ContainerCall call(hContainer);
             Container& container = call.container();
@@ -197,7 +197,7 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
             container.app->reselect();
             require(send(device, torvex::GetContainerInfo(container.low_id())).ok(), SAR_INVALIDHANDLEERR);
             const ByteView certificate(pbCert, ulCertLen);
-            scope.dump("Import Cert:", certificate);
+            scope.message(LogBinary("Import Cert:", certificate));
             uint16_t& slot = signing ? container.signCertId : container.exchCertId;
             if (slot != kNoId) {
                 deleteEf(device, slot);
@@ -223,9 +223,9 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
 }
 
 uint32_t SKF_ExportCertificate(HCONTAINER hContainer, int32_t bSignFlag, uint8_t* pbCert, uint32_t* pulCertLen) {
-    return exported(text("_SKF_ExportCertificate(0x%zx, %d, 0x%zx, 0x%zx)", address(hContainer), bSignFlag,
-                         address(pbCert), address(pulCertLen)),
-                    SAR_MEMORYERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_ExportCertificate(0x%zx, %d, 0x%zx, 0x%zx)", address(hContainer), bSignFlag,
+                              address(pbCert), address(pulCertLen)),
+                    SAR_MEMORYERR, [&](const LogFunc& scope) {
                         require_arguments({hContainer, pulCertLen});
                         const ContainerCall call(hContainer);
                         Container& container = call.container();
@@ -249,7 +249,7 @@ uint32_t SKF_ExportCertificate(HCONTAINER hContainer, int32_t bSignFlag, uint8_t
                         require(!certificate.empty(), SAR_READFILEERR);
                         if (pbCert && *pulCertLen >= certificate.size()) {
                             std::memset(pbCert, 0, *pulCertLen);
-                            scope.dump("Cert:", certificate);
+                            scope.message(LogBinary("Cert:", certificate));
                         }
                         return put_output(certificate, pbCert, pulCertLen);
                     });

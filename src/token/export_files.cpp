@@ -29,9 +29,9 @@ FileIndex& index_of(GMApp& app) {
 
 uint32_t SKF_CreateFile(HAPPLICATION hApplication, const char* szFileName, uint32_t ulFileSize, uint32_t ulReadRights,
                         uint32_t ulWriteRights) {
-    return exported(text("_SKF_CreateFile(0x%zx, %s, %d, 0x%x, 0x%x)", address(hApplication),
-                         szFileName ? szFileName : "(null)", ulFileSize, ulReadRights, ulWriteRights),
-                    SAR_READFILEERR, [&](const Trace&) {
+    return exported(LogString("_SKF_CreateFile(0x%zx, %s, %d, 0x%x, 0x%x)", address(hApplication),
+                              szFileName ? szFileName : "(null)", ulFileSize, ulReadRights, ulWriteRights),
+                    SAR_READFILEERR, [&](const LogFunc&) {
                         require_arguments({hApplication, szFileName});
                         const std::string name = file_name(szFileName);
                         require(ulFileSize <= kLargestFile, SAR_INVALIDPARAMERR);
@@ -67,8 +67,8 @@ uint32_t SKF_CreateFile(HAPPLICATION hApplication, const char* szFileName, uint3
 
 uint32_t SKF_DeleteFile(HAPPLICATION hApplication, const char* szFileName) {
     return exported(
-        text("_SKF_DeleteFile(0x%zx, %s)", address(hApplication), szFileName ? szFileName : "(null)"), SAR_OBJERR,
-        [&](const Trace&) {
+        LogString("_SKF_DeleteFile(0x%zx, %s)", address(hApplication), szFileName ? szFileName : "(null)"), SAR_OBJERR,
+        [&](const LogFunc&) {
             require_arguments({hApplication, szFileName});
             const std::string name = caller_text(szFileName, kLongestFileName + 1);
             const AppCall call(hApplication);
@@ -88,8 +88,8 @@ uint32_t SKF_DeleteFile(HAPPLICATION hApplication, const char* szFileName) {
 
 uint32_t SKF_EnumFiles(HAPPLICATION hApplication, char* szFileList, uint32_t* pulSize) {
     return exported(
-        text("_SKF_EnumFiles(0x%zx, 0x%zx, 0x%zx)", address(hApplication), address(szFileList), address(pulSize)),
-        SAR_MEMORYERR, [&](const Trace& scope) {
+        LogString("_SKF_EnumFiles(0x%zx, 0x%zx, 0x%zx)", address(hApplication), address(szFileList), address(pulSize)),
+        SAR_MEMORYERR, [&](const LogFunc& scope) {
             require_arguments({hApplication, pulSize});
             const AppCall call(hApplication);
             call.app().reselect();
@@ -104,30 +104,30 @@ uint32_t SKF_EnumFiles(HAPPLICATION hApplication, char* szFileList, uint32_t* pu
 }
 
 uint32_t SKF_GetFileInfo(HAPPLICATION hApplication, const char* szFileName, FILEATTRIBUTE* pFileInfo) {
-    return exported(
-        text("_SKF_GetFileInfo(0x%zx, 0x%zx, 0x%zx)", address(hApplication), address(szFileName), address(pFileInfo)),
-        SAR_MEMORYERR, [&](const Trace&) {
-            require_arguments({hApplication, pFileInfo, szFileName});
-            const std::string name = caller_text(szFileName, kLongestFileName + 1);
-            const AppCall call(hApplication);
-            call.app().reselect();
-            const FileEntry* entry = index_of(call.app()).find(name);
-            require(entry != nullptr, SAR_FILE_NOT_EXIST);
-            FILEATTRIBUTE info{};
-            std::memcpy(info.FileName, name.data(), std::min(name.size(), sizeof info.FileName));
-            info.FileSize = select_file(call.device(), entry->id).size();
-            info.ReadRights = torvex::rightsFromToken(entry->read);
-            info.WriteRights = torvex::rightsFromToken(entry->write);
-            *pFileInfo = info;
-            return SAR_OK;
-        });
+    return exported(LogString("_SKF_GetFileInfo(0x%zx, 0x%zx, 0x%zx)", address(hApplication), address(szFileName),
+                              address(pFileInfo)),
+                    SAR_MEMORYERR, [&](const LogFunc&) {
+                        require_arguments({hApplication, pFileInfo, szFileName});
+                        const std::string name = caller_text(szFileName, kLongestFileName + 1);
+                        const AppCall call(hApplication);
+                        call.app().reselect();
+                        const FileEntry* entry = index_of(call.app()).find(name);
+                        require(entry != nullptr, SAR_FILE_NOT_EXIST);
+                        FILEATTRIBUTE info{};
+                        std::memcpy(info.FileName, name.data(), std::min(name.size(), sizeof info.FileName));
+                        info.FileSize = select_file(call.device(), entry->id).size();
+                        info.ReadRights = torvex::rightsFromToken(entry->read);
+                        info.WriteRights = torvex::rightsFromToken(entry->write);
+                        *pFileInfo = info;
+                        return SAR_OK;
+                    });
 }
 
 uint32_t SKF_ReadFile(HAPPLICATION hApplication, const char* szFileName, uint32_t ulOffset, uint32_t ulSize,
                       uint8_t* pbOutData, uint32_t* pulOutLen) {
-    return exported(text("_SKF_ReadFile(0x%zx, 0x%zx, %d, %d, 0x%zx, 0x%zx)", address(hApplication),
-                         address(szFileName), ulOffset, ulSize, address(pbOutData), address(pulOutLen)),
-                    SAR_READFILEERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_ReadFile(0x%zx, 0x%zx, %d, %d, 0x%zx, 0x%zx)", address(hApplication),
+                              address(szFileName), ulOffset, ulSize, address(pbOutData), address(pulOutLen)),
+                    SAR_READFILEERR, [&](const LogFunc& scope) {
                         require_arguments({hApplication, szFileName, pulOutLen, pbOutData});
                         if (ulSize == 0)
                             return SAR_OK;
@@ -143,7 +143,7 @@ uint32_t SKF_ReadFile(HAPPLICATION hApplication, const char* szFileName, uint32_
                         *pulOutLen = static_cast<uint32_t>(bytes->size());
                         // Only what anyone may read goes to the trace.
                         if ((entry->read & 0x0F) == kAnyoneReads)
-                            scope.dump("Read Data:", *bytes);
+                            scope.message(LogBinary("Read Data:", *bytes));
                         else
                             scope.message("Read Data: %zu bytes\n", bytes->size());
                         return SAR_OK;
@@ -152,9 +152,9 @@ uint32_t SKF_ReadFile(HAPPLICATION hApplication, const char* szFileName, uint32_
 
 uint32_t SKF_WriteFile(HAPPLICATION hApplication, const char* szFileName, uint32_t ulOffset, const uint8_t* pbData,
                        uint32_t ulSize) {
-    return exported(text("_SKF_WriteFile(0x%zx, 0x%zx, %d, %d, 0x%zx)", address(hApplication), address(szFileName),
-                         ulOffset, ulSize, address(pbData)),
-                    SAR_WRITEFILEERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_WriteFile(0x%zx, 0x%zx, %d, %d, 0x%zx)", address(hApplication), address(szFileName),
+                              ulOffset, ulSize, address(pbData)),
+                    SAR_WRITEFILEERR, [&](const LogFunc& scope) {
                         if (ulSize == 0)
                             return pbData ? SAR_INDATALENERR : SAR_OK;
                         require_arguments({hApplication, szFileName, pbData});
@@ -165,7 +165,7 @@ uint32_t SKF_WriteFile(HAPPLICATION hApplication, const char* szFileName, uint32
                         require(entry != nullptr, SAR_FILE_NOT_EXIST);
                         const ByteView data(pbData, ulSize);
                         if ((entry->read & 0x0F) == kAnyoneReads)
-                            scope.dump("Write Data:", data);
+                            scope.message(LogBinary("Write Data:", data));
                         else
                             scope.message("Write Data: %u bytes\n", ulSize);
                         return writeFile(call.device(), entry->id, ulOffset, data) ? SAR_OK : SAR_WRITEFILEERR;

@@ -60,7 +60,7 @@ void release_engines(GMDev& gm) {
 }  // namespace token
 
 uint32_t SKF_CloseHandle(HANDLE hHandle) {
-    return exported(text("_SKF_CloseHandle(0x%zx)", address(hHandle)), SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_CloseHandle(0x%zx)", address(hHandle)), SAR_OBJERR, [&](const LogFunc&) {
         require(hHandle != nullptr, SAR_INVALIDHANDLEERR);
         const auto gm = ownerOf(hHandle);
         const auto entry = gm ? gm->handles().find(hHandle) : std::nullopt;
@@ -82,9 +82,9 @@ uint32_t SKF_CloseHandle(HANDLE hHandle) {
 uint32_t SKF_DigestInit(DEVHANDLE hDev, uint32_t ulAlgID, const ECCPUBLICKEYBLOB* pPubKey, const uint8_t* pucID,
                         uint32_t ulIDLen, HANDLE* phHash) {
     return exported(
-        text("_SKF_DigestInit(0x%zx, 0x%x, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), ulAlgID, address(pPubKey),
-             address(pucID), ulIDLen, address(phHash)),
-        SAR_OBJERR, [&](const Trace&) {
+        LogString("_SKF_DigestInit(0x%zx, 0x%x, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), ulAlgID, address(pPubKey),
+                  address(pucID), ulIDLen, address(phHash)),
+        SAR_OBJERR, [&](const LogFunc&) {
             require_arguments({hDev, phHash});
             const auto gm = device_of(hDev);
             require(ulAlgID == SGD_SM3 || ulAlgID == SGD_SHA1, SAR_NOTSUPPORTYETERR);
@@ -123,9 +123,9 @@ uint32_t SKF_DigestInit(DEVHANDLE hDev, uint32_t ulAlgID, const ECCPUBLICKEYBLOB
 
 uint32_t SKF_Digest(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbHashData,
                     uint32_t* pulHashLen) {
-    return exported(text("_SKF_Digest(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hHash), address(pbData), ulDataLen,
-                         address(pbHashData), address(pulHashLen)),
-                    SAR_OBJERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_Digest(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hHash), address(pbData), ulDataLen,
+                              address(pbHashData), address(pulHashLen)),
+                    SAR_OBJERR, [&](const LogFunc& scope) {
                         require(hHash && pbData && ulDataLen != 0 && pulHashLen, SAR_INVALIDPARAMERR);
                         const HandleCall call(hHash, Handle::kHash);
                         if (!pbHashData) {
@@ -139,8 +139,8 @@ uint32_t SKF_Digest(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLen, uin
 }
 
 uint32_t SKF_DigestUpdate(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLen) {
-    return exported(text("_SKF_DigestUpdate(0x%zx, 0x%zx, %d)", address(hHash), address(pbData), ulDataLen), SAR_OBJERR,
-                    [&](const Trace&) {
+    return exported(LogString("_SKF_DigestUpdate(0x%zx, 0x%zx, %d)", address(hHash), address(pbData), ulDataLen),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require(hHash && pbData && ulDataLen != 0, SAR_INVALIDPARAMERR);
                         const HandleCall call(hHash, Handle::kHash);
                         DigestState& hash = *call.entry().hash;
@@ -155,8 +155,8 @@ uint32_t SKF_DigestUpdate(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLe
 
 uint32_t SKF_DigestFinal(HANDLE hHash, uint8_t* pHashData, uint32_t* pulHashLen) {
     return exported(
-        text("_SKF_DigestFinal(0x%zx, 0x%zx, 0x%zx)", address(hHash), address(pHashData), address(pulHashLen)),
-        SAR_OBJERR, [&](const Trace& scope) {
+        LogString("_SKF_DigestFinal(0x%zx, 0x%zx, 0x%zx)", address(hHash), address(pHashData), address(pulHashLen)),
+        SAR_OBJERR, [&](const LogFunc& scope) {
             require(hHash && pulHashLen, SAR_INVALIDPARAMERR);
             const HandleCall call(hHash, Handle::kHash);
             if (!pHashData) {
@@ -170,8 +170,8 @@ uint32_t SKF_DigestFinal(HANDLE hHash, uint8_t* pHashData, uint32_t* pulHashLen)
 }
 
 uint32_t SKF_MacInit(HANDLE hKey, const BLOCKCIPHERPARAM* pMacParam, HANDLE* phMac) {
-    return exported(text("_SKF_MacInit(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pMacParam), address(phMac)),
-                    SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_MacInit(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pMacParam), address(phMac)),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require_arguments({hKey, pMacParam});
                         require(ownerOf(hKey) != nullptr, SAR_INVALIDHANDLEERR);
                         return SAR_KEYUSAGEERR;
@@ -179,18 +179,18 @@ uint32_t SKF_MacInit(HANDLE hKey, const BLOCKCIPHERPARAM* pMacParam, HANDLE* phM
 }
 
 uint32_t SKF_Mac(HANDLE hMac, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbMacData, uint32_t* pulMacLen) {
-    return exported(text("_SKF_Mac(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hMac), address(pbData), ulDataLen,
-                         address(pbMacData), address(pulMacLen)),
-                    SAR_OBJERR, [&](const Trace&) { return SAR_NOTSUPPORTYETERR; });
+    return exported(LogString("_SKF_Mac(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hMac), address(pbData), ulDataLen,
+                              address(pbMacData), address(pulMacLen)),
+                    SAR_OBJERR, [&](const LogFunc&) { return SAR_NOTSUPPORTYETERR; });
 }
 
 uint32_t SKF_MacUpdate(HANDLE hMac, const uint8_t* pbData, uint32_t ulDataLen) {
-    return exported(text("_SKF_MacUpdate(0x%zx, 0x%zx, %d)", address(hMac), address(pbData), ulDataLen), SAR_OBJERR,
-                    [&](const Trace&) { return SAR_NOTSUPPORTYETERR; });
+    return exported(LogString("_SKF_MacUpdate(0x%zx, 0x%zx, %d)", address(hMac), address(pbData), ulDataLen),
+                    SAR_OBJERR, [&](const LogFunc&) { return SAR_NOTSUPPORTYETERR; });
 }
 
 uint32_t SKF_MacFinal(HANDLE hMac, uint8_t* pbMacData, uint32_t* pulMacDataLen) {
     return exported(
-        text("_SKF_MacFinal(0x%zx, 0x%zx, 0x%zx)", address(hMac), address(pbMacData), address(pulMacDataLen)),
-        SAR_OBJERR, [&](const Trace&) { return SAR_NOTSUPPORTYETERR; });
+        LogString("_SKF_MacFinal(0x%zx, 0x%zx, 0x%zx)", address(hMac), address(pbMacData), address(pulMacDataLen)),
+        SAR_OBJERR, [&](const LogFunc&) { return SAR_NOTSUPPORTYETERR; });
 }

@@ -22,19 +22,19 @@ GMDevContainer& connected() {
 
 }  // namespace
 
-uint32_t exported(std::string call_text, uint32_t fallback, const std::function<uint32_t(const Trace&)>& body,
+uint32_t exported(std::string call_text, uint32_t fallback, const std::function<uint32_t(const LogFunc&)>& body,
                   const char* exception_text) {
     uint32_t result = SAR_OK;
     try {
         devices::start();
-        Trace scope(std::move(call_text));
+        LogFunc scope(std::move(call_text));
         scope.show_result(&result);
         try {
             result = body(scope);
         } catch (const Failure& failure) {
             result = failure.code;
         } catch (...) {
-            scope.message(text(exception_text, __FILE__, __LINE__));
+            scope.message(LogString(exception_text, __FILE__, __LINE__));
             result = fallback;
         }
     } catch (...) {

@@ -32,7 +32,7 @@ inline void require_arguments(std::initializer_list<const void*> pointers, uint3
 
 /// Runs the body of an export inside a scope named by its call text. `fallback` answers an unexpected exception.
 /// `exception_text` is a format of the file and the line, for the trace.
-uint32_t exported(std::string call_text, uint32_t fallback, const std::function<uint32_t(const Trace&)>& body,
+uint32_t exported(std::string call_text, uint32_t fallback, const std::function<uint32_t(const LogFunc&)>& body,
                   const char* exception_text = "Exception occup[File:%s,Line:%d]");
 
 /// Connected devices. A handle is the address of its object, and is found only while it is listed here.

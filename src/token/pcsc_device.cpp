@@ -60,13 +60,13 @@ public:
     ~PcscDev() override { disconnect(); }
 
     bool Open() override {
-        const Trace scope("PcscDev::Open()");
+        const LogFunc scope("PcscDev::Open()");
         const std::scoped_lock lock(m_mutex);
         return connect();
     }
 
     void Close() override {
-        const Trace scope("PcscDev::Close()");
+        const LogFunc scope("PcscDev::Close()");
         disconnect();
     }
 
