@@ -12,8 +12,6 @@ using namespace token;
 namespace {
 
 constexpr size_t kLongestContainerName = 64;
-constexpr uint16_t kFirstContainer = 0x0201;
-constexpr uint16_t kLastContainer = 0x020F;
 constexpr uint16_t kFirstCertificate = 0x0300;
 constexpr uint16_t kLastCertificate = 0x031F;
 constexpr size_t kCertificateRoom = 200;
@@ -65,35 +63,26 @@ uint32_t exportPublicKey(Container& container, AbstractDev& device, bool signing
 }  // namespace token
 
 uint32_t SKF_CreateContainer(HAPPLICATION hApplication, const char* szContainerName, HCONTAINER* phContainer) {
-    return exported(
-        LogString("_SKF_CreateContainer(0x%zx, %s, 0x%zx)", address(hApplication),
-                  szContainerName ? szContainerName : "(null)", address(phContainer)),
-        SAR_OBJERR, [&](const LogFunc& scope) {
-            require_arguments({hApplication, szContainerName, phContainer});
-            const std::string name = container_name(szContainerName);
-            const AppCall call(hApplication);
-            GMApp& app = call.app();
-            require(!app.findContainer(name), SAR_FILE_ALREADY_EXIST);
-            const auto [capacity, used] = fileNumber(call.device());
-            require(used < capacity, SAR_REACH_MAX_CONTAINER_COUNT);
-            app.reselect();
-            std::optional<uint16_t> id;
-            for (uint16_t candidate = kFirstContainer; candidate <= kLastContainer && !id; ++candidate)
-                if (std::ranges::none_of(app.containers(), [&](const auto& c) { return c->id == candidate; }))
-                    id = candidate;
-            if (!id || !send_with_mac(call.device(), torvex::CreateContainer(*id, name)).ok()) {
-                scope.message("Error: Create container failed!\n");
-                return SAR_USER_NOT_LOGGED_IN;
-            }
-            auto record = std::make_shared<Container>();
-            record->name = name;
-            record->id = *id;
-            record->app = &app;
-            app.containers().push_back(record);
-            *phContainer = record.get();
-            scope.message("Create container OK!\n");
-            return SAR_OK;
-        });
+    return exported(LogString("_SKF_CreateContainer(0x%zx, %s, 0x%zx)", address(hApplication),
+                              szContainerName ? szContainerName : "(null)", address(phContainer)),
+                    SAR_OBJERR, [&](const LogFunc& scope) {
+                        require_arguments({hApplication, szContainerName, phContainer});
+                        const std::string name = container_name(szContainerName);
+                        const AppCall call(hApplication);
+                        GMApp& app = call.app();
+                        require(!app.findContainer(name), SAR_FILE_ALREADY_EXIST);
+                        const auto [capacity, used] = fileNumber(call.device());
+                        require(used < capacity, SAR_REACH_MAX_CONTAINER_COUNT);
+                        app.reselect();
+                        const auto record = app.createContainer(name);
+                        if (!record) {
+                            scope.message("Error: Create container failed!\n");
+                            return SAR_USER_NOT_LOGGED_IN;
+                        }
+                        *phContainer = record.get();
+                        scope.message("Create container OK!\n");
+                        return SAR_OK;
+                    });
 }
 
 uint32_t SKF_DeleteContainer(HAPPLICATION hApplication, const char* szContainerName) {
@@ -107,14 +96,7 @@ uint32_t SKF_DeleteContainer(HAPPLICATION hApplication, const char* szContainerN
                         const auto record = app.findContainer(name);
                         require(record != nullptr, SAR_FILE_NOT_EXIST);
                         app.reselect();
-                        // The container first: its certificates stay when the token refuses.
-                        if (!send_with_mac(call.device(), torvex::DeleteContainer(record->id)).ok())
-                            return SAR_OBJERR;
-                        for (const uint16_t certificate : {record->signCertId, record->exchCertId})
-                            if (certificate != kNoId)
-                                deleteEf(call.device(), certificate);
-                        std::erase(app.containers(), record);
-                        return SAR_OK;
+                        return app.deleteContainer(record) ? SAR_OK : SAR_OBJERR;
                     });
 }
 
@@ -146,9 +128,7 @@ uint32_t SKF_EnumContainer(HAPPLICATION hApplication, char* szContainerName, uin
                         require_arguments({hApplication, pulSize});
                         const AppCall call(hApplication);
                         call.app().reselect();
-                        std::vector<std::string> names;
-                        for (const auto& record : call.app().containers())
-                            names.push_back(record->name);
+                        const std::vector<std::string> names = call.app().enumContainers();
                         const Bytes list = name_list(names);
                         if (szContainerName && *pulSize >= list.size()) {
                             std::memset(szContainerName, 0, *pulSize);

@@ -25,6 +25,37 @@ FileIndex& index_of(GMApp& app) {
     return *files;
 }
 
+/// Makes the file, clears it and lists it in the index; the answer of SKF_CreateFile.
+uint32_t createFile(GMApp& app, AbstractDev& device, const std::string& name, uint32_t size, uint8_t read,
+                    uint8_t write) {
+    const auto id = app.freeFileId();
+    require(id.has_value(), SAR_NO_ROOM);
+    const uint32_t status = createEf(device, *id, static_cast<uint16_t>(size), read, write);
+    if (status == 0x6982)
+        return SAR_USER_NOT_LOGGED_IN;
+    if (status == 0x6583)
+        return SAR_NO_ROOM;
+    if (status != kSuccess)
+        return SAR_READFILEERR;
+    if (size > 0)
+        writeFile(device, *id, 0, Bytes(size, 0));
+    if (!index_of(app).add(device, *id, name, read, write)) {
+        deleteEf(device, *id);
+        return SAR_WRITEFILEERR;
+    }
+    return SAR_OK;
+}
+
+/// Deletes the file on the token and then from the index; the answer of SKF_DeleteFile.
+uint32_t deleteFile(GMApp& app, AbstractDev& device, uint16_t id) {
+    const uint32_t status = deleteEf(device, id);
+    if (status == kSuccess) {
+        index_of(app).removeById(device, id);
+        return SAR_OK;
+    }
+    return status == 0x6985 ? SAR_FILE_ALREADY_EXIST : status == 0x6982 ? SAR_USER_NOT_LOGGED_IN : SAR_OBJERR;
+}
+
 }  // namespace
 
 uint32_t SKF_CreateFile(HAPPLICATION hApplication, const char* szFileName, uint32_t ulFileSize, uint32_t ulReadRights,
@@ -43,47 +74,23 @@ uint32_t SKF_CreateFile(HAPPLICATION hApplication, const char* szFileName, uint3
                         require(files.count() < FileIndex::kMostFiles, SAR_NO_ROOM);
                         const auto [capacity, used] = fileNumber(call.device());
                         require(capacity >= used + 2, SAR_REACH_MAX_CONTAINER_COUNT);
-                        const auto id = app.freeFileId();
-                        require(id.has_value(), SAR_NO_ROOM);
-                        const uint8_t read = torvex::rightsToToken(ulReadRights);
-                        const uint8_t write = torvex::rightsToToken(ulWriteRights);
-                        const uint32_t status =
-                            createEf(call.device(), *id, static_cast<uint16_t>(ulFileSize), read, write);
-                        if (status == 0x6982)
-                            return SAR_USER_NOT_LOGGED_IN;
-                        if (status == 0x6583)
-                            return SAR_NO_ROOM;
-                        if (status != kSuccess)
-                            return SAR_READFILEERR;
-                        if (ulFileSize > 0)
-                            writeFile(call.device(), *id, 0, Bytes(ulFileSize, 0));
-                        if (!files.add(call.device(), *id, name, read, write)) {
-                            deleteEf(call.device(), *id);
-                            return SAR_WRITEFILEERR;
-                        }
-                        return SAR_OK;
+                        return createFile(app, call.device(), name, ulFileSize, torvex::rightsToToken(ulReadRights),
+                                          torvex::rightsToToken(ulWriteRights));
                     });
 }
 
 uint32_t SKF_DeleteFile(HAPPLICATION hApplication, const char* szFileName) {
-    return exported(
-        LogString("_SKF_DeleteFile(0x%zx, %s)", address(hApplication), szFileName ? szFileName : "(null)"), SAR_OBJERR,
-        [&](const LogFunc&) {
-            require_arguments({hApplication, szFileName});
-            const std::string name = caller_text(szFileName, kLongestFileName + 1);
-            const AppCall call(hApplication);
-            call.app().reselect();
-            FileIndex& files = index_of(call.app());
-            const FileEntry* entry = files.find(name);
-            require(entry != nullptr, SAR_FILE_NOT_EXIST);
-            const uint16_t id = entry->id;
-            const uint32_t status = deleteEf(call.device(), id);
-            if (status == kSuccess) {
-                files.remove(call.device(), id);
-                return SAR_OK;
-            }
-            return status == 0x6985 ? SAR_FILE_ALREADY_EXIST : status == 0x6982 ? SAR_USER_NOT_LOGGED_IN : SAR_OBJERR;
-        });
+    return exported(LogString("_SKF_DeleteFile(0x%zx, %s)", address(hApplication), szFileName ? szFileName : "(null)"),
+                    SAR_OBJERR, [&](const LogFunc&) {
+                        require_arguments({hApplication, szFileName});
+                        const std::string name = caller_text(szFileName, kLongestFileName + 1);
+                        const AppCall call(hApplication);
+                        call.app().reselect();
+                        FileIndex& files = index_of(call.app());
+                        const FileEntry* entry = files.find(name);
+                        require(entry != nullptr, SAR_FILE_NOT_EXIST);
+                        return deleteFile(call.app(), call.device(), entry->id);
+                    });
 }
 
 uint32_t SKF_EnumFiles(HAPPLICATION hApplication, char* szFileList, uint32_t* pulSize) {
@@ -93,7 +100,7 @@ uint32_t SKF_EnumFiles(HAPPLICATION hApplication, char* szFileList, uint32_t* pu
             require_arguments({hApplication, pulSize});
             const AppCall call(hApplication);
             call.app().reselect();
-            const Bytes list = name_list(call.app().files() ? call.app().files()->names() : std::vector<std::string>());
+            const Bytes list = name_list(call.app().listFiles());
             if (szFileList && *pulSize >= list.size())
                 std::memset(szFileList, 0, *pulSize);
             const uint32_t result = put_output(list, reinterpret_cast<uint8_t*>(szFileList), pulSize);

@@ -26,6 +26,8 @@ constexpr uint8_t kTypeContainer = 0x10;
 constexpr uint8_t kTypeKeyFile = 0x08;
 constexpr size_t kContainerInfoSize = 68;
 constexpr size_t kContainerNameSize = 64;
+constexpr uint16_t kFirstContainer = 0x0201;
+constexpr uint16_t kLastContainer = 0x020F;
 
 using platform::NamedLock;
 
@@ -242,7 +244,7 @@ bool FileIndex::add(AbstractDev& device, uint16_t id, const std::string& name, u
     return true;
 }
 
-bool FileIndex::remove(AbstractDev& device, uint16_t id) {
+bool FileIndex::removeById(AbstractDev& device, uint16_t id) {
     const auto found = std::ranges::find_if(m_entries, [&](const FileEntry& e) { return e.id == id; });
     if (found == m_entries.end())
         return false;
@@ -317,7 +319,7 @@ void GMApp::refresh() {
         const FileEntry* entry = m_files->find(name);
         const Selected file = select_file(device, entry->id);
         if (file.status == kStatusAbsent)
-            m_files->remove(device, entry->id);
+            m_files->removeById(device, entry->id);
         else if (!file.ok())
             return;
     }
@@ -332,6 +334,10 @@ void GMApp::refresh() {
         else
             m_pending_deletions.erase(file.id);
     }
+}
+
+std::vector<std::string> GMApp::listFiles() const {
+    return m_files ? m_files->names() : std::vector<std::string>();
 }
 
 void GMApp::retryPendingDeletions() {
@@ -358,6 +364,40 @@ std::optional<uint16_t> GMApp::freeFileId() {
             return id;
     }
     return std::nullopt;
+}
+
+std::vector<std::string> GMApp::enumContainers() const {
+    std::vector<std::string> names;
+    for (const auto& record : m_containers)
+        names.push_back(record->name);
+    return names;
+}
+
+std::shared_ptr<Container> GMApp::createContainer(const std::string& name) {
+    std::optional<uint16_t> id;
+    for (uint16_t candidate = kFirstContainer; candidate <= kLastContainer && !id; ++candidate)
+        if (std::ranges::none_of(m_containers, [&](const auto& c) { return c->id == candidate; }))
+            id = candidate;
+    if (!id || !send_with_mac(*m_gm.device(), torvex::CreateContainer(*id, name)).ok())
+        return nullptr;
+    auto record = std::make_shared<Container>();
+    record->name = name;
+    record->id = *id;
+    record->app = this;
+    m_containers.push_back(record);
+    return record;
+}
+
+bool GMApp::deleteContainer(const std::shared_ptr<Container>& record) {
+    AbstractDev& device = *m_gm.device();
+    // The container first: its certificates stay when the token refuses.
+    if (!send_with_mac(device, torvex::DeleteContainer(record->id)).ok())
+        return false;
+    for (const uint16_t certificate : {record->signCertId, record->exchCertId})
+        if (certificate != kNoId)
+            deleteEf(device, certificate);
+    std::erase(m_containers, record);
+    return true;
 }
 
 std::shared_ptr<Container> GMApp::findContainer(const std::string& name) const {

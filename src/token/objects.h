@@ -107,7 +107,7 @@ public:
     /// Writes the entry's record; false, with nothing kept, when that fails.
     bool add(AbstractDev& device, uint16_t id, const std::string& name, uint8_t read, uint8_t write);
     /// Frees the entry's record. False when the token refused.
-    bool remove(AbstractDev& device, uint16_t id);
+    bool removeById(AbstractDev& device, uint16_t id);
 
 private:
     bool write_record(AbstractDev& device, const FileEntry& entry, bool freed);
@@ -158,6 +158,8 @@ public:
 
     // Files.
     FileIndex* files() { return m_files ? &*m_files : nullptr; }
+    /// The names of its files, in index order.
+    std::vector<std::string> listFiles() const;
     /// Reads the index again, forgets files that the token no longer has, and deletes those on the token that the
     /// index does not know. Only a token that answered every question loses anything.
     void refresh();
@@ -165,7 +167,14 @@ public:
     std::optional<uint16_t> freeFileId();
 
     // Containers.
-    std::vector<std::shared_ptr<Container>>& containers() { return m_containers; }
+    const std::vector<std::shared_ptr<Container>>& containers() const { return m_containers; }
+    std::vector<std::string> enumContainers() const;
+    /// Makes the container on the token under the first free id, and lists it. Null when no id is free or the
+    /// token refuses.
+    std::shared_ptr<Container> createContainer(const std::string& name);
+    /// Deletes the container on the token, then its certificates, and forgets it. False, with nothing deleted, when
+    /// the token refuses.
+    bool deleteContainer(const std::shared_ptr<Container>& record);
     std::shared_ptr<Container> findContainer(const std::string& name) const;
     std::shared_ptr<Container> findContainer(const void* handle) const;
 
