@@ -15,8 +15,6 @@ constexpr size_t kLongestContainerName = 64;
 constexpr uint16_t kFirstCertificate = 0x0300;
 constexpr uint16_t kLastCertificate = 0x031F;
 constexpr size_t kCertificateRoom = 200;
-constexpr size_t kCertificatePiece = 200;
-constexpr size_t kReadPiece = 250;
 constexpr uint32_t kLongestCertificate = 65335;
 
 std::string container_name(const char* name) {
@@ -27,22 +25,6 @@ std::string container_name(const char* name) {
 
 uint8_t public_kind(const Container& container, bool signing) {
     return container.type == 1 ? (signing ? 0x29 : 0x2A) : (signing ? 0x19 : 0x1A);
-}
-
-/// The length, then the certificate, into its new file; false at the first write that the token refuses.
-bool write_certificate(AbstractDev& device, uint16_t id, uint16_t container, uint8_t kind, ByteView certificate) {
-    if (!select_file(device, id).ok())
-        return false;
-    Bytes header;
-    append_be<uint16_t>(header, static_cast<uint16_t>(certificate.size()));
-    if (!send(device, torvex::ImportContainerCert(0, container, kind, header)).ok())
-        return false;
-    for (size_t done = 0; done < certificate.size(); done += kCertificatePiece) {
-        const ByteView piece = certificate.subspan(done, std::min(kCertificatePiece, certificate.size() - done));
-        if (!send(device, torvex::ImportContainerCert(static_cast<uint16_t>(2 + done), container, kind, piece)).ok())
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -191,8 +173,8 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
                     id = candidate;
             require(id.has_value(), SAR_NO_ROOM);
             const auto size = static_cast<uint16_t>(ulCertLen + kCertificateRoom);
-            require(send_with_mac(device, torvex::CreateCertification(*id, size)).ok(), SAR_FAIL);
-            if (!write_certificate(device, *id, container.id, public_kind(container, signing), certificate)) {
+            require(createCertFile(device, *id, size), SAR_FAIL);
+            if (!TokenCert(device, *id, container.id, public_kind(container, signing)).writeBytes(certificate)) {
                 // A file that holds part of a certificate would be read as the whole of it.
                 deleteEf(device, *id);
                 return SAR_WRITEFILEERR;
@@ -214,18 +196,10 @@ uint32_t SKF_ExportCertificate(HCONTAINER hContainer, int32_t bSignFlag, uint8_t
                         const uint16_t id = bSignFlag != 0 ? container.signCertId : container.exchCertId;
                         require(id != kNoId, SAR_FILE_NOT_EXIST);
                         require(container.type != 0, SAR_OBJERR);
-                        require(select_file(device, id).ok(), SAR_READFILEERR);
-                        const Answer header = send(device, torvex::Read(0, 2));
-                        require(header.ok() && header.data.size() == 2, SAR_READFILEERR);
-                        const size_t size = load_be<uint16_t>(header.data);
-                        Bytes certificate;
-                        while (certificate.size() < size) {
-                            const size_t piece = std::min(kReadPiece, size - certificate.size());
-                            const Answer answer =
-                                send(device, torvex::Read(static_cast<uint16_t>(2 + certificate.size()), piece));
-                            require(answer.ok() && answer.data.size() == piece, SAR_READFILEERR);
-                            append(certificate, answer.data);
-                        }
+                        const std::optional<Bytes> read =
+                            TokenCert(device, id, container.id, public_kind(container, bSignFlag != 0)).readBytes();
+                        require(read.has_value(), SAR_READFILEERR);
+                        const Bytes& certificate = *read;
                         require(!certificate.empty(), SAR_READFILEERR);
                         if (pbCert && *pulCertLen >= certificate.size()) {
                             std::memset(pbCert, 0, *pulCertLen);

@@ -14,6 +14,7 @@ namespace {
 
 constexpr size_t kReadPiece = 250;
 constexpr size_t kWritePiece = 255;
+constexpr size_t kCertificatePiece = 200;
 constexpr size_t kRecordSize = 36;
 constexpr size_t kRecordsStart = 2;
 constexpr size_t kFileNameSize = 32;
@@ -119,6 +120,47 @@ bool TokenEf::writeBytes(ByteView bytes) {
     }
     m_offset += static_cast<uint32_t>(bytes.size());
     return true;
+}
+
+std::optional<Bytes> TokenCert::readBytes() {
+    const std::optional<Bytes> header = TokenEf::readBytes(2);
+    if (!header || header->size() != 2)
+        return std::nullopt;
+    // The certificate's own length, not the file's: the file has room to spare.
+    const size_t length = load_be<uint16_t>(*header);
+    Bytes certificate;
+    while (certificate.size() < length) {
+        const size_t piece = std::min(kReadPiece, length - certificate.size());
+        const Answer answer = send(m_device, torvex::Read(static_cast<uint16_t>(m_offset), piece));
+        if (!answer.ok() || answer.data.size() != piece)
+            return std::nullopt;
+        append(certificate, answer.data);
+        m_offset += static_cast<uint32_t>(piece);
+    }
+    return certificate;
+}
+
+bool TokenCert::writeBytes(ByteView certificate) {
+    if (!ok())
+        return false;
+    Bytes header;
+    append_be<uint16_t>(header, static_cast<uint16_t>(certificate.size()));
+    if (!send(m_device, torvex::ImportContainerCert(static_cast<uint16_t>(m_offset), m_container, m_kind, header)).ok())
+        return false;
+    m_offset += 2;
+    for (size_t done = 0; done < certificate.size(); done += kCertificatePiece) {
+        const ByteView piece = certificate.subspan(done, std::min(kCertificatePiece, certificate.size() - done));
+        if (!send(m_device,
+                  torvex::ImportContainerCert(static_cast<uint16_t>(m_offset + done), m_container, m_kind, piece))
+                 .ok())
+            return false;
+    }
+    m_offset += static_cast<uint32_t>(certificate.size());
+    return true;
+}
+
+bool createCertFile(AbstractDev& device, uint16_t id, uint16_t size) {
+    return send_with_mac(device, torvex::CreateCertification(id, size)).ok();
 }
 
 std::optional<Bytes> readFile(AbstractDev& device, uint16_t id, uint32_t offset, uint32_t count) {

@@ -52,13 +52,33 @@ public:
     /// False, having written nothing, when the bytes reach past the end; false too when a write fails part way.
     bool writeBytes(ByteView bytes);
 
-private:
+protected:
     AbstractDev& m_device;
     platform::NamedLock::Guard m_lock;
     uint16_t m_id = kNoId;
     uint32_t m_size = 0;
     uint32_t m_offset = 0;
 };
+
+/// A certificate file: the certificate's length in two bytes, then the certificate. Every write names the owning
+/// container and the key kind, which the token keeps with the file.
+class TokenCert : public TokenEf {
+public:
+    TokenCert(AbstractDev& device, uint16_t id, uint16_t container, uint8_t kind)
+        : TokenEf(device, id), m_container(container), m_kind(kind) {}
+
+    /// The certificate from the offset on; nothing when a read fails.
+    std::optional<Bytes> readBytes();
+    /// The length, then the certificate; false at the first write that the token refuses.
+    bool writeBytes(ByteView certificate);
+
+private:
+    const uint16_t m_container;
+    const uint8_t m_kind;
+};
+
+/// A new certificate file of `size` bytes, made under the command MAC.
+bool createCertFile(AbstractDev& device, uint16_t id, uint16_t size);
 
 /// A file's bytes from `offset`, through a TokenEf of it: nothing when it cannot be selected or the offset lies
 /// past its end.
