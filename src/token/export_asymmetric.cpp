@@ -155,6 +155,25 @@ uint32_t ext_ecc_encrypt(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* key, const uint
 }
 
 /// A 16-byte session key from the token's random numbers, set on the application's device.
+/// Loads the enciphered exchange key pair of the container into the token, and records it. An RSA pair of unknown
+/// size is offered as 1024 bits, then as 2048.
+bool importKeyPair(AbstractDev& device, Container& container, ByteView pair) {
+    bool imported = false;
+    if (container.type == 1) {
+        for (const uint16_t bits : {1024, 2048})
+            imported = imported || send(device, torvex::ImportContainerRSAEncryptKeyPair(
+                                                    bits, container.low_id(), container.exchange_key_id(), pair))
+                                       .ok();
+    } else {
+        imported = send(device,
+                        torvex::ImportContainerSM2EncryptKeyPair(container.low_id(), container.exchange_key_id(), pair))
+                       .ok();
+    }
+    if (imported)
+        container.exchKeyId = container.exchange_key_id();
+    return imported;
+}
+
 std::shared_ptr<SymmKey> fresh_session_key(const ContainerCall& call, uint32_t algorithm) {
     auto key = std::make_shared<SymmKey>();
     key->device = call.gm().device();
@@ -236,15 +255,7 @@ uint32_t SKF_ImportRSAKeyPair(HCONTAINER hContainer, uint32_t ulSymAlgId, const 
             require(import_into_token(call.device(), is_ssf33(ulSymAlgId), 0x21, container,
                                       static_cast<uint8_t>(container.signKeyId), {pbWrappedKey, ulWrappedKeyLen}),
                     SAR_OBJERR);
-            const ByteView pair(pbEncryptedData, ulEncryptedDataLen);
-            bool imported = false;
-            for (const uint16_t bits : {1024, 2048})
-                imported =
-                    imported || send(call.device(), torvex::ImportContainerRSAEncryptKeyPair(
-                                                        bits, container.low_id(), container.exchange_key_id(), pair))
-                                    .ok();
-            require(imported, SAR_OBJERR);
-            container.exchKeyId = container.exchange_key_id();
+            require(importKeyPair(call.device(), container, {pbEncryptedData, ulEncryptedDataLen}), SAR_OBJERR);
             return SAR_OK;
         });
 }
@@ -411,11 +422,7 @@ uint32_t SKF_ImportECCKeyPair(HCONTAINER hContainer, const ENVELOPEDKEYBLOB* pEn
                                       static_cast<uint8_t>(container.signKeyId), token_form),
                     SAR_OBJERR);
             const Bytes pair = concat({ByteView(envelope.cbEncryptedPriKey), point_of(envelope.PubKey)});
-            require(send(call.device(), torvex::ImportContainerSM2EncryptKeyPair(container.low_id(),
-                                                                                 container.exchange_key_id(), pair))
-                        .ok(),
-                    SAR_OBJERR);
-            container.exchKeyId = container.exchange_key_id();
+            require(importKeyPair(call.device(), container, pair), SAR_OBJERR);
             return SAR_OK;
         });
 }
