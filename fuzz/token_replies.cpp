@@ -73,11 +73,11 @@ void exercise(uint8_t which, const std::shared_ptr<ScriptedToken>& token) {
             fileNumber(*token);
             break;
         case 4: {
-            const TokenInfo info(*token);
+            const VemoTorvexTokenInfo info(*token);
             info.capabilities();
             info.identity();
-            info.buffer_size();
-            info.firmware_version();
+            info.bufferSize();
+            info.firmwareVersion();
             break;
         }
         default:

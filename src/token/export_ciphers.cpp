@@ -61,7 +61,7 @@ std::optional<Bytes> bulk(AbstractDev& device, uint32_t algorithm, const BaseApd
 }
 
 size_t chunk_size(AbstractDev& device) {
-    const size_t buffer = TokenInfo(device).buffer_size();
+    const size_t buffer = VemoTorvexTokenInfo(device).bufferSize();
     const size_t chunk = std::min(kLongestChunk, buffer / kBlockSize * kBlockSize);
     return chunk == 0 ? kFallbackChunk : chunk;
 }

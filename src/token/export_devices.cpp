@@ -187,7 +187,7 @@ uint32_t SKF_GetDevInfo(DEVHANDLE hDev, DEVINFO* pDevInfo) {
                     [&](const LogFunc&) {
                         require_arguments({hDev, pDevInfo});
                         const DeviceCall call(hDev);
-                        const TokenInfo info(call.device());
+                        const VemoTorvexTokenInfo info(call.device());
                         DEVINFO out{};
                         const auto& record = call.gm().info();
                         copy_field(out.Label, kLabelSize, ByteView(record).first(kLabelSize));
@@ -201,23 +201,23 @@ uint32_t SKF_GetDevInfo(DEVHANDLE hDev, DEVINFO* pDevInfo) {
                                 ByteView(serial).first(std::min(serial.size(), kLongestSerial)), HexCase::kLower);
                             copy_field(out.SerialNumber, sizeof out.SerialNumber - 1, digits);
                         }
-                        const uint32_t firmware = info.firmware_version();
+                        const uint32_t firmware = info.firmwareVersion();
                         out.FirmwareVersion = {static_cast<uint8_t>(firmware >> 16), static_cast<uint8_t>(firmware)};
                         const Capabilities caps = info.capabilities();
-                        if (caps.rsa_bits)
+                        if (caps.rsaMaxBits)
                             out.AlgAsymCap |= SGD_RSA;
-                        if (caps.ecc_bits)
+                        if (caps.eccMaxBits)
                             out.AlgAsymCap |= SGD_SM2_1 | SGD_SM2_2 | SGD_SM2_3;
-                        if (caps.sm1)
+                        if (caps.supportsSm1)
                             out.AlgSymCap |= SGD_SM1_ECB | SGD_SM1_CBC;
-                        if (caps.ssf33) {
+                        if (caps.supportsSsf33) {
                             out.AlgSymCap |= SGD_SSF33_ECB;
                             out.DevAuthAlgId = SGD_SSF33_ECB;
                         }
-                        if (caps.hash)
+                        if (caps.supportsHash)
                             out.AlgHashCap = SGD_SM3 | SGD_SHA1;
-                        out.FreeSpace = caps.free_space;
-                        out.TotalSpace = caps.total_space;
+                        out.FreeSpace = caps.freeSpace;
+                        out.TotalSpace = caps.totalSpace;
                         *pDevInfo = out;
                         return SAR_OK;
                     });
