@@ -42,8 +42,8 @@ void exercise(uint8_t which, const std::shared_ptr<ScriptedToken>& token) {
     switch (which % 6) {
         case 0: {
             GMDev gm(token);
-            gm.select_root();
-            gm.app_names();
+            gm.selectRoot();
+            gm.listApplications();
             break;
         }
         case 1: {
@@ -81,7 +81,7 @@ void exercise(uint8_t which, const std::shared_ptr<ScriptedToken>& token) {
             break;
         }
         default:
-            token_random(*token, 20);
+            tokenRandom(*token, 20);
             pins::proof(*token, Bytes(32, 1));
             break;
     }

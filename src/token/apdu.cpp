@@ -85,7 +85,7 @@ Answer send(AbstractDev& device, const BaseApdu& command) {
     return answer;
 }
 
-Bytes token_random(AbstractDev& device, size_t count) {
+Bytes tokenRandom(AbstractDev& device, size_t count) {
     Bytes gathered;
     while (gathered.size() < count) {
         const Answer answer = send(device, torvex::GenRandom());
@@ -99,7 +99,7 @@ Bytes token_random(AbstractDev& device, size_t count) {
 
 Answer send_with_mac(AbstractDev& device, BaseApdu command) {
     const platform::NamedLock::Guard held(device_lock(device.deviceName()));
-    const Bytes challenge = token_random(device, kChallengeSize);
+    const Bytes challenge = tokenRandom(device, kChallengeSize);
     command.attach(messaging_key().view(), challenge);
     return send(device, command);
 }

@@ -47,7 +47,7 @@ struct Answer {
 Answer send(AbstractDev& device, const BaseApdu& command);
 
 /// Up to `count` bytes from the token's challenges, eight at a time; fewer when it stops answering or gives nothing.
-Bytes token_random(AbstractDev& device, size_t count);
+Bytes tokenRandom(AbstractDev& device, size_t count);
 
 /// Fetches a challenge and sends the command with its MAC, under one hold of the device lock.
 Answer send_with_mac(AbstractDev& device, BaseApdu command);

@@ -36,8 +36,8 @@ uint8_t retry_byte(uint32_t count) {
     return static_cast<uint8_t>((count & 0x0F) * 0x11);
 }
 
-bool create_pin_key(AbstractDev& device, uint8_t reference, uint8_t rights, const std::string& pin, uint32_t retries) {
-    const SecretBytes form = pins::form(pin);
+bool createPinKey(AbstractDev& device, uint8_t reference, uint8_t rights, const std::string& pin, uint32_t retries) {
+    const SecretBytes form = pins::pinForm(pin);
     return send_with_mac(device, torvex::AddKey(reference, rights, retry_byte(retries), form.view())).ok();
 }
 
@@ -58,7 +58,7 @@ void forget_deleted_application(const std::string& device_name, uint16_t id) {
     pins::forget_application(device_name, id);
     for (const auto& gm : devices_on(device_name))
         for (const auto& app : gm->handles().apps())
-            if (app->id() == id)
+            if (app->appId() == id)
                 app->mark_deleted();
 }
 
@@ -86,7 +86,7 @@ uint32_t SKF_CreateApplication(DEVHANDLE hDev, const char* szAppName, const char
             const std::string name = app_name(szAppName);
             const std::string admin_pin = pin_text(szAdminPin);
             const std::string user_pin = pin_text(szUserPin);
-            require(call.gm().current_dir() == torvex::kMasterFile, SAR_OBJERR);
+            require(call.gm().currentDir() == torvex::kMasterFile, SAR_OBJERR);
             require(!call.gm().app_id(name), SAR_APPLICATION_EXISTS);
             const auto [capacity, used] = fileNumber(call.device());
             require(capacity >= used + 2, SAR_REACH_MAX_CONTAINER_COUNT);
@@ -107,12 +107,12 @@ uint32_t SKF_CreateApplication(DEVHANDLE hDev, const char* szAppName, const char
             scope.message("Create application success.\n");
 
             uint32_t result = SAR_OK;
-            if (!create_pin_key(device, torvex::kAdminPinReference, kAdminKeyRights, admin_pin, dwAdminPinRetryCount)) {
+            if (!createPinKey(device, torvex::kAdminPinReference, kAdminKeyRights, admin_pin, dwAdminPinRetryCount)) {
                 scope.message("Error: Create SO PIN failed!.\n");
                 result = SAR_WRITEFILEERR;
             } else if (scope.message("Create SO PIN success.\n"),
-                       !create_pin_key(device, torvex::kUserPinReference, kUserKeyRights, user_pin,
-                                       dwUserPinRetryCount)) {
+                       !createPinKey(device, torvex::kUserPinReference, kUserKeyRights, user_pin,
+                                     dwUserPinRetryCount)) {
                 scope.message("Error: Create USER PIN failed!.\n");
                 result = SAR_WRITEFILEERR;
             } else if (scope.message("Create USER PIN success.\n"),
@@ -125,7 +125,7 @@ uint32_t SKF_CreateApplication(DEVHANDLE hDev, const char* szAppName, const char
                 if (!zeroed)
                     result = SAR_WRITEFILEERR;
             }
-            call.gm().select_root();
+            call.gm().selectRoot();
             if (result != SAR_OK) {
                 delete_application(hDev, name);
                 return result;
@@ -143,8 +143,8 @@ uint32_t SKF_EnumApplication(DEVHANDLE hDev, char* szAppName, uint32_t* pulSize)
         SAR_MEMORYERR, [&](const LogFunc&) {
             require_arguments({hDev, pulSize});
             const DeviceCall call(hDev);
-            call.gm().select_root();
-            const std::vector<std::string> names = call.gm().app_names();
+            call.gm().selectRoot();
+            const std::vector<std::string> names = call.gm().listApplications();
             if (names.empty()) {
                 *pulSize = 0;
                 return SAR_OK;
@@ -191,7 +191,7 @@ uint32_t SKF_OpenApplication(DEVHANDLE hDev, const char* szAppName, HAPPLICATION
             require_arguments({hDev, szAppName, phApplication});
             const std::string name = app_name(szAppName);
             const DeviceCall call(hDev);
-            call.gm().select_root();
+            call.gm().selectRoot();
             const auto id = call.gm().app_id(name);
             require(id.has_value(), SAR_APPLICATION_NOT_EXISTS);
             const auto app = std::make_shared<GMApp>(call.gm(), *id, name);
@@ -223,14 +223,14 @@ uint32_t SKF_VerifyPIN(HAPPLICATION hApplication, uint32_t ulPINType, const char
             GMApp& app = call.app();
             app.reselect();
             const uint8_t reference = ulPINType == USER_TYPE ? torvex::kUserPinReference : torvex::kAdminPinReference;
-            SecretBytes form = pins::form(pin);
+            SecretBytes form = pins::pinForm(pin);
             const uint32_t status = present_pin(call.device(), reference, form.view());
             if (status == kSuccess) {
-                pins::remember(call.device().deviceName(), app.id(), reference, std::move(form));
+                pins::remember(call.device().deviceName(), app.appId(), reference, std::move(form));
                 app.retryPendingDeletions();
-                app.set_login_state(ulPINType == USER_TYPE ? 1 : 2);
+                app.setLoginState(ulPINType == USER_TYPE ? 1 : 2);
             } else {
-                pins::forget_application(call.device().deviceName(), app.id());
+                pins::forget_application(call.device().deviceName(), app.appId());
             }
             return pin_answer(status, pulRetryCount);
         });
@@ -250,15 +250,15 @@ uint32_t SKF_ChangePIN(HAPPLICATION hApplication, uint32_t ulPINType, const char
             require(ulPINType == ADMIN_TYPE || ulPINType == USER_TYPE, SAR_INVALIDPARAMERR);
             const uint8_t reference = ulPINType == USER_TYPE ? torvex::kUserPinReference : torvex::kAdminPinReference;
             call.app().reselect();
-            const SecretBytes old_form = pins::form(old_pin), new_form = pins::form(new_pin);
+            const SecretBytes old_form = pins::pinForm(old_pin), new_form = pins::pinForm(new_pin);
             SecretBytes forms(concat({old_form.view(), new_form.view()}));
             const Bytes proof = pins::proof(call.device(), forms.view());
             const uint32_t status =
                 proof.empty() ? kNoAnswer : send(call.device(), torvex::ChangePin(reference, proof)).status;
             uint32_t result = pin_answer(status, pulRetryCount);
             if (status == kSuccess) {
-                if (pins::recall(call.device().deviceName(), call.app().id(), reference))
-                    pins::remember(call.device().deviceName(), call.app().id(), reference, new_form);
+                if (pins::recall(call.device().deviceName(), call.app().appId(), reference))
+                    pins::remember(call.device().deviceName(), call.app().appId(), reference, new_form);
                 writeFile(call.device(), FileIndex::kFileId, ulPINType == USER_TYPE ? 0 : 1, Bytes{1});
             }
             if (pulRetryCount)
@@ -278,7 +278,7 @@ uint32_t SKF_UnblockPIN(HAPPLICATION hApplication, const char* szAdminPIN, const
             const std::string user_pin = pin_text(szNewUserPIN);
             const AppCall call(hApplication);
             call.app().reselect();
-            const SecretBytes admin_form = pins::form(admin_pin), user_form = pins::form(user_pin);
+            const SecretBytes admin_form = pins::pinForm(admin_pin), user_form = pins::pinForm(user_pin);
             SecretBytes forms(concat({admin_form.view(), user_form.view()}));
             const Bytes proof = pins::proof(call.device(), forms.view());
             const uint32_t status = proof.empty() ? kNoAnswer : send(call.device(), torvex::ReloadPin(proof)).status;

@@ -178,7 +178,7 @@ std::shared_ptr<SymmKey> fresh_session_key(const ContainerCall& call, uint32_t a
     auto key = std::make_shared<SymmKey>();
     key->device = call.gm().device();
     key->algorithm = algorithm;
-    key->keyBytes = SecretBytes(token_random(call.device(), kSessionKeySize));
+    key->keyBytes = SecretBytes(tokenRandom(call.device(), kSessionKeySize));
     return key;
 }
 

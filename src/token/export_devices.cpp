@@ -170,14 +170,14 @@ uint32_t SKF_SetLabel(DEVHANDLE hDev, const char* szLabel) {
                                 scope.message("Error: Device has been remove.");
                             throw;
                         }
-                        call->gm().select_root();
+                        call->gm().selectRoot();
                         Bytes block(kLabelSize, 0);
                         std::ranges::copy(label, block.begin());
                         if (!writeFile(call->device(), 0x0001, 0, block)) {
                             scope.message("Error: Set label failed.");
                             return SAR_WRITEFILEERR;
                         }
-                        std::ranges::copy(block, call->gm().info().begin());
+                        std::ranges::copy(block, call->gm().deviceInfo().begin());
                         return SAR_OK;
                     });
 }
@@ -189,7 +189,7 @@ uint32_t SKF_GetDevInfo(DEVHANDLE hDev, DEVINFO* pDevInfo) {
                         const DeviceCall call(hDev);
                         const VemoTorvexTokenInfo info(call.device());
                         DEVINFO out{};
-                        const auto& record = call.gm().info();
+                        const auto& record = call.gm().deviceInfo();
                         copy_field(out.Label, kLabelSize, ByteView(record).first(kLabelSize));
                         copy_field(out.Issuer, kIssuerSize, ByteView(record).subspan(kIssuerOffset, kIssuerSize));
                         copy_field(out.Manufacturer, sizeof out.Manufacturer, "Harlen");
@@ -272,7 +272,7 @@ uint32_t SKF_DevAuth(DEVHANDLE hDev, const uint8_t* pbAuthData, uint32_t ulLen) 
                     [&](const LogFunc&) {
                         require(hDev && pbAuthData && ulLen == kAuthSize, SAR_INVALIDPARAMERR);
                         const DeviceCall call(hDev);
-                        call.gm().select_root();
+                        call.gm().selectRoot();
                         return send(call.device(), torvex::ExtAuth({pbAuthData, ulLen})).ok() ? SAR_OK : SAR_INDATAERR;
                     });
 }
@@ -282,7 +282,7 @@ uint32_t SKF_GenRandom(DEVHANDLE hDev, uint8_t* pbRandom, uint32_t ulRandomLen) 
                     SAR_MEMORYERR, [&](const LogFunc&) {
                         require_arguments({hDev, pbRandom});
                         const DeviceCall call(hDev);
-                        const Bytes random = token_random(call.device(), ulRandomLen);
+                        const Bytes random = tokenRandom(call.device(), ulRandomLen);
                         require(random.size() == ulRandomLen, SAR_FAIL);
                         std::ranges::copy(random, pbRandom);
                         return SAR_OK;

@@ -302,7 +302,7 @@ bool GMApp::open() {
     select_file(device, torvex::kMasterFile);
     if (!select_file(device, m_id).ok())
         return false;
-    m_gm.set_current_dir(m_id);
+    m_gm.setCurrentDir(m_id);
     if (!m_files)
         m_files.emplace();
     refresh();
@@ -313,7 +313,7 @@ bool GMApp::open() {
 
 void GMApp::close() {
     pins::forget_application(m_gm.device()->deviceName(), m_id);
-    m_gm.select_root();
+    m_gm.selectRoot();
 }
 
 void GMApp::reselect() {
@@ -321,11 +321,11 @@ void GMApp::reselect() {
     const NamedLock::Guard held(device_lock(device.deviceName()));
     select_file(device, torvex::kMasterFile);
     const bool selected = select_file(device, m_id).ok();
-    m_gm.set_current_dir(selected ? m_id : torvex::kMasterFile);
+    m_gm.setCurrentDir(selected ? m_id : torvex::kMasterFile);
     if (!selected)
         return;
     refresh();
-    const uint8_t state = login_state();
+    const uint8_t state = loginState();
     if (state == 0)
         return;
     const uint8_t reference = state == 1 ? torvex::kUserPinReference : torvex::kAdminPinReference;
@@ -339,12 +339,12 @@ void GMApp::reselect() {
         pins::forget(device.deviceName(), m_id, reference);
 }
 
-uint8_t GMApp::login_state() const {
+uint8_t GMApp::loginState() const {
     const auto found = m_login.find(gettid());
     return found != m_login.end() ? found->second : 0;
 }
 
-void GMApp::set_login_state(uint8_t state) {
+void GMApp::setLoginState(uint8_t state) {
     m_login[gettid()] = state;
 }
 
@@ -507,19 +507,19 @@ GMDev::~GMDev() {
     note("Destroy GMDev[%s]\n", m_device->deviceName().c_str());
 }
 
-bool GMDev::select_root() {
+bool GMDev::selectRoot() {
     if (!select_file(*m_device, torvex::kMasterFile).ok())
         return false;
-    refresh_apps();
+    refresh();
     m_current_dir = torvex::kMasterFile;
     return true;
 }
 
 void GMDev::build_apps() {
-    refresh_apps();
+    refresh();
 }
 
-void GMDev::refresh_apps() {
+void GMDev::refresh() {
     const NamedLock::Guard held(device_lock(m_device->deviceName()));
     for (AppEntry& entry : m_apps) {
         if (!entry.live)
@@ -552,7 +552,7 @@ void GMDev::refresh_apps() {
     }
 }
 
-std::vector<std::string> GMDev::app_names() const {
+std::vector<std::string> GMDev::listApplications() const {
     std::vector<std::string> names;
     for (const AppEntry& entry : m_apps)
         if (entry.live)
@@ -636,7 +636,7 @@ std::map<Key, SecretBytes>& registry() {
 
 }  // namespace
 
-SecretBytes form(std::string_view pin) {
+SecretBytes pinForm(std::string_view pin) {
     Bytes digest = crypto::digest(crypto::Hash::kMd5, pin);
     for (uint8_t& byte : digest)
         if (byte == 0xFF)
@@ -645,7 +645,7 @@ SecretBytes form(std::string_view pin) {
 }
 
 Bytes proof(AbstractDev& device, ByteView forms) {
-    const Bytes challenge = token_random(device, kChallengeSize);
+    const Bytes challenge = tokenRandom(device, kChallengeSize);
     if (challenge.size() != kChallengeSize)
         return {};
     Bytes padded = to_bytes(forms);

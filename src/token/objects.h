@@ -159,9 +159,9 @@ class GMApp {
 public:
     GMApp(GMDev& gm, uint16_t id, std::string name) : m_gm(gm), m_id(id), m_name(std::move(name)) {}
 
-    uint16_t id() const { return m_id; }
+    uint16_t appId() const { return m_id; }
     const std::string& name() const { return m_name; }
-    GMDev& gm() const { return m_gm; }
+    GMDev& owner() const { return m_gm; }
     bool deleted() const { return m_deleted; }
     void mark_deleted() { m_deleted = true; }
 
@@ -173,8 +173,8 @@ public:
     /// thread verified through this object.
     void reselect();
 
-    uint8_t login_state() const;
-    void set_login_state(uint8_t state);
+    uint8_t loginState() const;
+    void setLoginState(uint8_t state);
 
     // Files.
     FileIndex* files() { return m_files ? &*m_files : nullptr; }
@@ -248,18 +248,18 @@ public:
     ~GMDev();
 
     const std::shared_ptr<AbstractDev>& device() const { return m_device; }
-    std::array<uint8_t, kInfoSize>& info() { return m_info; }
+    std::array<uint8_t, kInfoSize>& deviceInfo() { return m_info; }
 
-    bool select_root();
-    void refresh_apps();
-    std::vector<std::string> app_names() const;
+    bool selectRoot();
+    void refresh();
+    std::vector<std::string> listApplications() const;
     std::optional<uint16_t> app_id(const std::string& name) const;
     void add_app(uint16_t id, const std::string& name);
     void remove_app(uint16_t id);
     bool knows_app_id(uint16_t id) const;
 
-    uint16_t current_dir() const { return m_current_dir; }
-    void set_current_dir(uint16_t id) { m_current_dir = id; }
+    uint16_t currentDir() const { return m_current_dir; }
+    void setCurrentDir(uint16_t id) { m_current_dir = id; }
 
     GMDevOwnHandle& handles() { return m_handles; }
     const GMDevOwnHandle& handles() const { return m_handles; }
@@ -279,7 +279,7 @@ private:
 namespace pins {
 
 /// The 16-byte form of a PIN: its MD5, with every FF made FE.
-SecretBytes form(std::string_view pin);
+SecretBytes pinForm(std::string_view pin);
 /// The form, or two forms, enciphered under a fresh challenge. Empty when no challenge came.
 Bytes proof(AbstractDev& device, ByteView forms);
 
