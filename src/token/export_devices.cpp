@@ -224,31 +224,38 @@ uint32_t SKF_GetDevInfo(DEVHANDLE hDev, DEVINFO* pDevInfo) {
 }
 
 uint32_t SKF_LockDev(DEVHANDLE hDev, uint32_t ulTimeOut) {
-    // The lock outlives the call, so no guard holds it here.
-    return exported(LogString("_SKF_LockDev(0x%zx, %d)", address(hDev), ulTimeOut), SAR_FAIL, [&](const LogFunc&) {
-        require_arguments({hDev});
-        const auto gm = device_of(hDev);
-        require(gm->device()->isPresent(), SAR_DEVICE_REMOVED);
-        const auto patience =
-            ulTimeOut == kForever ? platform::NamedLock::kForever : std::chrono::milliseconds(ulTimeOut);
-        switch (device_lock(gm->device()->deviceName()).take(patience)) {
-            case platform::NamedLock::Result::kTaken:
-            case platform::NamedLock::Result::kTakenFromDeadOwner: return SAR_OK;
-            case platform::NamedLock::Result::kTimedOut: return SAR_TIMEOUTERR;
-            case platform::NamedLock::Result::kUnavailable: return SAR_FAIL;
-        }
-        return SAR_FAIL;
-    });
+    // The lock outlives the call, so no guard holds it here. Neither this nor SKF_UnlockDev shows its result in the
+    // trace.
+    return exported(
+        LogString("_SKF_LockDev(0x%zx, %d)", address(hDev), ulTimeOut), SAR_FAIL,
+        [&](const LogFunc&) {
+            require_arguments({hDev});
+            const auto gm = device_of(hDev);
+            require(gm->device()->isPresent(), SAR_DEVICE_REMOVED);
+            const auto patience =
+                ulTimeOut == kForever ? platform::NamedLock::kForever : std::chrono::milliseconds(ulTimeOut);
+            switch (device_lock(gm->device()->deviceName()).take(patience)) {
+                case platform::NamedLock::Result::kTaken:
+                case platform::NamedLock::Result::kTakenFromDeadOwner: return SAR_OK;
+                case platform::NamedLock::Result::kTimedOut: return SAR_TIMEOUTERR;
+                case platform::NamedLock::Result::kUnavailable: return SAR_FAIL;
+            }
+            return SAR_FAIL;
+        },
+        kExceptionText, false);
 }
 
 uint32_t SKF_UnlockDev(DEVHANDLE hDev) {
-    return exported(LogString("_SKF_UnlockDev(0x%zx)", address(hDev)), SAR_FAIL, [&](const LogFunc&) {
-        require_arguments({hDev});
-        const auto gm = device_of(hDev);
-        require(gm->device()->isPresent(), SAR_DEVICE_REMOVED);
-        device_lock(gm->device()->deviceName()).release();
-        return SAR_OK;
-    });
+    return exported(
+        LogString("_SKF_UnlockDev(0x%zx)", address(hDev)), SAR_FAIL,
+        [&](const LogFunc&) {
+            require_arguments({hDev});
+            const auto gm = device_of(hDev);
+            require(gm->device()->isPresent(), SAR_DEVICE_REMOVED);
+            device_lock(gm->device()->deviceName()).release();
+            return SAR_OK;
+        },
+        kExceptionText, false);
 }
 
 uint32_t SKF_ChangeDevAuthKey(DEVHANDLE hDev, const uint8_t* pbKeyValue, uint32_t ulKeyLen) {

@@ -23,12 +23,13 @@ GMDevContainer& connected() {
 }  // namespace
 
 uint32_t exported(std::string call_text, uint32_t fallback, const std::function<uint32_t(const LogFunc&)>& body,
-                  const char* exception_text) {
+                  const char* exception_text, bool shows_result) {
     uint32_t result = SAR_OK;
     try {
         devices::start();
         LogFunc scope(std::move(call_text));
-        scope.show_result(&result);
+        if (shows_result)
+            scope.show_result(&result);
         try {
             result = body(scope);
         } catch (const Failure& failure) {

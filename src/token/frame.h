@@ -30,10 +30,13 @@ inline void require_arguments(std::initializer_list<const void*> pointers, uint3
         require(pointer != nullptr, code);
 }
 
+constexpr const char* kExceptionText = "Exception occup[File:%s,Line:%d]";
+
 /// Runs the body of an export inside a scope named by its call text. `fallback` answers an unexpected exception.
-/// `exception_text` is a format of the file and the line, for the trace.
+/// `exception_text` is a format of the file and the line, for the trace. Without `shows_result` the Exit line ends
+/// at the call text.
 uint32_t exported(std::string call_text, uint32_t fallback, const std::function<uint32_t(const LogFunc&)>& body,
-                  const char* exception_text = "Exception occup[File:%s,Line:%d]");
+                  const char* exception_text = kExceptionText, bool shows_result = true);
 
 /// Connected devices. A handle is the address of its object, and is found only while it is listed here.
 std::shared_ptr<GMDev> device_of(DEVHANDLE handle);
