@@ -63,8 +63,9 @@ uint32_t SKF_CloseHandle(HANDLE hHandle) {
     return exported(LogString("_SKF_CloseHandle(0x%zx)", address(hHandle)), SAR_OBJERR, [&](const LogFunc&) {
         require(hHandle != nullptr, SAR_INVALIDHANDLEERR);
         const auto gm = ownerOf(hHandle);
-        const auto entry = gm ? gm->handles().find(hHandle) : std::nullopt;
-        require(entry && entry->thread == gettid(), SAR_INVALIDHANDLEERR);
+        require(gm && gm->handles().ownedByCaller(hHandle), SAR_INVALIDHANDLEERR);
+        const auto entry = gm->handles().find(hHandle);
+        require(entry.has_value(), SAR_INVALIDHANDLEERR);  // closed meanwhile
         const platform::NamedLock::Guard held(device_lock(gm->device()->deviceName()));
         if (entry->kind == Handle::kHash)
             engine::release(entry->hash->holder);

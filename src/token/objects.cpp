@@ -598,6 +598,12 @@ std::optional<Handle> GMDevOwnHandle::find(const void* value) const {
     return found != m_handles.end() ? std::optional(found->second) : std::nullopt;
 }
 
+bool GMDevOwnHandle::ownedByCaller(const void* value) const {
+    const std::scoped_lock lock(m_mutex);
+    const auto found = m_handles.find(value);
+    return found != m_handles.end() && found->second.thread == gettid();
+}
+
 bool GMDevOwnHandle::remove(const void* value) {
     const std::scoped_lock lock(m_mutex);
     return m_handles.erase(value) > 0;

@@ -229,6 +229,8 @@ class GMDevOwnHandle {
 public:
     void* add(Handle handle);
     std::optional<Handle> find(const void* value) const;
+    /// Listed, and made by the calling thread.
+    bool ownedByCaller(const void* value) const;
     bool remove(const void* value);
     /// The open applications.
     std::vector<std::shared_ptr<GMApp>> apps() const;
