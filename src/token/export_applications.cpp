@@ -51,6 +51,29 @@ uint32_t pin_answer(uint32_t status, uint32_t* retries) {
     return wrong ? SAR_PIN_INCORRECT : SAR_PIN_LOCKED;
 }
 
+/// The default-PIN flags, bytes 0 (user) and 1 (administrator) of the file index: 00 until the PIN is first changed
+/// through this library, 01 after.
+class GMDefaultPin {
+public:
+    explicit GMDefaultPin(AbstractDev& device) : m_device(device) {}
+
+    bool isUserPinDefault() const { return is_default(kUserFlag); }
+    bool isAdminPinDefault() const { return is_default(kAdminFlag); }
+    void markUserPinChanged() const { mark(kUserFlag); }
+    void markAdminPinChanged() const { mark(kAdminFlag); }
+
+private:
+    static constexpr uint32_t kUserFlag = 0, kAdminFlag = 1;
+
+    bool is_default(uint32_t offset) const {
+        const auto flag = readFile(m_device, FileIndex::kFileId, offset, 1);
+        return flag && flag->size() == 1 && (*flag)[0] == 0;
+    }
+    void mark(uint32_t offset) const { writeFile(m_device, FileIndex::kFileId, offset, Bytes{1}); }
+
+    AbstractDev& m_device;
+};
+
 uint32_t delete_application(DEVHANDLE device, const std::string& name);
 
 /// Drops what open handles of any connection kept of an application that is gone.
@@ -259,7 +282,8 @@ uint32_t SKF_ChangePIN(HAPPLICATION hApplication, uint32_t ulPINType, const char
             if (status == kSuccess) {
                 if (pins::recall(call.device().deviceName(), call.app().appId(), reference))
                     pins::remember(call.device().deviceName(), call.app().appId(), reference, new_form);
-                writeFile(call.device(), FileIndex::kFileId, ulPINType == USER_TYPE ? 0 : 1, Bytes{1});
+                const GMDefaultPin flags(call.device());
+                ulPINType == USER_TYPE ? flags.markUserPinChanged() : flags.markAdminPinChanged();
             }
             if (pulRetryCount)
                 scope.message("*pulRetryCount=%d\n", *pulRetryCount);
@@ -304,8 +328,8 @@ uint32_t SKF_GetPINInfo(HAPPLICATION hApplication, uint32_t ulPINType, uint32_t*
             if (pulRemainRetryCount)
                 *pulRemainRetryCount = b & 0x0F;
             if (pbDefaultPin) {
-                const auto flag = readFile(call.device(), FileIndex::kFileId, ulPINType == USER_TYPE ? 0 : 1, 1);
-                *pbDefaultPin = flag && flag->size() == 1 && (*flag)[0] == 0 ? 1 : 0;
+                const GMDefaultPin flags(call.device());
+                *pbDefaultPin = (ulPINType == USER_TYPE ? flags.isUserPinDefault() : flags.isAdminPinDefault()) ? 1 : 0;
             }
             return SAR_OK;
         });
