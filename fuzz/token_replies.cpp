@@ -12,13 +12,13 @@ namespace {
 
 using namespace token;
 
-class ScriptedToken final : public Device {
+class ScriptedToken final : public AbstractDev {
 public:
     explicit ScriptedToken(ByteView script) : m_script(script) {}
 
-    bool open() override { return true; }
-    bool present() override { return true; }
-    std::string name() const override { return "scripted token"; }
+    bool Open() override { return true; }
+    bool isPresent() override { return true; }
+    std::string deviceName() const override { return "scripted token"; }
     DeviceKind kind() const override { return DeviceKind::kPcsc; }
 
     /// The next reply; once the script is used up, nothing comes back.
@@ -41,18 +41,18 @@ private:
 void exercise(uint8_t which, const std::shared_ptr<ScriptedToken>& token) {
     switch (which % 6) {
         case 0: {
-            GmDev gm(token);
-            gm.select_root();
-            gm.app_names();
+            GMDev gm(token);
+            gm.selectRoot();
+            gm.listApplications();
             break;
         }
         case 1: {
-            GmDev gm(token);
-            GmApp app(gm, 0x0100, "app");
+            GMDev gm(token);
+            GMApp app(gm, 0x0100, "app");
             if (app.open()) {
                 app.reselect();
-                app.retry_pending_deletions();
-                app.free_file_id();
+                app.retryPendingDeletions();
+                app.freeFileId();
             }
             break;
         }
@@ -67,21 +67,21 @@ void exercise(uint8_t which, const std::shared_ptr<ScriptedToken>& token) {
             break;
         }
         case 3:
-            read_file(*token, 0x0110, 3, 700);
-            write_file(*token, 0x0110, 1, Bytes(600, 0x5A));
+            readFile(*token, 0x0110, 3, 700);
+            writeFile(*token, 0x0110, 1, Bytes(600, 0x5A));
             enum_files(*token);
-            file_number(*token);
+            fileNumber(*token);
             break;
         case 4: {
-            const TokenInfo info(*token);
+            const VemoTorvexTokenInfo info(*token);
             info.capabilities();
             info.identity();
-            info.buffer_size();
-            info.firmware_version();
+            info.bufferSize();
+            info.firmwareVersion();
             break;
         }
         default:
-            token_random(*token, 20);
+            tokenRandom(*token, 20);
             pins::proof(*token, Bytes(32, 1));
             break;
     }

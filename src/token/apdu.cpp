@@ -4,6 +4,7 @@
 
 #include "crypto/cipher.h"
 #include "platform/secrets.h"
+#include "torvex.h"
 
 namespace token {
 namespace {
@@ -19,7 +20,7 @@ Bytes des(ByteView key, ByteView block, bool encrypting) {
 
 }  // namespace
 
-Apdu& Apdu::body(ByteView data) {
+BaseApdu& BaseApdu::setBody(ByteView data) {
     if (data.size() > kLongestBody)
         return *this;
     if (data.size() <= kShortest) {
@@ -32,29 +33,29 @@ Apdu& Apdu::body(ByteView data) {
     return *this;
 }
 
-Apdu& Apdu::body16(uint16_t value) {
+BaseApdu& BaseApdu::setBody16(uint16_t value) {
     Bytes data;
     append_be<uint16_t>(data, value);
-    return body(data);
+    return setBody(data);
 }
 
-Apdu& Apdu::body_or_extended(ByteView data, size_t limit) {
+BaseApdu& BaseApdu::body_or_extended(ByteView data, size_t limit) {
     if (data.size() < limit)
-        return body(data);
+        return setBody(data);
     m_bytes[4] = 0;
     append_be<uint16_t>(m_bytes, static_cast<uint16_t>(data.size()));
     append(m_bytes, data);
     return *this;
 }
 
-Apdu& Apdu::two_byte_body(ByteView data) {
+BaseApdu& BaseApdu::two_byte_body(ByteView data) {
     m_bytes[4] = static_cast<uint8_t>(data.size() >> 8);
     m_bytes.push_back(static_cast<uint8_t>(data.size()));
     append(m_bytes, data);
     return *this;
 }
 
-void Apdu::attach_mac(ByteView key, ByteView challenge) {
+void BaseApdu::attach(ByteView key, ByteView challenge) {
     m_bytes[4] = static_cast<uint8_t>(m_bytes[4] + kMacSize);
     append(m_bytes, retail_mac(key, challenge, m_bytes));
 }
@@ -78,16 +79,16 @@ Bytes retail_mac(ByteView key, ByteView iv, ByteView data) {
     return h;
 }
 
-Answer send(Device& device, const Apdu& command) {
+Answer send(AbstractDev& device, const BaseApdu& command) {
     Answer answer;
     answer.status = device.transmit(command.bytes(), &answer.data);
     return answer;
 }
 
-Bytes token_random(Device& device, size_t count) {
+Bytes tokenRandom(AbstractDev& device, size_t count) {
     Bytes gathered;
     while (gathered.size() < count) {
-        const Answer answer = send(device, Apdu(0x00, 0x84, 0x00, 0x00, kChallengeSize));
+        const Answer answer = send(device, torvex::GenRandom());
         if (!answer.ok() || answer.data.empty())
             break;
         const size_t taken = std::min<size_t>({answer.data.size(), kChallengeSize, count - gathered.size()});
@@ -96,10 +97,10 @@ Bytes token_random(Device& device, size_t count) {
     return gathered;
 }
 
-Answer send_with_mac(Device& device, Apdu command) {
-    const platform::NamedLock::Guard held(device_lock(device.name()));
-    const Bytes challenge = token_random(device, kChallengeSize);
-    command.attach_mac(messaging_key().view(), challenge);
+Answer send_with_mac(AbstractDev& device, BaseApdu command) {
+    const platform::NamedLock::Guard held(device_lock(device.deviceName()));
+    const Bytes challenge = tokenRandom(device, kChallengeSize);
+    command.attach(messaging_key().view(), challenge);
     return send(device, command);
 }
 

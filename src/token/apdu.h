@@ -12,21 +12,21 @@ constexpr size_t kMacSize = 4;
 /// The longest body that the short and two-byte forms can say.
 constexpr size_t kLongestBody = 16383;
 
-class Apdu {
+class BaseApdu {
 public:
-    Apdu(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, uint8_t p3 = 0) : m_bytes{cla, ins, p1, p2, p3} {}
+    BaseApdu(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, uint8_t p3 = 0) : m_bytes{cla, ins, p1, p2, p3} {}
 
     /// Up to 255 bytes: P3 is the length. Up to 16383: P3 is its high byte and the low one follows. Longer bodies are
     /// not encoded; callers cut their data below that.
-    Apdu& body(ByteView data);
+    BaseApdu& setBody(ByteView data);
     /// P3 02 and the value, high byte first.
-    Apdu& body16(uint16_t value);
+    BaseApdu& setBody16(uint16_t value);
     /// The short form below `limit` body bytes, else ISO extended: P3 00 and a two-byte length.
-    Apdu& body_or_extended(ByteView data, size_t limit);
+    BaseApdu& body_or_extended(ByteView data, size_t limit);
     /// Always the two-byte form, as the bulk cipher commands have it.
-    Apdu& two_byte_body(ByteView data);
+    BaseApdu& two_byte_body(ByteView data);
     /// P3 grows by four, and the MAC of the whole command so far follows it.
-    void attach_mac(ByteView key, ByteView challenge);
+    void attach(ByteView key, ByteView challenge);
 
     const Bytes& bytes() const { return m_bytes; }
 
@@ -44,13 +44,13 @@ struct Answer {
     bool ok() const { return status == kSuccess; }
 };
 
-Answer send(Device& device, const Apdu& command);
+Answer send(AbstractDev& device, const BaseApdu& command);
 
 /// Up to `count` bytes from the token's challenges, eight at a time; fewer when it stops answering or gives nothing.
-Bytes token_random(Device& device, size_t count);
+Bytes tokenRandom(AbstractDev& device, size_t count);
 
 /// Fetches a challenge and sends the command with its MAC, under one hold of the device lock.
-Answer send_with_mac(Device& device, Apdu command);
+Answer send_with_mac(AbstractDev& device, BaseApdu command);
 
 /// The secure-messaging key: the setting "TokenMessagingKey", made at random when it is missing.
 SecretBytes messaging_key();

@@ -1,5 +1,6 @@
 #include "device.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -7,12 +8,12 @@
 
 namespace token {
 
-uint32_t Device::transmit(ByteView command, Bytes* reply, const Bytes* scsi_header) {
+uint32_t AbstractDev::transmit(ByteView command, Bytes* reply, const Bytes* scsi_header) {
     if (reply)
         reply->clear();
     if (command.size() < 4)
         return kNoAnswer;
-    const platform::NamedLock::Guard held(device_lock(name()));
+    const platform::NamedLock::Guard held(device_lock(deviceName()));
     note("->%08x%zu", load_be<uint32_t>(command), command.size());
     const std::optional<Bytes> whole = exchange(command, scsi_header);
     if (!whole || whole->size() < 2) {
@@ -26,27 +27,41 @@ uint32_t Device::transmit(ByteView command, Bytes* reply, const Bytes* scsi_head
     return status;
 }
 
-const std::shared_ptr<Device>& null_device() {
+const std::shared_ptr<AbstractDev>& null_device() {
     // Never destroyed: the monitor thread may still ask for it while the process ends.
-    static const auto* none = new std::shared_ptr<Device>(std::make_shared<Device>());
+    static const auto* none = new std::shared_ptr<AbstractDev>(std::make_shared<AbstractDev>());
     return *none;
 }
 
-platform::NamedLock device_lock(const std::string& device_name) {
-    std::string lock_name = device_name;
-    for (char& c : lock_name)
-        if (c == '\\')
-            c = '-';
-    static auto* guard = new std::mutex;
-    static auto* locks = new std::map<std::string, platform::NamedLock>;
-    const std::scoped_lock lock(*guard);
-    auto found = locks->find(lock_name);
-    if (found == locks->end()) {
-        found = locks->emplace(lock_name, platform::NamedLock(lock_name)).first;
-        if (!found->second.usable())
-            note("Error, CreateMutex(), GetLastError() = 0x%x\n", errno);
+namespace {
+
+/// The locks of the devices met so far, by device name.
+class DevLocks {
+public:
+    platform::NamedLock find_or_create(const std::string& device_name) {
+        std::string lock_name = device_name;
+        std::ranges::replace(lock_name, '\\', '-');
+        const std::scoped_lock lock(m_mutex);
+        auto found = m_locks.find(lock_name);
+        if (found == m_locks.end()) {
+            found = m_locks.emplace(lock_name, platform::NamedLock(lock_name)).first;
+            if (!found->second.usable())
+                note("Error, CreateMutex(), GetLastError() = 0x%x\n", errno);
+        }
+        return found->second;
     }
-    return found->second;
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, platform::NamedLock> m_locks;
+};
+
+}  // namespace
+
+platform::NamedLock device_lock(const std::string& device_name) {
+    // Never destroyed: the monitor thread may still lock a device while the process ends.
+    static auto* locks = new DevLocks;
+    return locks->find_or_create(device_name);
 }
 
 }  // namespace token

@@ -13,8 +13,8 @@ constexpr const char* kScsiFamily = "ven_zn_vemo&prod_torvexauto";
 void start();
 
 /// The null device when there is none of that name, or at that place in name order.
-std::shared_ptr<Device> find(const std::string& name);
-std::shared_ptr<Device> at(size_t index);
+std::shared_ptr<AbstractDev> find(const std::string& name);
+std::shared_ptr<AbstractDev> at(size_t index);
 
 /// Returns once a pass that began after the call has ended, or after a few seconds.
 void wait_for_visit();

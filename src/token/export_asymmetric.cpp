@@ -16,7 +16,7 @@
 using namespace token;
 
 namespace token {
-uint32_t export_public_key(Container& container, Device& device, bool signing, uint8_t* blob, uint32_t* length);
+uint32_t exportPublicKey(Container& container, AbstractDev& device, bool signing, uint8_t* blob, uint32_t* length);
 }
 
 namespace {
@@ -66,7 +66,7 @@ void put_signature(ECCSIGNATUREBLOB& out, ByteView signature) {
 
 void require_device(DEVHANDLE hDev) {
     const auto gm = device_of(hDev);
-    require(gm->device()->present(), SAR_DEVICE_REMOVED);
+    require(gm->device()->isPresent(), SAR_DEVICE_REMOVED);
 }
 
 /// The private key of a blob from n, e and the Chinese-remainder values; d is derived when the blob leaves it zero.
@@ -111,17 +111,17 @@ crypto::Key rsa_private(const RSAPRIVATEKEYBLOB& blob) {
 
 uint32_t ext_ecc_verify(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* key, const uint8_t* data, uint32_t size,
                         const ECCSIGNATUREBLOB* signature) {
-    return exported(text("_SKF_ExtECCVerify(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(key),
-                         address(data), size, address(signature)),
-                    SAR_MEMORYERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_ExtECCVerify(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(key),
+                              address(data), size, address(signature)),
+                    SAR_MEMORYERR, [&](const LogFunc& scope) {
                         require_arguments({hDev, key, data, signature});
                         require(key->BitLen == 256, SAR_MODULUSLENERR);
                         require_device(hDev);
                         const ByteView r = ByteView(signature->r).last(kCoordinate);
                         const ByteView s = ByteView(signature->s).last(kCoordinate);
-                        scope.dump("E:", {data, size});
-                        scope.dump("Pub:", point_of(*key));
-                        scope.dump("S:", concat({r, s}));
+                        scope.message(LogBinary("E:", {data, size}));
+                        scope.message(LogBinary("Pub:", point_of(*key)));
+                        scope.message(LogBinary("S:", concat({r, s})));
                         const crypto::Key public_key = crypto::sm2::public_key(point_of(*key));
                         require(public_key && in_signature_range(r) && in_signature_range(s), SAR_INVALIDPARAMERR);
                         return crypto::sm2::verify_digest(public_key.get(), {data, size}, concat({r, s}))
@@ -133,9 +133,9 @@ uint32_t ext_ecc_verify(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* key, const uint8
 uint32_t ext_ecc_encrypt(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* key, const uint8_t* plain, uint32_t size,
                          ECCCIPHERBLOB* out) {
     return exported(
-        text("_SKF_ExtECCEncrypt(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(key), address(plain), size,
-             address(out)),
-        SAR_MEMORYERR, [&](const Trace&) {
+        LogString("_SKF_ExtECCEncrypt(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(key), address(plain),
+                  size, address(out)),
+        SAR_MEMORYERR, [&](const LogFunc&) {
             require_arguments({hDev, key, plain, out});
             require(size != 0, SAR_INDATALENERR);
             require(key->BitLen == 256, SAR_MODULUSLENERR);
@@ -155,11 +155,30 @@ uint32_t ext_ecc_encrypt(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* key, const uint
 }
 
 /// A 16-byte session key from the token's random numbers, set on the application's device.
-std::shared_ptr<SessionKey> fresh_session_key(const ContainerCall& call, uint32_t algorithm) {
-    auto key = std::make_shared<SessionKey>();
+/// Loads the enciphered exchange key pair of the container into the token, and records it. An RSA pair of unknown
+/// size is offered as 1024 bits, then as 2048.
+bool importKeyPair(AbstractDev& device, Container& container, ByteView pair) {
+    bool imported = false;
+    if (container.type == 1) {
+        for (const uint16_t bits : {1024, 2048})
+            imported = imported || send(device, torvex::ImportContainerRSAEncryptKeyPair(
+                                                    bits, container.low_id(), container.exchange_key_id(), pair))
+                                       .ok();
+    } else {
+        imported = send(device,
+                        torvex::ImportContainerSM2EncryptKeyPair(container.low_id(), container.exchange_key_id(), pair))
+                       .ok();
+    }
+    if (imported)
+        container.exchKeyId = container.exchange_key_id();
+    return imported;
+}
+
+std::shared_ptr<SymmKey> fresh_session_key(const ContainerCall& call, uint32_t algorithm) {
+    auto key = std::make_shared<SymmKey>();
     key->device = call.gm().device();
     key->algorithm = algorithm;
-    key->key = SecretBytes(token_random(call.device(), kSessionKeySize));
+    key->keyBytes = SecretBytes(tokenRandom(call.device(), kSessionKeySize));
     return key;
 }
 
@@ -168,8 +187,8 @@ std::shared_ptr<SessionKey> fresh_session_key(const ContainerCall& call, uint32_
 // ---- RSA ----
 
 uint32_t SKF_GenExtRSAKey(DEVHANDLE hDev, uint32_t ulBitsLen, RSAPRIVATEKEYBLOB* pBlob) {
-    return exported(text("_SKF_GenExtRSAKey(0x%zx, 0x%x, 0x%zx)", address(hDev), ulBitsLen, address(pBlob)),
-                    SAR_MEMORYERR, [&](const Trace&) {
+    return exported(LogString("_SKF_GenExtRSAKey(0x%zx, 0x%x, 0x%zx)", address(hDev), ulBitsLen, address(pBlob)),
+                    SAR_MEMORYERR, [&](const LogFunc&) {
                         require_arguments({hDev, pBlob});
                         require_device(hDev);
                         require(ulBitsLen <= 2048, SAR_MODULUSLENERR);
@@ -198,8 +217,8 @@ uint32_t SKF_GenExtRSAKey(DEVHANDLE hDev, uint32_t ulBitsLen, RSAPRIVATEKEYBLOB*
 
 uint32_t SKF_GenRSAKeyPair(HCONTAINER hContainer, uint32_t ulBitsLen, RSAPUBLICKEYBLOB* pBlob) {
     return exported(
-        text("_SKF_GenRSAKeyPair(0x%zx, 0x%x, 0x%zx)", address(hContainer), ulBitsLen, address(pBlob)), SAR_OBJERR,
-        [&](const Trace&) {
+        LogString("_SKF_GenRSAKeyPair(0x%zx, 0x%x, 0x%zx)", address(hContainer), ulBitsLen, address(pBlob)), SAR_OBJERR,
+        [&](const LogFunc&) {
             require_arguments({hContainer, pBlob});
             const ContainerCall call(hContainer);
             Container& container = call.container();
@@ -207,23 +226,23 @@ uint32_t SKF_GenRSAKeyPair(HCONTAINER hContainer, uint32_t ulBitsLen, RSAPUBLICK
             require(ulBitsLen % 8 == 0, SAR_RSAMODULUSLENERR);
             require(rsa_size(ulBitsLen), SAR_NOTSUPPORTYETERR);
             container.app->reselect();
-            require(send(call.device(), torvex::generate_rsa(static_cast<uint16_t>(ulBitsLen), container.low_id(),
-                                                             container.signing_key_id()))
+            require(send(call.device(), torvex::GenContainerRSA(static_cast<uint16_t>(ulBitsLen), container.low_id(),
+                                                                container.signing_key_id()))
                         .ok(),
                     SAR_OBJERR);
-            container.sign_key = container.signing_key_id();
+            container.signKeyId = container.signing_key_id();
             container.type = 1;
             uint32_t length = sizeof *pBlob;
-            return export_public_key(container, call.device(), true, reinterpret_cast<uint8_t*>(pBlob), &length);
+            return exportPublicKey(container, call.device(), true, reinterpret_cast<uint8_t*>(pBlob), &length);
         });
 }
 
 uint32_t SKF_ImportRSAKeyPair(HCONTAINER hContainer, uint32_t ulSymAlgId, const uint8_t* pbWrappedKey,
                               uint32_t ulWrappedKeyLen, const uint8_t* pbEncryptedData, uint32_t ulEncryptedDataLen) {
     return exported(
-        text("_SKF_ImportRSAKeyPair(0x%zx, %d, 0x%zx, %d, 0x%zx, %d)", address(hContainer), ulSymAlgId,
-             address(pbWrappedKey), ulWrappedKeyLen, address(pbEncryptedData), ulEncryptedDataLen),
-        SAR_OBJERR, [&](const Trace&) {
+        LogString("_SKF_ImportRSAKeyPair(0x%zx, %d, 0x%zx, %d, 0x%zx, %d)", address(hContainer), ulSymAlgId,
+                  address(pbWrappedKey), ulWrappedKeyLen, address(pbEncryptedData), ulEncryptedDataLen),
+        SAR_OBJERR, [&](const LogFunc&) {
             require(hContainer && pbWrappedKey && pbEncryptedData && ulWrappedKeyLen && ulEncryptedDataLen,
                     SAR_INVALIDPARAMERR);
             require(ulWrappedKeyLen <= 512 && ulEncryptedDataLen <= kLongestBody - 11, SAR_INVALIDPARAMERR);
@@ -234,55 +253,49 @@ uint32_t SKF_ImportRSAKeyPair(HCONTAINER hContainer, uint32_t ulSymAlgId, const 
             container.app->reselect();
             require(ulSymAlgId == SGD_SM1_ECB || ulSymAlgId == SGD_SSF33_ECB, SAR_KEYUSAGEERR);
             require(import_into_token(call.device(), is_ssf33(ulSymAlgId), 0x21, container,
-                                      static_cast<uint8_t>(container.sign_key), {pbWrappedKey, ulWrappedKeyLen}),
+                                      static_cast<uint8_t>(container.signKeyId), {pbWrappedKey, ulWrappedKeyLen}),
                     SAR_OBJERR);
-            const ByteView pair(pbEncryptedData, ulEncryptedDataLen);
-            bool imported = false;
-            for (const uint16_t bits : {1024, 2048})
-                imported = imported || send(call.device(), torvex::import_rsa_pair(bits, container.low_id(),
-                                                                                   container.exchange_key_id(), pair))
-                                           .ok();
-            require(imported, SAR_OBJERR);
-            container.exchange_key = container.exchange_key_id();
+            require(importKeyPair(call.device(), container, {pbEncryptedData, ulEncryptedDataLen}), SAR_OBJERR);
             return SAR_OK;
         });
 }
 
 uint32_t SKF_RSASignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbSignature,
                          uint32_t* pulSignLen) {
-    return exported(text("_SKF_RSASignData(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hContainer), address(pbData),
-                         ulDataLen, address(pbSignature), address(pulSignLen)),
-                    SAR_OBJERR, [&](const Trace&) {
-                        require(hContainer && pbData && pulSignLen && ulDataLen, SAR_INVALIDPARAMERR);
-                        const ContainerCall call(hContainer);
-                        Container& container = call.container();
-                        require(container.type == 1, SAR_KEYUSAGEERR);
-                        RSAPUBLICKEYBLOB blob{};
-                        uint32_t length = sizeof blob;
-                        require(export_public_key(container, call.device(), true, reinterpret_cast<uint8_t*>(&blob),
-                                                  &length) == SAR_OK,
-                                SAR_KEYNOTFOUNTERR);
-                        require(length == sizeof blob, SAR_OBJERR);
-                        const size_t size = blob.BitLen / 8;
-                        require(ulDataLen + kPkcs1Overhead <= size, SAR_INDATAERR);
-                        Bytes block{0x00, 0x01};
-                        block.insert(block.end(), size - ulDataLen - 3, 0xFF);
-                        block.push_back(0x00);
-                        append(block, ByteView(pbData, ulDataLen));
-                        const Answer answer = send(
-                            call.device(), torvex::rsa_private(container.low_id(), container.signing_key_id(), block));
-                        require(answer.ok() && answer.data.size() == size, SAR_OBJERR);
-                        if (pbSignature && *pulSignLen < size)
-                            return SAR_BUFFER_TOO_SMALL;
-                        return put_output(answer.data, pbSignature, pulSignLen);
-                    });
+    return exported(
+        LogString("_SKF_RSASignData(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hContainer), address(pbData), ulDataLen,
+                  address(pbSignature), address(pulSignLen)),
+        SAR_OBJERR, [&](const LogFunc&) {
+            require(hContainer && pbData && pulSignLen && ulDataLen, SAR_INVALIDPARAMERR);
+            const ContainerCall call(hContainer);
+            Container& container = call.container();
+            require(container.type == 1, SAR_KEYUSAGEERR);
+            RSAPUBLICKEYBLOB blob{};
+            uint32_t length = sizeof blob;
+            require(
+                exportPublicKey(container, call.device(), true, reinterpret_cast<uint8_t*>(&blob), &length) == SAR_OK,
+                SAR_KEYNOTFOUNTERR);
+            require(length == sizeof blob, SAR_OBJERR);
+            const size_t size = blob.BitLen / 8;
+            require(ulDataLen + kPkcs1Overhead <= size, SAR_INDATAERR);
+            Bytes block{0x00, 0x01};
+            block.insert(block.end(), size - ulDataLen - 3, 0xFF);
+            block.push_back(0x00);
+            append(block, ByteView(pbData, ulDataLen));
+            const Answer answer =
+                send(call.device(), torvex::ContainerRSADecrypt(container.low_id(), container.signing_key_id(), block));
+            require(answer.ok() && answer.data.size() == size, SAR_OBJERR);
+            if (pbSignature && *pulSignLen < size)
+                return SAR_BUFFER_TOO_SMALL;
+            return put_output(answer.data, pbSignature, pulSignLen);
+        });
 }
 
 uint32_t SKF_RSAVerify(DEVHANDLE hDev, const RSAPUBLICKEYBLOB* pRSAPubKeyBlob, const uint8_t* pbData,
                        uint32_t ulDataLen, const uint8_t* pbSignature, uint32_t ulSignLen) {
-    return exported(text("_SKF_RSAVerify(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx, %d)", address(hDev), address(pRSAPubKeyBlob),
-                         address(pbData), ulDataLen, address(pbSignature), ulSignLen),
-                    SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_RSAVerify(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx, %d)", address(hDev),
+                              address(pRSAPubKeyBlob), address(pbData), ulDataLen, address(pbSignature), ulSignLen),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require_arguments({hDev, pbData, pbSignature, pRSAPubKeyBlob});
                         require(ulDataLen != 0 && ulDataLen <= kLongestVerifiedData, SAR_INVALIDPARAMERR);
                         require(pRSAPubKeyBlob->AlgID == SGD_RSA, SAR_INVALIDPARAMERR);
@@ -300,9 +313,9 @@ uint32_t SKF_RSAVerify(DEVHANDLE hDev, const RSAPUBLICKEYBLOB* pRSAPubKeyBlob, c
 
 uint32_t SKF_RSAExportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const RSAPUBLICKEYBLOB* pPubKey,
                                  uint8_t* pbData, uint32_t* pulDataLen, HANDLE* phSessionKey) {
-    return exported(text("_SKF_RSAExportSessionKey(0x%zx, 0x%x, 0x%zx, 0x%zx, 0x%zx, 0x%zx)", address(hContainer),
-                         ulAlgId, address(pPubKey), address(pbData), address(pulDataLen), address(phSessionKey)),
-                    SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_RSAExportSessionKey(0x%zx, 0x%x, 0x%zx, 0x%zx, 0x%zx, 0x%zx)", address(hContainer),
+                              ulAlgId, address(pPubKey), address(pbData), address(pulDataLen), address(phSessionKey)),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require_arguments({hContainer, pPubKey, pulDataLen, phSessionKey});
                         require(pPubKey->AlgID == SGD_RSA, SAR_KEYUSAGEERR);
                         require(rsa_size(pPubKey->BitLen), SAR_MODULUSLENERR);
@@ -317,8 +330,8 @@ uint32_t SKF_RSAExportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const 
                         require_block_algorithm(ulAlgId);
                         require(*pulDataLen >= size, SAR_BUFFER_TOO_SMALL);
                         auto key = fresh_session_key(call, ulAlgId);
-                        require(key->key.size() == kSessionKeySize, SAR_FAIL);
-                        const auto enciphered = crypto::rsa::encrypt(rsa_public(*pPubKey).get(), key->key.view());
+                        require(key->keyBytes.size() == kSessionKeySize, SAR_FAIL);
+                        const auto enciphered = crypto::rsa::encrypt(rsa_public(*pPubKey).get(), key->keyBytes.view());
                         require(enciphered && enciphered->size() == size, SAR_RSAENCERR);
                         std::memcpy(pbData, enciphered->data(), size);
                         *pulDataLen = size;
@@ -330,9 +343,9 @@ uint32_t SKF_RSAExportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const 
 uint32_t SKF_ExtRSAPubKeyOperation(DEVHANDLE hDev, const RSAPUBLICKEYBLOB* pRSAPubKeyBlob, const uint8_t* pbInput,
                                    uint32_t ulInputLen, uint8_t* pbOutput, uint32_t* pulOutputLen) {
     return exported(
-        text("_SKF_ExtRSAPubKeyOperation(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hDev),
-             address(pRSAPubKeyBlob), address(pbInput), ulInputLen, address(pbOutput), address(pulOutputLen)),
-        SAR_MEMORYERR, [&](const Trace&) {
+        LogString("_SKF_ExtRSAPubKeyOperation(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hDev),
+                  address(pRSAPubKeyBlob), address(pbInput), ulInputLen, address(pbOutput), address(pulOutputLen)),
+        SAR_MEMORYERR, [&](const LogFunc&) {
             require_arguments({pRSAPubKeyBlob, pbInput, pulOutputLen});
             require(pRSAPubKeyBlob->AlgID == SGD_RSA, SAR_KEYUSAGEERR);
             require(rsa_size(pRSAPubKeyBlob->BitLen), SAR_MODULUSLENERR);
@@ -347,9 +360,9 @@ uint32_t SKF_ExtRSAPubKeyOperation(DEVHANDLE hDev, const RSAPUBLICKEYBLOB* pRSAP
 uint32_t SKF_ExtRSAPriKeyOperation(DEVHANDLE hDev, const RSAPRIVATEKEYBLOB* pRSAPriKeyBlob, const uint8_t* pbInput,
                                    uint32_t ulInputLen, uint8_t* pbOutput, uint32_t* pulOutputLen) {
     return exported(
-        text("0x%zx, 0x%zx, 0x%zx, %d, 0x%zx, 0x%zx", address(hDev), address(pRSAPriKeyBlob), address(pbInput),
-             ulInputLen, address(pbOutput), address(pulOutputLen)),
-        SAR_MEMORYERR, [&](const Trace& scope) {
+        LogString("0x%zx, 0x%zx, 0x%zx, %d, 0x%zx, 0x%zx", address(hDev), address(pRSAPriKeyBlob), address(pbInput),
+                  ulInputLen, address(pbOutput), address(pulOutputLen)),
+        SAR_MEMORYERR, [&](const LogFunc& scope) {
             require_arguments({pRSAPriKeyBlob, pbInput, pulOutputLen});
             require(ulInputLen == pRSAPriKeyBlob->BitLen / 8, SAR_INVALIDPARAMERR);
             require(pRSAPriKeyBlob->AlgID == SGD_RSA, SAR_KEYUSAGEERR);
@@ -372,26 +385,26 @@ uint32_t SKF_ExtRSAPriKeyOperation(DEVHANDLE hDev, const RSAPRIVATEKEYBLOB* pRSA
 
 uint32_t SKF_GenECCKeyPair(HCONTAINER hContainer, uint32_t ulAlgId, ECCPUBLICKEYBLOB* pBlob) {
     return exported(
-        text("_SKF_GenECCKeyPair(0x%zx, 0x%x, 0x%zx)", address(hContainer), ulAlgId, address(pBlob)), SAR_OBJERR,
-        [&](const Trace&) {
+        LogString("_SKF_GenECCKeyPair(0x%zx, 0x%x, 0x%zx)", address(hContainer), ulAlgId, address(pBlob)), SAR_OBJERR,
+        [&](const LogFunc&) {
             require(hContainer && pBlob && ulAlgId == SGD_SM2_1, SAR_INVALIDPARAMERR);
             const ContainerCall call(hContainer);
             Container& container = call.container();
             require(container.type == 0, SAR_OBJERR);
             container.app->reselect();
-            require(send(call.device(), torvex::generate_sm2(container.low_id(), container.signing_key_id())).ok(),
+            require(send(call.device(), torvex::GenContainerSM2(container.low_id(), container.signing_key_id())).ok(),
                     SAR_OBJERR);
-            container.sign_key = container.signing_key_id();
+            container.signKeyId = container.signing_key_id();
             container.type = 2;
             uint32_t length = sizeof *pBlob;
-            return export_public_key(container, call.device(), true, reinterpret_cast<uint8_t*>(pBlob), &length);
+            return exportPublicKey(container, call.device(), true, reinterpret_cast<uint8_t*>(pBlob), &length);
         });
 }
 
 uint32_t SKF_ImportECCKeyPair(HCONTAINER hContainer, const ENVELOPEDKEYBLOB* pEnvelopedKeyBlob) {
     return exported(
-        text("_SKF_ImportECCKeyPair(0x%zx, 0x%zx)", address(hContainer), address(pEnvelopedKeyBlob)), SAR_MEMORYERR,
-        [&](const Trace&) {
+        LogString("_SKF_ImportECCKeyPair(0x%zx, 0x%zx)", address(hContainer), address(pEnvelopedKeyBlob)),
+        SAR_MEMORYERR, [&](const LogFunc&) {
             require_arguments({hContainer, pEnvelopedKeyBlob});
             const engine::Hold engine;  // before the device lock
             const ContainerCall call(hContainer);
@@ -406,22 +419,19 @@ uint32_t SKF_ImportECCKeyPair(HCONTAINER hContainer, const ENVELOPEDKEYBLOB* pEn
                                              ByteView(wrapped.YCoordinate).last(kCoordinate),
                                              ByteView(wrapped.Cipher, wrapped.CipherLen), ByteView(wrapped.HASH)});
             require(import_into_token(call.device(), is_ssf33(envelope.ulSymmAlgID), 0x11, container,
-                                      static_cast<uint8_t>(container.sign_key), token_form),
+                                      static_cast<uint8_t>(container.signKeyId), token_form),
                     SAR_OBJERR);
             const Bytes pair = concat({ByteView(envelope.cbEncryptedPriKey), point_of(envelope.PubKey)});
-            require(send(call.device(), torvex::import_sm2_pair(container.low_id(), container.exchange_key_id(), pair))
-                        .ok(),
-                    SAR_OBJERR);
-            container.exchange_key = container.exchange_key_id();
+            require(importKeyPair(call.device(), container, pair), SAR_OBJERR);
             return SAR_OK;
         });
 }
 
 uint32_t SKF_ECCSignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t ulDataLen,
                          ECCSIGNATUREBLOB* pSignature) {
-    return exported(text("_SKF_ECCSignData(0x%zx, 0x%zx, %d, 0x%zx)", address(hContainer), address(pbData), ulDataLen,
-                         address(pSignature)),
-                    SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_ECCSignData(0x%zx, 0x%zx, %d, 0x%zx)", address(hContainer), address(pbData),
+                              ulDataLen, address(pSignature)),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require(hContainer && pbData && pSignature && ulDataLen, SAR_INVALIDPARAMERR);
                         require(ulDataLen <= kLongestBody, SAR_INVALIDPARAMERR);
                         const engine::Hold engine;  // the token's hash engine holds the value to sign
@@ -429,13 +439,13 @@ uint32_t SKF_ECCSignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
                         Container& container = call.container();
                         require(container.type == 2, SAR_KEYUSAGEERR);
                         container.app->reselect();
-                        engine::claim(call.device().name(), nullptr);
-                        Device& device = call.device();
-                        require(send(device, torvex::hash_init(torvex::kHashSm3)).ok() &&
-                                    send(device, torvex::set_hash({pbData, ulDataLen})).ok(),
+                        engine::claim(call.device().deviceName(), nullptr);
+                        AbstractDev& device = call.device();
+                        require(send(device, torvex::HashInit(torvex::kHashSm3)).ok() &&
+                                    send(device, torvex::SetHash({pbData, ulDataLen})).ok(),
                                 SAR_OBJERR);
                         const Answer signature =
-                            send(device, torvex::sm2_sign(container.low_id(), container.signing_key_id()));
+                            send(device, torvex::ContainerSM2SignData(container.low_id(), container.signing_key_id()));
                         require(signature.ok(), SAR_OBJERR);
                         require(signature.data.size() == 2 * kCoordinate, SAR_FAIL);
                         put_signature(*pSignature, signature.data);
@@ -445,10 +455,11 @@ uint32_t SKF_ECCSignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
 
 uint32_t SKF_ECCVerify(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* pECCPubKeyBlob, const uint8_t* pbData,
                        uint32_t ulDataLen, const ECCSIGNATUREBLOB* pSignature) {
-    return exported(text("_SKF_ECCVerify(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(pECCPubKeyBlob),
-                         address(pbData), ulDataLen, address(pSignature)),
-                    SAR_MEMORYERR,
-                    [&](const Trace&) { return ext_ecc_verify(hDev, pECCPubKeyBlob, pbData, ulDataLen, pSignature); });
+    return exported(LogString("_SKF_ECCVerify(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(pECCPubKeyBlob),
+                              address(pbData), ulDataLen, address(pSignature)),
+                    SAR_MEMORYERR, [&](const LogFunc&) {
+                        return ext_ecc_verify(hDev, pECCPubKeyBlob, pbData, ulDataLen, pSignature);
+                    });
 }
 
 uint32_t SKF_ExtECCVerify(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* pECCPubKeyBlob, const uint8_t* pbData,
@@ -459,9 +470,9 @@ uint32_t SKF_ExtECCVerify(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* pECCPubKeyBlob
 uint32_t SKF_ExtECCSign(DEVHANDLE hDev, const ECCPRIVATEKEYBLOB* pECCPriKeyBlob, const uint8_t* pbData,
                         uint32_t ulDataLen, ECCSIGNATUREBLOB* pSignature) {
     return exported(
-        text("_SKF_ExtECCSign(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(pECCPriKeyBlob), address(pbData),
-             ulDataLen, address(pSignature)),
-        SAR_MEMORYERR, [&](const Trace&) {
+        LogString("_SKF_ExtECCSign(0x%zx, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), address(pECCPriKeyBlob),
+                  address(pbData), ulDataLen, address(pSignature)),
+        SAR_MEMORYERR, [&](const LogFunc&) {
             require(hDev && pECCPriKeyBlob && pbData && pSignature && ulDataLen == kCoordinate, SAR_INVALIDPARAMERR);
             require(pECCPriKeyBlob->BitLen == 256, SAR_MODULUSLENERR);
             require_device(hDev);
@@ -481,9 +492,9 @@ uint32_t SKF_ExtECCEncrypt(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* pECCPubKeyBlo
 uint32_t SKF_ExtECCDecrypt(DEVHANDLE hDev, const ECCPRIVATEKEYBLOB* pECCPriKeyBlob, const ECCCIPHERBLOB* pCipherText,
                            uint8_t* pbPlainText, uint32_t* pulPlainTextLen) {
     return exported(
-        text("_SKF_ExtECCDecrypt(0x%zx, 0x%zx, 0x%zx, 0x%zx, 0x%zx)", address(hDev), address(pECCPriKeyBlob),
-             address(pCipherText), address(pbPlainText), address(pulPlainTextLen)),
-        SAR_MEMORYERR, [&](const Trace&) {
+        LogString("_SKF_ExtECCDecrypt(0x%zx, 0x%zx, 0x%zx, 0x%zx, 0x%zx)", address(hDev), address(pECCPriKeyBlob),
+                  address(pCipherText), address(pbPlainText), address(pulPlainTextLen)),
+        SAR_MEMORYERR, [&](const LogFunc&) {
             require_arguments({hDev, pECCPriKeyBlob, pCipherText, pulPlainTextLen});
             require(pECCPriKeyBlob->BitLen == 256, SAR_MODULUSLENERR);
             require_device(hDev);
@@ -503,28 +514,28 @@ uint32_t SKF_ExtECCDecrypt(DEVHANDLE hDev, const ECCPRIVATEKEYBLOB* pECCPriKeyBl
 
 uint32_t SKF_ECCExportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const ECCPUBLICKEYBLOB* pPubKey,
                                  ECCCIPHERBLOB* pData, HANDLE* phSessionKey) {
-    return exported(text("_SKF_ECCExportSessionKey(0x%zx, 0x%x, 0x%zxm 0x%zx, 0x%zx)", address(hContainer), ulAlgId,
-                         address(pPubKey), address(pData), address(phSessionKey)),
-                    SAR_OBJERR, [&](const Trace&) {
-                        require_arguments({hContainer, pPubKey, pData, phSessionKey});
-                        require(pPubKey->BitLen == 256, SAR_MODULUSLENERR);
-                        const ContainerCall call(hContainer);
-                        require(call.container().type == 2, SAR_KEYUSAGEERR);
-                        if (pData->CipherLen == 0) {
-                            pData->CipherLen = kSessionKeySize * 2;
-                            return SAR_OK;
-                        }
-                        call.app().reselect();
-                        require_block_algorithm(ulAlgId);
-                        auto key = fresh_session_key(call, ulAlgId);
-                        require(key->key.size() == kSessionKeySize, SAR_OBJERR);
-                        DEVHANDLE device = &call.gm();
-                        require(
-                            ext_ecc_encrypt(device, pPubKey, key->key.view().data(), kSessionKeySize, pData) == SAR_OK,
-                            SAR_RSAENCERR);
-                        *phSessionKey = add_session_key(call.gm(), std::move(key));
-                        return SAR_OK;
-                    });
+    return exported(
+        LogString("_SKF_ECCExportSessionKey(0x%zx, 0x%x, 0x%zxm 0x%zx, 0x%zx)", address(hContainer), ulAlgId,
+                  address(pPubKey), address(pData), address(phSessionKey)),
+        SAR_OBJERR, [&](const LogFunc&) {
+            require_arguments({hContainer, pPubKey, pData, phSessionKey});
+            require(pPubKey->BitLen == 256, SAR_MODULUSLENERR);
+            const ContainerCall call(hContainer);
+            require(call.container().type == 2, SAR_KEYUSAGEERR);
+            if (pData->CipherLen == 0) {
+                pData->CipherLen = kSessionKeySize * 2;
+                return SAR_OK;
+            }
+            call.app().reselect();
+            require_block_algorithm(ulAlgId);
+            auto key = fresh_session_key(call, ulAlgId);
+            require(key->keyBytes.size() == kSessionKeySize, SAR_OBJERR);
+            DEVHANDLE device = &call.gm();
+            require(ext_ecc_encrypt(device, pPubKey, key->keyBytes.view().data(), kSessionKeySize, pData) == SAR_OK,
+                    SAR_RSAENCERR);
+            *phSessionKey = add_session_key(call.gm(), std::move(key));
+            return SAR_OK;
+        });
 }
 
 uint32_t SKF_GenerateAgreementDataWithECC(HCONTAINER, uint32_t, ECCPUBLICKEYBLOB*, const uint8_t*, uint32_t, HANDLE*) {

@@ -21,8 +21,11 @@ constexpr uint8_t kModeEcbEncrypt = 0x00, kModeEcbDecrypt = 0x02, kModeCbcEncryp
 /// The family's tag in the command blocks of its SCSI bulk commands.
 constexpr uint8_t kModelTag[] = {'T', 'O', 'K', 'N'};
 
-uint8_t setup_command(uint32_t algorithm) {
-    return is_ssf33(algorithm) ? 0x03 : 0x01;
+BaseApdu setup_command(uint32_t algorithm, ByteView setup) {
+    return is_ssf33(algorithm) ? torvex::SetBigSSF33(setup) : torvex::SetBigSM1(setup);
+}
+BaseApdu data_command(uint32_t algorithm, ByteView data) {
+    return is_ssf33(algorithm) ? torvex::BigSSF33Cipher(data) : torvex::BigSM1Cipher(data);
 }
 
 /// The SCSI command block of a bulk command: ten bytes for SM1, seven for SSF33.
@@ -36,11 +39,13 @@ Bytes scsi_header(uint32_t algorithm, uint8_t sub) {
 }
 
 /// Sends one bulk command; the result without the PC/SC prefix, or nothing when the token refused.
-std::optional<Bytes> bulk(Device& device, uint32_t algorithm, uint8_t sub, ByteView payload) {
+std::optional<Bytes> bulk(AbstractDev& device, uint32_t algorithm, const BaseApdu& command) {
+    constexpr size_t kHeaderAndLength = 6;
+    const uint8_t sub = command.bytes()[3];
     Bytes reply;
     uint32_t status = kNoAnswer;
     if (device.kind() == DeviceKind::kPcsc) {
-        status = device.transmit(torvex::bulk(sub, payload).bytes(), &reply);
+        status = device.transmit(command.bytes(), &reply);
         if (status == kSuccess && sub % 2 == 0) {
             if (reply.size() < kPcscReplyPrefix)
                 return std::nullopt;
@@ -48,28 +53,28 @@ std::optional<Bytes> bulk(Device& device, uint32_t algorithm, uint8_t sub, ByteV
         }
     } else {
         const Bytes header = scsi_header(algorithm, sub);
-        status = device.transmit(payload, &reply, &header);
+        status = device.transmit(ByteView(command.bytes()).subspan(kHeaderAndLength), &reply, &header);
     }
     if (status != kSuccess)
         return std::nullopt;
     return reply;
 }
 
-size_t chunk_size(Device& device) {
-    const size_t buffer = TokenInfo(device).buffer_size();
+size_t chunk_size(AbstractDev& device) {
+    const size_t buffer = VemoTorvexTokenInfo(device).bufferSize();
     const size_t chunk = std::min(kLongestChunk, buffer / kBlockSize * kBlockSize);
     return chunk == 0 ? kFallbackChunk : chunk;
 }
 
 /// Runs whole blocks through the token, in chunks as large as its buffer takes. SAR_FAIL when it refuses or answers
 /// with another length.
-Bytes run_blocks(Device& device, const SessionKey& key, bool encrypting, ByteView blocks) {
+Bytes run_blocks(AbstractDev& device, const SymmKey& key, bool encrypting, ByteView blocks) {
     Bytes output;
     const size_t chunk = chunk_size(device);
     int number = 0;
     for (size_t done = 0; done < blocks.size(); done += chunk) {
         const ByteView piece = blocks.subspan(done, std::min(chunk, blocks.size() - done));
-        const auto result = bulk(device, key.algorithm, static_cast<uint8_t>(setup_command(key.algorithm) + 1), piece);
+        const auto result = bulk(device, key.algorithm, data_command(key.algorithm, piece));
         require(result && result->size() == piece.size(), SAR_FAIL);
         append(output, *result);
         if (encrypting)
@@ -91,13 +96,13 @@ size_t held_back(const BlockCipher& cipher, size_t total) {
 }
 
 BlockCipher& cipher_of(const HandleCall& call, HANDLE handle) {
-    SessionKey& key = *call.entry().key;
+    SymmKey& key = *call.entry().key;
     require(key.cipher.has_value(), SAR_INVALIDHANDLEERR);
-    require(engine::owns(call.device().name(), handle), SAR_FAIL);
+    require(engine::owns(call.device().deviceName(), handle), SAR_FAIL);
     return *key.cipher;
 }
 
-uint32_t update(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bool encrypting, const Trace& scope) {
+uint32_t update(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bool encrypting, const LogFunc& scope) {
     require(!data.empty() && data.data() && length, SAR_INVALIDPARAMERR);
     const HandleCall call(handle, Handle::kSessionKey);
     BlockCipher& cipher = cipher_of(call, handle);
@@ -125,7 +130,7 @@ uint32_t update(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bo
 
 /// The size of what Final gives for what is held: exactly, or as most for a decryption whose padding goes.
 size_t final_size(const BlockCipher& cipher) {
-    if (cipher.encrypting && cipher.padded)
+    if (cipher.encrypting && !cipher.noPadding)
         return cipher.carry.size() / kBlockSize * kBlockSize + kBlockSize;
     return cipher.carry.size();
 }
@@ -133,7 +138,7 @@ size_t final_size(const BlockCipher& cipher) {
 uint32_t finish(HANDLE handle, uint8_t* out, uint32_t* length, bool encrypting) {
     require(length != nullptr, SAR_INVALIDPARAMERR);
     const HandleCall call(handle, Handle::kSessionKey);
-    SessionKey& key = *call.entry().key;
+    SymmKey& key = *call.entry().key;
     BlockCipher& cipher = cipher_of(call, handle);
     require(cipher.encrypting == encrypting, SAR_KEYUSAGEERR);
     const size_t size = final_size(cipher);
@@ -143,14 +148,14 @@ uint32_t finish(HANDLE handle, uint8_t* out, uint32_t* length, bool encrypting) 
     }
     require_room(length, size);
     Bytes last = cipher.carry;
-    if (encrypting && cipher.padded) {
+    if (encrypting && !cipher.noPadding) {
         const auto pad = static_cast<uint8_t>(kBlockSize - last.size() % kBlockSize);
         last.insert(last.end(), pad, pad);
     }
     require(last.size() % kBlockSize == 0 && last.size() <= kBlockSize * 2, SAR_INDATALENERR);
     Bytes result = last.empty() ? Bytes() : run_blocks(call.device(), key, encrypting, last);
     cipher.carry.clear();
-    if (!encrypting && cipher.padded && !result.empty()) {
+    if (!encrypting && !cipher.noPadding && !result.empty()) {
         // Lenient: a last block that does not end in valid padding is given whole.
         const uint8_t pad = result.back();
         if (pad >= 1 && pad <= kBlockSize &&
@@ -164,17 +169,17 @@ uint32_t finish(HANDLE handle, uint8_t* out, uint32_t* length, bool encrypting) 
 }
 
 /// One-shot: update and final behind it, or the size of both.
-uint32_t whole(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bool encrypting, const Trace& scope) {
+uint32_t whole(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bool encrypting, const LogFunc& scope) {
     require(handle && data.data() && length, SAR_INVALIDPARAMERR);
     size_t size = 0;
     {
         const HandleCall call(handle, Handle::kSessionKey);
         const BlockCipher& cipher = cipher_of(call, handle);
         require(cipher.encrypting == encrypting, SAR_KEYUSAGEERR);
-        if ((!cipher.padded || !encrypting) && data.size() % kBlockSize != 0)
+        if ((cipher.noPadding || !encrypting) && data.size() % kBlockSize != 0)
             fail(SAR_INDATAERR);
         const size_t total = cipher.carry.size() + data.size();
-        size = encrypting && cipher.padded ? total / kBlockSize * kBlockSize + kBlockSize : total;
+        size = encrypting && !cipher.noPadding ? total / kBlockSize * kBlockSize + kBlockSize : total;
     }
     if (!out) {
         *length = static_cast<uint32_t>(size);
@@ -197,7 +202,7 @@ uint32_t whole(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, boo
 
 uint32_t init(HANDLE hKey, const BLOCKCIPHERPARAM& param, bool encrypting) {
     const Handle peeked = HandleCall::peek(hKey, Handle::kSessionKey);
-    SessionKey& key = *peeked.key;
+    SymmKey& key = *peeked.key;
     require(param.IVLen <= sizeof param.IV, SAR_INVALIDPARAMERR);
     if (encrypting)
         require(!is_cbc(key.algorithm) || param.IVLen != 0, SAR_INVALIDPARAMERR);
@@ -205,19 +210,19 @@ uint32_t init(HANDLE hKey, const BLOCKCIPHERPARAM& param, bool encrypting) {
     try {
         const HandleCall call(hKey, Handle::kSessionKey);
         // A key that the token unwrapped is used from the token; a later import would stand in for it unseen.
-        require(!key.key.empty() || engine::holds_session_key(call.device().name(), hKey), SAR_FAIL);
+        require(!key.keyBytes.empty() || engine::holds_session_key(call.device().deviceName(), hKey), SAR_FAIL);
         const bool cbc = is_cbc(key.algorithm);
         Bytes setup{
             0x00, 0x00, 0x00,
             cbc ? (encrypting ? kModeCbcEncrypt : kModeCbcDecrypt) : (encrypting ? kModeEcbEncrypt : kModeEcbDecrypt)};
-        append(setup, key.key.view());
+        append(setup, key.keyBytes.view());
         if (cbc)
             append(setup, ByteView(param.IV, param.IVLen));
-        engine::claim(call.device().name(), hKey);
-        const bool accepted = bulk(call.device(), key.algorithm, setup_command(key.algorithm), setup).has_value();
+        engine::claim(call.device().deviceName(), hKey);
+        const bool accepted = bulk(call.device(), key.algorithm, setup_command(key.algorithm, setup)).has_value();
         wipe(setup.data(), setup.size());
         require(accepted, SAR_FAIL);
-        key.cipher = BlockCipher{encrypting, param.PaddingType != 0, true, {}};
+        key.cipher = BlockCipher{encrypting, param.PaddingType == 0, true, {}};
     } catch (...) {
         engine::release(key.holder);
         throw;
@@ -229,15 +234,15 @@ uint32_t init(HANDLE hKey, const BLOCKCIPHERPARAM& param, bool encrypting) {
 
 uint32_t SKF_SetSymmKey(DEVHANDLE hDev, const uint8_t* pbKey, uint32_t ulAlgID, HANDLE* phKey) {
     return exported(
-        text("_SKF_SetSymmKey(0x%zx, 0x%zx, 0x%x, 0x%zx)", address(hDev), address(pbKey), ulAlgID, address(phKey)),
-        SAR_OBJERR, [&](const Trace&) {
+        LogString("_SKF_SetSymmKey(0x%zx, 0x%zx, 0x%x, 0x%zx)", address(hDev), address(pbKey), ulAlgID, address(phKey)),
+        SAR_OBJERR, [&](const LogFunc&) {
             require_arguments({hDev, pbKey, phKey});
             const DeviceCall call(hDev);
             require_block_algorithm(ulAlgID);
-            auto key = std::make_shared<SessionKey>();
+            auto key = std::make_shared<SymmKey>();
             key->device = call.gm().device();
             key->algorithm = ulAlgID;
-            key->key = SecretBytes(ByteView(pbKey, kSessionKeySize));
+            key->keyBytes = SecretBytes(ByteView(pbKey, kSessionKeySize));
             *phKey = add_session_key(call.gm(), std::move(key));
             return SAR_OK;
         });
@@ -245,9 +250,9 @@ uint32_t SKF_SetSymmKey(DEVHANDLE hDev, const uint8_t* pbKey, uint32_t ulAlgID, 
 
 uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uint8_t* pbWrapedData,
                               uint32_t ulWrapedLen, HANDLE* phKey) {
-    return exported(text("_SKF_ImportSessionKey(0x%zx, %d, 0x%zx, %d, 0x%zx)", address(hContainer), ulAlgId,
-                         address(pbWrapedData), ulWrapedLen, address(phKey)),
-                    SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_ImportSessionKey(0x%zx, %d, 0x%zx, %d, 0x%zx)", address(hContainer), ulAlgId,
+                              address(pbWrapedData), ulWrapedLen, address(phKey)),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require_arguments({hContainer, pbWrapedData, phKey});
                         const engine::Hold engine;
                         const ContainerCall call(hContainer);
@@ -273,33 +278,33 @@ uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uin
                         require(import_into_token(call.device(), is_ssf33(ulAlgId), kind, container,
                                                   container.exchange_key_id(), wrapped),
                                 SAR_OBJERR);
-                        auto key = std::make_shared<SessionKey>();
+                        auto key = std::make_shared<SymmKey>();
                         key->device = call.gm().device();
                         key->algorithm = ulAlgId;
                         *phKey = add_session_key(call.gm(), std::move(key));
-                        engine::hold_session_key(call.device().name(), *phKey);
+                        engine::hold_session_key(call.device().deviceName(), *phKey);
                         return SAR_OK;
                     });
 }
 
 uint32_t SKF_EncryptInit(HANDLE hKey, BLOCKCIPHERPARAM EncryptParam) {
-    return exported(text("_SKF_EncryptInit(0x%zx, [IVLen]:%d, [PaddingType]:%d)", address(hKey), EncryptParam.IVLen,
-                         EncryptParam.PaddingType),
-                    SAR_OBJERR, [&](const Trace&) { return init(hKey, EncryptParam, true); });
+    return exported(LogString("_SKF_EncryptInit(0x%zx, [IVLen]:%d, [PaddingType]:%d)", address(hKey),
+                              EncryptParam.IVLen, EncryptParam.PaddingType),
+                    SAR_OBJERR, [&](const LogFunc&) { return init(hKey, EncryptParam, true); });
 }
 
 uint32_t SKF_DecryptInit(HANDLE hKey, BLOCKCIPHERPARAM DecryptParam) {
-    return exported(text("_SKF_DecryptInit(0x%zx, [IVLen]:%d, [PaddingType]:%d)", address(hKey), DecryptParam.IVLen,
-                         DecryptParam.PaddingType),
-                    SAR_OBJERR, [&](const Trace&) { return init(hKey, DecryptParam, false); });
+    return exported(LogString("_SKF_DecryptInit(0x%zx, [IVLen]:%d, [PaddingType]:%d)", address(hKey),
+                              DecryptParam.IVLen, DecryptParam.PaddingType),
+                    SAR_OBJERR, [&](const LogFunc&) { return init(hKey, DecryptParam, false); });
 }
 
 uint32_t SKF_Encrypt(HANDLE hKey, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbEncryptedData,
                      uint32_t* pulEncryptedLen) {
     return exported(
-        text("_SKF_Encrypt(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbData), ulDataLen,
-             address(pbEncryptedData), address(pulEncryptedLen)),
-        SAR_OBJERR, [&](const Trace& scope) {
+        LogString("_SKF_Encrypt(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbData), ulDataLen,
+                  address(pbEncryptedData), address(pulEncryptedLen)),
+        SAR_OBJERR, [&](const LogFunc& scope) {
             const uint32_t result = whole(hKey, {pbData, ulDataLen}, pbEncryptedData, pulEncryptedLen, true, scope);
             scope.message("*pulEncryptedLen = %d\n", pulEncryptedLen ? *pulEncryptedLen : 0);
             return result;
@@ -308,26 +313,27 @@ uint32_t SKF_Encrypt(HANDLE hKey, const uint8_t* pbData, uint32_t ulDataLen, uin
 
 uint32_t SKF_EncryptUpdate(HANDLE hKey, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbEncryptedData,
                            uint32_t* pulEncryptedLen) {
-    return exported(text("_SKF_EncryptUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbData),
-                         ulDataLen, address(pbEncryptedData), address(pulEncryptedLen)),
-                    SAR_OBJERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_EncryptUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbData),
+                              ulDataLen, address(pbEncryptedData), address(pulEncryptedLen)),
+                    SAR_OBJERR, [&](const LogFunc& scope) {
                         require_arguments({hKey, pbData});
                         return update(hKey, {pbData, ulDataLen}, pbEncryptedData, pulEncryptedLen, true, scope);
                     });
 }
 
 uint32_t SKF_EncryptFinal(HANDLE hKey, uint8_t* pbEncryptedData, uint32_t* pulEncryptedDataLen) {
-    return exported(text("_SKF_EncryptFinal(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData),
-                         address(pulEncryptedDataLen)),
-                    SAR_OBJERR, [&](const Trace&) { return finish(hKey, pbEncryptedData, pulEncryptedDataLen, true); });
+    return exported(LogString("_SKF_EncryptFinal(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData),
+                              address(pulEncryptedDataLen)),
+                    SAR_OBJERR,
+                    [&](const LogFunc&) { return finish(hKey, pbEncryptedData, pulEncryptedDataLen, true); });
 }
 
 uint32_t SKF_Decrypt(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t ulEncryptedLen, uint8_t* pbData,
                      uint32_t* pulDataLen) {
     return exported(
-        text("_SKF_Decrypt(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData), ulEncryptedLen,
-             address(pbData), address(pulDataLen)),
-        SAR_MEMORYERR, [&](const Trace& scope) {
+        LogString("_SKF_Decrypt(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData),
+                  ulEncryptedLen, address(pbData), address(pulDataLen)),
+        SAR_MEMORYERR, [&](const LogFunc& scope) {
             const uint32_t result = whole(hKey, {pbEncryptedData, ulEncryptedLen}, pbData, pulDataLen, false, scope);
             scope.message("*pulDataLen = %d\n", pulDataLen ? *pulDataLen : 0);
             return result;
@@ -336,17 +342,17 @@ uint32_t SKF_Decrypt(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t ulEnc
 
 uint32_t SKF_DecryptUpdate(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t ulEncryptedLen, uint8_t* pbData,
                            uint32_t* pulDataLen) {
-    return exported(text("_SKF_DecryptUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData),
-                         ulEncryptedLen, address(pbData), address(pulDataLen)),
-                    SAR_OBJERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_DecryptUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey),
+                              address(pbEncryptedData), ulEncryptedLen, address(pbData), address(pulDataLen)),
+                    SAR_OBJERR, [&](const LogFunc& scope) {
                         require_arguments({hKey, pbEncryptedData});
                         return update(hKey, {pbEncryptedData, ulEncryptedLen}, pbData, pulDataLen, false, scope);
                     });
 }
 
 uint32_t SKF_DecryptFinal(HANDLE hKey, uint8_t* pbDecryptedData, uint32_t* pulDecryptedDataLen) {
-    return exported(text("_SKF_DecryptFinal(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pbDecryptedData),
-                         address(pulDecryptedDataLen)),
+    return exported(LogString("_SKF_DecryptFinal(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pbDecryptedData),
+                              address(pulDecryptedDataLen)),
                     SAR_MEMORYERR,
-                    [&](const Trace&) { return finish(hKey, pbDecryptedData, pulDecryptedDataLen, false); });
+                    [&](const LogFunc&) { return finish(hKey, pbDecryptedData, pulDecryptedDataLen, false); });
 }

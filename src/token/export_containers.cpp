@@ -12,13 +12,9 @@ using namespace token;
 namespace {
 
 constexpr size_t kLongestContainerName = 64;
-constexpr uint16_t kFirstContainer = 0x0201;
-constexpr uint16_t kLastContainer = 0x020F;
 constexpr uint16_t kFirstCertificate = 0x0300;
 constexpr uint16_t kLastCertificate = 0x031F;
 constexpr size_t kCertificateRoom = 200;
-constexpr size_t kCertificatePiece = 200;
-constexpr size_t kReadPiece = 250;
 constexpr uint32_t kLongestCertificate = 65335;
 
 std::string container_name(const char* name) {
@@ -31,37 +27,17 @@ uint8_t public_kind(const Container& container, bool signing) {
     return container.type == 1 ? (signing ? 0x29 : 0x2A) : (signing ? 0x19 : 0x1A);
 }
 
-uint32_t delete_file_with_mac(Device& device, uint16_t id) {
-    return send_with_mac(device, torvex::remove(0x0200, id)).status;
-}
-
-/// The length, then the certificate, into its new file; false at the first write that the token refuses.
-bool write_certificate(Device& device, uint16_t id, uint16_t container, uint8_t kind, ByteView certificate) {
-    if (!select_file(device, id).ok())
-        return false;
-    Bytes header;
-    append_be<uint16_t>(header, static_cast<uint16_t>(certificate.size()));
-    if (!send(device, torvex::write_certificate(0, container, kind, header)).ok())
-        return false;
-    for (size_t done = 0; done < certificate.size(); done += kCertificatePiece) {
-        const ByteView piece = certificate.subspan(done, std::min(kCertificatePiece, certificate.size() - done));
-        if (!send(device, torvex::write_certificate(static_cast<uint16_t>(2 + done), container, kind, piece)).ok())
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 namespace token {
 
 /// The public key of a container's signing or exchange key pair, as its blob.
-uint32_t export_public_key(Container& container, Device& device, bool signing, uint8_t* blob, uint32_t* length) {
+uint32_t exportPublicKey(Container& container, AbstractDev& device, bool signing, uint8_t* blob, uint32_t* length) {
     require(container.type != 0, SAR_KEYUSAGEERR);
     container.app->reselect();
-    const Answer answer =
-        send(device, torvex::export_public_key(container.low_id(), public_kind(container, signing),
-                                               signing ? container.signing_key_id() : container.exchange_key_id()));
+    const Answer answer = send(
+        device, torvex::ExportContainerPublicKey(container.low_id(), public_kind(container, signing),
+                                                 signing ? container.signing_key_id() : container.exchange_key_id()));
     require(answer.ok() && !answer.data.empty(), SAR_KEYNOTFOUNTERR);
     return put_output(public_key_blob(container.type, answer.data), blob, length);
 }
@@ -69,67 +45,51 @@ uint32_t export_public_key(Container& container, Device& device, bool signing, u
 }  // namespace token
 
 uint32_t SKF_CreateContainer(HAPPLICATION hApplication, const char* szContainerName, HCONTAINER* phContainer) {
-    return exported(
-        text("_SKF_CreateContainer(0x%zx, %s, 0x%zx)", address(hApplication),
-             szContainerName ? szContainerName : "(null)", address(phContainer)),
-        SAR_OBJERR, [&](const Trace& scope) {
-            require_arguments({hApplication, szContainerName, phContainer});
-            const std::string name = container_name(szContainerName);
-            const AppCall call(hApplication);
-            GmApp& app = call.app();
-            require(!app.find_container(name), SAR_FILE_ALREADY_EXIST);
-            const auto [capacity, used] = file_number(call.device());
-            require(used < capacity, SAR_REACH_MAX_CONTAINER_COUNT);
-            app.reselect();
-            std::optional<uint16_t> id;
-            for (uint16_t candidate = kFirstContainer; candidate <= kLastContainer && !id; ++candidate)
-                if (std::ranges::none_of(app.containers(), [&](const auto& c) { return c->id == candidate; }))
-                    id = candidate;
-            if (!id || !send_with_mac(call.device(), torvex::create_container(*id, name)).ok()) {
-                scope.message("Error: Create container failed!\n");
-                return SAR_USER_NOT_LOGGED_IN;
-            }
-            auto record = std::make_shared<Container>();
-            record->name = name;
-            record->id = *id;
-            record->app = &app;
-            app.containers().push_back(record);
-            *phContainer = record.get();
-            scope.message("Create container OK!\n");
-            return SAR_OK;
-        });
-}
-
-uint32_t SKF_DeleteContainer(HAPPLICATION hApplication, const char* szContainerName) {
-    return exported(
-        text("_SKF_DeleteContainer(0x%zx, %s)", address(hApplication), szContainerName ? szContainerName : "(null)"),
-        SAR_OBJERR, [&](const Trace&) {
-            require_arguments({hApplication, szContainerName});
-            const std::string name = container_name(szContainerName);
-            const AppCall call(hApplication);
-            GmApp& app = call.app();
-            const auto record = app.find_container(name);
-            require(record != nullptr, SAR_FILE_NOT_EXIST);
-            app.reselect();
-            // The container first: its certificates stay when the token refuses.
-            if (!send_with_mac(call.device(), Apdu(0x84, 0xEE, 0x02, 0x00).body16(record->id)).ok())
-                return SAR_OBJERR;
-            for (const uint16_t certificate : {record->sign_cert, record->exchange_cert})
-                if (certificate != kNoId)
-                    delete_file_with_mac(call.device(), certificate);
-            std::erase(app.containers(), record);
-            return SAR_OK;
-        });
-}
-
-uint32_t SKF_OpenContainer(HAPPLICATION hApplication, const char* szContainerName, HCONTAINER* phContainer) {
-    return exported(text("_SKF_OpenContainer(0x%zx, %s， 0x%zx)", address(hApplication),
-                         szContainerName ? szContainerName : "(null)", address(phContainer)),
-                    SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_CreateContainer(0x%zx, %s, 0x%zx)", address(hApplication),
+                              szContainerName ? szContainerName : "(null)", address(phContainer)),
+                    SAR_OBJERR, [&](const LogFunc& scope) {
                         require_arguments({hApplication, szContainerName, phContainer});
                         const std::string name = container_name(szContainerName);
                         const AppCall call(hApplication);
-                        const auto record = call.app().find_container(name);
+                        GMApp& app = call.app();
+                        require(!app.findContainer(name), SAR_FILE_ALREADY_EXIST);
+                        const auto [capacity, used] = fileNumber(call.device());
+                        require(used < capacity, SAR_REACH_MAX_CONTAINER_COUNT);
+                        app.reselect();
+                        const auto record = app.createContainer(name);
+                        if (!record) {
+                            scope.message("Error: Create container failed!\n");
+                            return SAR_USER_NOT_LOGGED_IN;
+                        }
+                        *phContainer = record.get();
+                        scope.message("Create container OK!\n");
+                        return SAR_OK;
+                    });
+}
+
+uint32_t SKF_DeleteContainer(HAPPLICATION hApplication, const char* szContainerName) {
+    return exported(LogString("_SKF_DeleteContainer(0x%zx, %s)", address(hApplication),
+                              szContainerName ? szContainerName : "(null)"),
+                    SAR_OBJERR, [&](const LogFunc&) {
+                        require_arguments({hApplication, szContainerName});
+                        const std::string name = container_name(szContainerName);
+                        const AppCall call(hApplication);
+                        GMApp& app = call.app();
+                        const auto record = app.findContainer(name);
+                        require(record != nullptr, SAR_FILE_NOT_EXIST);
+                        app.reselect();
+                        return app.deleteContainer(record) ? SAR_OK : SAR_OBJERR;
+                    });
+}
+
+uint32_t SKF_OpenContainer(HAPPLICATION hApplication, const char* szContainerName, HCONTAINER* phContainer) {
+    return exported(LogString("_SKF_OpenContainer(0x%zx, %s， 0x%zx)", address(hApplication),
+                              szContainerName ? szContainerName : "(null)", address(phContainer)),
+                    SAR_OBJERR, [&](const LogFunc&) {
+                        require_arguments({hApplication, szContainerName, phContainer});
+                        const std::string name = container_name(szContainerName);
+                        const AppCall call(hApplication);
+                        const auto record = call.app().findContainer(name);
                         require(record && record->id != kNoId, SAR_OBJERR);
                         *phContainer = record.get();
                         return SAR_OK;
@@ -137,22 +97,20 @@ uint32_t SKF_OpenContainer(HAPPLICATION hApplication, const char* szContainerNam
 }
 
 uint32_t SKF_CloseContainer(HCONTAINER hContainer) {
-    return exported(text("_SKF_CloseContainer(0x%zx)", address(hContainer)), SAR_MEMORYERR, [&](const Trace&) {
+    return exported(LogString("_SKF_CloseContainer(0x%zx)", address(hContainer)), SAR_MEMORYERR, [&](const LogFunc&) {
         const ContainerCall call(hContainer, false);
         return SAR_OK;
     });
 }
 
 uint32_t SKF_EnumContainer(HAPPLICATION hApplication, char* szContainerName, uint32_t* pulSize) {
-    return exported(text("_SKF_EnumContainer(0x%zx，0x%zx, 0x%zx)", address(hApplication), address(szContainerName),
-                         address(pulSize)),
-                    SAR_MEMORYERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_EnumContainer(0x%zx，0x%zx, 0x%zx)", address(hApplication),
+                              address(szContainerName), address(pulSize)),
+                    SAR_MEMORYERR, [&](const LogFunc& scope) {
                         require_arguments({hApplication, pulSize});
                         const AppCall call(hApplication);
                         call.app().reselect();
-                        std::vector<std::string> names;
-                        for (const auto& record : call.app().containers())
-                            names.push_back(record->name);
+                        const std::vector<std::string> names = call.app().enumContainers();
                         const Bytes list = name_list(names);
                         if (szContainerName && *pulSize >= list.size()) {
                             std::memset(szContainerName, 0, *pulSize);
@@ -165,8 +123,8 @@ uint32_t SKF_EnumContainer(HAPPLICATION hApplication, char* szContainerName, uin
 
 uint32_t SKF_GetContainerType(HCONTAINER hContainer, uint32_t* pulContainerType) {
     return exported(
-        text("_SKF_GetContainerType(0x%zx, 0x%zx)", address(hContainer), address(pulContainerType)), SAR_OBJERR,
-        [&](const Trace& scope) {
+        LogString("_SKF_GetContainerType(0x%zx, 0x%zx)", address(hContainer), address(pulContainerType)), SAR_OBJERR,
+        [&](const LogFunc& scope) {
             require_arguments({hContainer, pulContainerType});
             const ContainerCall call(hContainer, false);
             const int type = call.container().type;
@@ -177,37 +135,37 @@ uint32_t SKF_GetContainerType(HCONTAINER hContainer, uint32_t* pulContainerType)
 }
 
 uint32_t SKF_ExportPublicKey(HCONTAINER hContainer, int32_t bSignFlag, uint8_t* pbBlob, uint32_t* pulBlobLen) {
-    return exported(text("_SKF_ExportPublicKey(0x%zx, %d, 0x%zx, 0x%zx)", address(hContainer), bSignFlag,
-                         address(pbBlob), address(pulBlobLen)),
-                    SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_ExportPublicKey(0x%zx, %d, 0x%zx, 0x%zx)", address(hContainer), bSignFlag,
+                              address(pbBlob), address(pulBlobLen)),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require_arguments({hContainer, pulBlobLen});
                         const ContainerCall call(hContainer);
-                        return export_public_key(call.container(), call.device(), bSignFlag == 1, pbBlob, pulBlobLen);
+                        return exportPublicKey(call.container(), call.device(), bSignFlag == 1, pbBlob, pulBlobLen);
                     });
 }
 
 uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const uint8_t* pbCert, uint32_t ulCertLen) {
     return exported(
-        text("_SKF_ImportCertificate(0x%zx, %d, 0x%zx, %d)", address(hContainer), bSignFlag, address(pbCert),
-             ulCertLen),
-        SAR_MEMORYERR, [&](const Trace& scope) {
+        LogString("_SKF_ImportCertificate(0x%zx, %d, 0x%zx, %d)", address(hContainer), bSignFlag, address(pbCert),
+                  ulCertLen),
+        SAR_MEMORYERR, [&](const LogFunc& scope) {
             require_arguments({hContainer, pbCert});
             const ContainerCall call(hContainer);
             Container& container = call.container();
-            Device& device = call.device();
+            AbstractDev& device = call.device();
             const bool signing = bSignFlag != 0;
             require(container.type != 0, SAR_KEYUSAGEERR);
             require(ulCertLen > 0 && ulCertLen <= kLongestCertificate, SAR_INDATALENERR);
             container.app->reselect();
-            require(send(device, torvex::container_info(container.low_id())).ok(), SAR_INVALIDHANDLEERR);
+            require(send(device, torvex::GetContainerInfo(container.low_id())).ok(), SAR_INVALIDHANDLEERR);
             const ByteView certificate(pbCert, ulCertLen);
-            scope.dump("Import Cert:", certificate);
-            uint16_t& slot = signing ? container.sign_cert : container.exchange_cert;
+            scope.message(LogBinary("Import Cert:", certificate));
+            uint16_t& slot = signing ? container.signCertId : container.exchCertId;
             if (slot != kNoId) {
-                delete_file_with_mac(device, slot);
+                deleteEf(device, slot);
                 slot = kNoId;
             }
-            const auto [capacity, used] = file_number(device);
+            const auto [capacity, used] = fileNumber(device);
             require(used < capacity, SAR_REACH_MAX_CONTAINER_COUNT);
             std::optional<uint16_t> id;
             for (uint16_t candidate = kFirstCertificate; candidate <= kLastCertificate && !id; ++candidate)
@@ -215,10 +173,10 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
                     id = candidate;
             require(id.has_value(), SAR_NO_ROOM);
             const auto size = static_cast<uint16_t>(ulCertLen + kCertificateRoom);
-            require(send_with_mac(device, torvex::create_certificate(*id, size)).ok(), SAR_FAIL);
-            if (!write_certificate(device, *id, container.id, public_kind(container, signing), certificate)) {
+            require(createCertFile(device, *id, size), SAR_FAIL);
+            if (!TokenCert(device, *id, container.id, public_kind(container, signing)).writeBytes(certificate)) {
                 // A file that holds part of a certificate would be read as the whole of it.
-                delete_file_with_mac(device, *id);
+                deleteEf(device, *id);
                 return SAR_WRITEFILEERR;
             }
             slot = *id;
@@ -227,33 +185,25 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
 }
 
 uint32_t SKF_ExportCertificate(HCONTAINER hContainer, int32_t bSignFlag, uint8_t* pbCert, uint32_t* pulCertLen) {
-    return exported(text("_SKF_ExportCertificate(0x%zx, %d, 0x%zx, 0x%zx)", address(hContainer), bSignFlag,
-                         address(pbCert), address(pulCertLen)),
-                    SAR_MEMORYERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_ExportCertificate(0x%zx, %d, 0x%zx, 0x%zx)", address(hContainer), bSignFlag,
+                              address(pbCert), address(pulCertLen)),
+                    SAR_MEMORYERR, [&](const LogFunc& scope) {
                         require_arguments({hContainer, pulCertLen});
                         const ContainerCall call(hContainer);
                         Container& container = call.container();
-                        Device& device = call.device();
+                        AbstractDev& device = call.device();
                         container.app->reselect();
-                        const uint16_t id = bSignFlag != 0 ? container.sign_cert : container.exchange_cert;
+                        const uint16_t id = bSignFlag != 0 ? container.signCertId : container.exchCertId;
                         require(id != kNoId, SAR_FILE_NOT_EXIST);
                         require(container.type != 0, SAR_OBJERR);
-                        require(select_file(device, id).ok(), SAR_READFILEERR);
-                        const Answer header = send(device, torvex::read(0, 2));
-                        require(header.ok() && header.data.size() == 2, SAR_READFILEERR);
-                        const size_t size = load_be<uint16_t>(header.data);
-                        Bytes certificate;
-                        while (certificate.size() < size) {
-                            const size_t piece = std::min(kReadPiece, size - certificate.size());
-                            const Answer answer =
-                                send(device, torvex::read(static_cast<uint16_t>(2 + certificate.size()), piece));
-                            require(answer.ok() && answer.data.size() == piece, SAR_READFILEERR);
-                            append(certificate, answer.data);
-                        }
+                        const std::optional<Bytes> read =
+                            TokenCert(device, id, container.id, public_kind(container, bSignFlag != 0)).readBytes();
+                        require(read.has_value(), SAR_READFILEERR);
+                        const Bytes& certificate = *read;
                         require(!certificate.empty(), SAR_READFILEERR);
                         if (pbCert && *pulCertLen >= certificate.size()) {
                             std::memset(pbCert, 0, *pulCertLen);
-                            scope.dump("Cert:", certificate);
+                            scope.message(LogBinary("Cert:", certificate));
                         }
                         return put_output(certificate, pbCert, pulCertLen);
                     });

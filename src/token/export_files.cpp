@@ -19,81 +19,88 @@ std::string file_name(const char* name) {
     return text;
 }
 
-FileIndex& index_of(GmApp& app) {
+FileIndex& index_of(GMApp& app) {
     FileIndex* files = app.files();
     require(files != nullptr, SAR_FILE_NOT_EXIST);
     return *files;
+}
+
+/// Makes the file, clears it and lists it in the index; the answer of SKF_CreateFile.
+uint32_t createFile(GMApp& app, AbstractDev& device, const std::string& name, uint32_t size, uint8_t read,
+                    uint8_t write) {
+    const auto id = app.freeFileId();
+    require(id.has_value(), SAR_NO_ROOM);
+    const uint32_t status = createEf(device, *id, static_cast<uint16_t>(size), read, write);
+    if (status == 0x6982)
+        return SAR_USER_NOT_LOGGED_IN;
+    if (status == 0x6583)
+        return SAR_NO_ROOM;
+    if (status != kSuccess)
+        return SAR_READFILEERR;
+    if (size > 0)
+        writeFile(device, *id, 0, Bytes(size, 0));
+    if (!index_of(app).add(device, *id, name, read, write)) {
+        deleteEf(device, *id);
+        return SAR_WRITEFILEERR;
+    }
+    return SAR_OK;
+}
+
+/// Deletes the file on the token and then from the index; the answer of SKF_DeleteFile.
+uint32_t deleteFile(GMApp& app, AbstractDev& device, uint16_t id) {
+    const uint32_t status = deleteEf(device, id);
+    if (status == kSuccess) {
+        index_of(app).removeById(device, id);
+        return SAR_OK;
+    }
+    return status == 0x6985 ? SAR_FILE_ALREADY_EXIST : status == 0x6982 ? SAR_USER_NOT_LOGGED_IN : SAR_OBJERR;
 }
 
 }  // namespace
 
 uint32_t SKF_CreateFile(HAPPLICATION hApplication, const char* szFileName, uint32_t ulFileSize, uint32_t ulReadRights,
                         uint32_t ulWriteRights) {
-    return exported(text("_SKF_CreateFile(0x%zx, %s, %d, 0x%x, 0x%x)", address(hApplication),
-                         szFileName ? szFileName : "(null)", ulFileSize, ulReadRights, ulWriteRights),
-                    SAR_READFILEERR, [&](const Trace&) {
+    return exported(LogString("_SKF_CreateFile(0x%zx, %s, %d, 0x%x, 0x%x)", address(hApplication),
+                              szFileName ? szFileName : "(null)", ulFileSize, ulReadRights, ulWriteRights),
+                    SAR_READFILEERR, [&](const LogFunc&) {
                         require_arguments({hApplication, szFileName});
                         const std::string name = file_name(szFileName);
                         require(ulFileSize <= kLargestFile, SAR_INVALIDPARAMERR);
                         const AppCall call(hApplication);
-                        GmApp& app = call.app();
+                        GMApp& app = call.app();
                         app.reselect();
                         FileIndex& files = index_of(app);
                         require(!files.find(name), SAR_FILE_ALREADY_EXIST);
                         require(files.count() < FileIndex::kMostFiles, SAR_NO_ROOM);
-                        const auto [capacity, used] = file_number(call.device());
+                        const auto [capacity, used] = fileNumber(call.device());
                         require(capacity >= used + 2, SAR_REACH_MAX_CONTAINER_COUNT);
-                        const auto id = app.free_file_id();
-                        require(id.has_value(), SAR_NO_ROOM);
-                        const uint8_t read = torvex::rights_to_token(ulReadRights);
-                        const uint8_t write = torvex::rights_to_token(ulWriteRights);
-                        const uint32_t status =
-                            create_ef(call.device(), *id, static_cast<uint16_t>(ulFileSize), read, write);
-                        if (status == 0x6982)
-                            return SAR_USER_NOT_LOGGED_IN;
-                        if (status == 0x6583)
-                            return SAR_NO_ROOM;
-                        if (status != kSuccess)
-                            return SAR_READFILEERR;
-                        if (ulFileSize > 0)
-                            write_file(call.device(), *id, 0, Bytes(ulFileSize, 0));
-                        if (!files.add(call.device(), *id, name, read, write)) {
-                            delete_ef(call.device(), *id);
-                            return SAR_WRITEFILEERR;
-                        }
-                        return SAR_OK;
+                        return createFile(app, call.device(), name, ulFileSize, torvex::rightsToToken(ulReadRights),
+                                          torvex::rightsToToken(ulWriteRights));
                     });
 }
 
 uint32_t SKF_DeleteFile(HAPPLICATION hApplication, const char* szFileName) {
-    return exported(
-        text("_SKF_DeleteFile(0x%zx, %s)", address(hApplication), szFileName ? szFileName : "(null)"), SAR_OBJERR,
-        [&](const Trace&) {
-            require_arguments({hApplication, szFileName});
-            const std::string name = caller_text(szFileName, kLongestFileName + 1);
-            const AppCall call(hApplication);
-            call.app().reselect();
-            FileIndex& files = index_of(call.app());
-            const FileEntry* entry = files.find(name);
-            require(entry != nullptr, SAR_FILE_NOT_EXIST);
-            const uint16_t id = entry->id;
-            const uint32_t status = delete_ef(call.device(), id);
-            if (status == kSuccess) {
-                files.remove(call.device(), id);
-                return SAR_OK;
-            }
-            return status == 0x6985 ? SAR_FILE_ALREADY_EXIST : status == 0x6982 ? SAR_USER_NOT_LOGGED_IN : SAR_OBJERR;
-        });
+    return exported(LogString("_SKF_DeleteFile(0x%zx, %s)", address(hApplication), szFileName ? szFileName : "(null)"),
+                    SAR_OBJERR, [&](const LogFunc&) {
+                        require_arguments({hApplication, szFileName});
+                        const std::string name = caller_text(szFileName, kLongestFileName + 1);
+                        const AppCall call(hApplication);
+                        call.app().reselect();
+                        FileIndex& files = index_of(call.app());
+                        const FileEntry* entry = files.find(name);
+                        require(entry != nullptr, SAR_FILE_NOT_EXIST);
+                        return deleteFile(call.app(), call.device(), entry->id);
+                    });
 }
 
 uint32_t SKF_EnumFiles(HAPPLICATION hApplication, char* szFileList, uint32_t* pulSize) {
     return exported(
-        text("_SKF_EnumFiles(0x%zx, 0x%zx, 0x%zx)", address(hApplication), address(szFileList), address(pulSize)),
-        SAR_MEMORYERR, [&](const Trace& scope) {
+        LogString("_SKF_EnumFiles(0x%zx, 0x%zx, 0x%zx)", address(hApplication), address(szFileList), address(pulSize)),
+        SAR_MEMORYERR, [&](const LogFunc& scope) {
             require_arguments({hApplication, pulSize});
             const AppCall call(hApplication);
             call.app().reselect();
-            const Bytes list = name_list(call.app().files() ? call.app().files()->names() : std::vector<std::string>());
+            const Bytes list = name_list(call.app().listFiles());
             if (szFileList && *pulSize >= list.size())
                 std::memset(szFileList, 0, *pulSize);
             const uint32_t result = put_output(list, reinterpret_cast<uint8_t*>(szFileList), pulSize);
@@ -104,30 +111,30 @@ uint32_t SKF_EnumFiles(HAPPLICATION hApplication, char* szFileList, uint32_t* pu
 }
 
 uint32_t SKF_GetFileInfo(HAPPLICATION hApplication, const char* szFileName, FILEATTRIBUTE* pFileInfo) {
-    return exported(
-        text("_SKF_GetFileInfo(0x%zx, 0x%zx, 0x%zx)", address(hApplication), address(szFileName), address(pFileInfo)),
-        SAR_MEMORYERR, [&](const Trace&) {
-            require_arguments({hApplication, pFileInfo, szFileName});
-            const std::string name = caller_text(szFileName, kLongestFileName + 1);
-            const AppCall call(hApplication);
-            call.app().reselect();
-            const FileEntry* entry = index_of(call.app()).find(name);
-            require(entry != nullptr, SAR_FILE_NOT_EXIST);
-            FILEATTRIBUTE info{};
-            std::memcpy(info.FileName, name.data(), std::min(name.size(), sizeof info.FileName));
-            info.FileSize = select_file(call.device(), entry->id).size();
-            info.ReadRights = torvex::rights_from_token(entry->read);
-            info.WriteRights = torvex::rights_from_token(entry->write);
-            *pFileInfo = info;
-            return SAR_OK;
-        });
+    return exported(LogString("_SKF_GetFileInfo(0x%zx, 0x%zx, 0x%zx)", address(hApplication), address(szFileName),
+                              address(pFileInfo)),
+                    SAR_MEMORYERR, [&](const LogFunc&) {
+                        require_arguments({hApplication, pFileInfo, szFileName});
+                        const std::string name = caller_text(szFileName, kLongestFileName + 1);
+                        const AppCall call(hApplication);
+                        call.app().reselect();
+                        const FileEntry* entry = index_of(call.app()).find(name);
+                        require(entry != nullptr, SAR_FILE_NOT_EXIST);
+                        FILEATTRIBUTE info{};
+                        std::memcpy(info.FileName, name.data(), std::min(name.size(), sizeof info.FileName));
+                        info.FileSize = select_file(call.device(), entry->id).size();
+                        info.ReadRights = torvex::rightsFromToken(entry->read);
+                        info.WriteRights = torvex::rightsFromToken(entry->write);
+                        *pFileInfo = info;
+                        return SAR_OK;
+                    });
 }
 
 uint32_t SKF_ReadFile(HAPPLICATION hApplication, const char* szFileName, uint32_t ulOffset, uint32_t ulSize,
                       uint8_t* pbOutData, uint32_t* pulOutLen) {
-    return exported(text("_SKF_ReadFile(0x%zx, 0x%zx, %d, %d, 0x%zx, 0x%zx)", address(hApplication),
-                         address(szFileName), ulOffset, ulSize, address(pbOutData), address(pulOutLen)),
-                    SAR_READFILEERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_ReadFile(0x%zx, 0x%zx, %d, %d, 0x%zx, 0x%zx)", address(hApplication),
+                              address(szFileName), ulOffset, ulSize, address(pbOutData), address(pulOutLen)),
+                    SAR_READFILEERR, [&](const LogFunc& scope) {
                         require_arguments({hApplication, szFileName, pulOutLen, pbOutData});
                         if (ulSize == 0)
                             return SAR_OK;
@@ -136,14 +143,14 @@ uint32_t SKF_ReadFile(HAPPLICATION hApplication, const char* szFileName, uint32_
                         call.app().reselect();
                         const FileEntry* entry = index_of(call.app()).find(name);
                         require(entry != nullptr, SAR_FILE_NOT_EXIST);
-                        const auto bytes = read_file(call.device(), entry->id, ulOffset, ulSize);
+                        const auto bytes = readFile(call.device(), entry->id, ulOffset, ulSize);
                         require(bytes && !bytes->empty(), SAR_READFILEERR);
                         require(*pulOutLen >= bytes->size(), SAR_BUFFER_TOO_SMALL);
                         std::memcpy(pbOutData, bytes->data(), bytes->size());
                         *pulOutLen = static_cast<uint32_t>(bytes->size());
                         // Only what anyone may read goes to the trace.
                         if ((entry->read & 0x0F) == kAnyoneReads)
-                            scope.dump("Read Data:", *bytes);
+                            scope.message(LogBinary("Read Data:", *bytes));
                         else
                             scope.message("Read Data: %zu bytes\n", bytes->size());
                         return SAR_OK;
@@ -152,9 +159,9 @@ uint32_t SKF_ReadFile(HAPPLICATION hApplication, const char* szFileName, uint32_
 
 uint32_t SKF_WriteFile(HAPPLICATION hApplication, const char* szFileName, uint32_t ulOffset, const uint8_t* pbData,
                        uint32_t ulSize) {
-    return exported(text("_SKF_WriteFile(0x%zx, 0x%zx, %d, %d, 0x%zx)", address(hApplication), address(szFileName),
-                         ulOffset, ulSize, address(pbData)),
-                    SAR_WRITEFILEERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_WriteFile(0x%zx, 0x%zx, %d, %d, 0x%zx)", address(hApplication), address(szFileName),
+                              ulOffset, ulSize, address(pbData)),
+                    SAR_WRITEFILEERR, [&](const LogFunc& scope) {
                         if (ulSize == 0)
                             return pbData ? SAR_INDATALENERR : SAR_OK;
                         require_arguments({hApplication, szFileName, pbData});
@@ -165,9 +172,9 @@ uint32_t SKF_WriteFile(HAPPLICATION hApplication, const char* szFileName, uint32
                         require(entry != nullptr, SAR_FILE_NOT_EXIST);
                         const ByteView data(pbData, ulSize);
                         if ((entry->read & 0x0F) == kAnyoneReads)
-                            scope.dump("Write Data:", data);
+                            scope.message(LogBinary("Write Data:", data));
                         else
                             scope.message("Write Data: %u bytes\n", ulSize);
-                        return write_file(call.device(), entry->id, ulOffset, data) ? SAR_OK : SAR_WRITEFILEERR;
+                        return writeFile(call.device(), entry->id, ulOffset, data) ? SAR_OK : SAR_WRITEFILEERR;
                     });
 }

@@ -21,9 +21,9 @@ size_t digest_size(uint32_t algorithm) {
 }
 
 /// Sends the data in pieces; false at the first that the token refuses.
-bool feed(Device& device, ByteView data) {
+bool feed(AbstractDev& device, ByteView data) {
     for (size_t done = 0; done < data.size(); done += kHashPiece)
-        if (!send(device, torvex::hash_update(data.subspan(done, std::min(kHashPiece, data.size() - done)))).ok())
+        if (!send(device, torvex::HashUpdate(data.subspan(done, std::min(kHashPiece, data.size() - done)))).ok())
             return false;
     return true;
 }
@@ -33,9 +33,9 @@ uint32_t finish(const HandleCall& call, HANDLE handle, uint8_t* out, uint32_t* l
     DigestState& hash = *call.entry().hash;
     const size_t size = digest_size(hash.algorithm);
     require_room(length, size);
-    const bool current = engine::owns(call.device().name(), handle);
+    const bool current = engine::owns(call.device().deviceName(), handle);
     const bool fed = current && !hash.failed && feed(call.device(), last_data);
-    const Answer answer = fed ? send(call.device(), torvex::hash_final()) : Answer();
+    const Answer answer = fed ? send(call.device(), torvex::HashFinal()) : Answer();
     hash.failed = true;  // a digest is read once
     engine::release(hash.holder);
     require(answer.ok() && answer.data.size() == size, SAR_FAIL);
@@ -48,8 +48,8 @@ uint32_t finish(const HandleCall& call, HANDLE handle, uint8_t* out, uint32_t* l
 
 namespace token {
 
-void release_engines(GmDev& gm) {
-    for (const auto& [value, entry] : gm.handles()) {
+void release_engines(GMDev& gm) {
+    for (const auto& [value, entry] : gm.handles().all()) {
         if (entry.hash)
             engine::release(entry.hash->holder);
         if (entry.key)
@@ -60,73 +60,73 @@ void release_engines(GmDev& gm) {
 }  // namespace token
 
 uint32_t SKF_CloseHandle(HANDLE hHandle) {
-    return exported(text("_SKF_CloseHandle(0x%zx)", address(hHandle)), SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_CloseHandle(0x%zx)", address(hHandle)), SAR_OBJERR, [&](const LogFunc&) {
         require(hHandle != nullptr, SAR_INVALIDHANDLEERR);
-        const auto gm = owner_of(hHandle);
-        const auto entry = gm ? gm->handle(hHandle) : std::nullopt;
-        require(entry && entry->thread == gettid(), SAR_INVALIDHANDLEERR);
-        const platform::NamedLock::Guard held(device_lock(gm->device()->name()));
+        const auto gm = ownerOf(hHandle);
+        require(gm && gm->handles().ownedByCaller(hHandle), SAR_INVALIDHANDLEERR);
+        const auto entry = gm->handles().find(hHandle);
+        require(entry.has_value(), SAR_INVALIDHANDLEERR);  // closed meanwhile
+        const platform::NamedLock::Guard held(device_lock(gm->device()->deviceName()));
         if (entry->kind == Handle::kHash)
             engine::release(entry->hash->holder);
         else if (entry->kind == Handle::kSessionKey) {
             engine::release(entry->key->holder);
-            if (engine::holds_session_key(gm->device()->name(), hHandle))
-                engine::hold_session_key(gm->device()->name(), nullptr);
+            if (engine::holds_session_key(gm->device()->deviceName(), hHandle))
+                engine::hold_session_key(gm->device()->deviceName(), nullptr);
         } else
             return SAR_INVALIDHANDLEERR;
-        gm->remove_handle(hHandle);
+        gm->handles().remove(hHandle);
         return SAR_OK;
     });
 }
 
 uint32_t SKF_DigestInit(DEVHANDLE hDev, uint32_t ulAlgID, const ECCPUBLICKEYBLOB* pPubKey, const uint8_t* pucID,
                         uint32_t ulIDLen, HANDLE* phHash) {
-    return exported(text("_SKF_DigestInit(0x%zx, 0x%x, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), ulAlgID,
-                         address(pPubKey), address(pucID), ulIDLen, address(phHash)),
-                    SAR_OBJERR, [&](const Trace&) {
-                        require_arguments({hDev, phHash});
-                        const auto gm = device_of(hDev);
-                        require(ulAlgID == SGD_SM3 || ulAlgID == SGD_SHA1, SAR_NOTSUPPORTYETERR);
-                        if (ulAlgID == SGD_SM3)
-                            require((pPubKey == nullptr) == (pucID == nullptr), SAR_INVALIDPARAMERR);
-                        auto hash = std::make_shared<DigestState>();
-                        hash->algorithm = ulAlgID;
-                        engine::acquire(hash->holder);  // before the device lock, which others need to finish
-                        try {
-                            const DeviceCall call(hDev);
-                            Device& device = call.device();
-                            hash->device = call.gm().device();
-                            engine::claim(device.name(), hash.get());
-                            bool started = false;
-                            if (ulAlgID == SGD_SHA1 || !pPubKey) {
-                                // SHA-1 starts as SM3 and is then switched over.
-                                started = send(device, torvex::hash_init(torvex::kHashSm3)).ok();
-                                if (ulAlgID == SGD_SHA1)
-                                    started = send(device, torvex::hash_init(torvex::kHashSha1)).ok();
-                            } else {
-                                const Answer z = send(
-                                    device, torvex::identity_digest(ByteView(pPubKey->XCoordinate).last(kCoordinate),
-                                                                    ByteView(pPubKey->YCoordinate).last(kCoordinate),
-                                                                    ByteView(pucID, ulIDLen)));
-                                require(z.ok() && z.data.size() == kSm3Size, SAR_OBJERR);
-                                started =
-                                    send(device, torvex::hash_init(torvex::kHashSm3)).ok() && feed(device, z.data);
-                            }
-                            require(started, SAR_FAIL);
-                            *phHash = call.gm().add_handle({gettid(), Handle::kHash, nullptr, hash, nullptr, ulAlgID});
-                        } catch (...) {
-                            engine::release(hash->holder);
-                            throw;
-                        }
-                        return SAR_OK;
-                    });
+    return exported(
+        LogString("_SKF_DigestInit(0x%zx, 0x%x, 0x%zx, 0x%zx, %d, 0x%zx)", address(hDev), ulAlgID, address(pPubKey),
+                  address(pucID), ulIDLen, address(phHash)),
+        SAR_OBJERR, [&](const LogFunc&) {
+            require_arguments({hDev, phHash});
+            const auto gm = device_of(hDev);
+            require(ulAlgID == SGD_SM3 || ulAlgID == SGD_SHA1, SAR_NOTSUPPORTYETERR);
+            if (ulAlgID == SGD_SM3)
+                require((pPubKey == nullptr) == (pucID == nullptr), SAR_INVALIDPARAMERR);
+            auto hash = std::make_shared<DigestState>();
+            hash->algorithm = ulAlgID;
+            engine::acquire(hash->holder);  // before the device lock, which others need to finish
+            try {
+                const DeviceCall call(hDev);
+                AbstractDev& device = call.device();
+                hash->device = call.gm().device();
+                engine::claim(device.deviceName(), hash.get());
+                bool started = false;
+                if (ulAlgID == SGD_SHA1 || !pPubKey) {
+                    // SHA-1 starts as SM3 and is then switched over.
+                    started = send(device, torvex::HashInit(torvex::kHashSm3)).ok();
+                    if (ulAlgID == SGD_SHA1)
+                        started = send(device, torvex::HashInit(torvex::kHashSha1)).ok();
+                } else {
+                    const Answer z = send(device, torvex::CalcZ(ByteView(pPubKey->XCoordinate).last(kCoordinate),
+                                                                ByteView(pPubKey->YCoordinate).last(kCoordinate),
+                                                                ByteView(pucID, ulIDLen)));
+                    require(z.ok() && z.data.size() == kSm3Size, SAR_OBJERR);
+                    started = send(device, torvex::HashInit(torvex::kHashSm3)).ok() && feed(device, z.data);
+                }
+                require(started, SAR_FAIL);
+                *phHash = call.gm().handles().add({gettid(), Handle::kHash, nullptr, hash, nullptr, ulAlgID});
+            } catch (...) {
+                engine::release(hash->holder);
+                throw;
+            }
+            return SAR_OK;
+        });
 }
 
 uint32_t SKF_Digest(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbHashData,
                     uint32_t* pulHashLen) {
-    return exported(text("_SKF_Digest(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hHash), address(pbData), ulDataLen,
-                         address(pbHashData), address(pulHashLen)),
-                    SAR_OBJERR, [&](const Trace& scope) {
+    return exported(LogString("_SKF_Digest(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hHash), address(pbData), ulDataLen,
+                              address(pbHashData), address(pulHashLen)),
+                    SAR_OBJERR, [&](const LogFunc& scope) {
                         require(hHash && pbData && ulDataLen != 0 && pulHashLen, SAR_INVALIDPARAMERR);
                         const HandleCall call(hHash, Handle::kHash);
                         if (!pbHashData) {
@@ -140,12 +140,12 @@ uint32_t SKF_Digest(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLen, uin
 }
 
 uint32_t SKF_DigestUpdate(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLen) {
-    return exported(text("_SKF_DigestUpdate(0x%zx, 0x%zx, %d)", address(hHash), address(pbData), ulDataLen), SAR_OBJERR,
-                    [&](const Trace&) {
+    return exported(LogString("_SKF_DigestUpdate(0x%zx, 0x%zx, %d)", address(hHash), address(pbData), ulDataLen),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require(hHash && pbData && ulDataLen != 0, SAR_INVALIDPARAMERR);
                         const HandleCall call(hHash, Handle::kHash);
                         DigestState& hash = *call.entry().hash;
-                        require(!hash.failed && engine::owns(call.device().name(), hHash), SAR_FAIL);
+                        require(!hash.failed && engine::owns(call.device().deviceName(), hHash), SAR_FAIL);
                         if (!feed(call.device(), {pbData, ulDataLen})) {
                             hash.failed = true;
                             return SAR_FAIL;
@@ -156,8 +156,8 @@ uint32_t SKF_DigestUpdate(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLe
 
 uint32_t SKF_DigestFinal(HANDLE hHash, uint8_t* pHashData, uint32_t* pulHashLen) {
     return exported(
-        text("_SKF_DigestFinal(0x%zx, 0x%zx, 0x%zx)", address(hHash), address(pHashData), address(pulHashLen)),
-        SAR_OBJERR, [&](const Trace& scope) {
+        LogString("_SKF_DigestFinal(0x%zx, 0x%zx, 0x%zx)", address(hHash), address(pHashData), address(pulHashLen)),
+        SAR_OBJERR, [&](const LogFunc& scope) {
             require(hHash && pulHashLen, SAR_INVALIDPARAMERR);
             const HandleCall call(hHash, Handle::kHash);
             if (!pHashData) {
@@ -171,27 +171,27 @@ uint32_t SKF_DigestFinal(HANDLE hHash, uint8_t* pHashData, uint32_t* pulHashLen)
 }
 
 uint32_t SKF_MacInit(HANDLE hKey, const BLOCKCIPHERPARAM* pMacParam, HANDLE* phMac) {
-    return exported(text("_SKF_MacInit(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pMacParam), address(phMac)),
-                    SAR_OBJERR, [&](const Trace&) {
+    return exported(LogString("_SKF_MacInit(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pMacParam), address(phMac)),
+                    SAR_OBJERR, [&](const LogFunc&) {
                         require_arguments({hKey, pMacParam});
-                        require(owner_of(hKey) != nullptr, SAR_INVALIDHANDLEERR);
+                        require(ownerOf(hKey) != nullptr, SAR_INVALIDHANDLEERR);
                         return SAR_KEYUSAGEERR;
                     });
 }
 
 uint32_t SKF_Mac(HANDLE hMac, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbMacData, uint32_t* pulMacLen) {
-    return exported(text("_SKF_Mac(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hMac), address(pbData), ulDataLen,
-                         address(pbMacData), address(pulMacLen)),
-                    SAR_OBJERR, [&](const Trace&) { return SAR_NOTSUPPORTYETERR; });
+    return exported(LogString("_SKF_Mac(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hMac), address(pbData), ulDataLen,
+                              address(pbMacData), address(pulMacLen)),
+                    SAR_OBJERR, [&](const LogFunc&) { return SAR_NOTSUPPORTYETERR; });
 }
 
 uint32_t SKF_MacUpdate(HANDLE hMac, const uint8_t* pbData, uint32_t ulDataLen) {
-    return exported(text("_SKF_MacUpdate(0x%zx, 0x%zx, %d)", address(hMac), address(pbData), ulDataLen), SAR_OBJERR,
-                    [&](const Trace&) { return SAR_NOTSUPPORTYETERR; });
+    return exported(LogString("_SKF_MacUpdate(0x%zx, 0x%zx, %d)", address(hMac), address(pbData), ulDataLen),
+                    SAR_OBJERR, [&](const LogFunc&) { return SAR_NOTSUPPORTYETERR; });
 }
 
 uint32_t SKF_MacFinal(HANDLE hMac, uint8_t* pbMacData, uint32_t* pulMacDataLen) {
     return exported(
-        text("_SKF_MacFinal(0x%zx, 0x%zx, 0x%zx)", address(hMac), address(pbMacData), address(pulMacDataLen)),
-        SAR_OBJERR, [&](const Trace&) { return SAR_NOTSUPPORTYETERR; });
+        LogString("_SKF_MacFinal(0x%zx, 0x%zx, 0x%zx)", address(hMac), address(pbMacData), address(pulMacDataLen)),
+        SAR_OBJERR, [&](const LogFunc&) { return SAR_NOTSUPPORTYETERR; });
 }

@@ -8,32 +8,34 @@
 namespace token {
 namespace {
 
-struct Connected {
+/// The connected devices, in the order they were connected.
+struct GMDevContainer {
     std::mutex mutex;
-    std::vector<std::shared_ptr<GmDev>> devices;
+    std::vector<std::shared_ptr<GMDev>> devices;
 };
 
-Connected& connected() {
+GMDevContainer& connected() {
     // Never destroyed: a caller may still hold handles while the process ends.
-    static auto* instance = new Connected;
+    static auto* instance = new GMDevContainer;
     return *instance;
 }
 
 }  // namespace
 
-uint32_t exported(std::string call_text, uint32_t fallback, const std::function<uint32_t(const Trace&)>& body,
-                  const char* exception_text) {
+uint32_t exported(std::string call_text, uint32_t fallback, const std::function<uint32_t(const LogFunc&)>& body,
+                  const char* exception_text, bool shows_result) {
     uint32_t result = SAR_OK;
     try {
         devices::start();
-        Trace scope(std::move(call_text));
-        scope.show_result(&result);
+        LogFunc scope(std::move(call_text));
+        if (shows_result)
+            scope.show_result(&result);
         try {
             result = body(scope);
         } catch (const Failure& failure) {
             result = failure.code;
         } catch (...) {
-            scope.message(text(exception_text, __FILE__, __LINE__));
+            scope.message(LogString(exception_text, __FILE__, __LINE__));
             result = fallback;
         }
     } catch (...) {
@@ -42,23 +44,23 @@ uint32_t exported(std::string call_text, uint32_t fallback, const std::function<
     return result;
 }
 
-std::shared_ptr<GmDev> device_of(DEVHANDLE handle) {
-    Connected& list = connected();
+std::shared_ptr<GMDev> device_of(DEVHANDLE handle) {
+    GMDevContainer& list = connected();
     const std::scoped_lock lock(list.mutex);
     const auto found = std::ranges::find_if(list.devices, [&](const auto& d) { return d.get() == handle; });
     require(found != list.devices.end(), SAR_INVALIDHANDLEERR);
     return *found;
 }
 
-void add_device(const std::shared_ptr<GmDev>& device) {
-    Connected& list = connected();
+void add_device(const std::shared_ptr<GMDev>& device) {
+    GMDevContainer& list = connected();
     const std::scoped_lock lock(list.mutex);
     list.devices.push_back(device);
 }
 
 bool remove_device(DEVHANDLE handle) {
-    Connected& list = connected();
-    std::shared_ptr<GmDev> removed;  // destroyed outside the list's lock
+    GMDevContainer& list = connected();
+    std::shared_ptr<GMDev> removed;  // destroyed outside the list's lock
     const std::scoped_lock lock(list.mutex);
     const auto found = std::ranges::find_if(list.devices, [&](const auto& d) { return d.get() == handle; });
     if (found == list.devices.end())
@@ -68,38 +70,38 @@ bool remove_device(DEVHANDLE handle) {
     return true;
 }
 
-std::shared_ptr<GmDev> owner_of(HANDLE handle) {
+std::shared_ptr<GMDev> ownerOf(HANDLE handle) {
     if (!handle)
         return nullptr;
-    Connected& list = connected();
+    GMDevContainer& list = connected();
     const std::scoped_lock lock(list.mutex);
     for (const auto& device : list.devices)
-        if (device->handle(handle))
+        if (device->handles().find(handle))
             return device;
     return nullptr;
 }
 
-std::vector<std::shared_ptr<GmDev>> devices_on(const std::string& device_name) {
-    Connected& list = connected();
+std::vector<std::shared_ptr<GMDev>> devices_on(const std::string& device_name) {
+    GMDevContainer& list = connected();
     const std::scoped_lock lock(list.mutex);
-    std::vector<std::shared_ptr<GmDev>> found;
+    std::vector<std::shared_ptr<GMDev>> found;
     for (const auto& device : list.devices)
-        if (device->device()->name() == device_name)
+        if (device->device()->deviceName() == device_name)
             found.push_back(device);
     return found;
 }
 
 DeviceCall::DeviceCall(DEVHANDLE handle)
-    : m_gm(device_of(handle)), m_device(m_gm->device()), m_lock(device_lock(m_device->name())) {
+    : m_gm(device_of(handle)), m_device(m_gm->device()), m_lock(device_lock(m_device->deviceName())) {
     require(static_cast<bool>(m_lock), SAR_FAIL);
     device_of(handle);  // it may have been disconnected while we waited
-    require(m_device->present(), SAR_DEVICE_REMOVED);
+    require(m_device->isPresent(), SAR_DEVICE_REMOVED);
 }
 
 namespace {
 
-std::shared_ptr<GmApp> app_of(const std::shared_ptr<GmDev>& gm, HAPPLICATION handle) {
-    const auto entry = gm ? gm->handle(handle) : std::nullopt;
+std::shared_ptr<GMApp> app_of(const std::shared_ptr<GMDev>& gm, HAPPLICATION handle) {
+    const auto entry = gm ? gm->handles().find(handle) : std::nullopt;
     require(entry && entry->kind == Handle::kApplication && !entry->app->deleted(), SAR_INVALIDHANDLEERR);
     return entry->app;
 }
@@ -107,36 +109,36 @@ std::shared_ptr<GmApp> app_of(const std::shared_ptr<GmDev>& gm, HAPPLICATION han
 }  // namespace
 
 AppCall::AppCall(HAPPLICATION handle)
-    : m_gm(owner_of(handle)),
+    : m_gm(ownerOf(handle)),
       m_app(app_of(m_gm, handle)),
       m_device(m_gm->device()),
-      m_lock(device_lock(m_device->name())) {
+      m_lock(device_lock(m_device->deviceName())) {
     require(static_cast<bool>(m_lock), SAR_FAIL);
-    require(app_of(owner_of(handle), handle) == m_app, SAR_INVALIDHANDLEERR);
-    require(m_device->present(), SAR_DEVICE_REMOVED);
+    require(app_of(ownerOf(handle), handle) == m_app, SAR_INVALIDHANDLEERR);
+    require(m_device->isPresent(), SAR_DEVICE_REMOVED);
 }
 
 namespace {
 
 /// The open application that lists the container, and its device; nothing for a handle that no list holds.
 struct ContainerOwner {
-    std::shared_ptr<GmDev> gm;
-    std::shared_ptr<GmApp> app;
+    std::shared_ptr<GMDev> gm;
+    std::shared_ptr<GMApp> app;
     std::shared_ptr<Container> container;
 };
 
 ContainerOwner owner_of_container(HCONTAINER handle) {
     require(handle != nullptr, SAR_INVALIDPARAMERR);
-    std::vector<std::shared_ptr<GmDev>> devices;
+    std::vector<std::shared_ptr<GMDev>> devices;
     {
-        Connected& list = connected();
+        GMDevContainer& list = connected();
         const std::scoped_lock lock(list.mutex);
         devices = list.devices;
     }
     for (const auto& gm : devices)
-        for (const auto& app : gm->apps())
+        for (const auto& app : gm->handles().apps())
             if (!app->deleted())
-                if (auto container = app->find_container(handle))
+                if (auto container = app->findContainer(handle))
                     return {gm, app, std::move(container)};
     fail(SAR_INVALIDHANDLEERR);
 }
@@ -150,11 +152,11 @@ ContainerCall::ContainerCall(HCONTAINER handle, bool lock) {
     m_container = std::move(owner.container);
     m_device = m_gm->device();
     if (lock) {
-        m_lock.emplace(device_lock(m_device->name()));
+        m_lock.emplace(device_lock(m_device->deviceName()));
         require(static_cast<bool>(*m_lock), SAR_FAIL);
         require(owner_of_container(handle).container == m_container, SAR_INVALIDHANDLEERR);
     }
-    require(m_device->present(), SAR_DEVICE_REMOVED);
+    require(m_device->isPresent(), SAR_DEVICE_REMOVED);
 }
 
 uint32_t put_output(ByteView result, uint8_t* buffer, uint32_t* length) {

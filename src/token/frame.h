@@ -30,19 +30,22 @@ inline void require_arguments(std::initializer_list<const void*> pointers, uint3
         require(pointer != nullptr, code);
 }
 
+constexpr const char* kExceptionText = "Exception occup[File:%s,Line:%d]";
+
 /// Runs the body of an export inside a scope named by its call text. `fallback` answers an unexpected exception.
-/// `exception_text` is a format of the file and the line, for the trace.
-uint32_t exported(std::string call_text, uint32_t fallback, const std::function<uint32_t(const Trace&)>& body,
-                  const char* exception_text = "Exception occup[File:%s,Line:%d]");
+/// `exception_text` is a format of the file and the line, for the trace. Without `shows_result` the Exit line ends
+/// at the call text.
+uint32_t exported(std::string call_text, uint32_t fallback, const std::function<uint32_t(const LogFunc&)>& body,
+                  const char* exception_text = kExceptionText, bool shows_result = true);
 
 /// Connected devices. A handle is the address of its object, and is found only while it is listed here.
-std::shared_ptr<GmDev> device_of(DEVHANDLE handle);
-void add_device(const std::shared_ptr<GmDev>& device);
+std::shared_ptr<GMDev> device_of(DEVHANDLE handle);
+void add_device(const std::shared_ptr<GMDev>& device);
 bool remove_device(DEVHANDLE handle);
 /// The connected device whose handle table holds the handle, or null.
-std::shared_ptr<GmDev> owner_of(HANDLE handle);
+std::shared_ptr<GMDev> ownerOf(HANDLE handle);
 /// Every connected device that reaches this token, for dropping what a deleted application left behind.
-std::vector<std::shared_ptr<GmDev>> devices_on(const std::string& device_name);
+std::vector<std::shared_ptr<GMDev>> devices_on(const std::string& device_name);
 
 /// A call that works on one device: it holds the device lock from construction to its end, and the device was
 /// still connected and present after the lock was taken.
@@ -52,13 +55,13 @@ public:
     DeviceCall(const DeviceCall&) = delete;
     DeviceCall& operator=(const DeviceCall&) = delete;
 
-    GmDev& gm() const { return *m_gm; }
-    Device& device() const { return *m_device; }
-    const std::shared_ptr<GmDev>& shared() const { return m_gm; }
+    GMDev& gm() const { return *m_gm; }
+    AbstractDev& device() const { return *m_device; }
+    const std::shared_ptr<GMDev>& shared() const { return m_gm; }
 
 private:
-    std::shared_ptr<GmDev> m_gm;
-    std::shared_ptr<Device> m_device;
+    std::shared_ptr<GMDev> m_gm;
+    std::shared_ptr<AbstractDev> m_device;
     platform::NamedLock::Guard m_lock;
 };
 
@@ -69,14 +72,14 @@ public:
     AppCall(const AppCall&) = delete;
     AppCall& operator=(const AppCall&) = delete;
 
-    GmApp& app() const { return *m_app; }
-    GmDev& gm() const { return *m_gm; }
-    Device& device() const { return *m_device; }
+    GMApp& app() const { return *m_app; }
+    GMDev& gm() const { return *m_gm; }
+    AbstractDev& device() const { return *m_device; }
 
 private:
-    std::shared_ptr<GmDev> m_gm;
-    std::shared_ptr<GmApp> m_app;
-    std::shared_ptr<Device> m_device;
+    std::shared_ptr<GMDev> m_gm;
+    std::shared_ptr<GMApp> m_app;
+    std::shared_ptr<AbstractDev> m_device;
     platform::NamedLock::Guard m_lock;
 };
 
@@ -88,15 +91,15 @@ public:
     ContainerCall& operator=(const ContainerCall&) = delete;
 
     Container& container() const { return *m_container; }
-    GmApp& app() const { return *m_app; }
-    GmDev& gm() const { return *m_gm; }
-    Device& device() const { return *m_device; }
+    GMApp& app() const { return *m_app; }
+    GMDev& gm() const { return *m_gm; }
+    AbstractDev& device() const { return *m_device; }
 
 private:
-    std::shared_ptr<GmDev> m_gm;
-    std::shared_ptr<GmApp> m_app;
+    std::shared_ptr<GMDev> m_gm;
+    std::shared_ptr<GMApp> m_app;
     std::shared_ptr<Container> m_container;
-    std::shared_ptr<Device> m_device;
+    std::shared_ptr<AbstractDev> m_device;
     std::optional<platform::NamedLock::Guard> m_lock;
 };
 

@@ -7,7 +7,7 @@
 namespace token {
 
 struct DigestState {
-    std::shared_ptr<Device> device;
+    std::shared_ptr<AbstractDev> device;
     uint32_t algorithm = 0;
     engine::Holder holder;
     /// A piece that the token refused: the digest can no longer be right.
@@ -17,21 +17,21 @@ struct DigestState {
 /// The running encryption or decryption of a session key: the bytes that make no block yet, and the direction.
 struct BlockCipher {
     bool encrypting = true;
-    bool padded = true;
+    bool noPadding = false;
     bool ready = false;  ///< the token took the key
     Bytes carry;
 };
 
-struct SessionKey {
-    std::shared_ptr<Device> device;
+struct SymmKey {
+    std::shared_ptr<AbstractDev> device;
     uint32_t algorithm = 0;
     /// In the clear for a key set on the device; empty for one that the token unwrapped and holds.
-    SecretBytes key;
+    SecretBytes keyBytes;
     std::optional<BlockCipher> cipher;
     engine::Holder holder;
 };
 
 /// Lets go of the bulk lock that handles of this device hold.
-void release_engines(GmDev& gm);
+void release_engines(GMDev& gm);
 
 }  // namespace token

@@ -14,6 +14,7 @@ namespace {
 
 constexpr size_t kReadPiece = 250;
 constexpr size_t kWritePiece = 255;
+constexpr size_t kCertificatePiece = 200;
 constexpr size_t kRecordSize = 36;
 constexpr size_t kRecordsStart = 2;
 constexpr size_t kFileNameSize = 32;
@@ -26,6 +27,8 @@ constexpr uint8_t kTypeContainer = 0x10;
 constexpr uint8_t kTypeKeyFile = 0x08;
 constexpr size_t kContainerInfoSize = 68;
 constexpr size_t kContainerNameSize = 64;
+constexpr uint16_t kFirstContainer = 0x0201;
+constexpr uint16_t kLastContainer = 0x020F;
 
 using platform::NamedLock;
 
@@ -35,9 +38,9 @@ void note_key(Container& record, uint8_t key, uint8_t kind) {
         if (record.type == 0)
             record.type = type;
         if (signing)
-            record.sign_key = key;
+            record.signKeyId = key;
         if (exchange)
-            record.exchange_key = key;
+            record.exchKeyId = key;
     };
     switch (kind) {
         case 0x11:
@@ -69,60 +72,126 @@ uint32_t Selected::size() const {
     return reply.size() >= 2 ? load_be<uint16_t>(ByteView(reply).last(2)) : 0;
 }
 
-Selected select_file(Device& device, uint16_t id) {
+Selected select_file(AbstractDev& device, uint16_t id) {
     Selected selected;
-    selected.status = device.transmit(torvex::select(id).bytes(), &selected.reply);
+    selected.status = device.transmit(torvex::Select(id).bytes(), &selected.reply);
     return selected;
 }
 
-std::optional<Bytes> read_file(Device& device, uint16_t id, uint32_t offset, uint32_t count) {
-    const NamedLock::Guard held(device_lock(device.name()));
+TokenEf::TokenEf(AbstractDev& device, uint16_t id) : m_device(device), m_lock(device_lock(device.deviceName())) {
     const Selected file = select_file(device, id);
-    if (!file.ok() || offset > file.size())
+    if (!file.ok())
+        return;
+    m_id = id;
+    m_size = file.size();
+}
+
+bool TokenEf::seek(uint32_t offset) {
+    if (offset > m_size)
+        return false;
+    m_offset = offset;
+    return true;
+}
+
+std::optional<Bytes> TokenEf::readBytes(uint32_t count) {
+    if (!ok())
         return std::nullopt;
-    count = std::min(count, file.size() - offset);
+    count = std::min(count, m_size - m_offset);
     Bytes bytes;
     while (bytes.size() < count) {
         const size_t piece = std::min(kReadPiece, count - bytes.size());
-        const Answer answer = send(device, torvex::read(static_cast<uint16_t>(offset + bytes.size()), piece));
+        const Answer answer = send(m_device, torvex::Read(static_cast<uint16_t>(m_offset + bytes.size()), piece));
         if (!answer.ok() || answer.data.size() != piece)
             return std::nullopt;
         append(bytes, answer.data);
     }
+    m_offset += count;
     return bytes;
 }
 
-bool write_file(Device& device, uint16_t id, uint32_t offset, ByteView bytes) {
-    const NamedLock::Guard held(device_lock(device.name()));
-    const Selected file = select_file(device, id);
-    if (!file.ok() || offset + bytes.size() > file.size() || bytes.empty())
+bool TokenEf::writeBytes(ByteView bytes) {
+    if (!ok() || m_offset + bytes.size() > m_size || bytes.empty())
         return false;
     for (size_t done = 0; done < bytes.size();) {
         const size_t piece = std::min(kWritePiece, bytes.size() - done);
-        if (!send(device, torvex::write(static_cast<uint16_t>(offset + done), bytes.subspan(done, piece))).ok())
+        if (!send(m_device, torvex::Write(static_cast<uint16_t>(m_offset + done), bytes.subspan(done, piece))).ok())
             return false;
         done += piece;
     }
+    m_offset += static_cast<uint32_t>(bytes.size());
     return true;
 }
 
-uint32_t create_ef(Device& device, uint16_t id, uint16_t size, uint8_t read, uint8_t write) {
-    return send_with_mac(device, torvex::create_ef(id, size, read, write)).status;
+std::optional<Bytes> TokenCert::readBytes() {
+    const std::optional<Bytes> header = TokenEf::readBytes(2);
+    if (!header || header->size() != 2)
+        return std::nullopt;
+    // The certificate's own length, not the file's: the file has room to spare.
+    const size_t length = load_be<uint16_t>(*header);
+    Bytes certificate;
+    while (certificate.size() < length) {
+        const size_t piece = std::min(kReadPiece, length - certificate.size());
+        const Answer answer = send(m_device, torvex::Read(static_cast<uint16_t>(m_offset), piece));
+        if (!answer.ok() || answer.data.size() != piece)
+            return std::nullopt;
+        append(certificate, answer.data);
+        m_offset += static_cast<uint32_t>(piece);
+    }
+    return certificate;
 }
 
-uint32_t delete_ef(Device& device, uint16_t id) {
-    return send_with_mac(device, torvex::remove(0x0200, id)).status;
+bool TokenCert::writeBytes(ByteView certificate) {
+    if (!ok())
+        return false;
+    Bytes header;
+    append_be<uint16_t>(header, static_cast<uint16_t>(certificate.size()));
+    if (!send(m_device, torvex::ImportContainerCert(static_cast<uint16_t>(m_offset), m_container, m_kind, header)).ok())
+        return false;
+    m_offset += 2;
+    for (size_t done = 0; done < certificate.size(); done += kCertificatePiece) {
+        const ByteView piece = certificate.subspan(done, std::min(kCertificatePiece, certificate.size() - done));
+        if (!send(m_device,
+                  torvex::ImportContainerCert(static_cast<uint16_t>(m_offset + done), m_container, m_kind, piece))
+                 .ok())
+            return false;
+    }
+    m_offset += static_cast<uint32_t>(certificate.size());
+    return true;
 }
 
-std::pair<uint8_t, uint8_t> file_number(Device& device) {
-    const Answer answer = send(device, torvex::file_number());
+bool createCertFile(AbstractDev& device, uint16_t id, uint16_t size) {
+    return send_with_mac(device, torvex::CreateCertification(id, size)).ok();
+}
+
+std::optional<Bytes> readFile(AbstractDev& device, uint16_t id, uint32_t offset, uint32_t count) {
+    TokenEf file(device, id);
+    if (!file.seek(offset))
+        return std::nullopt;
+    return file.readBytes(count);
+}
+
+bool writeFile(AbstractDev& device, uint16_t id, uint32_t offset, ByteView bytes) {
+    TokenEf file(device, id);
+    return file.seek(offset) && file.writeBytes(bytes);
+}
+
+uint32_t createEf(AbstractDev& device, uint16_t id, uint16_t size, uint8_t read, uint8_t write) {
+    return send_with_mac(device, torvex::CreateEF(id, size, read, write)).status;
+}
+
+uint32_t deleteEf(AbstractDev& device, uint16_t id) {
+    return send_with_mac(device, torvex::Delete(0x0200, id)).status;
+}
+
+std::pair<uint8_t, uint8_t> fileNumber(AbstractDev& device) {
+    const Answer answer = send(device, torvex::GetFileNumber());
     if (!answer.ok() || answer.data.size() != 2)
         return {0, 0};
     return {answer.data[0], answer.data[1]};
 }
 
-std::optional<std::vector<ListedFile>> enum_files(Device& device) {
-    const Answer answer = send(device, torvex::enum_files());
+std::optional<std::vector<ListedFile>> enum_files(AbstractDev& device) {
+    const Answer answer = send(device, torvex::EnumFiles());
     if (!answer.ok() || answer.data.empty())
         return std::nullopt;
     std::vector<ListedFile> files;
@@ -133,14 +202,14 @@ std::optional<std::vector<ListedFile>> enum_files(Device& device) {
 
 // The file index.
 
-bool FileIndex::load(Device& device) {
-    const NamedLock::Guard held(device_lock(device.name()));
+bool FileIndex::load(AbstractDev& device) {
+    const NamedLock::Guard held(device_lock(device.deviceName()));
     const Selected file = select_file(device, kFileId);
     if (!file.ok())
         return false;
     const size_t size = file.size();
     m_records = size < kRecordsStart ? 0 : (size - kRecordsStart) / kRecordSize;
-    const auto bytes = read_file(device, kFileId, kRecordsStart, static_cast<uint32_t>(m_records * kRecordSize));
+    const auto bytes = readFile(device, kFileId, kRecordsStart, static_cast<uint32_t>(m_records * kRecordSize));
     if (!bytes)
         return false;
     m_records = bytes->size() / kRecordSize;  // the token may say another size when asked again
@@ -184,7 +253,7 @@ std::vector<std::string> FileIndex::names() const {
     return names;
 }
 
-bool FileIndex::write_record(Device& device, const FileEntry& entry, bool freed) {
+bool FileIndex::write_record(AbstractDev& device, const FileEntry& entry, bool freed) {
     Bytes record;
     append_be<uint16_t>(record, freed ? kNoId : entry.id);
     Bytes name(kFileNameSize, 0);
@@ -192,10 +261,10 @@ bool FileIndex::write_record(Device& device, const FileEntry& entry, bool freed)
     append(record, name);
     record.push_back(entry.read);
     record.push_back(entry.write);
-    return write_file(device, kFileId, static_cast<uint32_t>(kRecordsStart + entry.record * kRecordSize), record);
+    return writeFile(device, kFileId, static_cast<uint32_t>(kRecordsStart + entry.record * kRecordSize), record);
 }
 
-bool FileIndex::add(Device& device, uint16_t id, const std::string& name, uint8_t read, uint8_t write) {
+bool FileIndex::add(AbstractDev& device, uint16_t id, const std::string& name, uint8_t read, uint8_t write) {
     if (find(id))
         return false;
     FileEntry entry{id, name, read, write, 0};
@@ -217,7 +286,7 @@ bool FileIndex::add(Device& device, uint16_t id, const std::string& name, uint8_
     return true;
 }
 
-bool FileIndex::remove(Device& device, uint16_t id) {
+bool FileIndex::removeById(AbstractDev& device, uint16_t id) {
     const auto found = std::ranges::find_if(m_entries, [&](const FileEntry& e) { return e.id == id; });
     if (found == m_entries.end())
         return false;
@@ -227,63 +296,63 @@ bool FileIndex::remove(Device& device, uint16_t id) {
 
 // Applications.
 
-bool GmApp::open() {
-    Device& device = *m_gm.device();
-    const NamedLock::Guard held(device_lock(device.name()));
+bool GMApp::open() {
+    AbstractDev& device = *m_gm.device();
+    const NamedLock::Guard held(device_lock(device.deviceName()));
     select_file(device, torvex::kMasterFile);
     if (!select_file(device, m_id).ok())
         return false;
-    m_gm.set_current_dir(m_id);
+    m_gm.setCurrentDir(m_id);
     if (!m_files)
         m_files.emplace();
-    refresh_files();
+    refresh();
     if (!m_containers_loaded)
         load_containers();
     return true;
 }
 
-void GmApp::close() {
-    pins::forget_application(m_gm.device()->name(), m_id);
-    m_gm.select_root();
+void GMApp::close() {
+    pins::forget_application(m_gm.device()->deviceName(), m_id);
+    m_gm.selectRoot();
 }
 
-void GmApp::reselect() {
-    Device& device = *m_gm.device();
-    const NamedLock::Guard held(device_lock(device.name()));
+void GMApp::reselect() {
+    AbstractDev& device = *m_gm.device();
+    const NamedLock::Guard held(device_lock(device.deviceName()));
     select_file(device, torvex::kMasterFile);
     const bool selected = select_file(device, m_id).ok();
-    m_gm.set_current_dir(selected ? m_id : torvex::kMasterFile);
+    m_gm.setCurrentDir(selected ? m_id : torvex::kMasterFile);
     if (!selected)
         return;
-    refresh_files();
-    const uint8_t state = login_state();
+    refresh();
+    const uint8_t state = loginState();
     if (state == 0)
         return;
     const uint8_t reference = state == 1 ? torvex::kUserPinReference : torvex::kAdminPinReference;
-    const auto form = pins::recall(device.name(), m_id, reference);
+    const auto form = pins::recall(device.deviceName(), m_id, reference);
     if (!form)
         return;
     const Bytes proof = pins::proof(device, form->view());
-    const Apdu command =
-        reference == torvex::kUserPinReference ? torvex::verify_pin(proof) : torvex::unblock_pin(proof);
+    const BaseApdu command =
+        reference == torvex::kUserPinReference ? torvex::VerifyPin(proof) : torvex::UnblockPin(proof);
     if (proof.empty() || !send(device, command).ok())
-        pins::forget(device.name(), m_id, reference);
+        pins::forget(device.deviceName(), m_id, reference);
 }
 
-uint8_t GmApp::login_state() const {
+uint8_t GMApp::loginState() const {
     const auto found = m_login.find(gettid());
     return found != m_login.end() ? found->second : 0;
 }
 
-void GmApp::set_login_state(uint8_t state) {
+void GMApp::setLoginState(uint8_t state) {
     m_login[gettid()] = state;
 }
 
-void GmApp::refresh_files() {
+void GMApp::refresh() {
     if (!m_files)
         return;
-    Device& device = *m_gm.device();
-    const NamedLock::Guard held(device_lock(device.name()));
+    AbstractDev& device = *m_gm.device();
+    const NamedLock::Guard held(device_lock(device.deviceName()));
     // What another handle or process made is known only from the token: read the index again first, and delete
     // nothing when that fails.
     if (!m_files->load(device))
@@ -292,7 +361,7 @@ void GmApp::refresh_files() {
         const FileEntry* entry = m_files->find(name);
         const Selected file = select_file(device, entry->id);
         if (file.status == kStatusAbsent)
-            m_files->remove(device, entry->id);
+            m_files->removeById(device, entry->id);
         else if (!file.ok())
             return;
     }
@@ -302,29 +371,33 @@ void GmApp::refresh_files() {
     for (const ListedFile& file : *listed) {
         if (file.type != kTypeEf || file.id < kFirstAppFile || file.id > kLastAppFile || m_files->find(file.id))
             continue;
-        if (delete_ef(device, file.id) != kSuccess)
+        if (deleteEf(device, file.id) != kSuccess)
             m_pending_deletions.insert(file.id);
         else
             m_pending_deletions.erase(file.id);
     }
 }
 
-void GmApp::retry_pending_deletions() {
+std::vector<std::string> GMApp::listFiles() const {
+    return m_files ? m_files->names() : std::vector<std::string>();
+}
+
+void GMApp::retryPendingDeletions() {
     if (!m_files || m_pending_deletions.empty())
         return;
-    Device& device = *m_gm.device();
+    AbstractDev& device = *m_gm.device();
     if (!m_files->load(device))
         return;
     for (auto id = m_pending_deletions.begin(); id != m_pending_deletions.end();) {
-        if (m_files->find(*id) || delete_ef(device, *id) == kSuccess)
+        if (m_files->find(*id) || deleteEf(device, *id) == kSuccess)
             id = m_pending_deletions.erase(id);
         else
             ++id;
     }
 }
 
-std::optional<uint16_t> GmApp::free_file_id() {
-    Device& device = *m_gm.device();
+std::optional<uint16_t> GMApp::freeFileId() {
+    AbstractDev& device = *m_gm.device();
     for (uint16_t id = kFirstAppFile; id <= kLastAppFile; ++id) {
         if (m_files && m_files->find(id))
             continue;
@@ -335,18 +408,52 @@ std::optional<uint16_t> GmApp::free_file_id() {
     return std::nullopt;
 }
 
-std::shared_ptr<Container> GmApp::find_container(const std::string& name) const {
+std::vector<std::string> GMApp::enumContainers() const {
+    std::vector<std::string> names;
+    for (const auto& record : m_containers)
+        names.push_back(record->name);
+    return names;
+}
+
+std::shared_ptr<Container> GMApp::createContainer(const std::string& name) {
+    std::optional<uint16_t> id;
+    for (uint16_t candidate = kFirstContainer; candidate <= kLastContainer && !id; ++candidate)
+        if (std::ranges::none_of(m_containers, [&](const auto& c) { return c->id == candidate; }))
+            id = candidate;
+    if (!id || !send_with_mac(*m_gm.device(), torvex::CreateContainer(*id, name)).ok())
+        return nullptr;
+    auto record = std::make_shared<Container>();
+    record->name = name;
+    record->id = *id;
+    record->app = this;
+    m_containers.push_back(record);
+    return record;
+}
+
+bool GMApp::deleteContainer(const std::shared_ptr<Container>& record) {
+    AbstractDev& device = *m_gm.device();
+    // The container first: its certificates stay when the token refuses.
+    if (!send_with_mac(device, torvex::DeleteContainer(record->id)).ok())
+        return false;
+    for (const uint16_t certificate : {record->signCertId, record->exchCertId})
+        if (certificate != kNoId)
+            deleteEf(device, certificate);
+    std::erase(m_containers, record);
+    return true;
+}
+
+std::shared_ptr<Container> GMApp::findContainer(const std::string& name) const {
     const auto found = std::ranges::find_if(m_containers, [&](const auto& c) { return c->name == name; });
     return found != m_containers.end() ? *found : nullptr;
 }
 
-std::shared_ptr<Container> GmApp::find_container(const void* handle) const {
+std::shared_ptr<Container> GMApp::findContainer(const void* handle) const {
     const auto found = std::ranges::find_if(m_containers, [&](const auto& c) { return c.get() == handle; });
     return found != m_containers.end() ? *found : nullptr;
 }
 
-void GmApp::load_containers() {
-    Device& device = *m_gm.device();
+void GMApp::load_containers() {
+    AbstractDev& device = *m_gm.device();
     const auto listed = enum_files(device);
     if (!listed)
         return;
@@ -355,7 +462,7 @@ void GmApp::load_containers() {
         if (file.type != kTypeContainer ||
             std::ranges::any_of(m_containers, [&](const auto& c) { return c->id == file.id; }))
             continue;
-        Answer info = send(device, torvex::container_info(static_cast<uint8_t>(file.id)));
+        Answer info = send(device, torvex::GetContainerInfo(static_cast<uint8_t>(file.id)));
         if (!info.ok())
             continue;
         info.data.resize(kContainerInfoSize, 0);
@@ -379,41 +486,41 @@ void GmApp::load_containers() {
             if (record->id != owner)
                 continue;
             if (kind == 0x11 || kind == 0x19 || kind == 0x21 || kind == 0x29)
-                record->sign_cert = file.id;
+                record->signCertId = file.id;
             else if (kind == 0x12 || kind == 0x1A || kind == 0x22 || kind == 0x2A)
-                record->exchange_cert = file.id;
+                record->exchCertId = file.id;
         }
     }
 }
 
 // Devices.
 
-GmDev::GmDev(std::shared_ptr<Device> device) : m_device(std::move(device)), m_current_dir(torvex::kMasterFile) {
-    if (const auto info = read_file(*m_device, 0x0001, 0, 160))
+GMDev::GMDev(std::shared_ptr<AbstractDev> device) : m_device(std::move(device)), m_current_dir(torvex::kMasterFile) {
+    if (const auto info = readFile(*m_device, 0x0001, 0, 160))
         std::ranges::copy(*info, m_info.begin());
     select_file(*m_device, torvex::kMasterFile);
     build_apps();
-    note("Create GMDev[%s]\n", m_device->name().c_str());
+    note("Create GMDev[%s]\n", m_device->deviceName().c_str());
 }
 
-GmDev::~GmDev() {
-    note("Destroy GMDev[%s]\n", m_device->name().c_str());
+GMDev::~GMDev() {
+    note("Destroy GMDev[%s]\n", m_device->deviceName().c_str());
 }
 
-bool GmDev::select_root() {
+bool GMDev::selectRoot() {
     if (!select_file(*m_device, torvex::kMasterFile).ok())
         return false;
-    refresh_apps();
+    refresh();
     m_current_dir = torvex::kMasterFile;
     return true;
 }
 
-void GmDev::build_apps() {
-    refresh_apps();
+void GMDev::build_apps() {
+    refresh();
 }
 
-void GmDev::refresh_apps() {
-    const NamedLock::Guard held(device_lock(m_device->name()));
+void GMDev::refresh() {
+    const NamedLock::Guard held(device_lock(m_device->deviceName()));
     for (AppEntry& entry : m_apps) {
         if (!entry.live)
             continue;
@@ -445,7 +552,7 @@ void GmDev::refresh_apps() {
     }
 }
 
-std::vector<std::string> GmDev::app_names() const {
+std::vector<std::string> GMDev::listApplications() const {
     std::vector<std::string> names;
     for (const AppEntry& entry : m_apps)
         if (entry.live)
@@ -453,60 +560,66 @@ std::vector<std::string> GmDev::app_names() const {
     return names;
 }
 
-std::optional<uint16_t> GmDev::app_id(const std::string& name) const {
+std::optional<uint16_t> GMDev::app_id(const std::string& name) const {
     for (const AppEntry& entry : m_apps)
         if (entry.live && entry.name == name)
             return entry.id;
     return std::nullopt;
 }
 
-void GmDev::add_app(uint16_t id, const std::string& name) {
+void GMDev::add_app(uint16_t id, const std::string& name) {
     if (knows_app_id(id) || app_id(name))
         return;
     m_apps.push_back({id, name, true});
 }
 
-void GmDev::remove_app(uint16_t id) {
+void GMDev::remove_app(uint16_t id) {
     for (AppEntry& entry : m_apps)
         if (entry.id == id && entry.live)
             entry.live = false;
 }
 
-bool GmDev::knows_app_id(uint16_t id) const {
+bool GMDev::knows_app_id(uint16_t id) const {
     return std::ranges::any_of(m_apps, [&](const AppEntry& e) { return e.id == id && e.live; });
 }
 
-void* GmDev::add_handle(Handle handle) {
+void* GMDevOwnHandle::add(Handle handle) {
     const void* value = handle.kind == Handle::kApplication ? static_cast<const void*>(handle.app.get())
                         : handle.kind == Handle::kHash      ? static_cast<const void*>(handle.hash.get())
                                                             : static_cast<const void*>(handle.key.get());
-    const std::scoped_lock lock(m_handles_mutex);
+    const std::scoped_lock lock(m_mutex);
     m_handles[value] = std::move(handle);
     return const_cast<void*>(value);
 }
 
-std::optional<Handle> GmDev::handle(const void* value) const {
-    const std::scoped_lock lock(m_handles_mutex);
+std::optional<Handle> GMDevOwnHandle::find(const void* value) const {
+    const std::scoped_lock lock(m_mutex);
     const auto found = m_handles.find(value);
     return found != m_handles.end() ? std::optional(found->second) : std::nullopt;
 }
 
-bool GmDev::remove_handle(const void* value) {
-    const std::scoped_lock lock(m_handles_mutex);
+bool GMDevOwnHandle::ownedByCaller(const void* value) const {
+    const std::scoped_lock lock(m_mutex);
+    const auto found = m_handles.find(value);
+    return found != m_handles.end() && found->second.thread == gettid();
+}
+
+bool GMDevOwnHandle::remove(const void* value) {
+    const std::scoped_lock lock(m_mutex);
     return m_handles.erase(value) > 0;
 }
 
-std::vector<std::shared_ptr<GmApp>> GmDev::apps() const {
-    const std::scoped_lock lock(m_handles_mutex);
-    std::vector<std::shared_ptr<GmApp>> apps;
+std::vector<std::shared_ptr<GMApp>> GMDevOwnHandle::apps() const {
+    const std::scoped_lock lock(m_mutex);
+    std::vector<std::shared_ptr<GMApp>> apps;
     for (const auto& [value, handle] : m_handles)
         if (handle.kind == Handle::kApplication)
             apps.push_back(handle.app);
     return apps;
 }
 
-std::map<const void*, Handle> GmDev::handles() const {
-    const std::scoped_lock lock(m_handles_mutex);
+std::map<const void*, Handle> GMDevOwnHandle::all() const {
+    const std::scoped_lock lock(m_mutex);
     return m_handles;
 }
 
@@ -529,7 +642,7 @@ std::map<Key, SecretBytes>& registry() {
 
 }  // namespace
 
-SecretBytes form(std::string_view pin) {
+SecretBytes pinForm(std::string_view pin) {
     Bytes digest = crypto::digest(crypto::Hash::kMd5, pin);
     for (uint8_t& byte : digest)
         if (byte == 0xFF)
@@ -537,8 +650,8 @@ SecretBytes form(std::string_view pin) {
     return SecretBytes(std::move(digest));
 }
 
-Bytes proof(Device& device, ByteView forms) {
-    const Bytes challenge = token_random(device, kChallengeSize);
+Bytes proof(AbstractDev& device, ByteView forms) {
+    const Bytes challenge = tokenRandom(device, kChallengeSize);
     if (challenge.size() != kChallengeSize)
         return {};
     Bytes padded = to_bytes(forms);

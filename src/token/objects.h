@@ -19,10 +19,10 @@ namespace token {
 constexpr uint16_t kNoId = 0xFFFF;
 constexpr uint16_t kStatusAbsent = 0x6A82;
 
-class GmApp;
+class GMApp;
 struct Container;
 struct DigestState;
-struct SessionKey;
+struct SymmKey;
 
 /// Selects a file and reads its size from the reply; nothing when the token refuses.
 struct Selected {
@@ -32,23 +32,69 @@ struct Selected {
     /// The last two bytes of the reply, as a file's size.
     uint32_t size() const;
 };
-Selected select_file(Device& device, uint16_t id);
+Selected select_file(AbstractDev& device, uint16_t id);
 
-/// All of an elementary file from `offset` up to `count` bytes, cut at its end; nothing when a read fails.
-std::optional<Bytes> read_file(Device& device, uint16_t id, uint32_t offset, uint32_t count);
-/// False, having written nothing, when the bytes reach past the end; false too when a write fails part way.
-bool write_file(Device& device, uint16_t id, uint32_t offset, ByteView bytes);
-uint32_t create_ef(Device& device, uint16_t id, uint16_t size, uint8_t read, uint8_t write);
-uint32_t delete_ef(Device& device, uint16_t id);
+/// An elementary file, selected as the object is made. It holds the device lock for its life, so that its reads and
+/// writes land in the file it selected.
+class TokenEf {
+public:
+    TokenEf(AbstractDev& device, uint16_t id);
+    TokenEf(const TokenEf&) = delete;
+    TokenEf& operator=(const TokenEf&) = delete;
+
+    /// False when the token would not select the file.
+    bool ok() const { return m_id != kNoId; }
+    uint32_t size() const { return m_size; }
+    /// False, with the offset unchanged, past the end of the file.
+    bool seek(uint32_t offset);
+    /// Up to `count` bytes from the offset, cut at the end of the file; nothing when a read fails.
+    std::optional<Bytes> readBytes(uint32_t count);
+    /// False, having written nothing, when the bytes reach past the end; false too when a write fails part way.
+    bool writeBytes(ByteView bytes);
+
+protected:
+    AbstractDev& m_device;
+    platform::NamedLock::Guard m_lock;
+    uint16_t m_id = kNoId;
+    uint32_t m_size = 0;
+    uint32_t m_offset = 0;
+};
+
+/// A certificate file: the certificate's length in two bytes, then the certificate. Every write names the owning
+/// container and the key kind, which the token keeps with the file.
+class TokenCert : public TokenEf {
+public:
+    TokenCert(AbstractDev& device, uint16_t id, uint16_t container, uint8_t kind)
+        : TokenEf(device, id), m_container(container), m_kind(kind) {}
+
+    /// The certificate from the offset on; nothing when a read fails.
+    std::optional<Bytes> readBytes();
+    /// The length, then the certificate; false at the first write that the token refuses.
+    bool writeBytes(ByteView certificate);
+
+private:
+    const uint16_t m_container;
+    const uint8_t m_kind;
+};
+
+/// A new certificate file of `size` bytes, made under the command MAC.
+bool createCertFile(AbstractDev& device, uint16_t id, uint16_t size);
+
+/// A file's bytes from `offset`, through a TokenEf of it: nothing when it cannot be selected or the offset lies
+/// past its end.
+std::optional<Bytes> readFile(AbstractDev& device, uint16_t id, uint32_t offset, uint32_t count);
+bool writeFile(AbstractDev& device, uint16_t id, uint32_t offset, ByteView bytes);
+uint32_t createEf(AbstractDev& device, uint16_t id, uint16_t size, uint8_t read, uint8_t write);
+uint32_t deleteEf(AbstractDev& device, uint16_t id);
 /// The token's two counters of objects (its capacity, and how many are in use); zeros when it does not say.
-std::pair<uint8_t, uint8_t> file_number(Device& device);
+std::pair<uint8_t, uint8_t> fileNumber(AbstractDev& device);
 
 /// The 4-byte items of a file list: id, type and one more byte.
 struct ListedFile {
     uint16_t id;
     uint8_t type;
 };
-std::optional<std::vector<ListedFile>> enum_files(Device& device);
+std::optional<std::vector<ListedFile>> enum_files(AbstractDev& device);
 
 /// The application index of a connected device: DF ids and names, as the token has them.
 struct AppEntry {
@@ -73,18 +119,18 @@ public:
     static constexpr size_t kMostFiles = 16;
 
     /// False when the index file cannot be read.
-    bool load(Device& device);
+    bool load(AbstractDev& device);
     const FileEntry* find(const std::string& name) const;
     const FileEntry* find(uint16_t id) const;
     size_t count() const { return m_entries.size(); }
     std::vector<std::string> names() const;
     /// Writes the entry's record; false, with nothing kept, when that fails.
-    bool add(Device& device, uint16_t id, const std::string& name, uint8_t read, uint8_t write);
+    bool add(AbstractDev& device, uint16_t id, const std::string& name, uint8_t read, uint8_t write);
     /// Frees the entry's record. False when the token refused.
-    bool remove(Device& device, uint16_t id);
+    bool removeById(AbstractDev& device, uint16_t id);
 
 private:
-    bool write_record(Device& device, const FileEntry& entry, bool freed);
+    bool write_record(AbstractDev& device, const FileEntry& entry, bool freed);
 
     std::vector<FileEntry> m_entries;
     size_t m_records = 0;  ///< how many records the file holds
@@ -94,28 +140,28 @@ private:
 struct Container {
     std::string name;
     uint16_t id = kNoId;
-    uint16_t sign_key = kNoId;
-    uint16_t sign_cert = kNoId;
-    uint16_t exchange_key = kNoId;
-    uint16_t exchange_cert = kNoId;
+    uint16_t signKeyId = kNoId;
+    uint16_t signCertId = kNoId;
+    uint16_t exchKeyId = kNoId;
+    uint16_t exchCertId = kNoId;
     int type = 0;  ///< 0 none, 1 RSA, 2 SM2
-    GmApp* app = nullptr;
+    GMApp* app = nullptr;
 
     uint8_t low_id() const { return static_cast<uint8_t>(id & 0xFF); }
     uint8_t signing_key_id() const { return static_cast<uint8_t>(0x10 | (id & 0x0F)); }
     uint8_t exchange_key_id() const { return static_cast<uint8_t>(id & 0x0F); }
 };
 
-class GmDev;
+class GMDev;
 
 /// An open application: one object a handle, even for one application opened twice.
-class GmApp {
+class GMApp {
 public:
-    GmApp(GmDev& gm, uint16_t id, std::string name) : m_gm(gm), m_id(id), m_name(std::move(name)) {}
+    GMApp(GMDev& gm, uint16_t id, std::string name) : m_gm(gm), m_id(id), m_name(std::move(name)) {}
 
-    uint16_t id() const { return m_id; }
+    uint16_t appId() const { return m_id; }
     const std::string& name() const { return m_name; }
-    GmDev& gm() const { return m_gm; }
+    GMDev& owner() const { return m_gm; }
     bool deleted() const { return m_deleted; }
     void mark_deleted() { m_deleted = true; }
 
@@ -127,26 +173,35 @@ public:
     /// thread verified through this object.
     void reselect();
 
-    uint8_t login_state() const;
-    void set_login_state(uint8_t state);
+    uint8_t loginState() const;
+    void setLoginState(uint8_t state);
 
     // Files.
     FileIndex* files() { return m_files ? &*m_files : nullptr; }
+    /// The names of its files, in index order.
+    std::vector<std::string> listFiles() const;
     /// Reads the index again, forgets files that the token no longer has, and deletes those on the token that the
     /// index does not know. Only a token that answered every question loses anything.
-    void refresh_files();
-    void retry_pending_deletions();
-    std::optional<uint16_t> free_file_id();
+    void refresh();
+    void retryPendingDeletions();
+    std::optional<uint16_t> freeFileId();
 
     // Containers.
-    std::vector<std::shared_ptr<Container>>& containers() { return m_containers; }
-    std::shared_ptr<Container> find_container(const std::string& name) const;
-    std::shared_ptr<Container> find_container(const void* handle) const;
+    const std::vector<std::shared_ptr<Container>>& containers() const { return m_containers; }
+    std::vector<std::string> enumContainers() const;
+    /// Makes the container on the token under the first free id, and lists it. Null when no id is free or the
+    /// token refuses.
+    std::shared_ptr<Container> createContainer(const std::string& name);
+    /// Deletes the container on the token, then its certificates, and forgets it. False, with nothing deleted, when
+    /// the token refuses.
+    bool deleteContainer(const std::shared_ptr<Container>& record);
+    std::shared_ptr<Container> findContainer(const std::string& name) const;
+    std::shared_ptr<Container> findContainer(const void* handle) const;
 
 private:
     void load_containers();
 
-    GmDev& m_gm;
+    GMDev& m_gm;
     const uint16_t m_id;
     const std::string m_name;
     bool m_deleted = false;
@@ -163,50 +218,62 @@ struct Handle {
 
     pid_t thread;
     Kind kind;
-    std::shared_ptr<GmApp> app;
+    std::shared_ptr<GMApp> app;
     std::shared_ptr<DigestState> hash;
-    std::shared_ptr<SessionKey> key;
+    std::shared_ptr<SymmKey> key;
     uint32_t algorithm = 0;
 };
 
+/// The handles made on one connected device, each the address of its object. Any thread may use them.
+class GMDevOwnHandle {
+public:
+    void* add(Handle handle);
+    std::optional<Handle> find(const void* value) const;
+    /// Listed, and made by the calling thread.
+    bool ownedByCaller(const void* value) const;
+    bool remove(const void* value);
+    /// The open applications.
+    std::vector<std::shared_ptr<GMApp>> apps() const;
+    std::map<const void*, Handle> all() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<const void*, Handle> m_handles;
+};
+
 /// A connected device: a handle of SKF_ConnectDev, with the handles made on it.
-class GmDev {
+class GMDev {
 public:
     static constexpr size_t kInfoSize = 176;
 
-    explicit GmDev(std::shared_ptr<Device> device);
-    ~GmDev();
+    explicit GMDev(std::shared_ptr<AbstractDev> device);
+    ~GMDev();
 
-    const std::shared_ptr<Device>& device() const { return m_device; }
-    std::array<uint8_t, kInfoSize>& info() { return m_info; }
+    const std::shared_ptr<AbstractDev>& device() const { return m_device; }
+    std::array<uint8_t, kInfoSize>& deviceInfo() { return m_info; }
 
-    bool select_root();
-    void refresh_apps();
-    std::vector<std::string> app_names() const;
+    bool selectRoot();
+    void refresh();
+    std::vector<std::string> listApplications() const;
     std::optional<uint16_t> app_id(const std::string& name) const;
     void add_app(uint16_t id, const std::string& name);
     void remove_app(uint16_t id);
     bool knows_app_id(uint16_t id) const;
 
-    uint16_t current_dir() const { return m_current_dir; }
-    void set_current_dir(uint16_t id) { m_current_dir = id; }
+    uint16_t currentDir() const { return m_current_dir; }
+    void setCurrentDir(uint16_t id) { m_current_dir = id; }
 
-    // The handle table.
-    void* add_handle(Handle handle);
-    std::optional<Handle> handle(const void* value) const;
-    bool remove_handle(const void* value);
-    std::vector<std::shared_ptr<GmApp>> apps() const;
-    std::map<const void*, Handle> handles() const;
+    GMDevOwnHandle& handles() { return m_handles; }
+    const GMDevOwnHandle& handles() const { return m_handles; }
 
 private:
     void build_apps();
 
-    std::shared_ptr<Device> m_device;
+    std::shared_ptr<AbstractDev> m_device;
     std::array<uint8_t, kInfoSize> m_info{};
     std::vector<AppEntry> m_apps;
     uint16_t m_current_dir;
-    mutable std::mutex m_handles_mutex;
-    std::map<const void*, Handle> m_handles;
+    GMDevOwnHandle m_handles;
 };
 
 /// The PIN forms verified through this library, kept so that a DF selected again can be given its PIN again. Keyed by
@@ -214,9 +281,9 @@ private:
 namespace pins {
 
 /// The 16-byte form of a PIN: its MD5, with every FF made FE.
-SecretBytes form(std::string_view pin);
+SecretBytes pinForm(std::string_view pin);
 /// The form, or two forms, enciphered under a fresh challenge. Empty when no challenge came.
-Bytes proof(Device& device, ByteView forms);
+Bytes proof(AbstractDev& device, ByteView forms);
 
 void remember(const std::string& device, uint16_t app, uint8_t reference, SecretBytes form);
 std::optional<SecretBytes> recall(const std::string& device, uint16_t app, uint8_t reference);

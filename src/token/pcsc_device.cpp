@@ -54,24 +54,23 @@ std::vector<std::string> reader_names(SCARDCONTEXT context) {
     return names;
 }
 
-class PcscDevice final : public Device {
+class PcscDev final : public AbstractDev {
 public:
-    explicit PcscDevice(std::string reader) : m_reader(std::move(reader)) {}
-    ~PcscDevice() override { close(); }
+    explicit PcscDev(std::string reader) : m_reader(std::move(reader)) {}
+    ~PcscDev() override { disconnect(); }
 
-    bool open() override {
+    bool Open() override {
+        const LogFunc scope("PcscDev::Open()");
         const std::scoped_lock lock(m_mutex);
         return connect();
     }
 
-    void close() override {
-        const std::scoped_lock lock(m_mutex);
-        if (m_card)
-            SCardDisconnect(m_card, SCARD_LEAVE_CARD);
-        m_card = 0;
+    void Close() override {
+        const LogFunc scope("PcscDev::Close()");
+        disconnect();
     }
 
-    bool present() override {
+    bool isPresent() override {
         const std::scoped_lock lock(m_mutex);
         if (!m_card)
             return connect();
@@ -88,7 +87,7 @@ public:
         return false;
     }
 
-    std::string name() const override { return m_reader; }
+    std::string deviceName() const override { return m_reader; }
     DeviceKind kind() const override { return DeviceKind::kPcsc; }
 
 protected:
@@ -107,6 +106,13 @@ protected:
     }
 
 private:
+    void disconnect() {
+        const std::scoped_lock lock(m_mutex);
+        if (m_card)
+            SCardDisconnect(m_card, SCARD_LEAVE_CARD);
+        m_card = 0;
+    }
+
     bool connect() {
         if (m_card)
             return true;
@@ -129,11 +135,10 @@ private:
 
 }  // namespace
 
-std::vector<std::string> pcsc_readers(const std::string& filter) {
+PcscEnum::PcscEnum(const std::string& filter) {
     const Context context;
     if (!context.get())
-        return {};
-    std::vector<std::string> found;
+        return;
     for (const std::string& name : reader_names(context.get())) {
         if (name.size() < 2 || name.find(filter) == std::string::npos)
             continue;
@@ -143,13 +148,12 @@ std::vector<std::string> pcsc_readers(const std::string& filter) {
             SCARD_S_SUCCESS)
             continue;
         SCardDisconnect(card, SCARD_LEAVE_CARD);
-        found.push_back(name);
+        m_names.push_back(name);
     }
-    return found;
 }
 
-std::shared_ptr<Device> pcsc_device(const std::string& reader) {
-    return std::make_shared<PcscDevice>(reader);
+std::shared_ptr<AbstractDev> PcscEnum::make(const std::string& reader) const {
+    return std::make_shared<PcscDev>(reader);
 }
 
 }  // namespace token

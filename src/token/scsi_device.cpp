@@ -23,21 +23,21 @@ constexpr size_t kReplyRoomWithOwnHeader = 16448;
 /// FF, the family tag, three zero bytes and 55.
 const Bytes kDefaultHeader = {0xFF, 'T', 'O', 'K', 'E', 'N', 0x00, 0x00, 0x00, 0x55};
 
-class ScsiTokenDevice final : public Device {
+class ScsiDev final : public AbstractDev {
 public:
-    explicit ScsiTokenDevice(std::string path) : m_path(std::move(path)) {}
+    explicit ScsiDev(std::string path) : m_path(std::move(path)) {}
 
-    bool open() override {
+    bool Open() override {
         const std::scoped_lock lock(m_mutex);
         return open_unit();
     }
 
-    void close() override {
+    void Close() override {
         const std::scoped_lock lock(m_mutex);
         m_unit.reset();
     }
 
-    bool present() override {
+    bool isPresent() override {
         const std::scoped_lock lock(m_mutex);
         if (!m_unit)
             return open_unit();
@@ -47,7 +47,7 @@ public:
         return false;
     }
 
-    std::string name() const override { return m_path; }
+    std::string deviceName() const override { return m_path; }
     DeviceKind kind() const override { return DeviceKind::kScsi; }
 
 protected:
@@ -89,16 +89,15 @@ private:
 
 }  // namespace
 
-std::vector<std::string> scsi_units(const std::string& family) {
-    std::vector<std::string> paths;
+ScsiEnum::ScsiEnum(const std::string& family, bool cd_rom) {
+    const auto wanted = cd_rom ? platform::ScsiInfo::Kind::kCdRom : platform::ScsiInfo::Kind::kDisk;
     for (const platform::ScsiInfo& unit : platform::scsi_devices())
-        if (unit.kind == platform::ScsiInfo::Kind::kCdRom && unit.hardware_id().find(family) != std::string::npos)
-            paths.push_back(unit.path);
-    return paths;
+        if (unit.kind == wanted && unit.hardware_id().find(family) != std::string::npos)
+            m_names.push_back(unit.path);
 }
 
-std::shared_ptr<Device> scsi_device(const std::string& path) {
-    return std::make_shared<ScsiTokenDevice>(path);
+std::shared_ptr<AbstractDev> ScsiEnum::make(const std::string& path) const {
+    return std::make_shared<ScsiDev>(path);
 }
 
 }  // namespace token

@@ -12,30 +12,30 @@ void require_block_algorithm(uint32_t algorithm) {
             SAR_KEYUSAGEERR);
 }
 
-HANDLE add_session_key(GmDev& gm, std::shared_ptr<SessionKey> key) {
+HANDLE add_session_key(GMDev& gm, std::shared_ptr<SymmKey> key) {
     const uint32_t algorithm = key->algorithm;
-    return gm.add_handle({gettid(), Handle::kSessionKey, nullptr, nullptr, std::move(key), algorithm});
+    return gm.handles().add({gettid(), Handle::kSessionKey, nullptr, nullptr, std::move(key), algorithm});
 }
 
-bool import_into_token(Device& device, bool ssf33, uint8_t kind, const Container& container, uint8_t key_id,
+bool import_into_token(AbstractDev& device, bool ssf33, uint8_t kind, const Container& container, uint8_t key_id,
                        ByteView wrapped) {
-    engine::claim(device.name(), nullptr);
-    engine::hold_session_key(device.name(), nullptr);
-    return send(device, torvex::set_session_key(ssf33, kind, container.low_id(), key_id, wrapped)).ok();
+    engine::claim(device.deviceName(), nullptr);
+    engine::hold_session_key(device.deviceName(), nullptr);
+    return send(device, torvex::SetEncryptedSessionKey(ssf33, kind, container.low_id(), key_id, wrapped)).ok();
 }
 
 Handle HandleCall::peek(HANDLE handle, Handle::Kind kind) {
-    const auto gm = owner_of(handle);
-    const auto entry = gm ? gm->handle(handle) : std::nullopt;
+    const auto gm = ownerOf(handle);
+    const auto entry = gm ? gm->handles().find(handle) : std::nullopt;
     require(entry && entry->kind == kind, SAR_INVALIDHANDLEERR);
     return *entry;
 }
 
 HandleCall::HandleCall(HANDLE handle, Handle::Kind kind)
-    : m_gm(owner_of(handle)), m_entry(peek(handle, kind)), m_lock(device_lock(m_gm->device()->name())) {
+    : m_gm(ownerOf(handle)), m_entry(peek(handle, kind)), m_lock(device_lock(m_gm->device()->deviceName())) {
     require(static_cast<bool>(m_lock), SAR_FAIL);
-    require(owner_of(handle) == m_gm && m_gm->handle(handle).has_value(), SAR_INVALIDHANDLEERR);
-    require(m_gm->device()->present(), SAR_DEVICE_REMOVED);
+    require(ownerOf(handle) == m_gm && m_gm->handles().find(handle).has_value(), SAR_INVALIDHANDLEERR);
+    require(m_gm->device()->isPresent(), SAR_DEVICE_REMOVED);
 }
 
 }  // namespace token

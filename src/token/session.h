@@ -18,11 +18,11 @@ inline bool is_cbc(uint32_t algorithm) {
     return (algorithm & 0xFF) == 0x02;
 }
 
-HANDLE add_session_key(GmDev& gm, std::shared_ptr<SessionKey> key);
+HANDLE add_session_key(GMDev& gm, std::shared_ptr<SymmKey> key);
 
 /// Loads a session key, enciphered for one of the container's private keys, into the token. The caller holds the
 /// bulk lock, so that no running sequence of another handle loses its key.
-bool import_into_token(Device& device, bool ssf33, uint8_t kind, const Container& container, uint8_t key_id,
+bool import_into_token(AbstractDev& device, bool ssf33, uint8_t kind, const Container& container, uint8_t key_id,
                        ByteView wrapped);
 
 /// A call on a handle of the device's table, holding its device's lock.
@@ -33,13 +33,13 @@ public:
     HandleCall& operator=(const HandleCall&) = delete;
 
     const Handle& entry() const { return m_entry; }
-    Device& device() const { return *m_gm->device(); }
+    AbstractDev& device() const { return *m_gm->device(); }
 
     /// The entry, before any lock is taken: for what must be had first.
     static Handle peek(HANDLE handle, Handle::Kind kind);
 
 private:
-    std::shared_ptr<GmDev> m_gm;
+    std::shared_ptr<GMDev> m_gm;
     Handle m_entry;
     platform::NamedLock::Guard m_lock;
 };

@@ -17,7 +17,7 @@ Bytes id_and(uint16_t id, std::initializer_list<uint8_t> rest) {
 
 }  // namespace
 
-uint8_t rights_to_token(uint32_t account) {
+uint8_t rightsToToken(uint32_t account) {
     switch (account) {
         case SECURE_NEVER_ACCOUNT: return 0x3A;
         case SECURE_ADM_ACCOUNT: return 0x12;
@@ -27,7 +27,7 @@ uint8_t rights_to_token(uint32_t account) {
     }
 }
 
-uint32_t rights_from_token(uint8_t right) {
+uint32_t rightsFromToken(uint8_t right) {
     switch (right & 0x0F) {
         case 0x1: return SECURE_USER_ACCOUNT;
         case 0x2: return SECURE_ADM_ACCOUNT;
@@ -36,89 +36,90 @@ uint32_t rights_from_token(uint8_t right) {
     }
 }
 
-Apdu create_df(uint16_t id, uint8_t rights, ByteView name16, ByteView messaging_key) {
+BaseApdu CreateDF(uint16_t id, uint8_t rights, ByteView name16, ByteView messaging_key) {
     Bytes body = id_and(id, {0x20, 0x10, 0x01, 0x90, rights, 0x10, 0x10});
     append(body, name16);
     append(body, messaging_key);
-    return Apdu(0x84, 0xE0, 0x01, 0x00).body(body);
+    return BaseApdu(0x84, 0xE0, 0x01, 0x00).setBody(body);
 }
 
-Apdu create_ef(uint16_t id, uint16_t size, uint8_t read, uint8_t write) {
+BaseApdu CreateEF(uint16_t id, uint16_t size, uint8_t read, uint8_t write) {
     Bytes body;
     append_be<uint16_t>(body, id);
     append_be<uint16_t>(body, size);
     body.insert(body.end(), {0x00, 0x00, 0x00, read, write});
     body.insert(body.end(), 8, 0x10);
     body.insert(body.end(), {0x00, 0x00});
-    return Apdu(0x84, 0xE0, 0x02, 0x00).body(body);
+    return BaseApdu(0x84, 0xE0, 0x02, 0x00).setBody(body);
 }
 
-Apdu create_certificate(uint16_t id, uint16_t size) {
+BaseApdu CreateCertification(uint16_t id, uint16_t size) {
     Bytes body;
     append_be<uint16_t>(body, id);
     append_be<uint16_t>(body, size);
     body.insert(body.end(), {0x08, 0x00, 0x00});
     body.insert(body.end(), 10, 0x10);
     body.insert(body.end(), {0x00, 0x00});
-    return Apdu(0x84, 0xE0, 0x02, 0x00).body(body);
+    return BaseApdu(0x84, 0xE0, 0x02, 0x00).setBody(body);
 }
 
-Apdu create_container(uint16_t id, std::string_view name) {
+BaseApdu CreateContainer(uint16_t id, std::string_view name) {
     Bytes body = id_and(id, {0x00, 0x00, 0x10, 0x00, static_cast<uint8_t>(id), 0x10, 0x31});
     body.insert(body.end(), 10, 0x10);
     body.resize(kContainerBodySize, 0);
     std::ranges::copy(name.substr(0, kContainerBodySize - kContainerNameOffset), body.begin() + kContainerNameOffset);
-    return Apdu(0x84, 0xE0, 0x02, 0x00).body(body);
+    return BaseApdu(0x84, 0xE0, 0x02, 0x00).setBody(body);
 }
 
-Apdu write_certificate(uint16_t offset, uint16_t container, uint8_t kind, ByteView data) {
+BaseApdu ImportContainerCert(uint16_t offset, uint16_t container, uint8_t kind, ByteView data) {
     Bytes body;
     append_be<uint16_t>(body, container);
     body.push_back(kind);
     append(body, data);
-    return Apdu(0x00, 0xD6, uint8_t(offset >> 8), uint8_t(offset)).body(body);
+    return BaseApdu(0x00, 0xD6, uint8_t(offset >> 8), uint8_t(offset)).setBody(body);
 }
 
-Apdu add_key(uint8_t reference, uint8_t rights, uint8_t retry, ByteView key) {
+BaseApdu AddKey(uint8_t reference, uint8_t rights, uint8_t retry, ByteView key) {
     Bytes body;
     append_be<uint16_t>(body, static_cast<uint16_t>(key.size()));
     body.insert(body.end(), {reference, 0x10, rights, rights, 0x00, retry, 0x00});
     append(body, key);
-    return Apdu(0x84, 0xF0, 0x00, 0x00).body(body);
+    return BaseApdu(0x84, 0xF0, 0x00, 0x00).setBody(body);
 }
 
-Apdu generate_rsa(uint16_t bits, uint8_t cid, uint8_t key_id) {
+BaseApdu GenContainerRSA(uint16_t bits, uint8_t cid, uint8_t key_id) {
     Bytes body;
     append_be<uint16_t>(body, bits);
     body.insert(body.end(), {cid, key_id, 0x29, 0x10, 0x00, 0x31, 0x31, 0x00, 0x31});
-    return Apdu(0x80, 0xE2, 0x00, 0x00).body(body);
+    return BaseApdu(0x80, 0xE2, 0x00, 0x00).setBody(body);
 }
 
-Apdu generate_sm2(uint8_t cid, uint8_t key_id) {
-    return Apdu(0x80, 0xE2, 0x00, 0x00).body(Bytes{0x01, 0x00, cid, key_id, 0x19, 0x10, 0x00, 0x31, 0x31, 0x00, 0x31});
+BaseApdu GenContainerSM2(uint8_t cid, uint8_t key_id) {
+    return BaseApdu(0x80, 0xE2, 0x00, 0x00)
+        .setBody(Bytes{0x01, 0x00, cid, key_id, 0x19, 0x10, 0x00, 0x31, 0x31, 0x00, 0x31});
 }
 
-Apdu import_rsa_pair(uint16_t bits, uint8_t cid, uint8_t key_id, ByteView wrapped) {
+BaseApdu ImportContainerRSAEncryptKeyPair(uint16_t bits, uint8_t cid, uint8_t key_id, ByteView wrapped) {
     Bytes body;
     append_be<uint16_t>(body, bits);
     body.insert(body.end(), {cid, key_id, 0x2A, 0x10, 0x00, 0x31, 0x31, 0x00, 0x11});
     append(body, wrapped);
-    return Apdu(0x80, 0xD5, 0x00, 0x00).body_or_extended(body, 255);
+    return BaseApdu(0x80, 0xD5, 0x00, 0x00).body_or_extended(body, 255);
 }
 
-Apdu import_sm2_pair(uint8_t cid, uint8_t key_id, ByteView wrapped) {
+BaseApdu ImportContainerSM2EncryptKeyPair(uint8_t cid, uint8_t key_id, ByteView wrapped) {
     Bytes body{0x01, 0x00, cid, key_id, 0x1A, 0x10, 0x00, 0x31, 0x31, 0x00, 0x31};
     append(body, wrapped);
-    return Apdu(0x80, 0xD4, 0x00, 0x00).body(body);
+    return BaseApdu(0x80, 0xD4, 0x00, 0x00).setBody(body);
 }
 
-Apdu set_session_key(bool ssf33, uint8_t kind, uint8_t cid, uint8_t key_id, ByteView wrapped) {
+BaseApdu SetEncryptedSessionKey(bool ssf33, uint8_t kind, uint8_t cid, uint8_t key_id, ByteView wrapped) {
     const Bytes body = concat({Bytes{cid, key_id}, wrapped});
-    return Apdu(ssf33 ? 0x80 : 0x00, 0xD0, 0x00, kind).body_or_extended(body, 255);
+    return BaseApdu(ssf33 ? 0x80 : 0x00, 0xD0, 0x00, kind).body_or_extended(body, 255);
 }
 
-Apdu rsa_private(uint8_t cid, uint8_t key_id, ByteView block) {
-    return Apdu(0x00, 0x2A, 0x80, 0x86).body(concat({Bytes{0x82, cid, key_id, 0x21}, block}));
+BaseApdu ContainerRSADecrypt(uint8_t cid, uint8_t key_id, ByteView block) {
+    return BaseApdu(0x00, 0x2A, 0x80, 0x86).setBody(concat({Bytes{0x82, cid, key_id, 0x21}, block}));
 }
 
 }  // namespace token::torvex

@@ -17,7 +17,7 @@ std::string indentation() {
 }
 
 void write_record(const std::string& record) {
-    const std::string line = text("[0x%x]", static_cast<unsigned>(gettid())) + record;
+    const std::string line = LogString("[0x%x]", static_cast<unsigned>(gettid())) + record;
     const platform::NamedLock::Guard held{platform::NamedLock(kTraceFileName)};
     const platform::Descriptor file = platform::open_log_file(platform::temp_folder() / kTraceFileName);
     if (file)
@@ -40,7 +40,7 @@ std::string text_of(const char* format, va_list arguments) {
     return result;
 }
 
-std::string text(const char* format, ...) {
+std::string LogString(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     std::string result = text_of(format, arguments);
@@ -48,7 +48,7 @@ std::string text(const char* format, ...) {
     return result;
 }
 
-Trace::Trace(std::string name) : m_name(std::move(name)) {
+LogFunc::LogFunc(std::string name) : m_name(std::move(name)) {
     if (m_name.empty())
         return;
     write_record(indentation() + "Enter " + m_name + "\r\n");
@@ -56,30 +56,30 @@ Trace::Trace(std::string name) : m_name(std::move(name)) {
     m_entered = true;
 }
 
-Trace::~Trace() {
+LogFunc::~LogFunc() {
     if (m_name.empty())
         return;
     std::string line = indentation() + "Exit " + m_name;
     if (t_depth > 0)
         --t_depth;
     if (m_result)
-        line += text(", return %x", *m_result);
+        line += LogString(", return %x", *m_result);
     write_record(line + "\r\n");
 }
 
-void Trace::message(const std::string& record) const {
+void LogFunc::message(const std::string& record) const {
     write_record(m_entered ? indentation() + record : record);
 }
 
-void Trace::message(const char* format, ...) const {
+void LogFunc::message(const char* format, ...) const {
     va_list arguments;
     va_start(arguments, format);
     message(text_of(format, arguments));
     va_end(arguments);
 }
 
-void Trace::dump(const char* label, ByteView bytes) const {
-    message(platform::to_gbk(label) + to_hex(bytes, HexCase::kLower) + "\n");
+std::string LogBinary(const char* label, ByteView bytes) {
+    return platform::to_gbk(label) + to_hex(bytes, HexCase::kLower) + "\n";
 }
 
 void note(const char* format, ...) {

@@ -15,8 +15,11 @@ constexpr const char* kTraceFileName = "gmtoken.txt";
 
 /// printf into an exactly sized text. The format is ours (UTF-8) and is written out as GBK; the arguments are the
 /// caller's narrow texts and go as they are.
-std::string text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string LogString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string text_of(const char* format, va_list arguments);
+
+/// The label, then two lowercase digits a byte, then a line end. Only for bytes that are no secret.
+std::string LogBinary(const char* label, ByteView bytes);
 
 /// A pointer at its full width, for "0x%zx".
 inline size_t address(const void* pointer) {
@@ -25,20 +28,18 @@ inline size_t address(const void* pointer) {
 
 /// One scope. With a name it writes "Enter NAME" now and "Exit NAME, return R" at its end, and the records inside
 /// are indented by a tab for each enclosing named scope of the same thread.
-class Trace {
+class LogFunc {
 public:
-    explicit Trace(std::string name = {});
-    Trace(const Trace&) = delete;
-    Trace& operator=(const Trace&) = delete;
-    ~Trace();
+    explicit LogFunc(std::string name = {});
+    LogFunc(const LogFunc&) = delete;
+    LogFunc& operator=(const LogFunc&) = delete;
+    ~LogFunc();
 
     /// The Exit line prints what the variable holds then.
     void show_result(const uint32_t* result) { m_result = result; }
 
     void message(const std::string& record) const;
     void message(const char* format, ...) const __attribute__((format(printf, 2, 3)));
-    /// The label, then two lowercase digits a byte, then a line end. Only for bytes that are no secret.
-    void dump(const char* label, ByteView bytes) const;
 
 private:
     std::string m_name;

@@ -30,6 +30,19 @@ TEST(TokenLibrary, ExportsTheSeventyEightFunctions) {
     EXPECT_EQ(count, 78u);
 }
 
+TEST(TokenLibrary, TracesEachCallInAScopeOfItsThread) {
+    EXPECT_EQ(SKF_GetDevState(nullptr, nullptr), SAR_INVALIDPARAMERR);
+    EXPECT_EQ(SKF_LockDev(nullptr, 100), SAR_INVALIDPARAMERR);
+    EXPECT_EQ(SKF_UnlockDev(nullptr), SAR_INVALIDPARAMERR);
+    const std::string log = log_text();
+    EXPECT_THAT(log, testing::ContainsRegex("\\[0x[0-9a-f]+\\]Enter _SKF_GetDevState"));
+    EXPECT_THAT(log, testing::HasSubstr("]Enter _SKF_GetDevState((null), 0x0)\r\n"));
+    EXPECT_THAT(log, testing::HasSubstr("]\tExit _SKF_GetDevState((null), 0x0), return a000006\r\n"))
+        << "one tab deeper than its Enter line, and the code in hexadecimal";
+    EXPECT_THAT(log, testing::HasSubstr("]\tExit _SKF_LockDev(0x0, 100)\r\n")) << "the lock calls show no result";
+    EXPECT_THAT(log, testing::HasSubstr("]\tExit _SKF_UnlockDev(0x0)\r\n"));
+}
+
 TEST(TokenDevices, AreListedUntilTheyGoAndComeBackWithTheirData) {
     Bench bench;
     ASSERT_BENCH_READY(bench);

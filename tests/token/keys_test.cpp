@@ -3,6 +3,7 @@
 #include <openssl/x509.h>
 
 #include <cstring>
+#include <thread>
 
 #include "crypto/cipher.h"
 #include "crypto/digest.h"
@@ -337,6 +338,21 @@ TEST_F(Keys, AHandleWhoseEngineWasTakenFails) {
         byte ^= 0x33;
     EXPECT_EQ(to_hex(ByteView(out, size)), to_hex(crypto::encrypt({crypto::Cipher::kSm4, key, {}}, kKey).value()))
         << "SSF33 is played by SM4 under the key XOR 33";
+}
+
+TEST_F(Keys, OnlyTheThreadThatMadeAKeyOrHashClosesIt) {
+    const HANDLE key = symmetric_key(SGD_SM1_ECB);
+    HANDLE hash = nullptr;
+    ASSERT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
+    std::thread([&] {
+        EXPECT_EQ(SKF_CloseHandle(key), SAR_INVALIDHANDLEERR);
+        EXPECT_EQ(SKF_CloseHandle(hash), SAR_INVALIDHANDLEERR);
+    }).join();
+    EXPECT_EQ(SKF_CloseHandle(key), SAR_OK) << "it stayed open for its own thread";
+    EXPECT_EQ(SKF_CloseHandle(hash), SAR_OK);
+    EXPECT_EQ(SKF_CloseHandle(app), SAR_INVALIDHANDLEERR) << "applications close otherwise";
+    uint32_t size = 0;
+    EXPECT_EQ(SKF_EnumFiles(app, nullptr, &size), SAR_OK) << "and this one is still open";
 }
 
 TEST_F(Keys, SessionKeysTravelInEnvelopes) {

@@ -25,29 +25,30 @@ TEST(CommandLengths, TakeTheShortTwoByteAndExtendedForms) {
         {16383, "00D600003FFF"},
     };
     for (const auto& c : cases) {
-        const Bytes bytes = Apdu(0x00, 0xD6, 0x00, 0x00).body(Bytes(c.size, 0xAA)).bytes();
+        const Bytes bytes = BaseApdu(0x00, 0xD6, 0x00, 0x00).setBody(Bytes(c.size, 0xAA)).bytes();
         EXPECT_EQ(to_hex(ByteView(bytes).first(c.header.size() / 2)), c.header) << c.size;
         EXPECT_EQ(bytes.size(), c.header.size() / 2 + c.size) << c.size;
     }
-    EXPECT_EQ(Apdu(0x00, 0xD6, 0x00, 0x00).body(Bytes(16384, 0)).bytes().size(), 5u) << "not encodable";
-    EXPECT_EQ(to_hex(torvex::select(0x0102).bytes()), "00A40000020102");
-    EXPECT_EQ(to_hex(torvex::set_session_key(false, 0x21, 1, 0x11, Bytes(252, 0)).bytes()).substr(0, 10), "00D00021FE");
-    EXPECT_EQ(to_hex(torvex::set_session_key(false, 0x21, 1, 0x11, Bytes(253, 0)).bytes()).substr(0, 14),
+    EXPECT_EQ(BaseApdu(0x00, 0xD6, 0x00, 0x00).setBody(Bytes(16384, 0)).bytes().size(), 5u) << "not encodable";
+    EXPECT_EQ(to_hex(torvex::Select(0x0102).bytes()), "00A40000020102");
+    EXPECT_EQ(to_hex(torvex::SetEncryptedSessionKey(false, 0x21, 1, 0x11, Bytes(252, 0)).bytes()).substr(0, 10),
+              "00D00021FE");
+    EXPECT_EQ(to_hex(torvex::SetEncryptedSessionKey(false, 0x21, 1, 0x11, Bytes(253, 0)).bytes()).substr(0, 14),
               "00D0002100"
               "00FF");
-    EXPECT_EQ(to_hex(torvex::bulk(0x01, from_hex("00000002").value()).bytes()),
+    EXPECT_EQ(to_hex(torvex::SetBigSM1(from_hex("00000002").value()).bytes()),
               "474D4B010004"
               "00000002");
-    EXPECT_EQ(to_hex(torvex::read(0, 255).bytes()), "00B00000FF");
-    EXPECT_EQ(to_hex(torvex::read(0, 256).bytes()), "00B0000000");
+    EXPECT_EQ(to_hex(torvex::Read(0, 255).bytes()), "00B00000FF");
+    EXPECT_EQ(to_hex(torvex::Read(0, 256).bytes()), "00B0000000");
 }
 
 TEST(CommandMac, GrowsP3AndCoversTheHeader) {
     const Bytes key = from_hex("0123456789ABCDEFFEDCBA9876543210").value();
     const Bytes challenge = from_hex("1122334455667788").value();
-    Apdu command = torvex::create_ef(0x0110, 256, torvex::rights_to_token(SECURE_USER_ACCOUNT),
-                                     torvex::rights_to_token(SECURE_ADM_ACCOUNT));
-    command.attach_mac(key, challenge);
+    BaseApdu command = torvex::CreateEF(0x0110, 256, torvex::rightsToToken(SECURE_USER_ACCOUNT),
+                                        torvex::rightsToToken(SECURE_ADM_ACCOUNT));
+    command.attach(key, challenge);
     EXPECT_EQ(to_hex(command.bytes()),
               "84E0020017"
               "01100100000000"
@@ -66,8 +67,8 @@ TEST(Rights, TravelAsTokenBytesAndComeBack) {
                  {SECURE_USER_ACCOUNT, 0x31},
                  {SECURE_ANYONE_ACCOUNT, 0x10}};
     for (const auto& c : cases) {
-        EXPECT_EQ(torvex::rights_to_token(c.account), c.byte);
-        EXPECT_EQ(torvex::rights_from_token(c.byte), c.account);
+        EXPECT_EQ(torvex::rightsToToken(c.account), c.byte);
+        EXPECT_EQ(torvex::rightsFromToken(c.byte), c.account);
     }
-    EXPECT_EQ(torvex::rights_to_token(0x22), 0xFF);
+    EXPECT_EQ(torvex::rightsToToken(0x22), 0xFF);
 }
