@@ -12,6 +12,7 @@
 #include "support/files.h"
 #include "support/reader.h"
 #include "support/sample_pdf.h"
+#include "support/session_bus.h"
 #include "support/verification_server.h"
 
 namespace {
@@ -33,17 +34,13 @@ std::string signature_contents(const std::string& pdf) {
 /// The session bus of the test's own, with the fingerprint agent on it over the simulated sensor.
 class FingerprintAgent {
 public:
-    FingerprintAgent()
-        : m_bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"}),
-          m_address("unix:" + m_bus.wait_for_line("unix:")) {
-        setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
+    FingerprintAgent() {
         m_agent.emplace(std::vector<std::string>{support::built_program_folder() / "KAVE_Service_Agent",
                                                  "--sensor-library", support::sim_folder() / "libKaveAPIEx.so"});
     }
 
 private:
-    support::Child m_bus;
-    std::string m_address;
+    support::SessionBus m_bus;
     std::optional<support::Child> m_agent;
 };
 

@@ -7,6 +7,7 @@
 #include "support/files.h"
 #include "support/home.h"
 #include "support/programs.h"
+#include "support/session_bus.h"
 
 namespace {
 
@@ -14,41 +15,14 @@ using testing::EndsWith;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir={home}</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>{services}</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-
-std::string replaced(std::string text, std::string_view from, const std::string& to) {
-    text.replace(text.find(from), from.size(), to);
-    return text;
-}
-
 /// A session bus of the test's own, which starts NoticeHost from the build's service file, on the test's display.
 class NoticeHost : public testing::Test {
 protected:
     /// `services` holds the file by which the bus starts NoticeHost; by default the build's.
     explicit NoticeHost(platform::Path services = support::built_program_folder().parent_path() / "dbus-1" /
                                                   "services") {
-        const std::string config =
-            replaced(replaced(kBusConfig, "{home}", platform::percent_encode(support::home().string())), "{services}",
-                     services.string());
-        support::write_file("bus.conf", config);
-        m_bus.emplace(std::vector<std::string>{"dbus-daemon", "--nofork", "--print-address=1",
-                                               "--config-file=" + (support::home() / "bus.conf").string()});
-        setenv("DBUS_SESSION_BUS_ADDRESS", m_bus->wait_for_line("").c_str(), 1);
+        m_bus.emplace(std::move(services));
     }
-    ~NoticeHost() override { unsetenv("DBUS_SESSION_BUS_ADDRESS"); }
 
     /// Where this user's registration goes, which the bus reads before the build's.
     static platform::Path user_services() { return platform::data_home() / "dbus-1" / "services"; }
@@ -95,7 +69,7 @@ protected:
     }
 
     support::Display m_display;
-    std::optional<support::Child> m_bus;
+    std::optional<support::SessionBus> m_bus;
 };
 
 TEST_F(NoticeHost, ConfirmGivesOneForOkAndZeroOtherwise) {
