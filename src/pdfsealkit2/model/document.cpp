@@ -5,13 +5,19 @@
 #include "error.h"
 #include "model/bounds.h"
 #include "model/parser.h"
+#include "model/pdf_text.h"
 
 namespace pdfseal {
 namespace {
 
+/// The traced name of a parse step, which tells a file from memory.
+std::string step_of(const CInputStream& input, std::string_view step) {
+    return joined(dynamic_cast<const CInputFileStream*>(&input) ? "CInputFileStream::" : "CInputMemStream::", step);
+}
+
 void parseFileHeader(const CInputStream& input) {
     constexpr int64_t kLongestFirstLine = 31;
-    const PDFSigTraceScope trace("CInputStream::parseFileHeader");
+    const PDFSigTraceScope trace(step_of(input, "parseFileHeader"));
     const std::string start = input.read({0, std::min(kLongestFirstLine, input.size())});
     const std::string line = start.substr(0, start.find('\n'));
     if (line.find("%PDF-") == std::string::npos) {
@@ -21,7 +27,7 @@ void parseFileHeader(const CInputStream& input) {
 }
 
 CFileInfo parseFileTrailer(const CInputStream& input) {
-    const PDFSigTraceScope trace("CInputStream::parseFileTrailer");
+    const PDFSigTraceScope trace(step_of(input, "parseFileTrailer"));
     const std::optional<int64_t> eof = endsWithEOF(input, input.size());
     if (!eof) {
         refused("not find %%EOF at the end of the file!");
@@ -156,7 +162,7 @@ void Document::parsePageTree() {
         int rotation;
     };
 
-    const PDFSigTraceScope trace("CInputStream::parsePageTree");
+    const PDFSigTraceScope trace(step_of(*m_input, "parsePageTree"));
     const Revision revision = current();
     std::vector<Node> pending{{&revision.catalog()["Pages"], 0}};
     std::unordered_set<const CObj*> seen;
