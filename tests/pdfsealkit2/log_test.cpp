@@ -49,6 +49,7 @@ TEST(LibraryLog, WritesWhatItsLevelAdmitsAndRollsAtItsLimit) {
     const std::string everything = logged_while_signing(folder);
     EXPECT_THAT(everything, HasSubstr("[INFO]"));
     EXPECT_THAT(everything, ContainsRegex("\\[[a-z_]+\\.cpp:CPdfSealKitImpl::parseDoc\\] \\[DEBUG\\]Enter\r\n"));
+    EXPECT_THAT(everything, HasSubstr("[document.cpp:CInputMemStream::parseFileHeader] [DEBUG]Enter\r\n"));
     EXPECT_THAT(everything, ContainsRegex("\\] \\[DEBUG\\]Leave Time elapsed=\\{[0-9]+ ms\\}"));
 
     // Every line rolls back to the start, where the roll line is written over older lines.
