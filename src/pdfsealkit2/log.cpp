@@ -197,16 +197,19 @@ PDFSigTraceScope::PDFSigTraceScope(std::string_view function, Where where) {
         return;
     m_place = joined(file_name_of(where.file), ":", function);
     m_start = platform::system_clock().ticks();
-    writeTrace("Enter");
+    writeTrace(true);
 }
 
 PDFSigTraceScope::~PDFSigTraceScope() {
     if (!m_place.empty())
-        writeTrace(joined("Leave Time elapsed={", (platform::system_clock().ticks() - m_start).count(), " ms}"));
+        writeTrace(false);
 }
 
-void PDFSigTraceScope::writeTrace(std::string_view event) const {
-    write_line(joined("\t", currentTimeText(), "\tThread id=", gettid(), "\t[", m_place, "] [DEBUG]", event, "\r\n"));
+void PDFSigTraceScope::writeTrace(bool entering) const {
+    const std::string event = entering ? "] [DEBUG]Enter"
+                                       : joined("] [DEBUG]Leave", " Time elapsed={",
+                                                (platform::system_clock().ticks() - m_start).count(), " ms}");
+    write_line(joined("\t", currentTimeText(), "\tThread id=", gettid(), "\t[", m_place, event, "\r\n"));
 }
 
 }  // namespace pdfseal

@@ -44,7 +44,7 @@ public:
     ~PDFSigTraceScope();
 
 private:
-    void writeTrace(std::string_view event) const;
+    void writeTrace(bool entering) const;
 
     std::string m_place;  ///< empty when traces are not logged
     std::chrono::milliseconds m_start{};

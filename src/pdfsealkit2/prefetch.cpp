@@ -75,7 +75,10 @@ unsigned PDFPrefetch::setDigSigAlg(const DIG_ALG& digAlg, const SIG_ALG& sigAlg)
 }
 
 unsigned PDFPrefetch::prefetchImageHasPlugin(const char* gif, const int& len) {
-    return fill_or_share(m_impl->has_plugin_stamp, m_impl->no_plugin_stamp, given(gif, len));
+    const unsigned code = fill_or_share(m_impl->has_plugin_stamp, m_impl->no_plugin_stamp, given(gif, len));
+    if (code == kBadStamp)
+        refused("Parse has plugin image failed");
+    return code;
 }
 
 unsigned PDFPrefetch::prefetchImageNoPlugin(const char* gif, const int& len) {

@@ -14,9 +14,9 @@ constexpr int kLongestMatrixCode = 102'400;
 constexpr int kLongestSearchText = 32;
 constexpr int kRangeNumbers = 4;
 
-unsigned set_text(std::string& setting, std::string_view text, unsigned code_when_empty, std::string_view name) {
+unsigned set_text(std::string& setting, std::string_view text, unsigned code_when_empty, std::string_view refusal) {
     if (text.empty()) {
-        refused(joined(name, " setting is invalid"));
+        refused(refusal);
         return failure(code_when_empty);
     }
     setting = text;
@@ -86,15 +86,15 @@ unsigned PDFSigner::setSigPos(int page, const PDFRect& rect) {
 }
 
 unsigned PDFSigner::setSigLocation(const char* text, const int& len) {
-    return set_text(m_impl->settings.location, given(text, len), kBadLocation, "location");
+    return set_text(m_impl->settings.location, given(text, len), kBadLocation, "location setting is invalid");
 }
 
 unsigned PDFSigner::setSigReason(const char* text, const int& len) {
-    return set_text(m_impl->settings.reason, given(text, len), kBadReason, "reason");
+    return set_text(m_impl->settings.reason, given(text, len), kBadReason, "reason setting is invalid");
 }
 
 unsigned PDFSigner::setSigContactInfo(const char* text, const int& len) {
-    return set_text(m_impl->settings.contact, given(text, len), kBadContact, "contact info");
+    return set_text(m_impl->settings.contact, given(text, len), kBadContact, "contact info setting is invalid");
 }
 
 unsigned PDFSigner::setExternalTime(const char* text, const int& len) {

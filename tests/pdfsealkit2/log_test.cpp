@@ -2,6 +2,7 @@
 
 #include "platform/file.h"
 #include "platform/text.h"
+#include "support/files.h"
 #include "support/home.h"
 #include "support/pdf_signing.h"
 #include "support/pdf_source.h"
@@ -48,6 +49,7 @@ TEST(LibraryLog, WritesWhatItsLevelAdmitsAndRollsAtItsLimit) {
     const std::string everything = logged_while_signing(folder);
     EXPECT_THAT(everything, HasSubstr("[INFO]"));
     EXPECT_THAT(everything, ContainsRegex("\\[[a-z_]+\\.cpp:CPdfSealKitImpl::parseDoc\\] \\[DEBUG\\]Enter\r\n"));
+    EXPECT_THAT(everything, HasSubstr("[document.cpp:CInputMemStream::parseFileHeader] [DEBUG]Enter\r\n"));
     EXPECT_THAT(everything, ContainsRegex("\\] \\[DEBUG\\]Leave Time elapsed=\\{[0-9]+ ms\\}"));
 
     // Every line rolls back to the start, where the roll line is written over older lines.
@@ -63,6 +65,54 @@ TEST(LibraryLog, WritesWhatItsLevelAdmitsAndRollsAtItsLimit) {
     const size_t closed = log_text(folder).size();
     Signing(contract(), {}).output();
     EXPECT_EQ(log_text(folder).size(), closed);
+}
+
+TEST(LibraryLog, NamesTheStepThatRefused) {
+    const platform::Path folder = home() / "refusals";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder.string();
+    const std::string not_gif = write_file(folder / "stamp.gif", to_bytes("GIF00a and more")).string();
+
+    struct Case {
+        const char* name;
+        std::function<unsigned()> refused;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"an empty rectangle",
+         [] {
+             return Signing(contract(), {.rect = {140, 60, 40, 120}}).generate();
+         },
+         {"[INFO]\tsig pos,pos.left=140", "sig pos,pos.right=40", "sig pos,pos.bottom=60", "sig pos,pos.top=120",
+          "sig pos,sig page=1", "[ERROR]\tSetting up the wrong sig pos or wrong sig page!"}},
+        {"a page beyond the last",
+         [] { return Signing(contract(), {.page = 9}).generate(); },
+         {"[ERROR]\tsig page error:,m_sigPage=9", "[ERROR]\tsig page error,m_pInputStream->m_Pages.size()=2"}},
+        {"a stamp file that is no GIF",
+         [&] {
+             PDFPrefetch prefetch;
+             return prefetch.prefetchImageHasPlugin(not_gif.data(), static_cast<int>(not_gif.size()));
+         },
+         {"[ERROR]\tNot a valid GIF head,sHead=GIF00a", "[ERROR]\tGif file header size is zero",
+          "[ERROR]\tParse has plugin image failed"}},
+        {"an empty location",
+         [] {
+             PDFSigner signer;
+             return signer.setSigLocation("", 0);
+         },
+         {"[ERROR]\tlocation setting is invalid"}},
+    };
+
+    ASSERT_EQ(PDFSigLogger::openLog(path.data(), static_cast<int>(path.size())), 0U);
+    PDFSigLogger::setLogLevel(LOG_LEVEL_DEBUG);
+    for (const Case& each : cases) {
+        const size_t before = log_text(folder).size();
+        EXPECT_NE(each.refused(), 0U) << each.name;
+        const std::string logged = log_text(folder).substr(before);
+        for (const std::string& line : each.lines)
+            EXPECT_THAT(logged, HasSubstr(line)) << each.name;
+    }
+    PDFSigLogger::closeLog();
 }
 
 }  // namespace

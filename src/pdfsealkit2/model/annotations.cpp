@@ -1,5 +1,6 @@
 #include "model/annotations.h"
 
+#include "log.h"
 #include "model/pdf_text.h"
 
 namespace pdfseal {
@@ -25,6 +26,7 @@ std::vector<CObjRef> ordinary_annotations(const Document& document, const CPages
 }
 
 std::span<const CObj> readFields(const Revision& revision) {
+    const PDFSigTraceScope trace("CAcroForm::readFields");
     const CObj& form = revision.resolve(revision.catalog()["AcroForm"]);
     return revision.resolve(form["Fields"]).items;
 }

@@ -9,9 +9,15 @@
 namespace pdfseal {
 namespace {
 
+/// The traced name of a parse step, which tells a file from memory.
+std::string_view step_of(const CInputStream& input, std::string_view of_file, std::string_view of_memory) {
+    return dynamic_cast<const CInputFileStream*>(&input) ? of_file : of_memory;
+}
+
 void parseFileHeader(const CInputStream& input) {
     constexpr int64_t kLongestFirstLine = 31;
-    const PDFSigTraceScope trace("CInputStream::parseFileHeader");
+    const PDFSigTraceScope trace(
+        step_of(input, "CInputFileStream::parseFileHeader", "CInputMemStream::parseFileHeader"));
     const std::string start = input.read({0, std::min(kLongestFirstLine, input.size())});
     const std::string line = start.substr(0, start.find('\n'));
     if (line.find("%PDF-") == std::string::npos) {
@@ -21,7 +27,8 @@ void parseFileHeader(const CInputStream& input) {
 }
 
 CFileInfo parseFileTrailer(const CInputStream& input) {
-    const PDFSigTraceScope trace("CInputStream::parseFileTrailer");
+    const PDFSigTraceScope trace(
+        step_of(input, "CInputFileStream::parseFileTrailer", "CInputMemStream::parseFileTrailer"));
     const std::optional<int64_t> eof = endsWithEOF(input, input.size());
     if (!eof) {
         refused("not find %%EOF at the end of the file!");
@@ -156,7 +163,8 @@ void Document::parsePageTree() {
         int rotation;
     };
 
-    const PDFSigTraceScope trace("CInputStream::parsePageTree");
+    const PDFSigTraceScope trace(
+        step_of(*m_input, "CInputFileStream::parsePageTree", "CInputMemStream::parsePageTree"));
     const Revision revision = current();
     std::vector<Node> pending{{&revision.catalog()["Pages"], 0}};
     std::unordered_set<const CObj*> seen;

@@ -27,9 +27,21 @@ crypto::Digest start_digest(DIG_ALG algorithm, std::string_view certificate) {
 std::optional<Bytes> RangeDigester::hashRangeStream(const SignedRanges& ranges, DIG_ALG algorithm,
                                                     std::string_view certificate) {
     const PDFSigTraceScope trace(algorithm == DIG_ALG_SM3 ? "PDFSM3::hashRangeStream" : "PDFSHA1::hashRangeStream");
-    const auto is_inside = [&](Span span) { return span.begin >= 0 && span.size() >= 0 && span.end <= m_input.size(); };
-    if (!is_inside(ranges.before) || !is_inside(ranges.after) ||
+    const auto& [before, after] = ranges;
+    if (before.begin < 0 || after.begin < 0) {
+        refused("The offset is invalid!", "byteRange[0]", before.begin);
+        refused("The offset is invalid!", "byteRange[2]", after.begin);
+        return std::nullopt;
+    }
+    if (before.size() < 0 || after.size() < 0) {
+        refused("The length is invalid!", "byteRange[1]", before.size());
+        refused("The length is invalid!", "byteRange[3]", after.size());
+        return std::nullopt;
+    }
+    if (before.end > m_input.size() || after.end > m_input.size() ||
         m_bytes_hashed > limits::hashed_bytes(m_input.size())) {
+        refused("The hash rang is invalid!", "byteRange[0]", before.begin);
+        refused("The hash rang is invalid!", "byteRange[2]", after.begin);
         refused("The hash rang is invalid!", "len", m_input.size());
         return std::nullopt;
     }

@@ -10,7 +10,11 @@ std::string_view getFormMatrix(const CPages& page) {
         case 90: return "[0 1 -1 0 0 0]";
         case 180: return "[-1 0 0 -1 0 0]";
         case 270: return "[0 -1 1 0 0 0]";
-        default: return "[1 0 0 1 0 0]";
+        case 0: return "[1 0 0 1 0 0]";
+        default:
+            // Viewers turn pages by quarters only. The stamp is then drawn unturned.
+            writeValue(LogTag::kWarn, "Compute form matrix error!", "pageR", page.rotation);
+            return "[1 0 0 1 0 0]";
     }
 }
 
@@ -28,8 +32,9 @@ void AppearanceWriter::writeAPObject(CObjRef name, const PDFSigStamp& stamp, con
     const CObjRef image = m_update.new_object();
     m_update.write_stream(
         name,
-        joined("<</BBox[0 0 100 100]/Matrix", getFormMatrix(page), "/Resources<<", graphics_state(),
-               "/ProcSet[/PDF/ImageI/ImageC]/XObject<</VEMOImage", image, ">>>>/Subtype/Form/Type/XObject"),
+        joined("<</BBox[0 0 100 100]/Matrix", getFormMatrix(page), "/Resources<</ExtGState<</VEMOATTR<</AIS false/CA ",
+               m_opacity, "/Type/ExtGState/ca ", m_opacity, ">>>>/ProcSet[/PDF/ImageI/ImageC]/XObject<</VEMOImage",
+               image, ">>>>/Subtype/Form/Type/XObject"),
         "/VEMOATTR gs q  100  0  0  100  0  0  cm /VEMOImage Do Q");
     writeImageObject(image, stamp);
 }
@@ -48,7 +53,7 @@ void AppearanceWriter::writeDSInvalidAPN(CObjRef name, CObjRef frm, const CPages
         name,
         joined("<</BBox[0 0 100 100]/Matrix ", getFormMatrix(page), "/FormType 1/Resources<</XObject<</FRM ", frm,
                ">>>>/Subtype/Form/Type/XObject/ProcSet[/PDF/ImageB/ImageC/ImageI]/Filter/FlateDecode"),
-        zipstream("q  1  0  0  1  0  0 cm /FRM Do Q"));
+        zipstream("q  1  0  0  1  0  0 cm /FRM Do Q", "zip DSInvalid apn stream!"));
 }
 
 void AppearanceWriter::writeFRMObject(CObjRef name, CObjRef layer, CObjRef image) {
@@ -59,7 +64,8 @@ void AppearanceWriter::writeFRMObject(CObjRef name, CObjRef layer, CObjRef image
                ">>>>/Filter/FlateDecode/Subtype/Form/Type/XObject/ProcSet [/PDF/ImageB/ImageC/ImageI]"),
         zipstream("/VEMOATTR gs q  1  0  0  1  0.00  0.00 cm\r\n"
                   "100.00 0 0 100.00 0 0 cm /VEMOImage Do Q\r\n"
-                  "q  1  0  0  1  0  0  cm /n3 Do Q"));
+                  "q  1  0  0  1  0  0  cm /n3 Do Q",
+                  "zip FRM stream!"));
 }
 
 void AppearanceWriter::writeDSInvalidLayer(CObjRef name) {

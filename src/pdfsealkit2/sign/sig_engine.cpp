@@ -16,10 +16,21 @@ constexpr std::string_view kRangePlaceholder = "0000000000";
 
 size_t checked_page_index(const Document& source, const SigSettings& settings) {
     const auto count = static_cast<int64_t>(source.pages().size());
-    if (std::abs(int64_t{settings.page}) > count)
+    if (std::abs(int64_t{settings.page}) > count) {
+        refused("sig page error:", "m_sigPage", settings.page);
+        refused("sig page error", "m_pInputStream->m_Pages.size()", count);
         throw PDFError{kPageOutOfRange};
+    }
     if (settings.page == 0 || is_empty(settings.rect)) {
-        refused("Setting up the wrong sig pos or wrong sig page!", "sig page", settings.page);
+        const auto position = [](std::string_view name, float value) {
+            writeValue(LogTag::kInfo, "sig pos", name, std::isfinite(value) ? static_cast<int64_t>(value) : 0);
+        };
+        position("pos.left", settings.rect.l);
+        position("pos.right", settings.rect.r);
+        position("pos.bottom", settings.rect.b);
+        position("pos.top", settings.rect.t);
+        writeValue(LogTag::kInfo, "sig pos", "sig page", settings.page);
+        refused("Setting up the wrong sig pos or wrong sig page!");
         throw PDFError{kEmptySigRect};
     }
     return static_cast<size_t>(settings.page < 0 ? settings.page + count : settings.page - 1);
@@ -47,7 +58,12 @@ PDFSigEngine::PDFSigEngine(const Document& source, SigSettings settings)
 
 void PDFSigEngine::generateOutputDoc() {
     write_objects();
-    m_update.writeXRef();
+    try {
+        m_update.writeXRef();
+    } catch (const PDFError&) {
+        refused("writeXRef failed!");
+        throw;
+    }
     writeMessage(LogTag::kSuccess, "writeXRef");
     writeRealByteRange();
     writeMessage(LogTag::kSuccess, "writeRealByteRange");
@@ -60,20 +76,24 @@ void PDFSigEngine::write_room(size_t size) {
     m_sigRange2 = m_update.position();
 }
 
-void PDFSigEngine::write_range() {
-    m_update.append("[0 ", m_sigRange1, " ", m_sigRange2, " ");
+void PDFSigEngine::write_range(std::string_view opening) {
+    m_update.append(opening, m_sigRange1, " ", m_sigRange2, " ");
     m_range_placeholder = m_update.position();
     m_update.append(kRangePlaceholder, "]");
 }
 
 void PDFSigEngine::writeRealByteRange() {
+    writeMessage(LogTag::kSuccess, "start enter writeRealByteRange function...");
     std::string length = std::to_string(ranges().after.size());
     length.resize(kRangePlaceholder.size(), ' ');
     m_update.overwrite(m_range_placeholder, length);
+    writeMessage(LogTag::kSuccess, "before leaving writeRealByteRange..");
 }
 
 size_t PDFSigEngine::pkcs7_room(bool has_event_certificate, size_t extra) const {
     size_t size = kUsualRoom;
+    if (has_event_certificate)
+        writeValue(LogTag::kInfo, "m_eventCertLength is: ", "m_eventCertLength", m_settings.event_cert_size);
     if (has_event_certificate && m_settings.event_cert_size > 0)
         size = static_cast<size_t>(m_settings.event_cert_size) + kRoomBesideCertificate;
     else if (has_event_certificate)

@@ -36,8 +36,9 @@ protected:
 
     /// Reserves room for that many bytes as a hexadecimal string.
     void write_room(size_t size);
-    /// Writes the signed range. Its last number is filled in when the update is complete.
-    void write_range();
+    /// Writes the signed range after `opening`, the key and "[0 ". Its last number is filled in when the update is
+    /// complete.
+    void write_range(std::string_view opening);
     /// The room for a PKCS#7 value. An event certificate is large, as it holds the evidence of the signing.
     size_t pkcs7_room(bool has_event_certificate, size_t extra = 0) const;
 

@@ -11,11 +11,13 @@ namespace {
 /// An RSA-1024 value inside its DER octet string.
 constexpr size_t kPkcs1Room = 131;
 constexpr size_t kExtraRoomForLargeType = 7168;
-/// "Signatures exist" and "append only".
+/// "Signatures exist" and "append only", and the entry that says so.
 constexpr int kSigFlags = 3;
+constexpr std::string_view kSigFlagsEntry = "/SigFlags 3";
 
-std::string text_entry(std::string_view key, std::string_view utf16be) {
-    return utf16be.empty() ? "" : joined(key, "(\xFE\xFF", escapePDFString(utf16be), ")");
+/// `opening` is the key and "(".
+std::string text_entry(std::string_view opening, std::string_view utf16be) {
+    return utf16be.empty() ? "" : joined(opening, "\xFE\xFF", escapePDFString(utf16be), ")");
 }
 
 }  // namespace
@@ -35,8 +37,8 @@ void PDFSigStdEngine::write_objects() {
 
     const std::vector<PlacedImage> images = place_images();
     writeAnnots(widget, images);
-    for (const PlacedImage& image : images)
-        writeImageAnnot(image);
+    writeMessage(LogTag::kInfo, "before add image annot");
+    writeImageAnnot(images);
     writeMessage(LogTag::kSuccess, "writePageObject");
 }
 
@@ -67,7 +69,7 @@ CObjRef PDFSigStdEngine::write_new_form(const IndirectObject& catalog, CObjRef f
     std::vector<Edit> edits = cut_entries(catalog.value, "AcroForm");
     edits.push_back(insert_at_start(catalog.value, joined("/AcroForm", form)));
     update().rewrite(catalog, std::move(edits));
-    update().write_object(form, "<</Fields", fields, "/SigFlags ", kSigFlags, ">>");
+    update().write_object(form, "<</Fields", fields, "/SigFlags 3>>");
     update().write_object(fields, "[", widget, "]");
     return widget;
 }
@@ -75,10 +77,10 @@ CObjRef PDFSigStdEngine::write_new_form(const IndirectObject& catalog, CObjRef f
 /// `holder` is the object that the form's dictionary stands in: the form itself, or the catalog.
 CObjRef PDFSigStdEngine::writeAcroForm(const IndirectObject& holder, const CObj& form) {
     std::vector<Edit> edits;
-    const auto replace_entry = [&](std::string_view key, const std::string& value) {
+    const auto replace_entry = [&](std::string_view key, const std::string& entry) {
         const std::vector<Edit> cuts = cut_entries(form, key);
         edits.insert(edits.end(), cuts.begin(), cuts.end());
-        edits.push_back(insert_at_end(form, joined("/", key, value)));
+        edits.push_back(insert_at_end(form, entry));
     };
 
     const CObj& entry = form["Fields"];
@@ -90,9 +92,9 @@ CObjRef PDFSigStdEngine::writeAcroForm(const IndirectObject& holder, const CObj&
     if (!fields)
         edits.push_back(insert_at_start(entry, joined(widget)));
     else if (fields->is_moved())
-        replace_entry("Fields", joined(fields->name()));
+        replace_entry("Fields", joined("/Fields", fields->name()));
     if (form["SigFlags"].as_int() != kSigFlags || form.find_all("SigFlags").size() > 1)
-        replace_entry("SigFlags", joined(" ", kSigFlags));
+        replace_entry("SigFlags", std::string(kSigFlagsEntry));
 
     if (!edits.empty())
         update().rewrite(holder, std::move(edits));
@@ -136,13 +138,17 @@ void PDFSigStdEngine::writeSigDict(CObjRef name) {
     const std::string time = sig.external_time.empty() ? getDateString() : "D:" + sig.external_time;
 
     update().begin_object(name);
-    update().append("<</SubFilter", is_pkcs1 ? "/adbe.x509.rsa_sha1" : "/adbe.pkcs7.detached",
-                    "/Filter/Adobe.PPKLite/Contents");
+    update().append("<</SubFilter", is_pkcs1 ? "/adbe.x509.rsa_sha1/Filter/Adobe.PPKLite/Contents"
+                                             : "/adbe.pkcs7.detached/Filter/Adobe.PPKLite/Contents");
     write_room(is_pkcs1 ? kPkcs1Room : pkcs7_room(sig.uses_one_time_image(), extra_room));
-    update().append(extends_entry(), "/M(", escapePDFString(time), ")", file_length_entry(), "/ByteRange");
-    write_range();
-    update().append(text_entry("/Location", sig.location), text_entry("/Reason", sig.reason),
-                    text_entry("/ContactInfo", sig.contact));
+    update().append(extends_entry());
+    writeMessage(LogTag::kSuccess, "write extend note successfully");
+    update().append("/M(", escapePDFString(time), ")", file_length_entry());
+    writeMessage(LogTag::kSuccess, "write file length successfully");
+    write_range("/ByteRange[0 ");
+    writeMessage(LogTag::kSuccess, "write dummy sig range successfully");
+    update().append(text_entry("/Location(", sig.location), text_entry("/Reason(", sig.reason),
+                    text_entry("/ContactInfo(", sig.contact));
     if (is_pkcs1)
         update().append("/Cert(", escapePDFString(sig.certificate), ")");
     update().append("/Type/Sig>>");
@@ -153,6 +159,8 @@ void PDFSigStdEngine::writeSigDict(CObjRef name) {
 std::vector<PDFSigStdEngine::PlacedImage> PDFSigStdEngine::place_images() {
     const auto page_count = static_cast<int>(source().pages().size());
     std::vector<PlacedImage> placed;
+    if (settings().image_annots.empty())
+        writeMessage(LogTag::kWarn, "no input image annot,return.");
     for (const ImageAnnotation& image : settings().image_annots) {
         if (image.page > page_count)
             give_up(joined("wrong page index = ,idxPage=", image.page));
@@ -178,16 +186,32 @@ void PDFSigStdEngine::writeAnnots(CObjRef widget, const std::vector<PlacedImage>
     append_piece(additions[page_index()], widget);
 
     give_pages_own_annots([&](size_t index) { return additions.contains(index); });
-    for (const auto& [index, references] : additions)
-        open_annots(update(), source().current(), source().pages()[index]).write(references);
+    writeMessage(LogTag::kInfo, "step in writeannots");
+    for (const auto& [index, references] : additions) {
+        const CPages& page = source().pages()[index];
+        writeValue(LogTag::kInfo, "page index", "pageIdx", static_cast<int64_t>(index + 1));
+        if (const CObj& annots = page.object->value["Annots"]; annots.is_reference()) {
+            writeValue(LogTag::kInfo, "PDF has original annots", "objAns.m_obj.ObjNo", annots.reference.number);
+        } else if (annots.is_array()) {
+            writeValue(LogTag::kInfo, "page object index", "pageObj.ObjNo", page.object->name.number);
+            writeValue(LogTag::kInfo, "page object version", "pageObj.ObjGen", page.object->name.generation);
+        }
+        open_annots(update(), source().current(), page).write(references);
+    }
 }
 
-void PDFSigStdEngine::writeImageAnnot(const PlacedImage& placed) {
-    const CObjRef appearance = update().new_object();
-    update().write_object(placed.name, "<</Type/Annot/Subtype",
-                          placed.image->type == ImageAnnot::kInformation ? "/VEMO:Inform" : "/VEMO:QRCode", "/Page ",
-                          placed.page, "/F 196 /Rect", placed.image->rect, "/AP<</N", appearance, ">>>>");
-    appearances().writeAPObject(appearance, *placed.stamp, source().pages()[static_cast<size_t>(placed.page - 1)]);
+void PDFSigStdEngine::writeImageAnnot(const std::vector<PlacedImage>& images) {
+    writeMessage(LogTag::kInfo, "step into writeImageAnnot");
+    if (images.empty())
+        return;
+    for (const PlacedImage& placed : images) {
+        const CObjRef appearance = update().new_object();
+        update().write_object(placed.name, "<</Type/Annot/Subtype",
+                              placed.image->type == ImageAnnot::kInformation ? "/VEMO:Inform" : "/VEMO:QRCode",
+                              "/Page ", placed.page, "/F 196 /Rect", placed.image->rect, "/AP<</N", appearance, ">>>>");
+        appearances().writeAPObject(appearance, *placed.stamp, source().pages()[static_cast<size_t>(placed.page - 1)]);
+    }
+    writeMessage(LogTag::kInfo, "finish writeImageAnnot");
 }
 
 }  // namespace pdfseal

@@ -31,7 +31,7 @@ private:
     void writeSigDict(CObjRef name);
     std::vector<PlacedImage> place_images();
     void writeAnnots(CObjRef widget, const std::vector<PlacedImage>& images);
-    void writeImageAnnot(const PlacedImage& placed);
+    void writeImageAnnot(const std::vector<PlacedImage>& images);
 };
 
 }  // namespace pdfseal

@@ -1,7 +1,8 @@
 #include "sign/vemo_engine.h"
 
+#include <algorithm>
+
 #include "model/annotations.h"
-#include "model/vendor_names.h"
 #include "platform/clock.h"
 #include "sign/list_writer.h"
 
@@ -10,11 +11,43 @@ namespace {
 
 constexpr size_t kPkcs1Room = 128;
 
+/// The pairs of algorithms that the format knows.
+struct AlgorithmPair {
+    DIG_ALG dig_alg;
+    SIG_ALG sig_alg;
+    std::string_view entries;
+};
+
+constexpr AlgorithmPair kAlgorithmPairs[] = {
+    {DIG_ALG_SHA1, SIG_ALG_RSA, "/DigAlg/SHA1-160/SigAlg/RSA-1024"},
+    {DIG_ALG_SM3, SIG_ALG_SM2, "/DigAlg/SM3/SigAlg/SM2"},
+    {DIG_ALG_SM3, SIG_ALG_SM2_PAD, "/DigAlg/SM3/SigAlg/SM2_KAVE"},
+};
+
 }  // namespace
+
+PDFSigVemoEngine::PDFSigVemoEngine(const Document& source, SigSettings settings)
+    : PDFSigEngine(source, std::move(settings)) {
+    const PDFSigTraceScope trace("PDFSigVemoEngine::PDFSigVemoEngine");
+}
+
+PDFSigVemoEngine::~PDFSigVemoEngine() {
+    const PDFSigTraceScope trace("PDFSigVemoEngine::~PDFSigVemoEngine");
+}
 
 void PDFSigVemoEngine::write_objects() {
     const PDFSigTraceScope trace("PDFSigVemoEngine::generateOutputDoc");
+    writePageObject();
+}
+
+void PDFSigVemoEngine::writePageObject() {
+    const PDFSigTraceScope trace("PDFSigVemoEngine::writePageObject");
     give_pages_own_annots([&](size_t index) { return index == page_index(); });
+    writeAnnots();
+}
+
+void PDFSigVemoEngine::writeAnnots() {
+    const PDFSigTraceScope trace("PDFSigVemoEngine::writeAnnots");
     const ListWriter annots = open_annots(update(), source().current(), page());
     const CObjRef annotation = update().new_object();
     annots.write(joined(annotation));
@@ -37,8 +70,8 @@ void PDFSigVemoEngine::writeVEMOAnnot(CObjRef name) {
     write_algorithms();
     update().append(flag_entry(), "/SigAttr ", sig.sig_attr, "/SigValue");
     writeSigValueRoom();
-    update().append("/SigTime<", to_hex(time), ">", file_length_entry(), "/SigRange");
-    write_range();
+    update().append("/SigTime<", to_hex(time), ">", file_length_entry());
+    write_range("/SigRange[0 ");
     update().append(extends_entry(), "/SigRecords");
     writeSigRecords();
     update().append("/VEMOVer 2.0/AP<</N", normal, for_plugin ? joined("/M", *for_plugin) : "", ">>>>");
@@ -51,13 +84,15 @@ void PDFSigVemoEngine::writeVEMOAnnot(CObjRef name) {
 
 void PDFSigVemoEngine::write_algorithms() {
     const SigSettings& sig = settings();
-    if ((sig.dig_alg == DIG_ALG_SHA1) != (sig.sig_alg == SIG_ALG_RSA)) {
+    const auto pair = std::find_if(std::begin(kAlgorithmPairs), std::end(kAlgorithmPairs), [&](const AlgorithmPair& p) {
+        return p.dig_alg == sig.dig_alg && p.sig_alg == sig.sig_alg;
+    });
+    if (pair == std::end(kAlgorithmPairs)) {
         refused("wrong sigalg", "m_sigAlg", sig.sig_alg);
         refused("wrong digalg", "m_digAlg", sig.dig_alg);
         give_up("writePageObject failed!");
     }
-    update().append("/DigAlg/", name_of(sig.dig_alg, kDigAlgNames), "/SigAlg/", name_of(sig.sig_alg, kSigAlgNames),
-                    "/SigFmt/", name_of(sig.msg_fmt, kMsgFmtNames));
+    update().append(pair->entries, sig.msg_fmt == MSG_FMT_PKCS1 ? "/SigFmt/PKCS1" : "/SigFmt/PKCS7");
     if (sig.msg_fmt == MSG_FMT_PKCS1)
         update().append("/Cert(", escapePDFString(sig.certificate), ")");
 }

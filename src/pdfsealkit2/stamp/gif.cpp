@@ -165,6 +165,7 @@ bool has_gif_signature(std::string_view content) {
 std::optional<PDFGIF> PDFGIF::Parse(std::string_view content) {
     if (!has_gif_signature(content)) {
         refused("Not a valid GIF head", "sHead", content.substr(0, kSignatureSize));
+        refused("Gif file header size is zero");
         return std::nullopt;
     }
 

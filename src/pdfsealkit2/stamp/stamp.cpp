@@ -21,8 +21,13 @@ std::optional<std::string> readStampFile(std::string_view name) {
         refused("Cannot open specified file", "m_gifName", path);
     else if (file->size() == 0)
         refused("Specified file size is zero!", "m_gifName", path);
-    else if (static_cast<size_t>(file->size()) <= limits::kStampFileSize)
-        return file->read({0, file->size()});
+    else if (static_cast<size_t>(file->size()) <= limits::kStampFileSize) {
+        try {
+            return file->read({0, file->size()});
+        } catch (const PDFError& err) {
+            refused("PDF error", "err.getErrorCode()", err.code);
+        }
+    }
     failure(kCannotReadStamp);
     return std::nullopt;
 }
@@ -51,16 +56,16 @@ PDFSigStamp getImageData(const PDFGIF& gif) {
     PDFSigStamp stamp{.width = gif.GetWidth(),
                       .height = gif.GetHeight(),
                       .m_nPalette = gif.palette.size() / 3,
-                      .pixels = zipstream(*pixels),
-                      .palette = zipstream(gif.palette)};
-    writeValue(LogTag::kInfo, "Palette size", "m_nPalette", static_cast<int64_t>(stamp.m_nPalette));
+                      .pixels = zipstream(*pixels, "zip pixel index failed!")};
     if (gif.transparent_index < 0) {
         writeValue(LogTag::kWarn, "Wrong transindex", "transIndex", gif.transparent_index);
-        return stamp;
+    } else {
+        for (char& pixel : *pixels)
+            pixel = static_cast<uint8_t>(pixel) == gif.transparent_index ? '\x00' : '\xFF';
+        stamp.soft_mask = zipstream(*pixels, "zip soft mask failed!");
     }
-    for (char& pixel : *pixels)
-        pixel = static_cast<uint8_t>(pixel) == gif.transparent_index ? '\x00' : '\xFF';
-    stamp.soft_mask = zipstream(*pixels);
+    writeValue(LogTag::kInfo, "Palette size", "m_nPalette", static_cast<int64_t>(stamp.m_nPalette));
+    stamp.palette = zipstream(gif.palette, "zip color space failed!");
     return stamp;
 }
 
@@ -86,15 +91,27 @@ std::shared_ptr<const PDFSigStamp> PDFSigStamp::loadImage(std::string_view input
     return stamp;
 }
 
-std::string zipstream(std::string_view bytes) {
+std::string zipstream(std::string_view bytes, std::string_view what) {
     const PDFSigTraceScope trace("PDFSigStamp::zipstream");
-    uLongf size = compressBound(bytes.size());
-    std::string deflated(size, '\0');
-    if (compress(reinterpret_cast<Bytef*>(deflated.data()), &size, ByteView(bytes).data(), bytes.size()) != Z_OK) {
-        refused("zip deflate failed!");
+    z_stream zip{};
+    if (deflateInit(&zip, Z_DEFAULT_COMPRESSION) != Z_OK) {
+        refused("zip initial failed!");
+        refused(what);
         throwPDFError(kBadStampData);
     }
-    deflated.resize(size);
+    std::string deflated(deflateBound(&zip, bytes.size()), '\0');
+    zip.next_in = const_cast<Bytef*>(ByteView(bytes).data());
+    zip.avail_in = static_cast<uInt>(bytes.size());
+    zip.next_out = reinterpret_cast<Bytef*>(deflated.data());
+    zip.avail_out = static_cast<uInt>(deflated.size());
+    const int result = deflate(&zip, Z_FINISH);
+    deflated.resize(zip.total_out);
+    deflateEnd(&zip);
+    if (result != Z_STREAM_END) {
+        refused("zip deflate failed!");
+        refused(what);
+        throwPDFError(kBadStampData);
+    }
     return deflated;
 }
 

@@ -25,7 +25,7 @@ struct PDFSigStamp {
     std::string soft_mask;
 };
 
-/// The bytes as one zlib stream.
-std::string zipstream(std::string_view bytes);
+/// The bytes as one zlib stream. Throws PDFError 210, after logging `what` failed, when they cannot be deflated.
+std::string zipstream(std::string_view bytes, std::string_view what);
 
 }  // namespace pdfseal

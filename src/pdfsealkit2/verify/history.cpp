@@ -31,6 +31,8 @@ bool History::has_only_permitted_updates_after(int64_t lastEOF) {
     if (m_survey.reach_of({m_document, *signed_revision}) > *eof)
         return refused("The signed version reaches into what was added later!", "lastEOF", lastEOF);
 
+    if (*signed_revision == m_document.current().index())
+        writeMessage(LogTag::kInfo, "There is no update after the sig!");
     for (size_t revision = *signed_revision + 1; revision <= m_document.current().index(); ++revision) {
         const std::pair key(revision, *eof);
         if (!m_verdicts.contains(key))

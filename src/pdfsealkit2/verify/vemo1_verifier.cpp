@@ -17,7 +17,6 @@ constexpr std::string_view kTag = "[`~]";
 
 /// /SubRange holds four numbers, and then the bytes of the stored digest.
 constexpr size_t kRangeNumbers = 4;
-constexpr size_t kShortestSubRange = kRangeNumbers + 20;
 
 /// The secret under which version 1 stored its digests. Its first 16 characters are an AES key.
 constexpr std::string_view kKeySetting = "VemoSigV1Key";
@@ -43,19 +42,26 @@ struct SignatureText {
     std::string_view value_base64;
     std::string_view certificate;
     std::string_view seconds;
-    std::string_view signed_data;
+    /// Missing without a fifth separator.
+    std::optional<std::string_view> signed_data;
 };
 
+/// Cuts the text at its first five separators. Null without the first two.
 std::optional<SignatureText> split_signature_text(std::string_view text) {
-    std::array<std::string_view, 5> segments;
-    for (std::string_view& segment : segments) {
-        const size_t end = text.find(kSeparator);
-        if (end == std::string_view::npos)
-            return std::nullopt;
-        segment = text.substr(0, end);
+    constexpr size_t kSeparators = 5;
+    std::vector<std::string_view> segments;  // each ended by a separator
+    for (size_t end = 0; segments.size() < kSeparators && (end = text.find(kSeparator)) != std::string_view::npos;) {
+        segments.push_back(text.substr(0, end));
         text.remove_prefix(end + kSeparator.size());
     }
-    return SignatureText{segments[0], segments[2], segments[3], text};
+    if (segments.size() < 2)
+        return std::nullopt;
+    // The segment that no separator ends runs to the end of the text.
+    const auto segment = [&](size_t index) {
+        return index < segments.size() ? segments[index] : index == segments.size() ? text : std::string_view();
+    };
+    return SignatureText{segments[0], segment(2), segment(3),
+                         segments.size() == kSeparators ? std::optional(text) : std::nullopt};
 }
 
 /// The two parts that /SubRange gives by offset and length, and the stored digest after them. Without /SubRange both
@@ -64,7 +70,7 @@ bool readSubRange(const CObj& annotation, SignedRanges& hash_range, Bytes& store
     const std::vector<CObj>& numbers = annotation["SubRange"].items;
     if (!annotation.has("SubRange"))
         return true;
-    if (numbers.size() < kShortestSubRange)
+    if (numbers.size() < kRangeNumbers)
         return false;
     const auto number = [&](size_t index) { return int64_t{numbers[index].as_int()}; };
     hash_range = {{number(0), number(0) + number(1)}, {number(2), number(2) + number(3)}};
@@ -134,20 +140,25 @@ bool CPDFSigVemoVerify::decodeSigValue(const CObj& annotation, int64_t hash_rang
     const std::optional<std::string> time = convertTimeToLocal(text->seconds);
     if (!time)
         return refused("convertTimeToLocal failed");
-    const size_t first_tag = text->signed_data.find(kTag);
+    if (!text->signed_data)
+        return refused("Cannot find stamp start tag!", "sigBulk", whole);
+    const std::string_view signed_data = *text->signed_data;
+    const size_t first_tag = signed_data.find(kTag);
     if (first_tag == std::string_view::npos)
-        return refused("Cannot find start tag!", "sDataAll", text->signed_data);
-    const size_t second_tag = text->signed_data.find(kTag, first_tag + kTag.size());
+        return refused("Cannot find start tag!", "sDataAll", signed_data);
+    const size_t second_tag = signed_data.find(kTag, first_tag + kTag.size());
     if (second_tag == std::string_view::npos)
-        return refused("Cannot find end tag!", "sDataAll", text->signed_data);
+        return refused("Cannot find end tag!", "sDataAll", signed_data);
 
     // What was signed has the document's digest between the tags. We put there what the document gives now.
     Bytes digest;
     const std::optional<int64_t> end = checked_document_part(annotation["VEMORange"], hash_range_begin);
     if (const auto of_document = end ? digester().hashRangeStream({{0, *end}}) : std::nullopt) {
         digest = crypto::digest(crypto::Hash::kSha1,
-                                joined(kTag, base64_encode(*of_document), text->signed_data.substr(second_tag)));
+                                joined(kTag, base64_encode(*of_document), signed_data.substr(second_tag)));
         record.unbroken_end = *end;
+    } else if (end) {
+        refused("Hash sig range failed!");
     }
     record.time = *time;
     record.value_block = value_block(kValueBlockMark, as_text(digest), text->certificate, as_text(value));

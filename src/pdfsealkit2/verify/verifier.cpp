@@ -61,6 +61,12 @@ void CPDFSigVerify::complete(PDFSigInfo& record, const SignedParts& parts, std::
     }
     const std::string certificate = record.iMsgFmt == MSG_FMT_PKCS1 ? base64_encode(parts.certificate) : "";
     record.value_block = value_block(kValueBlockMark, digest ? as_text(*digest) : "", certificate, value);
+    if (record.format == SIG_FMT_VEMO2) {
+        writeValue(LogTag::kInfo, "hash value length = ", "stemp", static_cast<int64_t>(digest ? digest->size() : 0));
+        writeValue(LogTag::kInfo, "sigvalue length = ", "stemp", static_cast<int64_t>(value.size()));
+        writeValue(LogTag::kInfo, "sig bulk length =", "m_sigValue.length()",
+                   static_cast<int64_t>(record.value_block.size()));
+    }
 }
 
 int CPDFSigVerify::state_for(int64_t lastEOF) const {
