@@ -214,7 +214,8 @@ TEST(Envelopes, AreOpenedByOpenSsl) {
                              write_file("order", ByteView(sealed_order).subspan(8))});
     };
     EXPECT_EQ(opened_with(password).output, order);
-    EXPECT_NE(opened_with(std::string(password).replace(0, 1, "b")).status, 0);
+    // A wrong key can still end in valid padding (about once in 256 tries), so only the text tells.
+    EXPECT_NE(opened_with(std::string(password).replace(0, 1, "b")).output, order);
     EXPECT_FALSE(library.set_encrypt_method(0x2002));
 }
 
