@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "TbUsbChk.h"
 #include "common/base64.h"
+#include "platform/key_tree.h"
 #include "platform/secrets.h"
 #include "sim/media_devices.h"
 #include "sim/pen_tablet.h"
@@ -97,8 +99,11 @@ protected:
 
 class TabletInTheReader : public DeviceInTheReader {
 protected:
-    // The tablet maker's USB check sees the simulated tablet.
-    TabletInTheReader() { supply("libTbUsbChk.so"); }
+    // The tablet maker's USB check, where the key tree says it is, sees the simulated tablet.
+    TabletInTheReader() {
+        EXPECT_TRUE(platform::key_tree::set(kUsbCheckKey,
+                                            {{kUsbCheckValue, (support::sim_folder() / "libTbUsbChk.so").string()}}));
+    }
 
     void start_capture() {
         DeviceInTheReader::start_capture();
