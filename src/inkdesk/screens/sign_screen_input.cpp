@@ -30,12 +30,13 @@ int32_t OnPenDisplayState(int32_t status) {
 }  // namespace
 
 SignScreenInput::SignScreenInput(WindowHandle frame, tagSignDevice& devices, Path folder, PenEvent pen_event,
-                                 Warning warning, Clock& clock)
+                                 Warning warning, BoxOpen box_open, Clock& clock)
     : m_frame(frame),
       m_devices(devices),
       m_folder(std::move(folder)),
       m_pen_event(std::move(pen_event)),
       m_warning(std::move(warning)),
+      m_box_open(std::move(box_open)),
       m_clock(clock) {}
 
 bool SignScreenInput::connect_sign_screen() {
@@ -455,7 +456,7 @@ void SignScreenInput::post_pen_point(int x, int y, int pressure) {
 }
 
 bool SignScreenInput::detect_pen_swipe(int x, int y, int pressure) {
-    if (m_input != WindowHandle::kNone)
+    if (m_input != WindowHandle::kNone || m_box_open())
         return true;
     const std::scoped_lock lock(m_pen_mutex);
     const auto swipe = m_swipe.add(x, y, pressure);
@@ -465,6 +466,8 @@ bool SignScreenInput::detect_pen_swipe(int x, int y, int pressure) {
 }
 
 bool SignScreenInput::detect_pen_tap(int x, int y, int pressure) {
+    if (m_box_open())
+        return false;
     const std::scoped_lock lock(m_pen_mutex);
     if (m_pen_state == kRegistered)
         return false;

@@ -34,7 +34,8 @@ CMainFrame::CMainFrame(ReaderContext& context)
       m_screen_input(std::make_unique<SignScreenInput>(
           m_port.handle(), context.devices, platform::program_folder(),
           [this](int code, int64_t position) { ForwardToActiveDocument(kUpdatePenInput, code, position); },
-          [this](const std::string& text) { m_context.messages.show_message_level3(text); })) {
+          [this](const std::string& text) { m_context.messages.show_message_level3(text); },
+          [this] { return m_context.messages.busy(); })) {
     m_context.main_window = m_port.handle();
     m_signed_documents.set_verifier([this](const platform::Path& signed_file) {
         const VDocPDFSign::Verdict verdict = VDocPDFSign(*this).verify_one_sig(signed_file);

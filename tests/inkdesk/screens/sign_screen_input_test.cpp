@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
+#include "common/log.h"
 #include "common/sign_input.h"
 #include "platform/folders.h"
 #include "screens/sign_screen_input.h"
 #include "sim/device_bus.h"
+#include "support/files.h"
 #include "support/home.h"
 #include "support/message_recorder.h"
 #include "support/programs.h"
@@ -45,11 +47,13 @@ protected:
     tagSignDevice m_devices{.script_device = SCREEN_YJA};
     std::vector<std::pair<int, int64_t>> m_events;
     std::vector<std::string> m_warnings;
+    std::atomic<bool> m_box_open = false;
     SignScreenInput m_input{m_frame.handle(),
                             m_devices,
                             m_folder,
                             [this](int code, int64_t position) { m_events.emplace_back(code, position); },
                             [this](const std::string& text) { m_warnings.push_back(text); },
+                            [this] { return m_box_open.load(); },
                             m_clock};
     size_t m_handled = 0;
 };
@@ -148,6 +152,24 @@ TEST_F(Frame, AContextThatCannotBeOpenedFailsTheConnection) {
     m_input.on_message({kWinTabPacket, 0, 1});  // after the driver has gone, for no screen of its kind
 }
 
+TEST_F(Frame, ATabletPacketForAnotherKindOfDeviceIsOnlyLogged) {
+    QZLog log;
+    ASSERT_TRUE(log.open(support::home() / "reader.log"));
+    log.make_current();
+    sim::device_folder();
+    const sim::DevicePlug tablet("tablet", "wintab", "packets=16383,16383,700\n");
+    m_devices.script_device = SCREEN_WACOM10;
+    ASSERT_TRUE(m_input.connect_sign_screen());
+    m_devices.script_device = PAD_KAVE;
+    m_input.on_message({kWinTabPacket, 1, 1});
+    EXPECT_THAT(support::read_log(support::home() / "reader.log"),
+                testing::HasSubstr("unknow screen type, type = 2005"));
+    EXPECT_THAT(pump(), IsEmpty());
+    EXPECT_THAT(m_events, IsEmpty());
+    m_devices.script_device = SCREEN_WACOM10;
+    m_input.disconnect_sign_screen();
+}
+
 TEST_F(Frame, AScreenThatCannotBeConnectedCountsAsNone) {
     for (const DeviceKind kind : {SCREEN_YJA, SCREEN_MORGAN10, SCREEN_WACOM10, PAD_KAVE}) {
         m_devices.script_device = kind;
@@ -166,6 +188,24 @@ TEST_F(Frame, ATapNeedsMoreThanFiveMilliseconds) {
     m_frame.wait_for(1);
     pump();
     EXPECT_THAT(m_events, ElementsAre(std::pair(3, pack_position(30, 40))));
+}
+
+TEST_F(Frame, WhileAMessageBoxIsUpThePenNeitherTapsNorSwipes) {
+    m_box_open = true;
+    EXPECT_FALSE(m_input.detect_pen_tap(10, 20, 50));
+    m_clock.sleep_for(10ms);
+    EXPECT_FALSE(m_input.detect_pen_tap(10, 20, 0));
+    for (const int y : {100, 160, 220})
+        EXPECT_TRUE(m_input.detect_pen_swipe(300, y, 50)) << "the box takes the point";
+    EXPECT_TRUE(m_input.detect_pen_swipe(300, 220, 0));
+
+    m_box_open = false;
+    EXPECT_FALSE(m_input.detect_pen_tap(30, 40, 0)) << "the pen went down while the box was up";
+    EXPECT_FALSE(m_input.detect_pen_swipe(300, 220, 0)) << "nor did a swipe begin";
+    m_clock.sleep_for(1s);
+    pump();
+    EXPECT_THAT(m_events, IsEmpty());
+    EXPECT_THAT(m_frame.received(), IsEmpty());
 }
 
 TEST_F(Frame, KeysOfTheKeyPadTurnPages) {

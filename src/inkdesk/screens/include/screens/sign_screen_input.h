@@ -28,12 +28,14 @@ public:
     using PenEvent = std::function<void(int code, int64_t position)>;
     /// The pen display was detached: a warning for the person, on the UI thread.
     using Warning = std::function<void(const std::string& text)>;
+    /// Whether one of the reader's message boxes is up; any thread. The pen then leaves the document alone.
+    using BoxOpen = std::function<bool()>;
     /// Posted by the packet thread to the frame, which hands it to `on_message`.
     static constexpr uint32_t kPenEventMessage = 2041;
 
     /// `folder` is where the outside libraries are looked for: the program folder.
     SignScreenInput(platform::WindowHandle frame, tagSignDevice& devices, platform::Path folder, PenEvent pen_event,
-                    Warning warning, platform::Clock& clock = platform::system_clock());
+                    Warning warning, BoxOpen box_open, platform::Clock& clock = platform::system_clock());
     ~SignScreenInput() { disconnect_sign_screen(); }
 
     /// For the script kinds of signing screens; a screen that cannot be connected makes the kind DEVICE_NULL.
@@ -48,10 +50,11 @@ public:
     /// Tells the capture dialog's input window, when there is one, to cancel, and forgets it.
     void cancel_capture();
 
-    /// Tracks pen-down and pen-up; a pen-up more than 5 ms after its pen-down is a tap. Any thread.
+    /// Tracks pen-down and pen-up; a pen-up more than 5 ms after its pen-down is a tap. Neither counts while a capture
+    /// runs or a message box is up. Any thread.
     bool detect_pen_tap(int x, int y, int pressure);
-    /// Outside a capture, a steep stroke scrolls the document; true when the sample belongs to the capture or ends a
-    /// swipe. Any thread.
+    /// Outside a capture, a steep stroke scrolls the document; true when the sample belongs to the capture, falls on a
+    /// message box, or ends a swipe. Any thread.
     bool detect_pen_swipe(int x, int y, int pressure);
 
 private:
@@ -79,6 +82,7 @@ private:
     platform::Path m_folder;
     PenEvent m_pen_event;
     Warning m_warning;
+    BoxOpen m_box_open;
     platform::Clock& m_clock;
 
     std::atomic<platform::WindowHandle> m_input = platform::WindowHandle::kNone;
