@@ -110,8 +110,8 @@ void CMainFrame::open(const std::string& path, std::shared_ptr<SignRequest> requ
         return;
     add_recent_file(path);
     // A request may ask for its document to come up on the signing screen.
-    if (document->request().param.MHQOpenPos == 0 && is_driven_screen(m_context.devices.script_device))
-        m_screens.switch_screen(1, &document->request().param);
+    if (document->request().param.MHQOpenPos == 0 && is_signing_screen(m_context.devices.script_device))
+        m_screens.open_on_signing_screen(&document->request().param);
 }
 
 void CMainFrame::open_for_page(const std::string& path, JsonParam param) {
