@@ -10,6 +10,7 @@
 #include "sim/device_bus.h"
 #include "support/application.h"
 #include "support/programs.h"
+#include "support/session_bus.h"
 
 namespace {
 
@@ -49,8 +50,7 @@ TEST(KaveAgent, HandsTheImageOnlyWhenOneWasTaken) {
 TEST(KaveAgent, AnswersOnTheSessionBus) {
     sim::device_folder();
     ASSERT_TRUE(platform::secrets::set("SensorPassword", "01020304"));
-    support::Child bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
-    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:" + bus.wait_for_line("unix:")).c_str(), 1);
+    const support::SessionBus bus;
     support::Child agent(
         {(support::built_program_folder() / "KAVE_Service_Agent").string(), "--sensor-library", kSensor.string()});
     const support::Application application;
@@ -70,7 +70,6 @@ TEST(KaveAgent, AnswersOnTheSessionBus) {
     ASSERT_EQ(image.arguments().size(), 2);
     EXPECT_EQ(image.arguments()[1].toByteArray().size(), 256 * 288);
     EXPECT_EQ(QDBusReply<int>(sensor.call("PSCloseDeviceExPtr", handle)).value(), 0);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace

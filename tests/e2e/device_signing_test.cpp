@@ -17,6 +17,7 @@
 #include "support/home.h"
 #include "support/reader.h"
 #include "support/sample_pdf.h"
+#include "support/session_bus.h"
 #include "support/verification_server.h"
 
 namespace {
@@ -39,17 +40,12 @@ std::string signature_contents(const std::string& pdf) {
 class FingerprintAgent {
 public:
     FingerprintAgent()
-        : m_bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"}),
-          m_address("unix:" + m_bus.wait_for_line("unix:")) {
-        setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
-        m_agent.emplace(std::vector<std::string>{support::built_program_folder() / "KAVE_Service_Agent",
-                                                 "--sensor-library", support::sim_folder() / "libKaveAPIEx.so"});
-    }
+        : m_agent(std::vector<std::string>{support::built_program_folder() / "KAVE_Service_Agent", "--sensor-library",
+                                           support::sim_folder() / "libKaveAPIEx.so"}) {}
 
 private:
-    support::Child m_bus;
-    std::string m_address;
-    std::optional<support::Child> m_agent;
+    support::SessionBus m_bus;
+    support::Child m_agent;
 };
 
 /// The reader, with its server, set to sign without boxes that would hold it up.

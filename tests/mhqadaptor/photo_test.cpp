@@ -10,6 +10,7 @@
 #include "sim/media_devices.h"
 #include "support/home.h"
 #include "support/programs.h"
+#include "support/session_bus.h"
 #include "ui/image.h"
 
 #include <cstdlib>
@@ -39,8 +40,7 @@ TEST(SignerFingerprint, IsRatedAndKeptAsAPicture) {
     sim::device_folder();
     ASSERT_TRUE(platform::secrets::set("SensorPassword", "0A0B0C0D"));
     const platform::Path folder = support::built_program_folder();
-    support::Child bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"});
-    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:" + bus.wait_for_line("unix:")).c_str(), 1);
+    const support::SessionBus bus;
     EXPECT_FALSE(take_fingerprint(folder, 0, 1)) << "no agent";
     support::Child agent({(folder / "KAVE_Service_Agent").string(), "--sensor-library",
                           (support::sim_folder() / "libKaveAPIEx.so").string()});
@@ -59,7 +59,6 @@ TEST(SignerFingerprint, IsRatedAndKeptAsAPicture) {
         EXPECT_EQ(ui::decode_image(print->image).size(), QSize(256, 288));
         EXPECT_EQ(print->score > 0, rated) << print->score;
     }
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace
