@@ -83,9 +83,11 @@ bool Camera::try_open(int index) {
         QZ_LOG(kInfo) << "Open connectCamera timeOut id : " << index;
         return false;
     }
+    // The list may have changed meanwhile; a camera without a name counts as gone at the first photo.
+    const auto names = camera_names().value_or(std::vector<std::string>());
     const std::scoped_lock lock(m_mutex);
     m_source = std::move(source);
-    m_name = camera_names().value_or(std::vector<std::string>()).at(index);
+    m_name = static_cast<size_t>(index) < names.size() ? names[static_cast<size_t>(index)] : std::string();
     QZ_LOG(kInfo) << "Open connectCamera ok id : " << index << ", m_cameraName: " << m_name;
     return true;
 }
