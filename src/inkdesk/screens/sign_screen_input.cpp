@@ -1,10 +1,12 @@
 #include "screens/sign_screen_input.h"
 
+#include <QWidget>
 #include <cstring>
 
 #include "common/json.h"
 #include "common/log.h"
 #include "common/sign_input.h"
+#include "ui/widget_port.h"
 
 namespace {
 
@@ -327,9 +329,7 @@ void SignScreenInput::on_wintab_packet(const Message& message) {
         y = static_cast<int>(m_record.sysExtY - int64_t{m_record.sysExtY} * packet.y / m_record.outExtY);
     }
     const int pressure = static_cast<int>(packet.normalPressure);
-    if (m_input != WindowHandle::kNone)
-        post_pen_point(x, y, pressure);
-    else if (!detect_pen_swipe(x, y, pressure))
+    if (!post_pen_point(x, y, pressure) && !detect_pen_swipe(x, y, pressure))
         detect_pen_tap(x, y, pressure);
 }
 
@@ -449,10 +449,20 @@ bool SignScreenInput::init_key_consumer() {
     return true;
 }
 
-void SignScreenInput::post_pen_point(int x, int y, int pressure) {
+bool SignScreenInput::post_pen_point(int x, int y, int pressure) {
+    if (m_capture_flag == 0 || m_input == WindowHandle::kNone)
+        return false;
     post_message(m_frame, {WM_SIGNINPUT,
                            static_cast<uint64_t>(pressure & 0xFFFF) << 16 | static_cast<uint64_t>(SignInput::kPenPoint),
-                           pack_position(x, y)});
+                           pack_position(x + m_offset_x, y + m_offset_y)});
+    return true;
+}
+
+bool SignScreenInput::inside_input_window(int64_t position) const {
+    const QWidget* window = ui::widget_of(m_input);
+    if (!window)
+        return true;
+    return QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(packed_x(position), packed_y(position));
 }
 
 bool SignScreenInput::detect_pen_swipe(int x, int y, int pressure) {
@@ -527,7 +537,10 @@ std::optional<int64_t> SignScreenInput::on_message(const Message& message) {
             break;
         }
         case SignInput::kCaptureFlag: m_capture_flag = message.lParam; break;
-        case SignInput::kPenPoint: post_message(m_input, {WM_SIGNINPUT, message.wParam, message.lParam}); break;
+        case SignInput::kPenPoint:
+            if (inside_input_window(message.lParam))
+                post_message(m_input, {WM_SIGNINPUT, message.wParam, message.lParam});
+            break;
         case SignInput::kFinished: {
             m_input = WindowHandle::kNone;
             m_capture_flag = 0;

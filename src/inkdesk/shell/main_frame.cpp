@@ -42,6 +42,7 @@ CMainFrame::CMainFrame(ReaderContext& context)
         return SignedDocuments::Verdict{verdict.text, verdict.level};
     });
     detect_usb_device(context.config, context.devices);
+    m_screen_input->set_pen_offset(context.config.PenXOff, context.config.PenYOff);
     if (is_driven_screen(context.devices.script_device) && m_screen_input->connect_sign_screen())
         m_screen_input->init_key_consumer();
     setWindowTitle(QString::fromStdString(context.config.InkDeskTitle));

@@ -1,15 +1,19 @@
 #include <gmock/gmock.h>
 
+#include <QWidget>
+
 #include "common/log.h"
 #include "common/sign_input.h"
 #include "platform/folders.h"
 #include "screens/sign_screen_input.h"
 #include "sim/device_bus.h"
+#include "support/application.h"
 #include "support/files.h"
 #include "support/home.h"
 #include "support/message_recorder.h"
 #include "support/programs.h"
 #include "support/wait.h"
+#include "ui/widget_port.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -62,6 +66,7 @@ TEST_F(Frame, PassesThePenDisplaysPointsToTheInputWindow) {
     sim::device_folder();
     const sim::DevicePlug display("display", "pendisplay", "packets=100,200,0;110,210,300;120,220,0\n");
     m_input.on_message({WM_SIGNINPUT, 1, static_cast<int64_t>(m_input_window.handle())});
+    m_input.on_message({WM_SIGNINPUT, 2, 1});
     ASSERT_TRUE(m_input.connect_sign_screen());
     EXPECT_EQ(m_devices.script_device, SCREEN_YJA);
     ASSERT_TRUE(support::wait_until([&] { return m_frame.received().size() >= 3; }));
@@ -75,13 +80,13 @@ TEST_F(Frame, PassesThePenDisplaysPointsToTheInputWindow) {
     EXPECT_THAT(m_warnings, ElementsAre("手写屏断开连接，如果还没有签名请勿进行签名操作！"));
 }
 
-TEST_F(Frame, ATouchMonitorTellsOfItselfAndPassesPointsAndKeys) {
+TEST_F(Frame, ATouchMonitorTellsOfItselfAndTurnsItsKeysIntoPageEvents) {
     sim::device_folder();
     const sim::DevicePlug screen("screen", "touchscreen", "points=10,20,5;11,21,0\nbuttons=2,1;8,1;8,0;4,1\n");
     m_devices.script_device = SCREEN_MORGAN10;
     ASSERT_TRUE(m_input.connect_sign_screen());
     EXPECT_EQ(m_devices.script_device, SCREEN_MORGAN10);
-    ASSERT_TRUE(support::wait_until([&] { return m_frame.received().size() >= 4; }));
+    ASSERT_TRUE(support::wait_until([&] { return m_frame.received().size() >= 2; })) << "the two keys; no capture runs";
     m_input.disconnect_sign_screen();
     EXPECT_THAT(pump(), IsEmpty());
     EXPECT_THAT(m_events, ElementsAre(std::pair(1, 0), std::pair(2, 0)));
@@ -98,10 +103,36 @@ TEST_F(Frame, ASteepStrokeOnTheTouchMonitorScrollsOutsideACapture) {
     const sim::DevicePlug screen("screen", "touchscreen", "points=300,100,50;302,160,50;305,220,50;305,220,0\n");
     m_devices.script_device = SCREEN_MORGAN10;
     ASSERT_TRUE(m_input.connect_sign_screen());
-    ASSERT_TRUE(support::wait_until([&] { return m_frame.received().size() >= 5; }));
+    ASSERT_TRUE(support::wait_until([&] { return !m_frame.received().empty(); }));
     m_input.disconnect_sign_screen();
     pump();
     EXPECT_THAT(m_events, ElementsAre(std::pair(2, 0))) << "the swipe scrolls, and is no tap";
+}
+
+TEST_F(Frame, PenPointsAreMovedByTheOffsetAndReachTheInputWindowOnlyInsideIt) {
+    const support::Application application;
+    QWidget input;
+    input.setGeometry(100, 100, 200, 100);
+    std::vector<Message> received;
+    const ui::WidgetPort port(&input, [&](const Message& message) {
+        received.push_back(message);
+        return int64_t{0};
+    });
+    m_input.set_pen_offset(5, -5);
+    sim::device_folder();
+    const sim::DevicePlug display("display", "pendisplay", "packets=150,150,300;20,20,300;296,104,300\n");
+    m_input.on_message({WM_SIGNINPUT, 1, static_cast<int64_t>(port.handle())});
+    m_input.on_message({WM_SIGNINPUT, 2, 1});
+    ASSERT_TRUE(m_input.connect_sign_screen());
+    ASSERT_TRUE(support::wait_until([&] { return m_frame.received().size() >= 3; }));
+    EXPECT_THAT(m_frame.received(), ElementsAre(Message{WM_SIGNINPUT, 300 << 16 | 3, pack_position(155, 145)},
+                                                Message{WM_SIGNINPUT, 300 << 16 | 3, pack_position(25, 15)},
+                                                Message{WM_SIGNINPUT, 300 << 16 | 3, pack_position(301, 99)}));
+    EXPECT_THAT(pump(), IsEmpty());
+    EXPECT_TRUE(support::Application::run_until([&] { return !received.empty(); }));
+    EXPECT_THAT(received, ElementsAre(Message{WM_SIGNINPUT, 300 << 16 | 3, pack_position(155, 145)}))
+        << "the two outside the window are dropped";
+    m_input.disconnect_sign_screen();
 }
 
 TEST_F(Frame, APenDisplayThatCannotTellOfItselfIsNotConnected) {
@@ -128,6 +159,7 @@ TEST_F(Frame, AWacomScreenComesThroughTheTabletDriver) {
     m_devices.script_device = SCREEN_WACOM10;
     ASSERT_TRUE(m_input.connect_sign_screen());
     m_input.on_message({WM_SIGNINPUT, 1, static_cast<int64_t>(m_input_window.handle())});
+    m_input.on_message({WM_SIGNINPUT, 2, 1});
     ASSERT_TRUE(support::wait_until([&] { return m_frame.received().size() >= 4; }));
     EXPECT_THAT(pump(), IsEmpty());
     EXPECT_THAT(m_events, ElementsAre(std::pair(1, 0), std::pair(2, 0), std::pair(0, 0)));

@@ -44,6 +44,12 @@ public:
     /// The key pad of the pen display and of the 10-inch screen.
     bool init_key_consumer();
 
+    /// Added to every pen point (the settings PenXOff and PenYOff). Set before connecting.
+    void set_pen_offset(int x, int y) {
+        m_offset_x = x;
+        m_offset_y = y;
+    }
+
     /// The answer to WM_SIGNINPUT, kKeyFeedMessage and kPenEventMessage; nothing for other messages.
     std::optional<int64_t> on_message(const platform::Message& message);
 
@@ -75,7 +81,11 @@ private:
     static void on_touchmon_button(const TouchmonButton* button, void* context);
     bool connect_pen_display();
     void disconnect_pen_display();
-    void post_pen_point(int x, int y, int pressure);
+    /// While a capture wants pen points, hands the point, moved by the offset, to the frame, which passes it on to the
+    /// input window when it falls inside that. True when handed on. Any thread.
+    bool post_pen_point(int x, int y, int pressure);
+    /// Whether the point lies in the input window, in screen pixels; a window of another process cannot be measured.
+    bool inside_input_window(int64_t position) const;
 
     platform::WindowHandle m_frame;
     tagSignDevice& m_devices;
@@ -86,7 +96,9 @@ private:
     platform::Clock& m_clock;
 
     std::atomic<platform::WindowHandle> m_input = platform::WindowHandle::kNone;
-    int64_t m_capture_flag = 0;
+    std::atomic<int64_t> m_capture_flag = 0;
+    int m_offset_x = 0;
+    int m_offset_y = 0;
     std::string m_device_info;
 
     std::mutex m_pen_mutex;  // the pen state and the pen-down, which the packet thread shares
