@@ -153,8 +153,8 @@ bool SignScreenInput::connect_pen_display() {
         QZ_LOG(kError) << "YJA:set device custom mode failed!";
         return false;
     }
-    uint8_t info[1024] = {};
-    if (get_info(kPenDisplayConnection, info) && info[0] == 1) {
+    int32_t connection[256] = {};
+    if (get_info(kPenDisplayConnection, connection) && connection[0] == 1) {
         QZ_LOG(kError) << "YJA:sign screen connect failed!";
         return false;
     }
