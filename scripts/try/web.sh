@@ -15,6 +15,12 @@ try_web() {
 
     started=()
     trap 'kill "${started[@]}" 2>/dev/null; wait' EXIT
+    # The environment check opens a camera: where the computer has none, a simulated one stands in.
+    if ! compgen -G '/dev/video*' >/dev/null; then
+        export VEMO_SIMULATED_DEVICES=$try_home/devices
+        coproc camera { exec build/sim/bin/sim_devices --camera; }
+        started+=("$camera_PID")
+    fi
     build/sim/bin/verification_server "$try_home/authority" --client-ini "$XDG_CONFIG_HOME/vemo/QuillorClient.ini" \
         >"$try_home/verification_server.out" &
     started+=($!)

@@ -116,6 +116,19 @@ TEST(FingerprintMinutiae, HairsOnARidgeLeaveAnEnding) {
     EXPECT_EQ(skeleton.at(98, 98), kValley) << "the hairs are gone";
 }
 
+TEST(FingerprintMinutiae, FiveOthersWithinTwentyPixelsMakeACrowd) {
+    const auto around_centre = [](std::vector<std::pair<int16_t, int16_t>> others) -> bool {
+        std::vector<Minutia> minutiae(1, {100, 100, Minutia::kEnding, 0});
+        for (const auto& [dx, dy] : others)
+            minutiae.push_back({static_cast<int16_t>(100 + dx), static_cast<int16_t>(100 + dy), Minutia::kEnding, 0});
+        return crowded(minutiae).front();
+    };
+    // Each at a distance of exactly 20.
+    EXPECT_TRUE(around_centre({{20, 0}, {0, 20}, {-20, 0}, {0, -20}, {12, 16}}));
+    EXPECT_FALSE(around_centre({{20, 0}, {0, 20}, {-20, 0}, {0, -20}})) << "four are no crowd";
+    EXPECT_FALSE(around_centre({{20, 0}, {0, 20}, {-20, 0}, {0, -20}, {12, 17}})) << "the fifth is too far";
+}
+
 TEST(FingerprintMinutiae, FacingEndingsAcrossAGapAreBridged) {
     Image skeleton = skeleton_of({{60, 100, 150}, {111, 150, 150}});
     std::vector<Minutia> minutiae = {

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "TabletBridge.h"
+#include "TbUsbChk.h"
 #include "platform/folders.h"
+#include "platform/key_tree.h"
 #include "platform/library.h"
 #include "sim/pen_tablet.h"
 #include "stroke_filter.h"
@@ -238,6 +240,22 @@ TEST(TabletStatus, AsksTheUsbCheck) {
     }
     const sim::PenTablet other(0x8401);  // opened by TBInit, but not counted here
     EXPECT_EQ(status(), 0);
+}
+
+TEST(TabletStatus, AsksTheUsbCheckThatTheKeyTreeNames) {
+    const auto status = platform::Library::at(support::built_program_folder() / "libTabletBridge.so")
+                            .function<decltype(TBGetStatus)>("TBGetStatus");
+    ASSERT_TRUE(status);
+    const sim::PenTablet present;
+    const auto configure = [](const std::string& path) {
+        return platform::key_tree::set(kUsbCheckKey, {{kUsbCheckValue, path}});
+    };
+    ASSERT_TRUE(configure((support::sim_folder() / "libTbUsbChk.so").string()));
+    EXPECT_EQ(status(), 1);
+    ASSERT_TRUE(configure("libTbUsbChk.so"));
+    EXPECT_EQ(status(), -1) << "a relative path is refused, not looked for";
+    ASSERT_TRUE(configure((support::home() / "absent.so").string()));
+    EXPECT_EQ(status(), -1);
 }
 
 }  // namespace

@@ -3,13 +3,18 @@
 
 #include <gmock/gmock.h>
 
+#include <QImage>
 #include <filesystem>
 
+#include "TbUsbChk.h"
 #include "common/base64.h"
+#include "platform/key_tree.h"
 #include "platform/secrets.h"
 #include "sim/media_devices.h"
 #include "sim/pen_tablet.h"
+#include "support/display.h"
 #include "support/files.h"
+#include "support/home.h"
 #include "support/reader.h"
 #include "support/sample_pdf.h"
 #include "support/session_bus.h"
@@ -34,14 +39,13 @@ std::string signature_contents(const std::string& pdf) {
 /// The session bus of the test's own, with the fingerprint agent on it over the simulated sensor.
 class FingerprintAgent {
 public:
-    FingerprintAgent() {
-        m_agent.emplace(std::vector<std::string>{support::built_program_folder() / "KAVE_Service_Agent",
-                                                 "--sensor-library", support::sim_folder() / "libKaveAPIEx.so"});
-    }
+    FingerprintAgent()
+        : m_agent(std::vector<std::string>{support::built_program_folder() / "KAVE_Service_Agent", "--sensor-library",
+                                           support::sim_folder() / "libKaveAPIEx.so"}) {}
 
 private:
     support::SessionBus m_bus;
-    std::optional<support::Child> m_agent;
+    support::Child m_agent;
 };
 
 /// The reader, with its server, set to sign without boxes that would hold it up.
@@ -94,8 +98,11 @@ protected:
 
 class TabletInTheReader : public DeviceInTheReader {
 protected:
-    // The tablet maker's USB check sees the simulated tablet.
-    TabletInTheReader() { supply("libTbUsbChk.so"); }
+    // The tablet maker's USB check, where the key tree says it is, sees the simulated tablet.
+    TabletInTheReader() {
+        EXPECT_TRUE(platform::key_tree::set(kUsbCheckKey,
+                                            {{kUsbCheckValue, (support::sim_folder() / "libTbUsbChk.so").string()}}));
+    }
 
     void start_capture() {
         DeviceInTheReader::start_capture();
@@ -192,6 +199,85 @@ TEST_F(SigningScreenInTheReader, ASignatureWrittenWithItsPenVerifies) {
     EXPECT_THAT(m_reader.log("MHQAdaptor.log"), HasSubstr("42 points on SCREEN_YJA"));
     EXPECT_EQ(m_reader.result()["SigResult"][0]["Result"], "0");
     EXPECT_THAT(signature_contents(signed_content()), HasSubstr("SCREEN_YJA"));
+}
+
+/// A pen display as a second monitor to the right of the main one. The reader brings a request's document up on it,
+/// and mirrors it in a small window on the main monitor.
+class MirroredSigningScreen : public testing::Test {
+protected:
+    static constexpr support::ScreenSize kMain{1280, 1024};
+    static constexpr support::ScreenSize kSide{1024, 768};
+
+    MirroredSigningScreen() {
+        std::filesystem::remove(m_reader.folder() / "libPRVN_SIGN.so");
+        std::filesystem::copy_file(support::sim_folder() / "libPRVN_SIGN.so", m_reader.folder() / "libPRVN_SIGN.so");
+        m_reader.configure("ScriptDevice", "3");
+        m_reader.configure("HidePopMessage", "1");
+    }
+
+    /// What the screen shows there.
+    QImage shot(const support::ScreenRect& area) const {
+        const platform::Path file = support::home() / "screen.png";
+        m_display.screenshot(file);
+        return QImage(QString::fromStdString(file.string())).copy(area.x, area.y, area.width, area.height);
+    }
+
+    support::VerificationServer m_server;
+    support::Display m_display{kMain, kSide};
+    Reader m_reader;
+    sim::DevicePlug m_screen{"display", "pendisplay", "packets=\n"};
+};
+
+/// How far apart two pictures of one size are, as the mean difference of their grey levels, 0 to 255.
+double difference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    return sum / (a.width() * a.height());
+}
+
+TEST_F(MirroredSigningScreen, TheMirrorShowsTheSigningScreenUntilTheReaderSwitchesBack) {
+    m_reader.open(support::SamplePdf{{support::SamplePage().text(100, 500, "Contract")}}.save("合同.pdf"),
+                  R"({"DocID":"mirror","MHQOpenPos":"0"})");
+    const std::string window = m_reader.main_window();
+    m_reader.wait_for_log("create monitor window");
+    EXPECT_GE(m_display.geometry(window).x, kMain.width) << "the reader went to the signing screen";
+
+    const std::string mirror = m_display.wait_for_window("^签名屏$");
+    const support::ScreenRect placed = m_display.geometry(mirror);
+    EXPECT_EQ(placed.x + placed.width, kMain.width) << "in the corner of the main screen";
+    EXPECT_EQ(placed.y + placed.height, kMain.height);
+
+    // Its picture is the signing screen, made small: much nearer to it than to the main screen's own content.
+    const support::ScreenRect picture{placed.x + 9, placed.y + 20, 379, 173};
+    const auto scaled = [&](const support::ScreenRect& area) {
+        return shot(area).scaled(picture.width, picture.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const support::ScreenRect side{kMain.width, 0, 1024, 600};
+    double to_side = 255;
+    EXPECT_TRUE(support::wait_until([&] { return (to_side = difference(shot(picture), scaled(side))) < 20; }))
+        << to_side;
+    EXPECT_GT(difference(shot(picture), scaled({0, 0, kMain.width, kMain.height})), to_side + 20);
+
+    // The command to switch screens goes to the other one, here the main screen, and back; the mirror stays.
+    const auto switch_screens = [&] {
+        for (const char* key : {"alt+s", "Up", "Return"})
+            m_display.press(window, key);
+    };
+    switch_screens();
+    EXPECT_TRUE(support::wait_until([&] { return m_display.geometry(window).x < kMain.width; }));
+    switch_screens();
+    EXPECT_TRUE(support::wait_until([&] { return m_display.geometry(window).x >= kMain.width; }));
+    EXPECT_EQ(m_display.geometry(m_display.wait_for_window("^签名屏$")).x, placed.x) << "one mirror, where it was";
+    EXPECT_EQ(m_reader.log().find("create monitor window"), m_reader.log().rfind("create monitor window"));
+
+    // Its switch-back button brings the reader home, and closes it.
+    m_display.click({placed.x + 370 + 11, placed.y + 4 + 6});
+    m_reader.wait_for_log("switch back to main screen");
+    EXPECT_TRUE(support::wait_until([&] { return !m_display.find_window("^签名屏$"); }));
+    EXPECT_TRUE(support::wait_until([&] { return m_display.geometry(window).x < kMain.width; }));
+    m_reader.close();
 }
 
 }  // namespace

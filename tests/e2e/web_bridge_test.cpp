@@ -13,6 +13,7 @@
 #include "common/sign_result.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "sim/media_devices.h"
 #include "support/browser.h"
 #include "support/files.h"
 #include "support/home.h"
@@ -454,12 +455,20 @@ TEST_F(WebBridge, SigningOnTheServerSubmitsOnceAndAnswersWithThatSubmission) {
 }
 
 TEST_F(WebBridge, TheEnvironmentCheckNamesWhatIsNotReady) {
+    sim::device_folder();
     BridgeHost host(m_reader.folder(), {m_site.origin()});
     Page page(m_browser, m_site, host.address());
     const auto check = [&] {
         EXPECT_EQ(page.make("clsid:FE0841AA-886D-497D-AF35-74D2D3B125CC"), "made");
         return page.call("QuillorCheck()");
     };
+    {
+        const support::VerificationServer server;
+        EXPECT_EQ(check(), -10001) << "no camera";
+        const sim::Camera busy("camera", "Simulated Camera", {sim::CameraFrame::scene(64, 48)}, true);
+        EXPECT_EQ(check(), -10004);
+    }
+    const sim::Camera camera("camera", "Simulated Camera", {sim::CameraFrame::scene(64, 48)});
     {
         const support::VerificationServer server;
         EXPECT_EQ(check(), 0);
@@ -472,12 +481,14 @@ TEST_F(WebBridge, TheEnvironmentCheckNamesWhatIsNotReady) {
     ASSERT_TRUE(platform::remove_file(platform::config_folder() / "serverCert.der"));
     EXPECT_EQ(check(), 3);
     EXPECT_THAT(support::read_log(get_log_folder({}) / "QuillorEnvCheck.log"),
-                AllOf(HasSubstr("后台服务检测成功"), HasSubstr("error### serverCert.der is NOT exist.")));
+                AllOf(HasSubstr("Error### MHQMediahostWindow openCamera error. ret = -10004"),
+                      HasSubstr("后台服务检测成功"), HasSubstr("error### serverCert.der is NOT exist.")));
 }
 
 TEST(WebExample, ChecksTheEnvironmentAndHasTheChosenFileSigned) {
     const support::Display display;
     const support::VerificationServer server;
+    const sim::Camera camera("camera", "Simulated Camera", {sim::CameraFrame::scene(64, 48)});
     Reader reader;
     reader.configure("ScriptDevice", "7");
     reader.configure("AutoVerifyMsg", "0");

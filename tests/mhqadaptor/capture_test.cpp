@@ -1,5 +1,4 @@
 #include <gmock/gmock.h>
-#include <unistd.h>
 
 #include <QMouseEvent>
 #include <QTimer>
@@ -8,8 +7,10 @@
 
 #include "MHQAdaptor.h"
 #include "QuillorProgressBar.h"
+#include "TbUsbChk.h"
 #include "common/pen_points.h"
 #include "common/sign_input.h"
+#include "platform/key_tree.h"
 #include "sim/pen_tablet.h"
 #include "support/application.h"
 #include "support/home.h"
@@ -22,15 +23,11 @@ using testing::ElementsAre;
 
 namespace {
 
-/// The tablet library asks the outside USB check, which it looks for beside itself. The simulated one is copied beside
-/// the program folder (which other tests list meanwhile) and renamed into it, and stays there: tests that run at the
-/// same time may have the old file loaded, which copying over it would tear from under them.
+/// The tablet library asks the outside USB check, at the path that the key tree names: the simulated one, so that no
+/// simulator enters the program folder.
 void provide_usb_check() {
-    const platform::Path folder = support::built_program_folder();
-    const platform::Path fresh = folder.parent_path() / (".libTbUsbChk.so." + std::to_string(getpid()));
-    std::filesystem::copy_file(support::sim_folder() / "libTbUsbChk.so", fresh,
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::rename(fresh, folder / "libTbUsbChk.so");
+    ASSERT_TRUE(
+        platform::key_tree::set(kUsbCheckKey, {{kUsbCheckValue, (support::sim_folder() / "libTbUsbChk.so").string()}}));
 }
 
 /// Plays the reader's frame.

@@ -3,7 +3,10 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "platform/file.h"
+#include "platform/folders.h"
 #include "platform/text.h"
+#include "support/home.h"
 
 namespace support {
 namespace {
@@ -23,11 +26,69 @@ void add_move(std::vector<std::string>& arguments, ScreenPoint point) {
     arguments.insert(arguments.end(), {"mousemove", std::to_string(point.x), std::to_string(point.y)});
 }
 
+/// An X server whose video driver has monitors without a picture, so that their sizes are all there is to them.
+Child dummy_server(ScreenSize main, ScreenSize side) {
+    const platform::Path folder = platform::make_private_folder(home() / "xorg");
+    const platform::Path settings = folder / "xorg.conf";
+    const std::string text = platform::formatted(R"(Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 65536
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual %d %d
+    EndSubSection
+EndSection
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+)",
+                                                 main.width + side.width, std::max(main.height, side.height));
+    if (!platform::replace_file(settings, to_bytes(text)))
+        throw std::runtime_error("cannot write " + settings.string());
+    return Child(std::vector<std::string>{"Xorg", "-displayfd", "1", "-config", settings, "-configdir", folder / "none",
+                                          "-logfile", folder / "Xorg.log", "-noreset", "-nolisten", "tcp",
+                                          "-novtswitch", "-sharevts", "-dpi", "96"});
+}
+
+/// Gives the monitor that size at that place, through a mode of its own: the driver accepts any timing.
+void set_monitor(const std::string& output, ScreenSize size, int left) {
+    const std::string mode = platform::formatted("%dx%d_%s", size.width, size.height, output.c_str());
+    const int line = size.width + size.width / 4;
+    const int lines = size.height + 30;
+    output_of({"xrandr", "--newmode", mode, std::to_string(line * lines * 60 / 1000000.0), std::to_string(size.width),
+               std::to_string(size.width + 16), std::to_string(size.width + 112), std::to_string(line),
+               std::to_string(size.height), std::to_string(size.height + 3), std::to_string(size.height + 7),
+               std::to_string(lines)});
+    output_of({"xrandr", "--addmode", output, mode});
+    output_of({"xrandr", "--output", output, "--mode", mode, "--pos", platform::formatted("%dx0", left)});
+}
+
 }  // namespace
 
 Display::Display(int width, int height)
-    : m_server(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-dpi", "96",
-                                        "-screen", "0", platform::formatted("%dx%dx24", width, height)}) {
+    : Display(Child(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-dpi", "96",
+                                             "-screen", "0", platform::formatted("%dx%dx24", width, height)})) {}
+
+Display::Display(ScreenSize main, ScreenSize side) : Display(dummy_server(main, side)) {
+    set_monitor("DUMMY0", main, 0);
+    set_monitor("DUMMY1", side, main.width);
+    output_of({"xrandr", "--output", "DUMMY0", "--primary"});
+}
+
+Display::Display(Child server) : m_server(std::move(server)) {
     setenv("DISPLAY", (":" + m_server.wait_for_line("")).c_str(), 1);
     m_window_manager.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--startup", "echo managing"});
     m_window_manager->wait_for_line("managing");

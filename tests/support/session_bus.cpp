@@ -1,43 +1,45 @@
 #include "support/session_bus.h"
 
-#include <cstdlib>
+#include <stdexcept>
 
+#include "platform/file.h"
+#include "platform/folders.h"
 #include "platform/text.h"
-#include "support/files.h"
 #include "support/home.h"
 
 namespace support {
 namespace {
 
-std::string bus_config(const std::optional<platform::Path>& services) {
-    std::string config = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+constexpr char kConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=)" + platform::percent_encode(home().string()) +
-                         R"(</listen>
+  <listen>unix:dir=%s</listen>
   <auth>EXTERNAL</auth>
-)";
-    if (services)
-        config += "  <servicedir>" + services->string() + "</servicedir>\n";
-    config += R"(  <policy context="default">
+  <servicedir>%s</servicedir>
+  <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
 </busconfig>
 )";
-    return config;
+
+std::vector<std::string> daemon_arguments(const platform::Path& services) {
+    const platform::Path folder = platform::make_private_folder(home() / "session bus");
+    const platform::Path listed = services.empty() ? platform::make_private_folder(folder / "services") : services;
+    const platform::Path config = folder / "bus.conf";
+    const std::string text =
+        platform::formatted(kConfig, platform::percent_encode(folder.string()).c_str(), listed.c_str());
+    if (!platform::replace_file(config, to_bytes(text)))
+        throw std::runtime_error("cannot write " + config.string());
+    return {"dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config.string()};
 }
 
 }  // namespace
 
-SessionBus::SessionBus(std::optional<platform::Path> services) {
-    const platform::Path config = write_file("session-bus.conf", bus_config(services));
-    m_daemon.emplace(
-        std::vector<std::string>{"dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config.string()});
-    m_address = m_daemon->wait_for_line("");
-    setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
+SessionBus::SessionBus(const platform::Path& services) : m_daemon(daemon_arguments(services)) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", m_daemon.wait_for_line("").c_str(), 1);
 }
 
 SessionBus::~SessionBus() {

@@ -207,20 +207,13 @@ ServerAddress server_address_of(std::string_view server_host) {
     return {std::string(address.substr(0, colon)), std::string(address.substr(colon + 1))};
 }
 
-int32_t no_camera_check() {
-    QZ_LOG(kInfo) << "Info&&& CQuillorEnvImp checkCamera: no camera capture to check";
-    return kReady;
-}
-
 int32_t run_environment_check(const CameraCheck& camera) {
     QZ_LOG(kInfo) << "Info&&& CQuillorEnvImp checkCamera enter.";
     {
         // One check at a time opens the camera, across processes.
         const platform::NamedLock::Guard held(platform::NamedLock("QuillorCheck"));
-        if (const int32_t rv = camera(); rv != 0) {
-            QZ_LOG(kError) << "Error### MHQMediahostWindow openCamera error. ret = " << rv;
+        if (const int32_t rv = camera(); rv != 0)
             return rv;
-        }
     }
     QZ_LOG(kInfo) << "Info&&& CQuillorEnvImp checkCamera OK.";
     const ConnectionData data = connection_data();

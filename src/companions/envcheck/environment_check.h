@@ -37,9 +37,10 @@ ServerAddress server_address_of(std::string_view server_host);
 /// Opens and closes a camera: 0, or the capture's own code.
 using CameraCheck = std::function<int32_t()>;
 
+/// The camera check of the suite: MHQMediaHost opens a camera that delivers a picture, and closes it again. Its
+/// failures are logged here, with the capture's code.
+int32_t media_host_camera_check();
+
 /// Runs the checks in their order: camera, certificate library and server certificate, verification server.
 /// Nothing survives between runs.
 int32_t run_environment_check(const CameraCheck& camera);
-
-/// The camera check until camera capture is part of the suite: there is nothing to open, so it passes.
-int32_t no_camera_check();

@@ -35,5 +35,5 @@ extern "C" __attribute__((visibility("default"))) std::unique_ptr<web::PageContr
     std::string_view class_name, std::shared_ptr<web::EventSink>) {
     if (!platform::equal_ignoring_case(class_name, kClassName))
         return nullptr;
-    return std::make_unique<EnvCheckControl>(no_camera_check);
+    return std::make_unique<EnvCheckControl>(media_host_camera_check);
 }

@@ -76,18 +76,20 @@ bool Camera::shows_a_picture(VideoSource& source) {
     }
 }
 
-bool Camera::try_open(int index) {
+Camera::Attempt Camera::try_open(int index) {
     auto source = open_camera(index);
     QZ_LOG(kInfo) << "cvCaptureFromCAM done";
-    if (!source || !shows_a_picture(*source)) {
-        QZ_LOG(kInfo) << "Open connectCamera timeOut id : " << index;
-        return false;
-    }
+    if (!source)
+        return Attempt::kNoCapture;
+    if (!shows_a_picture(*source))
+        return Attempt::kNoPicture;
+    // The list may have changed meanwhile; a camera without a name counts as gone at the first photo.
+    const auto names = camera_names().value_or(std::vector<std::string>());
     const std::scoped_lock lock(m_mutex);
     m_source = std::move(source);
-    m_name = camera_names().value_or(std::vector<std::string>()).at(index);
-    QZ_LOG(kInfo) << "Open connectCamera ok id : " << index << ", m_cameraName: " << m_name;
-    return true;
+    m_name = static_cast<size_t>(index) < names.size() ? names[static_cast<size_t>(index)] : std::string();
+    QZ_LOG(kInfo) << "cameraId: " << index << " exist, m_cameraName: " << m_name;
+    return Attempt::kOpened;
 }
 
 int Camera::open() {
@@ -116,8 +118,13 @@ int Camera::open() {
             QZ_LOG(kWarn) << "m_cameraNameId: " << named << " is occupied.";
             return kCameraBusy;
         }
-        if (try_open(named))
+        const Attempt attempt = try_open(named);
+        if (attempt == Attempt::kOpened) {
+            QZ_LOG(kInfo) << "End openCamera success m_cameraNameId: " << named;
             return kCameraOk;
+        }
+        if (attempt == Attempt::kNoPicture)
+            QZ_LOG(kInfo) << "Open connectCamera timeOut m_cameraNameId : " << named;
         QZ_LOG(kInfo) << "Open openCamera failed m_cameraNameId: " << named;
         if (m_settings.camera_name_only) {
             QZ_LOG(kError) << "Open camera name only return";
@@ -125,18 +132,37 @@ int Camera::open() {
         }
     } else if (m_settings.camera_id >= 0) {
         QZ_LOG(kInfo) << "Open openCamera m_cameraIniId: " << m_settings.camera_id;
-        if (!camera_is_free(m_settings.camera_id))
+        if (!camera_is_free(m_settings.camera_id)) {
             QZ_LOG(kWarn) << "m_cameraIniId: " << m_settings.camera_id << " is occupied.";
-        else if (try_open(m_settings.camera_id))
-            return kCameraOk;
+        } else {
+            const Attempt attempt = try_open(m_settings.camera_id);
+            if (attempt == Attempt::kOpened) {
+                QZ_LOG(kInfo) << "End openCamera success m_cameraIniId: " << m_settings.camera_id;
+                return kCameraOk;
+            }
+            QZ_LOG(kInfo) << (attempt == Attempt::kNoPicture ? "Open connectCamera timeOut m_cameraIniId : "
+                                                             : "Open openCamera failed m_cameraIniId: ")
+                          << m_settings.camera_id;
+        }
     }
     QZ_LOG(kInfo) << "Open openCamera for idCount: " << count;
     for (int index = count - 1; index >= 0; --index) {
         QZ_LOG(kInfo) << "Open openCamera : " << index;
-        if (!camera_is_free(index))
+        if (!camera_is_free(index)) {
             QZ_LOG(kWarn) << "Camera: " << index << " is occupied.";
-        else if (try_open(index))
+            continue;
+        }
+        const Attempt attempt = try_open(index);
+        if (attempt == Attempt::kNoCapture) {
+            QZ_LOG(kInfo) << "Open openCamera failed : " << index;
+            continue;
+        }
+        QZ_LOG(kInfo) << "Open openCamera success id : " << index;
+        if (attempt == Attempt::kOpened) {
+            QZ_LOG(kInfo) << "Open connectCamera ok id : " << index;
             return kCameraOk;
+        }
+        QZ_LOG(kInfo) << "Open connectCamera timeOut id : " << index;
     }
     QZ_LOG(kError) << "Open all camera failed ";
     return kNoCamera;

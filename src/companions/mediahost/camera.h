@@ -55,7 +55,8 @@ public:
 private:
     /// Whether a newly opened camera has begun to show more than black, or the solid green of a camera starting up.
     bool shows_a_picture(VideoSource& source);
-    bool try_open(int index);
+    enum class Attempt { kOpened, kNoCapture, kNoPicture };
+    Attempt try_open(int index);
 
     CameraSettings m_settings;
     platform::Clock& m_clock;

@@ -8,6 +8,7 @@
 #include "common/app_folders.h"
 #include "common/base64.h"
 #include "common/log.h"
+#include "host_target.h"
 #include "photo_dialog.h"
 #include "sound.h"
 
@@ -102,6 +103,7 @@ struct MHQMediahostWindow::State {
     std::string photo_text;  ///< of the last photo dialog
     std::string audio_text;
     media::Recorder recorder;
+    media::HostTarget host;
 };
 
 MHQMediahostWindow::MHQMediahostWindow() : m_state(std::make_unique<State>()) {
@@ -128,13 +130,26 @@ int MHQMediahostWindow::closeCamera() {
     if (std::exchange(m_state->holds_camera, false)) {
         module().video.stop();
         module().camera.close();
+        m_state->host.show_closed();
     }
+    return 0;
+}
+
+int MHQMediahostWindow::setActiveXWnd(platform::WindowHandle window, int left, int top, int right, int bottom) {
+    if (!m_state->host.set(window, QRect(left, top, right - left, bottom - top)))
+        QZ_LOG(kWarn) << "setActiveXWnd: no window to show the camera in";
     return 0;
 }
 
 int MHQMediahostWindow::showProview(bool show, bool second) {
     m_state->preview = show;
-    if (show && !second && QApplication::instance()) {
+    if (!show || second)
+        return 0;
+    if (m_state->host.present()) {
+        media::Frame frame;
+        if (module().camera.frame(frame))
+            m_state->host.show(frame);
+    } else if (QApplication::instance()) {
         media::PhotoDialog dialog(module().camera, QApplication::activeWindow());
         dialog.exec();
         m_state->photo_text = dialog.photo();

@@ -320,6 +320,19 @@ void bridge_gaps(std::vector<Minutia>& minutiae, Image& skeleton) {
     drop_deleted(minutiae);
 }
 
+std::vector<bool> crowded(const std::vector<Minutia>& minutiae) {
+    constexpr int64_t kCrowdDistance = 400;
+    constexpr int kMostNeighbours = 4;
+    std::vector<bool> crowd(minutiae.size());
+    for (size_t i = 0; i < minutiae.size(); ++i) {
+        int neighbours = 0;
+        for (size_t j = 0; j < minutiae.size(); ++j)
+            neighbours += i != j && squared_distance(minutiae[i], minutiae[j]) <= kCrowdDistance;
+        crowd[i] = neighbours > kMostNeighbours;
+    }
+    return crowd;
+}
+
 void filter_minutiae(std::vector<Minutia>& minutiae, Image& skeleton, const BlockMap& map) {
     // Near the edge of the image or of the print.
     std::erase_if(minutiae, [&](const Minutia& m) {
@@ -329,16 +342,10 @@ void filter_minutiae(std::vector<Minutia>& minutiae, Image& skeleton, const Bloc
     // Confirmed by longer traces, with fresh directions.
     std::erase_if(minutiae, [&](Minutia& m) { return !confirm(m, skeleton); });
 
-    // Crowds.
-    std::vector<bool> crowded(minutiae.size());
-    for (size_t i = 0; i < minutiae.size(); ++i) {
-        int neighbours = 0;
-        for (size_t j = 0; j < minutiae.size(); ++j)
-            neighbours += i != j && squared_distance(minutiae[i], minutiae[j]) < 400;
-        crowded[i] = neighbours > 4;
-    }
+    // Crowds, all counted before any goes.
+    const std::vector<bool> crowd = crowded(minutiae);
     for (size_t i = 0; i < minutiae.size(); ++i)
-        if (crowded[i])
+        if (crowd[i])
             minutiae[i].direction = Minutia::kDeleted;
 
     // Pairs that are more likely noise than ridges: close bifurcations, and close points facing each other.

@@ -23,6 +23,10 @@ std::vector<Minutia> detect_minutiae(Image& skeleton, Image& two_level, const Bl
 /// Joins facing endings across short gaps, drawing the join into the skeleton; both endings go.
 void bridge_gaps(std::vector<Minutia>& minutiae, Image& skeleton);
 
+/// Which minutiae have more than four others within a distance of 20 (squared distance 400 included): crowds that
+/// noise leaves behind.
+std::vector<bool> crowded(const std::vector<Minutia>& minutiae);
+
 /// Drops what lies near the background, what a trace does not confirm, crowds, and pairs that look like noise;
 /// keeps at most kMaxMinutiae.
 void filter_minutiae(std::vector<Minutia>& minutiae, Image& skeleton, const BlockMap& map);

@@ -3,7 +3,11 @@
 #include <cstdint>
 
 // What the tablet library calls of the outside USB check, libTbUsbChk.so. That library is not ours: it is loaded from
-// the program folder when it is there.
+// the absolute path that the key tree names under kUsbCheckKey, kUsbCheckValue (where the maker's set-up puts it),
+// else from the program folder; never from a search path.
+
+constexpr const char* kUsbCheckKey = R"(SOFTWARE\TabletBridge)";
+constexpr const char* kUsbCheckValue = "UsbCheckLibrary";
 
 struct UsbIdEntry {
     uint16_t vendorId;

@@ -2,8 +2,10 @@
 
 #include "TabletBridge.h"
 #include "TbUsbChk.h"
+#include "platform/key_tree.h"
 #include "platform/library.h"
 #include "platform/notice.h"
+#include "platform/text.h"
 #include "tablet.h"
 
 namespace {
@@ -13,6 +15,16 @@ constexpr uint16_t kPresentProducts[] = {0x8421, 0x8420};
 constexpr const char* kNoUsbCheck = "缺少\"libTbUsbChk.so\"文件";
 
 tablet::Tablet g_tablet;
+
+/// The configured USB check when its path is absolute; a relative one could be made to name anything.
+platform::Library usb_check() {
+    const auto configured = platform::key_tree::get_text(kUsbCheckKey, kUsbCheckValue);
+    if (configured && !configured->empty()) {
+        const platform::Path path = platform::native_path(*configured);
+        return path.is_absolute() ? platform::Library::at(path) : platform::Library();
+    }
+    return platform::Library::named("TbUsbChk");
+}
 
 }  // namespace
 
@@ -36,7 +48,7 @@ int32_t TBClose(int32_t) {
 }
 
 int32_t TBGetStatus() {
-    const auto library = platform::Library::named("TbUsbChk");
+    const auto library = usb_check();
     if (!library) {
         platform::show_notice(platform::WindowHandle::kNone, kNoUsbCheck);
         return -1;

@@ -1,10 +1,12 @@
 #include "screens/sign_screen_input.h"
 
+#include <QWidget>
 #include <cstring>
 
 #include "common/json.h"
 #include "common/log.h"
 #include "common/sign_input.h"
+#include "ui/widget_port.h"
 
 namespace {
 
@@ -30,12 +32,13 @@ int32_t OnPenDisplayState(int32_t status) {
 }  // namespace
 
 SignScreenInput::SignScreenInput(WindowHandle frame, tagSignDevice& devices, Path folder, PenEvent pen_event,
-                                 Warning warning, Clock& clock)
+                                 Warning warning, BoxOpen box_open, Clock& clock)
     : m_frame(frame),
       m_devices(devices),
       m_folder(std::move(folder)),
       m_pen_event(std::move(pen_event)),
       m_warning(std::move(warning)),
+      m_box_open(std::move(box_open)),
       m_clock(clock) {}
 
 bool SignScreenInput::connect_sign_screen() {
@@ -150,8 +153,8 @@ bool SignScreenInput::connect_pen_display() {
         QZ_LOG(kError) << "YJA:set device custom mode failed!";
         return false;
     }
-    uint8_t info[1024] = {};
-    if (get_info(kPenDisplayConnection, info) && info[0] == 1) {
+    int32_t connection[256] = {};
+    if (get_info(kPenDisplayConnection, connection) && connection[0] == 1) {
         QZ_LOG(kError) << "YJA:sign screen connect failed!";
         return false;
     }
@@ -326,9 +329,7 @@ void SignScreenInput::on_wintab_packet(const Message& message) {
         y = static_cast<int>(m_record.sysExtY - int64_t{m_record.sysExtY} * packet.y / m_record.outExtY);
     }
     const int pressure = static_cast<int>(packet.normalPressure);
-    if (m_input != WindowHandle::kNone)
-        post_pen_point(x, y, pressure);
-    else if (!detect_pen_swipe(x, y, pressure))
+    if (!post_pen_point(x, y, pressure) && !detect_pen_swipe(x, y, pressure))
         detect_pen_tap(x, y, pressure);
 }
 
@@ -448,14 +449,24 @@ bool SignScreenInput::init_key_consumer() {
     return true;
 }
 
-void SignScreenInput::post_pen_point(int x, int y, int pressure) {
+bool SignScreenInput::post_pen_point(int x, int y, int pressure) {
+    if (m_capture_flag == 0 || m_input == WindowHandle::kNone)
+        return false;
     post_message(m_frame, {WM_SIGNINPUT,
                            static_cast<uint64_t>(pressure & 0xFFFF) << 16 | static_cast<uint64_t>(SignInput::kPenPoint),
-                           pack_position(x, y)});
+                           pack_position(x + m_offset_x, y + m_offset_y)});
+    return true;
+}
+
+bool SignScreenInput::inside_input_window(int64_t position) const {
+    const QWidget* window = ui::widget_of(m_input);
+    if (!window)
+        return true;
+    return QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(packed_x(position), packed_y(position));
 }
 
 bool SignScreenInput::detect_pen_swipe(int x, int y, int pressure) {
-    if (m_input != WindowHandle::kNone)
+    if (m_input != WindowHandle::kNone || m_box_open())
         return true;
     const std::scoped_lock lock(m_pen_mutex);
     const auto swipe = m_swipe.add(x, y, pressure);
@@ -465,6 +476,8 @@ bool SignScreenInput::detect_pen_swipe(int x, int y, int pressure) {
 }
 
 bool SignScreenInput::detect_pen_tap(int x, int y, int pressure) {
+    if (m_box_open())
+        return false;
     const std::scoped_lock lock(m_pen_mutex);
     if (m_pen_state == kRegistered)
         return false;
@@ -524,7 +537,10 @@ std::optional<int64_t> SignScreenInput::on_message(const Message& message) {
             break;
         }
         case SignInput::kCaptureFlag: m_capture_flag = message.lParam; break;
-        case SignInput::kPenPoint: post_message(m_input, {WM_SIGNINPUT, message.wParam, message.lParam}); break;
+        case SignInput::kPenPoint:
+            if (inside_input_window(message.lParam))
+                post_message(m_input, {WM_SIGNINPUT, message.wParam, message.lParam});
+            break;
         case SignInput::kFinished: {
             m_input = WindowHandle::kNone;
             m_capture_flag = 0;

@@ -34,13 +34,15 @@ CMainFrame::CMainFrame(ReaderContext& context)
       m_screen_input(std::make_unique<SignScreenInput>(
           m_port.handle(), context.devices, platform::program_folder(),
           [this](int code, int64_t position) { ForwardToActiveDocument(kUpdatePenInput, code, position); },
-          [this](const std::string& text) { m_context.messages.show_message_level3(text); })) {
+          [this](const std::string& text) { m_context.messages.show_message_level3(text); },
+          [this] { return m_context.messages.busy(); })) {
     m_context.main_window = m_port.handle();
     m_signed_documents.set_verifier([this](const platform::Path& signed_file) {
         const VDocPDFSign::Verdict verdict = VDocPDFSign(*this).verify_one_sig(signed_file);
         return SignedDocuments::Verdict{verdict.text, verdict.level};
     });
     detect_usb_device(context.config, context.devices);
+    m_screen_input->set_pen_offset(context.config.PenXOff, context.config.PenYOff);
     if (is_driven_screen(context.devices.script_device) && m_screen_input->connect_sign_screen())
         m_screen_input->init_key_consumer();
     setWindowTitle(QString::fromStdString(context.config.InkDeskTitle));
@@ -109,8 +111,8 @@ void CMainFrame::open(const std::string& path, std::shared_ptr<SignRequest> requ
         return;
     add_recent_file(path);
     // A request may ask for its document to come up on the signing screen.
-    if (document->request().param.MHQOpenPos == 0 && is_driven_screen(m_context.devices.script_device))
-        m_screens.switch_screen(1, &document->request().param);
+    if (document->request().param.MHQOpenPos == 0 && is_signing_screen(m_context.devices.script_device))
+        m_screens.open_on_signing_screen(&document->request().param);
 }
 
 void CMainFrame::open_for_page(const std::string& path, JsonParam param) {

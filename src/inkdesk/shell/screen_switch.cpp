@@ -119,6 +119,11 @@ void ScreenSwitch::OnSwitchScreen(const JsonParam* param) {
     switch_screen(m_current, param);
 }
 
+void ScreenSwitch::open_on_signing_screen(const JsonParam* param) {
+    m_current = 1;
+    switch_screen(m_current, param);
+}
+
 void ScreenSwitch::switch_back_to_main_screen(const JsonParam* param) {
     if (!drives_signing_screen()) {
         QZ_LOG(kWarn) << "Sign screen is not connected!";

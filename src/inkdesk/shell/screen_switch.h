@@ -22,6 +22,8 @@ public:
     bool switch_screen(int index, const JsonParam* param);
     /// Command 32920: to the other screen, for a signing screen only.
     void OnSwitchScreen(const JsonParam* param);
+    /// A request's document comes up on the signing screen, which is the current screen from then on.
+    void open_on_signing_screen(const JsonParam* param);
     void switch_back_to_main_screen(const JsonParam* param);
 
 private:

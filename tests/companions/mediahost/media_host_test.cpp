@@ -15,6 +15,7 @@
 #include "support/home.h"
 #include "support/wait.h"
 #include "ui/image.h"
+#include "ui/widget_port.h"
 
 using testing::ElementsAre;
 
@@ -93,6 +94,37 @@ TEST(MediaHost, TakesPhotosOfAnOpenCamera) {
     EXPECT_EQ(host.closeCamera(), 0);
     EXPECT_EQ(host.captureFileImage(photo.c_str(), 0, 0), -10001);
     EXPECT_EQ(host.closeCamera(), 0);
+}
+
+TEST(MediaHost, PreviewsInTheHostsRectangleAndSaysWhenTheCameraHasClosed) {
+    const support::Application application;
+    sim::device_folder();
+    const sim::Camera camera("cam", "Desk Camera", {kScene});
+    QWidget page;
+    page.resize(300, 200);
+    const ui::WidgetPort port(&page);
+    MHQMediahostWindow host;
+    EXPECT_EQ(host.setActiveXWnd(port.handle(), 20, 10, 180, 130), 0);
+    ASSERT_EQ(host.openCamera(), 0);
+    EXPECT_EQ(host.showProview(true, false), 0) << "in the host, without a dialog";
+    const auto shown = [&] {
+        const auto* label = page.findChild<QLabel*>();
+        EXPECT_TRUE(label);
+        EXPECT_EQ(label ? label->geometry() : QRect(), QRect(20, 10, 160, 120));
+        return label ? label->pixmap().toImage() : QImage();
+    };
+    const QImage preview = shown();
+    ASSERT_EQ(preview.size(), QSize(160, 120)) << "scaled to the rectangle";
+    EXPECT_EQ(preview.pixelColor(80, 60), QColor(250, 250, 250)) << "the scene's bright square in the middle";
+
+    EXPECT_EQ(host.closeCamera(), 0);
+    const QImage closed = shown();
+    EXPECT_EQ(closed.pixelColor(150, 110), QColor(Qt::black));
+    int white = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 100; ++x)
+            white += closed.pixelColor(x, y).lightness() > 200;
+    EXPECT_GT(white, 20) << "the notice at the top left";
 }
 
 TEST(MediaHost, RecordsVideoUntilStopped) {

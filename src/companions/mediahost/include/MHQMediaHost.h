@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_port.h"
+
 /// Photos, video and voice of the signer. One camera and one recording serve all objects of a process; use them from
 /// one thread. Buffers handed out stay the object's until the next call of the same kind.
 ///
@@ -23,10 +25,14 @@ public:
     static std::vector<std::string> camera_names();
 
     int openCamera();
-    /// Always 0.
+    /// Always 0. With a host rectangle, that turns black and says "VideoClosed".
     int closeCamera();
+    /// Makes the rectangle (left, top, right, bottom, in the window's pixels) of a window of this process the place
+    /// for previews and the closed camera's notice, in place of the photo dialog. 0.
+    int setActiveXWnd(platform::WindowHandle window, int left, int top, int right, int bottom);
     /// Sets whether a preview is meant, which chooses the code of a missing picture. With `show` and without
-    /// `second`, the photo dialog shows the camera's picture until the person takes a photo and finishes. 0.
+    /// `second`, the host rectangle shows the camera's current picture, or without one the photo dialog shows it
+    /// until the person takes a photo and finishes. 0.
     int showProview(bool show, bool second);
 
     /// Format 0 JPEG, 1 GIF, 2 BMP, 3 PNG; any other JPEG.

@@ -18,11 +18,19 @@ struct ScreenRect {
     int height = 0;
 };
 
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
 /// An X server of the test's own, with a window manager, driven from outside as a person would drive it.
 /// While it lives, DISPLAY names it. A step that fails throws.
 class Display {
 public:
     explicit Display(int width = 1280, int height = 1024);
+    /// Two monitors side by side on one desktop, the main one primary, with the side one to its right. Xvfb has a
+    /// single monitor, so this is an X server with a video driver that shows nothing.
+    Display(ScreenSize main, ScreenSize side);
     ~Display();
 
     /// The id of a visible window whose title matches the regular expression.
@@ -43,6 +51,8 @@ public:
     void screenshot(const platform::Path& file) const;
 
 private:
+    explicit Display(Child server);
+
     Child m_server;
     std::optional<Child> m_window_manager;
 };

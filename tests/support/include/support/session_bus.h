@@ -1,26 +1,21 @@
 #pragma once
 
-#include <optional>
-
 #include "support/programs.h"
 
 namespace support {
 
-/// A session bus of the test's own, made the process's session bus for as long as this lives. It starts services only
-/// from `services`, when one is given: never from the machine's own folders, where an installed copy of the suite
-/// would answer in place of the build's.
+/// A session bus of the test's own. It starts services only from the files in `services`, none by default, and never
+/// from those installed on the machine, which would answer in the test's place. While it lives,
+/// DBUS_SESSION_BUS_ADDRESS names it.
 class SessionBus {
 public:
-    explicit SessionBus(std::optional<platform::Path> services = std::nullopt);
-    ~SessionBus();
+    explicit SessionBus(const platform::Path& services = {});
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
-
-    const std::string& address() const { return m_address; }
+    ~SessionBus();
 
 private:
-    std::optional<Child> m_daemon;
-    std::string m_address;
+    Child m_daemon;
 };
 
 }  // namespace support

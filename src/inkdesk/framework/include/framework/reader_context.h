@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include "MHQMsg.h"
@@ -26,7 +27,7 @@ public:
     int show_message_level3(const std::string& text) { return show_unless_hidden(text, MSG_WARNING); }
     int show_message_level4(const std::string& text) { return show_unless_hidden(text, MSG_ERROR); }
 
-    /// Whether a box is up.
+    /// Whether a box is up; any thread.
     bool busy() const { return m_open_boxes > 0; }
 
     /// Puts something else in the place of MHQMsg.
@@ -35,7 +36,7 @@ public:
 private:
     const ReaderContext& m_context;
     Dialog m_dialog;
-    int m_open_boxes = 0;
+    std::atomic<int> m_open_boxes = 0;
 };
 
 /// What all parts of one running reader share. What belongs to a single request is in SignRequest.

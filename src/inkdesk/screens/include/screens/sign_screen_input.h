@@ -28,12 +28,14 @@ public:
     using PenEvent = std::function<void(int code, int64_t position)>;
     /// The pen display was detached: a warning for the person, on the UI thread.
     using Warning = std::function<void(const std::string& text)>;
+    /// Whether one of the reader's message boxes is up; any thread. The pen then leaves the document alone.
+    using BoxOpen = std::function<bool()>;
     /// Posted by the packet thread to the frame, which hands it to `on_message`.
     static constexpr uint32_t kPenEventMessage = 2041;
 
     /// `folder` is where the outside libraries are looked for: the program folder.
     SignScreenInput(platform::WindowHandle frame, tagSignDevice& devices, platform::Path folder, PenEvent pen_event,
-                    Warning warning, platform::Clock& clock = platform::system_clock());
+                    Warning warning, BoxOpen box_open, platform::Clock& clock = platform::system_clock());
     ~SignScreenInput() { disconnect_sign_screen(); }
 
     /// For the script kinds of signing screens; a screen that cannot be connected makes the kind DEVICE_NULL.
@@ -42,16 +44,23 @@ public:
     /// The key pad of the pen display and of the 10-inch screen.
     bool init_key_consumer();
 
+    /// Added to every pen point (the settings PenXOff and PenYOff). Set before connecting.
+    void set_pen_offset(int x, int y) {
+        m_offset_x = x;
+        m_offset_y = y;
+    }
+
     /// The answer to WM_SIGNINPUT, kKeyFeedMessage and kPenEventMessage; nothing for other messages.
     std::optional<int64_t> on_message(const platform::Message& message);
 
     /// Tells the capture dialog's input window, when there is one, to cancel, and forgets it.
     void cancel_capture();
 
-    /// Tracks pen-down and pen-up; a pen-up more than 5 ms after its pen-down is a tap. Any thread.
+    /// Tracks pen-down and pen-up; a pen-up more than 5 ms after its pen-down is a tap. Neither counts while a capture
+    /// runs or a message box is up. Any thread.
     bool detect_pen_tap(int x, int y, int pressure);
-    /// Outside a capture, a steep stroke scrolls the document; true when the sample belongs to the capture or ends a
-    /// swipe. Any thread.
+    /// Outside a capture, a steep stroke scrolls the document; true when the sample belongs to the capture, falls on a
+    /// message box, or ends a swipe. Any thread.
     bool detect_pen_swipe(int x, int y, int pressure);
 
 private:
@@ -72,17 +81,24 @@ private:
     static void on_touchmon_button(const TouchmonButton* button, void* context);
     bool connect_pen_display();
     void disconnect_pen_display();
-    void post_pen_point(int x, int y, int pressure);
+    /// While a capture wants pen points, hands the point, moved by the offset, to the frame, which passes it on to the
+    /// input window when it falls inside that. True when handed on. Any thread.
+    bool post_pen_point(int x, int y, int pressure);
+    /// Whether the point lies in the input window, in screen pixels; a window of another process cannot be measured.
+    bool inside_input_window(int64_t position) const;
 
     platform::WindowHandle m_frame;
     tagSignDevice& m_devices;
     platform::Path m_folder;
     PenEvent m_pen_event;
     Warning m_warning;
+    BoxOpen m_box_open;
     platform::Clock& m_clock;
 
     std::atomic<platform::WindowHandle> m_input = platform::WindowHandle::kNone;
-    int64_t m_capture_flag = 0;
+    std::atomic<int64_t> m_capture_flag = 0;
+    int m_offset_x = 0;
+    int m_offset_y = 0;
     std::string m_device_info;
 
     std::mutex m_pen_mutex;  // the pen state and the pen-down, which the packet thread shares
