@@ -9,8 +9,8 @@ namespace eseal {
 namespace {
 
 /// Inputs that take typed text. Older browsers reported all of these as "text".
-constexpr std::string_view kTextLikeTypes[] = {"text",  "search", "email", "url",  "tel",
-                                               "number", "date",  "month", "week", "time", "datetime-local"};
+constexpr std::string_view kTextLikeTypes[] = {"text", "search", "email", "url",  "tel",           "number",
+                                               "date", "month",  "week",  "time", "datetime-local"};
 
 bool is_text_like(std::string_view type) {
     return type.empty() || std::ranges::find(kTextLikeTypes, type) != std::end(kTextLikeTypes);

@@ -121,8 +121,7 @@ const std::vector<Entry>& table() {
         {{"get_Signature", {}, S}, [](PageSealer& c, Arguments) { return text_result(c.GetSignature()); }},
         {{"put_Signature", {S}, N}, [](PageSealer& c, Arguments a) { return c.PutSignature(text(a, 0)), none(); }},
         {{"get_Editable", {}, L}, [](PageSealer& c, Arguments) { return flag(c.GetEditable()); }},
-        {{"put_Editable", {L}, N},
-         [](PageSealer& c, Arguments a) { return c.SetEditable(number(a, 0) != 0), none(); }},
+        {{"put_Editable", {L}, N}, [](PageSealer& c, Arguments a) { return c.SetEditable(number(a, 0) != 0), none(); }},
         {{"get_OppositeX", {}, L}, [](PageSealer& c, Arguments) { return Value(int32_t{c.GetOppositeX()}); }},
         {{"put_OppositeX", {L}, N}, [](PageSealer& c, Arguments a) { return c.SetOppositeX(number(a, 0)), none(); }},
         {{"get_OppositeY", {}, L}, [](PageSealer& c, Arguments) { return Value(int32_t{c.GetOppositeY()}); }},
@@ -152,8 +151,8 @@ const std::vector<Entry>& table() {
         {{"RemoveSign", {}, L}, [](PageSealer& c, Arguments) { return flag(c.RemoveSign()); }},
         {{"SetDisplayRect", {L, L, L, L}, L},
          [](PageSealer& c, Arguments a) {
-             return flag(c.SetDisplayRect(short_number(a, 0), short_number(a, 1), short_number(a, 2),
-                                          short_number(a, 3)));
+             return flag(
+                 c.SetDisplayRect(short_number(a, 0), short_number(a, 1), short_number(a, 2), short_number(a, 3)));
          }},
         {{"SavePic", {S}, L}, [](PageSealer&, Arguments) { return flag(true); }},
         {{"IsKeyReady", {}, L}, [](PageSealer& c, Arguments) { return flag(c.IsKeyReady()); }},
@@ -178,7 +177,8 @@ const std::vector<Entry>& table() {
          [](PageSealer& c, Arguments a) {
              return flag(c.SetOffsetPos(text(a, 0), short_number(a, 1), short_number(a, 2)));
          }},
-        {{"GetSignTime", {}, S}, [](PageSealer& c, Arguments) { return text_result(platform::to_gbk(c.GetSignTime())); }},
+        {{"GetSignTime", {}, S},
+         [](PageSealer& c, Arguments) { return text_result(platform::to_gbk(c.GetSignTime())); }},
         {{"AboutBox", {}, N}, [](PageSealer& c, Arguments) { return c.AboutBox(), none(); }},
 
         // The page script's own.
@@ -227,8 +227,8 @@ public:
     explicit PageSealerControl(std::shared_ptr<web::EventSink> sink) {
         run_on_seal_thread([&] {
             ui::ensure_application();
-            m_sealer = std::make_unique<PageSealer>(
-                seal_ui(), [sink](PageEvent event) { sink->raise(event_name(event), {}); });
+            m_sealer = std::make_unique<PageSealer>(seal_ui(),
+                                                    [sink](PageEvent event) { sink->raise(event_name(event), {}); });
             m_sealer->set_verify_interval_ms(Settings::load().page_verify_interval_ms);
         });
     }

@@ -24,8 +24,8 @@ void PageSealer::OnContextMenu() {
     const bool sealed = state != CPicMgr::kSample;
     std::vector<MenuItem> items;
     if (m_editable)
-        items.push_back({kCommandSeal, m_engine.signature_text().empty() ? "执行签章..." : "重新签章...", true,
-                         MenuIcon::kSeal});
+        items.push_back(
+            {kCommandSeal, m_engine.signature_text().empty() ? "执行签章..." : "重新签章...", true, MenuIcon::kSeal});
     items.push_back({kCommandVerify, "验证签章...", sealed, MenuIcon::kVerify});
     items.push_back({});
     items.push_back({kCommandCertificate, "证书信息...", sealed, MenuIcon::kCertificate});

@@ -29,8 +29,10 @@ PageSnapshot form_page(const std::string& a = "1", const std::string& p = "", co
     PageSnapshot page;
     page.ready = true;
     page.style = {10, 20, 0, 0, true};
-    page.forms.push_back({"f", "", {{Tag::kInput, "a", a, "text"}, {Tag::kInput, "p", p, "password"},
-                                    {Tag::kTextArea, "t", t, "textarea"}}});
+    page.forms.push_back(
+        {"f",
+         "",
+         {{Tag::kInput, "a", a, "text"}, {Tag::kInput, "p", p, "password"}, {Tag::kTextArea, "t", t, "textarea"}}});
     return page;
 }
 
@@ -312,9 +314,9 @@ TEST_F(PageSealing, TheSamplesMenuOffersSealingAndLittleElse) {
     std::vector<std::pair<std::string, bool>> items;
     for (const MenuItem& item : ui.last_menu)
         items.emplace_back(item.text, item.enabled);
-    EXPECT_THAT(items, ElementsAre(std::pair("执行签章...", true), std::pair("验证签章...", false),
-                                   std::pair("", true), std::pair("证书信息...", false),
-                                   std::pair("签章时间...", false), std::pair("", true), std::pair("关于...", true)));
+    EXPECT_THAT(items, ElementsAre(std::pair("执行签章...", true), std::pair("验证签章...", false), std::pair("", true),
+                                   std::pair("证书信息...", false), std::pair("签章时间...", false),
+                                   std::pair("", true), std::pair("关于...", true)));
     EXPECT_EQ(ui.about, PageSealer::kProduct);
 
     // Sealing from the menu of a control without a form leaves it to the page.
