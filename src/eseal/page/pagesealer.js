@@ -175,9 +175,14 @@
             dragFrom = null;
             element.style.cursor = "";
         });
+        // The menu opens as the right button comes up: while it is down, the browser holds the pointer, and a menu
+        // of another program could not take it.
         element.addEventListener("contextmenu", function (event) {
             event.preventDefault();
-            call("_menu", []);
+        });
+        element.addEventListener("mouseup", function (event) {
+            if (event.button === 2)
+                setTimeout(function () { call("_menu", []); }, 0);
         });
 
         properties = properties || {};
