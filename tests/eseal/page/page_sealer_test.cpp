@@ -336,10 +336,35 @@ TEST_F(PageSealing, TextsFilesAndTheKey) {
     EXPECT_TRUE(first().IsKeyReady());
     EXPECT_EQ(first().GetCerInfo(9999), "");
     EXPECT_EQ(first().GetCerInfo(zrq::kCertSubjectName), gbk(kZhang));
+    EXPECT_GT(first().GetCerInfo(zrq::kCertPublicKey).size(), 64U) << "more than the old buffer held";
     EXPECT_FALSE(first().GetCerOID().empty());
     EXPECT_EQ(first().GetSignTime(), "") << "no seal yet";
 
     key.pull_out();
     EXPECT_FALSE(first().IsKeyReady());
     EXPECT_EQ(ui.login_dialogs, 0);
+}
+
+TEST_F(PageSealing, AManagedSealLogsTextSealsAndNotFormSeals) {
+    support::SealServer server;
+    server.set_state(42, 2);
+    support::with_seal(key, {"--id", "42", "--service", server.url()});
+    const auto logs = [&] {
+        std::vector<std::string> found;
+        for (const std::string& call : server.take_calls())
+            if (call.starts_with("EsealLog"))
+                found.push_back(call.substr(call.find("operate_describe=")));
+        return found;
+    };
+
+    add_seal();
+    first().SetSignLogMemo("网页合同");
+    answer_as(kZhang);
+    ASSERT_FALSE(first().Sign("x").empty());
+    EXPECT_THAT(logs(), ElementsAre("operate_describe=网页合同"));
+
+    Seal& form = add_seal();
+    answer_as(kZhang);
+    ASSERT_TRUE(form.sealer.SignFormFields("f", "", true));
+    EXPECT_THAT(logs(), IsEmpty());
 }
