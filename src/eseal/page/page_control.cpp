@@ -13,35 +13,18 @@
 #include "platform/text.h"
 #include "seal_thread.h"
 #include "ui/guest_application.h"
+#include "web/dispatch_table.h"
 
 namespace eseal {
 namespace {
 
-using web::Kind;
+using namespace web::dispatch;
 using web::Value;
-using Arguments = std::span<const Value>;
-using Call = Value (*)(PageSealer&, Arguments);
-
-constexpr Kind L = Kind::kLong;
-constexpr Kind S = Kind::kString;
-constexpr Kind N = Kind::kNone;
 
 constexpr std::string_view kEvents[] = {"OnSign", "OnVerify", "OnSignRemoved", "OnSigned"};
 
-std::string text(Arguments a, size_t i) {
-    return web::text_of(a[i]);
-}
-
-int32_t number(Arguments a, size_t i) {
-    return web::number_of(a[i]);
-}
-
 int16_t short_number(Arguments a, size_t i) {
     return static_cast<int16_t>(number(a, i));
-}
-
-Value text_result(std::string gbk) {
-    return Value(web::Text(std::move(gbk)));
 }
 
 Value flag(bool value) {
@@ -108,10 +91,7 @@ std::string view_of(const PageSealer& sealer) {
     return platform::to_gbk(json::write_compact_utf8(view));
 }
 
-struct Entry {
-    web::Method method;
-    Call call;
-};
+using Entry = web::DispatchEntry<PageSealer>;
 
 const std::vector<Entry>& table() {
     static const std::vector<Entry> entries = {
@@ -197,12 +177,7 @@ const std::vector<Entry>& table() {
 }
 
 const std::vector<web::Method>& methods() {
-    static const std::vector<web::Method> described = [] {
-        std::vector<web::Method> list;
-        for (const Entry& entry : table())
-            list.push_back(entry.method);
-        return list;
-    }();
+    static const std::vector<web::Method> described = web::methods_of(table());
     return described;
 }
 
@@ -241,10 +216,8 @@ public:
     std::span<const web::Method> methods() const override { return eseal::methods(); }
     std::span<const std::string_view> events() const override { return kEvents; }
     Value call(size_t index, std::span<const Value> arguments) override {
-        if (index >= table().size())
-            return none();
         Value result;
-        run_on_seal_thread([&] { result = table()[index].call(*m_sealer, arguments); });
+        run_on_seal_thread([&] { result = web::call_entry(table(), index, *m_sealer, arguments); });
         return result;
     }
 

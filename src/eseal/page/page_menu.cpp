@@ -2,20 +2,9 @@
 
 #include "eseal/debug_log.h"
 #include "eseal/page_sealer.h"
+#include "eseal/seal_commands.h"
 
 namespace eseal {
-namespace {
-
-enum PageCommand : int {
-    kCommandSeal = 32768,
-    kCommandVerify = 32769,
-    kCommandRemove = 32770,
-    kCommandSignTime = 32779,
-    kCommandCertificate = 32780,
-    kCommandAbout = 32782,
-};
-
-}  // namespace
 
 void PageSealer::OnContextMenu() {
     if (!m_visible || m_busy)
