@@ -153,6 +153,17 @@ TEST_F(PageSeal, AFormSealFollowsItsFieldsAcrossReloadsAndTimers) {
     EXPECT_EQ(run("return seals.second.IsSigned();"), 0);
 }
 
+TEST_F(PageSeal, CharactersOutsideGbkKeepTheirOwnBytes) {
+    open();
+    ASSERT_EQ(run("return make('seal');"), "made");
+    run("document.forms.f.a.value = '合同😀'; return 0;");
+    ASSERT_EQ(with_pin("seals.seal.SignFormFields('f', 'a', 1)"), 1);
+    run("document.forms.f.a.value = '合同😁'; return 0;");
+    EXPECT_EQ(run("return seals.seal.VerifyFormFields();"), 0);
+    run("document.forms.f.a.value = '合同😀'; return 0;");
+    EXPECT_EQ(run("return seals.seal.VerifyFormFields();"), 1);
+}
+
 TEST_F(PageSeal, TextsAreSignedAndTheOwnerRemovesTheSealWithoutABox) {
     open();
     ASSERT_EQ(run("return make('seal');"), "made");
