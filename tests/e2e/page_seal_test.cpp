@@ -146,11 +146,15 @@ TEST_F(PageSeal, AFormSealFollowsItsFieldsAcrossReloadsAndTimers) {
     ASSERT_EQ(run("return make('seal', " + js(platform::from_gbk(signature)) + ");"), "made");
     ASSERT_EQ(run("return make('second');"), "made");
     EXPECT_TRUE(eventually("seals.seal.IsSigned()", 1));
+    // A signature set later is verified as the call ends, and its seal goes back to where it was made.
+    run("seals.second.Signature = " + js(platform::from_gbk(signature)) + "; return 0;");
+    EXPECT_EQ(run("return [seals.second.IsSigned(), seals.second.GetXPos(), seals.second.GetYPos()];"),
+              json::read_utf8("[1, 10, 20]"));
     run("document.forms.f.p.value = 'secret'; return 0;");
     EXPECT_EQ(run("return seals.seal.VerifyFormFields();"), 1) << "the password is not covered";
     run("document.forms.f.a.value = '9'; return 0;");
     EXPECT_TRUE(eventually("seals.seal.IsSigned()", -1)) << "the seal's own timer finds the change";
-    EXPECT_EQ(run("return seals.second.IsSigned();"), 0);
+    EXPECT_TRUE(eventually("seals.second.IsSigned()", -1)) << "and so does the other's";
 }
 
 TEST_F(PageSeal, CharactersOutsideGbkKeepTheirOwnBytes) {

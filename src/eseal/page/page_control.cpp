@@ -217,7 +217,11 @@ public:
     std::span<const std::string_view> events() const override { return kEvents; }
     Value call(size_t index, std::span<const Value> arguments) override {
         Value result;
-        run_on_seal_thread([&] { result = web::call_entry(table(), index, *m_sealer, arguments); });
+        run_on_seal_thread([&] {
+            result = web::call_entry(table(), index, *m_sealer, arguments);
+            // The page is drawn again after every call, and a seal that it was given is verified then.
+            m_sealer->OnDraw();
+        });
         return result;
     }
 
