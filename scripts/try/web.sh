@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# ./run web: the example web page, with the bridge host and a local verification server, in a try-out home of its own,
-# until Ctrl+C.
+# ./run web: the example web pages, with the bridge host, a local verification server and a USB key of 张三 with his
+# seal (PIN 12345678), in a try-out home of its own, until Ctrl+C.
 try_web() {
     readonly page_port=8480 try_home="$PWD/build/try-web"
     rm -rf "$try_home"
@@ -11,6 +11,10 @@ try_web() {
 
     cp -r build/sim/bin/samples/authority "$try_home/authority"
     build/sim/bin/provision trust "$try_home/authority"
+    local keys="$XDG_DATA_HOME/vemo_keys"
+    mkdir -p "$keys"
+    build/sim/bin/provision key "$try_home/authority" "$keys/张三" --name 张三 --pin 12345678 >/dev/null
+    build/sim/bin/provision seal "$try_home/authority" "$keys/张三" >/dev/null
     printf '[Origins]\nexample=http://127.0.0.1:%s\n' "$page_port" >"$XDG_CONFIG_HOME/vemo/WebBridge.ini"
 
     started=()
@@ -29,6 +33,7 @@ try_web() {
     build/sim/bin/webpage_server "$page_port" docs/web-example build/bin >"$try_home/page.out" &
     started+=($!)
 
-    say "Open http://127.0.0.1:$page_port/ in a browser on this display; Ctrl+C ends the servers"
+    say "Open http://127.0.0.1:$page_port/ in a browser on this display, or .../seal.html for a sealed form (PIN" \
+        "12345678); Ctrl+C ends the servers"
     wait -n
 }

@@ -6,45 +6,25 @@
 
 #include "common/log.h"
 #include "mhq_control.h"
+#include "web/dispatch_table.h"
 
 namespace {
 
-using web::Kind;
+using namespace web::dispatch;
 using web::Value;
-using Arguments = std::span<const Value>;
-using Call = Value (*)(MhqControl&, Arguments);
 
-constexpr Kind L = Kind::kLong;
-constexpr Kind S = Kind::kString;
-constexpr Kind N = Kind::kNone;
-
-std::string text(Arguments a, size_t i) {
-    return web::text_of(a[i]);
-}
-
-int32_t number(Arguments a, size_t i) {
-    return web::number_of(a[i]);
-}
-
-Value string_result(std::string text) {
-    return Value(web::Text(std::move(text)));
-}
-
-struct Entry {
-    web::Method method;
-    Call call;
-};
+using Entry = web::DispatchEntry<MhqControl>;
 
 const std::vector<Entry>& table() {
     static const std::vector<Entry> entries = {
         {{"getSignResult", {}, S, "获取签名结果"},
-         [](MhqControl& c, Arguments) { return string_result(c.getSignResult()); }},
+         [](MhqControl& c, Arguments) { return text_result(c.getSignResult()); }},
         {{"setParameter", {S}, L, "设置签名参数"},
          [](MhqControl& c, Arguments a) { return Value(c.setParameter(text(a, 0))); }},
         {{"Base64Encode", {S, S}, S},
-         [](MhqControl&, Arguments a) { return string_result(MhqControl::Base64Encode(text(a, 0), text(a, 1))); }},
+         [](MhqControl&, Arguments a) { return text_result(MhqControl::Base64Encode(text(a, 0), text(a, 1))); }},
         {{"Base64Decode", {S}, S},
-         [](MhqControl&, Arguments a) { return string_result(MhqControl::Base64Decode(text(a, 0))); }},
+         [](MhqControl&, Arguments a) { return text_result(MhqControl::Base64Decode(text(a, 0))); }},
         {{"set_doc_id", {S}, L, "设置文档流水号"},
          [](MhqControl& c, Arguments a) { return Value(c.set_doc_id(text(a, 0))); }},
         {{"set_signer_name", {S}, L, "设置签名人姓名"},
@@ -89,7 +69,7 @@ const std::vector<Entry>& table() {
         {{"need_sign_pdf_image", {L}, N, "设置是否将签名完成的PDF文件转换为图片并返回"},
          [](MhqControl& c, Arguments a) { return c.need_sign_pdf_image(number(a, 0)), Value(); }},
         {{"getSignResult2", {}, S, "为Version : 2.0.0.0提供输出接口"},
-         [](MhqControl& c, Arguments) { return string_result(c.getSignResult2()); }},
+         [](MhqControl& c, Arguments) { return text_result(c.getSignResult2()); }},
         {{"set_timeout", {L}, L}, [](MhqControl& c, Arguments a) { return Value(c.set_timeout(number(a, 0))); }},
         {{"set_extend_screen_location", {L, L}, N},
          [](MhqControl& c, Arguments a) { return c.set_extend_screen_location(number(a, 0), number(a, 1)), Value(); }},
@@ -108,13 +88,8 @@ const std::vector<Entry>& table() {
 }
 
 const std::vector<web::Method>& methods() {
-    static const std::vector<web::Method> list = [] {
-        std::vector<web::Method> methods;
-        for (const Entry& entry : table())
-            methods.push_back(entry.method);
-        return methods;
-    }();
-    return list;
+    static const std::vector<web::Method> described = web::methods_of(table());
+    return described;
 }
 
 /// `findTimeOut` is declared for pages that attach to it; nothing raises it.
@@ -143,7 +118,7 @@ public:
     std::span<const web::Method> methods() const override { return ::methods(); }
     std::span<const std::string_view> events() const override { return kEvents; }
     Value call(size_t index, std::span<const Value> arguments) override {
-        return index < table().size() ? table()[index].call(m_control, arguments) : Value();
+        return web::call_entry(table(), index, m_control, arguments);
     }
 
 private:

@@ -7,6 +7,7 @@
 
 #include "common/base64.h"
 #include "common/json.h"
+#include "platform/folders.h"
 #include "platform/socket.h"
 #include "support/files.h"
 #include "support/home.h"
@@ -116,6 +117,20 @@ PageServer::PageServer(const std::vector<platform::Path>& folders)
           return arguments;
       }()) {
     m_port = m_process.wait_for_line("listening on port ");
+}
+
+BridgeHost::BridgeHost(const platform::Path& program_folder, const std::vector<std::string>& origins,
+                       const std::string& port) {
+    std::string settings = "[Bridge]\nPort=" + port + "\n[Origins]\n";
+    for (size_t i = 0; i < origins.size(); ++i)
+        settings += "site" + std::to_string(i) + "=" + origins[i] + "\n";
+    write_file(platform::config_folder() / "WebBridge.ini", settings);
+    platform::Command command{{program_folder / "WebBridgeHost"}};
+    // The readers that it starts draw off screen when the test has no display.
+    if (!std::getenv("DISPLAY"))
+        command.environment["QT_QPA_PLATFORM"] = "offscreen";
+    m_process.emplace(std::move(command));
+    m_address = "http://127.0.0.1:" + m_process->wait_for_line("listening on port ");
 }
 
 }  // namespace support

@@ -24,6 +24,7 @@
 namespace {
 
 using platform::Path;
+using support::BridgeHost;
 using support::Browser;
 using support::Child;
 using support::PageServer;
@@ -52,31 +53,6 @@ constexpr char kPage[] = R"(<!doctype html>
   }
 </script>
 )";
-
-/// The user's bridge host, from the test's program folder, serving the given origins on a port of its own.
-class BridgeHost {
-public:
-    BridgeHost(const Path& program_folder, const std::vector<std::string>& origins, const std::string& port = "0") {
-        std::string settings = "[Bridge]\nPort=" + port + "\n[Origins]\n";
-        for (size_t i = 0; i < origins.size(); ++i)
-            settings += "site" + std::to_string(i) + "=" + origins[i] + "\n";
-        support::write_file(platform::config_folder() / "WebBridge.ini", settings);
-        platform::Command command{{program_folder / "WebBridgeHost"}};
-        // The readers that it starts draw off screen when the test has no display.
-        if (!std::getenv("DISPLAY"))
-            command.environment["QT_QPA_PLATFORM"] = "offscreen";
-        m_process.emplace(std::move(command));
-        m_address = "http://127.0.0.1:" + m_process->wait_for_line("listening on port ");
-    }
-
-    const std::string& address() const { return m_address; }
-    std::string port() const { return m_address.substr(m_address.rfind(':') + 1); }
-    void end() { m_process.reset(); }
-
-private:
-    std::optional<Child> m_process;
-    std::string m_address;
-};
 
 Path contract(const Path& name) {
     return support::SamplePdf{std::vector(3, support::SamplePage().text(100, 500, "Contract"))}.save(name);

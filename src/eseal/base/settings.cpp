@@ -20,6 +20,8 @@ Settings Settings::load() {
     read("About", "Url", settings.about_url);
     if (const int seconds = file.get_int("TimeoutSeconds", "Service", 0); seconds > 0)
         settings.service_timeout_seconds = seconds;
+    if (const int interval = file.get_int("VerifyIntervalMs", "PageSealer", 0); interval > 0)
+        settings.page_verify_interval_ms = interval;
     return settings;
 }
 

@@ -4,6 +4,7 @@
 
 #include "document_content.h"
 #include "eseal/debug_log.h"
+#include "eseal/progress_window.h"
 #include "eseal/seal_options.h"
 #include "platform/text.h"
 #include "sealer_internal.h"
@@ -28,18 +29,6 @@ namespace {
 
 constexpr char kReading[] = "正在读取文档内容....";
 constexpr size_t kShownCellBytes = 100;
-
-/// Closes the engine's progress window however the sealing ends.
-class ProgressWindow {
-public:
-    explicit ProgressWindow(CSignUtil& engine) : m_engine(engine) { m_engine.CreateProgressDlg(); }
-    ~ProgressWindow() { m_engine.CloseProgressDlg(); }
-    ProgressWindow(const ProgressWindow&) = delete;
-    ProgressWindow& operator=(const ProgressWindow&) = delete;
-
-private:
-    CSignUtil& m_engine;
-};
 
 std::string cell_question(const std::string& cell_gbk) {
     std::string shown = cell_gbk;

@@ -54,4 +54,19 @@ private:
     std::string m_port;
 };
 
+/// The user's bridge host, from a program folder, serving the given origins on a port of its own.
+class BridgeHost {
+public:
+    BridgeHost(const platform::Path& program_folder, const std::vector<std::string>& origins,
+               const std::string& port = "0");
+
+    const std::string& address() const { return m_address; }
+    std::string port() const { return m_address.substr(m_address.rfind(':') + 1); }
+    void end() { m_process.reset(); }
+
+private:
+    std::optional<Child> m_process;
+    std::string m_address;
+};
+
 }  // namespace support

@@ -16,6 +16,9 @@ struct Settings {
     int service_timeout_seconds = 30;
     /// Opened by the link in the about dialogs, which have none while this is empty.
     std::string about_url;
+    /// How often a seal on a web page checks its form again.
+    static constexpr int kDefaultPageVerifyIntervalMs = 20000;
+    int page_verify_interval_ms = kDefaultPageVerifyIntervalMs;
 
     static Settings load();
 };

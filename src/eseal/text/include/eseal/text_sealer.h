@@ -4,6 +4,7 @@
 
 #include "eseal/control_base.h"
 #include "eseal/pic_mgr.h"
+#include "eseal/seal_commands.h"
 #include "eseal/sign_util.h"
 #include "eseal/writer_host.h"
 
@@ -20,22 +21,6 @@ enum SignType : int32_t {
     kWholeText = 4,
     kSealCell = 5,
     kOtherSuite = 11,
-};
-
-/// Commands of a seal's context menu.
-enum SealCommand : int {
-    kCommandSeal = 32768,
-    kCommandVerify = 32769,
-    kCommandRemove = 32770,
-    kCommandSignTime = 32779,
-    kCommandCertificate = 32780,
-    kCommandAbout = 32782,
-    kCommandProtection = 32784,
-    kCommandPosition = 32785,
-    kCommandDisplaySize = 32789,
-    kCommandObjects = 33000,
-    kCommandVersion = 33001,
-    kCommandSealersVersion = 33002,
 };
 
 /// One seal in a word-processor document: it signs the document's content with the user's USB key and seal picture,

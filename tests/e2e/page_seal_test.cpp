@@ -1,0 +1,230 @@
+// Seals on a web form in headless Chromium, through the bridge host: the page reports its form, the seal is signed
+// with the USB key in the host, and the page shows it.
+
+#include <gmock/gmock.h>
+
+#include <QImage>
+#include <thread>
+
+#include "common/base64.h"
+#include "common/json.h"
+#include "eseal/signature_text.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "support/browser.h"
+#include "support/display.h"
+#include "support/files.h"
+#include "support/home.h"
+#include "support/keys.h"
+#include "support/seals.h"
+#include "ui/image.h"
+
+namespace {
+
+using platform::Path;
+using support::BridgeHost;
+using support::Browser;
+using support::PageServer;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr char kPinDialog[] = "请输入当前用户证书密码";
+/// Short, so that the test sees the seal check its form again without waiting the usual 20 seconds.
+constexpr char kQuickChecks[] = "[PageSealer]\nVerifyIntervalMs=300\n";
+
+constexpr char kPage[] = R"(<!doctype html>
+<meta charset="utf-8">
+<title>表单签章</title>
+<style>body { margin: 0; background: rgb(0, 160, 0) }</style>
+<script src="bridge.js"></script>
+<script src="pagesealer.js"></script>
+<form name="f" style="margin: 150px 0 0 10px">
+  <input name="a" value="1"> <input type="password" name="p"> <textarea name="t">2</textarea>
+</form>
+<div id="seal" style="position: absolute; left: 10px; top: 20px"></div>
+<div id="second" style="position: absolute; left: 400px; top: 20px"></div>
+<script>
+  WebBridge.configure({host: new URLSearchParams(location.search).get("host")});
+  window.events = [];
+  window.seals = {};
+  function make(id, signature) {
+    try {
+      var seal = PageSealer.create(document.getElementById(id), {Signature: signature || ""});
+      ["OnSign", "OnVerify", "OnSignRemoved", "OnSigned"].forEach(function (name) {
+        seal.addEventListener(name, function () { events.push(id + ":" + name); });
+      });
+      seals[id] = seal;
+      return "made";
+    } catch (e) {
+      return e.message;
+    }
+  }
+</script>
+)";
+
+/// A JavaScript string literal.
+std::string js(std::string_view text) {
+    return std::string(platform::trimmed(json::write_compact_utf8(Json::Value(std::string(text)))));
+}
+
+class PageSeal : public testing::Test {
+protected:
+    PageSeal() {
+        support::write_file(m_site_folder / "page.html", kPage);
+        support::write_file(platform::config_folder() / "ESeal.ini", kQuickChecks);
+    }
+
+    void open() { m_browser.open(m_site.origin() + "/page.html?host=" + m_host.address()); }
+    Json::Value run(const std::string& script) { return m_browser.run(script); }
+
+    /// Runs a call that signs with the key, and gives the PIN when it asks. The page waits for the call meanwhile, so
+    /// the PIN is typed from another thread.
+    Json::Value with_pin(const std::string& call) {
+        std::exception_ptr failure;
+        std::thread person([&] {
+            try {
+                const std::string dialog = m_display.wait_for_window(kPinDialog);
+                m_display.type(dialog, support::kKeyPin);
+                m_display.press(dialog, "Return");
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        Json::Value answer;
+        try {
+            answer = run("return " + call + ";");
+        } catch (...) {
+            person.join();
+            throw;
+        }
+        person.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        return answer;
+    }
+
+    bool eventually(const std::string& script, const Json::Value& wanted) {
+        return support::wait_until([&] { return run("return " + script + ";") == wanted; });
+    }
+
+    support::Display m_display;
+    support::UsbKey m_key = support::with_seal(support::plug_in_key());
+    Path m_program = support::private_program_folder();
+    Path m_site_folder = [] {
+        const Path folder = support::home() / "site";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }();
+    PageServer m_site{{m_site_folder}};
+    BridgeHost m_host{m_program, {m_site.origin()}};
+    Browser m_browser;
+};
+
+}  // namespace
+
+TEST_F(PageSeal, AFormSealFollowsItsFieldsAcrossReloadsAndTimers) {
+    open();
+    ASSERT_EQ(run("return make('seal');"), "made");
+    ASSERT_EQ(with_pin("seals.seal.SignFormFields('f', '', 1)"), 1);
+    const std::string signature = platform::to_gbk(run("return seals.seal.Signature;").asString());
+    ASSERT_TRUE(eseal::stored_block(signature));
+    EXPECT_EQ(eseal::stored_block(signature)->text, "1:f;2:;3:10,20;4:");
+
+    // Independently of the suite's verifier, openssl finds the key's signature over the page's exact values.
+    const auto fields = eseal::SplitSignature(signature);
+    ASSERT_TRUE(fields);
+    const auto signed_block = fields->signed_block("1:f;2:a;1;text[``]t;2;textarea[``];3:10,20;4:");
+    ASSERT_TRUE(signed_block);
+    const auto checked = support::run({"openssl", "dgst", "-sha256", "-keyform", "DER", "-verify",
+                                       support::write_file("public", base64_decode(fields->public_key)), "-signature",
+                                       support::write_file("signature", base64_decode(fields->signature))},
+                                      *signed_block);
+    EXPECT_EQ(checked.output, "Verified OK\n") << checked.errors;
+
+    // The page comes back with the signature it stored, and shows it valid once its document is ready.
+    open();
+    ASSERT_EQ(run("return make('seal', " + js(platform::from_gbk(signature)) + ");"), "made");
+    ASSERT_EQ(run("return make('second');"), "made");
+    EXPECT_TRUE(eventually("seals.seal.IsSigned()", 1));
+    // A signature set later is verified as the call ends, and its seal goes back to where it was made.
+    run("seals.second.Signature = " + js(platform::from_gbk(signature)) + "; return 0;");
+    EXPECT_EQ(run("return [seals.second.IsSigned(), seals.second.GetXPos(), seals.second.GetYPos()];"),
+              json::read_utf8("[1, 10, 20]"));
+    run("document.forms.f.p.value = 'secret'; return 0;");
+    EXPECT_EQ(run("return seals.seal.VerifyFormFields();"), 1) << "the password is not covered";
+    run("document.forms.f.a.value = '9'; return 0;");
+    EXPECT_TRUE(eventually("seals.seal.IsSigned()", -1)) << "the seal's own timer finds the change";
+    EXPECT_TRUE(eventually("seals.second.IsSigned()", -1)) << "and so does the other's";
+}
+
+TEST_F(PageSeal, CharactersOutsideGbkKeepTheirOwnBytes) {
+    open();
+    ASSERT_EQ(run("return make('seal');"), "made");
+    run("document.forms.f.a.value = '合同😀'; return 0;");
+    ASSERT_EQ(with_pin("seals.seal.SignFormFields('f', 'a', 1)"), 1);
+    run("document.forms.f.a.value = '合同😁'; return 0;");
+    EXPECT_EQ(run("return seals.seal.VerifyFormFields();"), 0);
+    run("document.forms.f.a.value = '合同😀'; return 0;");
+    EXPECT_EQ(run("return seals.seal.VerifyFormFields();"), 1);
+}
+
+TEST_F(PageSeal, TextsAreSignedAndTheOwnerRemovesTheSealWithoutABox) {
+    open();
+    ASSERT_EQ(run("return make('seal');"), "made");
+    const Json::Value signature = with_pin("seals.seal.Sign('合同100元')");
+    ASSERT_TRUE(signature.isString() && !signature.asString().empty());
+    const std::string s = js(signature.asString());
+    EXPECT_EQ(run("return seals.seal.Verify('合同100元', " + s + ");"), 1);
+    EXPECT_EQ(run("return seals.seal.Verify('合同900元', " + s + ");"), 0);
+
+    // The key knows the PIN still, from the signing.
+    EXPECT_EQ(run("return seals.seal.RemoveESign(0);"), 1);
+    EXPECT_TRUE(eventually("events.length", 1));
+    EXPECT_EQ(run("return events;"), json::read_utf8(R"(["seal:OnSignRemoved"])"));
+    EXPECT_FALSE(m_display.find_window("^VEMO电子签章$"));
+    EXPECT_EQ(run("return seals.seal.IsSigned();"), 0);
+}
+
+TEST_F(PageSeal, AnUnlistedSiteGetsNoSealAndReadsNoFile) {
+    PageServer other{{m_site_folder}};
+    m_browser.open(other.origin() + "/page.html?host=" + m_host.address());
+    EXPECT_THAT(run("return make('seal');").asString(), HasSubstr("[Origins]"));
+    // Nor can it reach the control without the script.
+    const Json::Value refused =
+        run("var r = new XMLHttpRequest(); r.open('POST', " + js(m_host.address() + "/create") +
+            ", false);"
+            "r.send(JSON.stringify({'class': 'VEMOPAGESEALER.VEMOPageSealerCtrl.1'})); return r.status;");
+    EXPECT_EQ(refused, 403);
+    EXPECT_FALSE(m_display.find_window(kPinDialog));
+
+    // A listed site may read a file that it names; that is what the method is for.
+    open();
+    ASSERT_EQ(run("return make('seal');"), "made");
+    EXPECT_FALSE(run("return seals.seal.Base64Encode('/etc/passwd');").asString().empty());
+}
+
+TEST_F(PageSeal, AWidePictureIsShownAtItsProportionsWithThePageShowingThroughWhite) {
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            picture.setPixel(x, y, qRgb(220, 0, 0));
+    const Path file = support::home() / "wide.png";
+    support::write_file(file, as_text(ui::encode_image(picture, ui::ImageFormat::kPng)));
+    support::with_seal(m_key, {"--picture", file});
+
+    open();
+    ASSERT_EQ(run("return make('seal');"), "made");
+    ASSERT_FALSE(with_pin("seals.seal.Sign('x')").asString().empty());
+    EXPECT_EQ(run("return seals.seal.SetDisplayRect(10, 20, 100, 999);"), 1);
+    EXPECT_EQ(run("var r = document.getElementById('seal').getBoundingClientRect();"
+                  "return [r.left, r.top, r.width, r.height];"),
+              json::read_utf8("[10, 20, 100, 50]"));
+
+    const Path shot = support::home() / "seal.png";
+    m_browser.screenshot(shot);
+    const QImage screen(QString::fromStdString(shot.native()));
+    EXPECT_EQ(screen.pixel(10 + 25, 20 + 25), qRgb(220, 0, 0)) << "the seal's own colour";
+    EXPECT_EQ(screen.pixel(10 + 75, 20 + 25), qRgb(0, 160, 0)) << "the page through the white";
+    EXPECT_EQ(screen.pixel(10 + 25, 20 + 60), qRgb(0, 160, 0)) << "below the seal";
+}
