@@ -179,13 +179,17 @@ void TextSealer::set_shown(bool shown) {
         seal->show_one(shown);
 }
 
-void TextSealer::show_one(bool shown) {
-    // Showing or hiding a seal changes nothing that the user would have to save.
+void TextSealer::refresh() {
+    // Drawing a seal again changes nothing that the user would have to save.
     const bool was_saved = m_host.saved();
-    m_visible = shown;
     store();
     if (m_host.saved() != was_saved)
         m_host.set_saved(was_saved);
+}
+
+void TextSealer::show_one(bool shown) {
+    m_visible = shown;
+    refresh();
 }
 
 std::vector<MenuItem> TextSealer::ContextMenu(bool diagnostics) {

@@ -266,12 +266,14 @@ TEST_F(Sealing, AFailedOrCancelledResealingLeavesTheOldSealAsItWas) {
     EXPECT_EQ(ui.login_dialogs, dialogs + 1);
     EXPECT_EQ(first().Save(), stored);
 
-    // Without its seal file the key cannot seal.
+    // Without its seal file the key cannot seal. Redrawing the old seal leaves nothing to save.
     ui.yes_or_no = {true};
     std::filesystem::remove(key.file("ESEAL"));
     ui.take_texts();
+    doc.saved = true;
     EXPECT_FALSE(seal_as("张三"));
     EXPECT_THAT(ui.take_texts(), testing::Not(IsEmpty()));
+    EXPECT_TRUE(doc.saved);
     EXPECT_EQ(first().Save(), stored);
     EXPECT_EQ(first().sign_type(), kWholeText);
     EXPECT_EQ(first().VerifyESeal(), 1);

@@ -356,3 +356,46 @@ TEST(WriterSeal, ASwappedSealImageIsRedrawnFromTheSignedPicture) {
     EXPECT_EQ(now.find(to_text(swapped)), std::string::npos) << "the swapped picture is still shown";
     EXPECT_FALSE(now.empty());
 }
+
+// With one certificate on the key no user is chosen: the key asks for its PIN as it signs, and without the PIN nothing
+// is signed. A failed sealing leaves nothing to save.
+TEST(WriterSeal, WrongPinsCountDownAcrossRestartsAndLockTheKey) {
+    auto key = support::with_seal(support::plug_in_key());
+    support::write_file(key.folder / "tries_left", "3\n");
+    const auto tries_left = [&] { return to_text(support::read_bytes(key.folder / "tries_left")); };
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("密码", "odt");
+    writer.open(document);
+    writer.call("AddESeal");
+    writer.save(document);
+    ASSERT_TRUE(writer.quit());
+
+    // Each restart asks afresh; a wrong PIN costs a try, and giving up at the next question signs nothing.
+    for (const char* left : {"2\n", "1\n"}) {
+        SCOPED_TRACE(left);
+        writer.open(document);
+        writer.call("SignESeal", true);
+        const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+        writer.display.type(pin_dialog, "87654321");
+        writer.display.press(pin_dialog, "Return");
+        writer.dismiss_report();  // 密码输入有误，你还有N次尝试机会！
+        EXPECT_EQ(tries_left(), left);
+        writer.display.press(writer.display.wait_for_window("请输入当前用户证书密码"), "Escape");
+        ASSERT_TRUE(writer.quit()) << "a failed sealing changed the document";
+        EXPECT_EQ(saved_signature_text(document), "");
+    }
+    writer.open(document);
+    writer.call("SignESeal", true);
+    std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+    writer.display.type(pin_dialog, "87654321");
+    writer.display.press(pin_dialog, "Return");
+    writer.dismiss_report();  // 密码错误次数过多，U-key已被锁定！
+    EXPECT_EQ(tries_left(), "0\n");
+    // A locked key asks for no PIN and signs with none.
+    writer.call("SignESeal", true);
+    writer.dismiss_report();
+    EXPECT_FALSE(writer.display.find_window("请输入当前用户证书密码"));
+    EXPECT_THAT(log.text(), testing::Not(HasSubstr(kSealed)));
+    EXPECT_TRUE(writer.quit());
+}

@@ -89,7 +89,7 @@ public:
     // The window.
 
     /// Draws the seal again from its own properties and picture: what the document shows of it is no evidence.
-    void Redraw() { store(); }
+    void Redraw() { refresh(); }
 
     /// The document was opened: shows one report for its seals, unless one of them has shown it already.
     void OnDocumentOpened();
@@ -151,6 +151,8 @@ private:
     void rebuild_tip(const std::string& markup);
     /// Stores the properties and the picture with the seal.
     void store();
+    /// Draws the seal again from what it holds, leaving the document's saved flag as it was.
+    void refresh();
     void reset_display_size();
 
     WriterHost& m_host;
