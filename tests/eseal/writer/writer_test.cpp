@@ -399,3 +399,31 @@ TEST(WriterSeal, WrongPinsCountDownAcrossRestartsAndLockTheKey) {
     EXPECT_THAT(log.text(), testing::Not(HasSubstr(kSealed)));
     EXPECT_TRUE(writer.quit());
 }
+
+// The word processor's own menu cannot be changed in a read-only document; the seal's menu shows all the same.
+TEST(WriterSeal, TheSealsMenuVerifiesInAReadOnlyDocument) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document = sealed_sample(writer, log, "只读");
+    writer.open_read_only(document);
+    log.wait_for(kReport);
+    writer.dismiss_report();
+    const std::string before = log.text();
+    size_t verified = 0;
+    for (size_t at = before.find("验证成功"); at != std::string::npos; at = before.find("验证成功", at + 1))
+        ++verified;
+
+    // The sample seal stands where the cursor was, beside the contract's first lines.
+    const auto where = writer.display.geometry(writer.window());
+    writer.display.click({where.x + 416, where.y + 342}, 3);
+    const auto menu_open = [] {
+        return !support::run({"xdotool", "search", "--onlyvisible", "--classname", "^vemo$"}).output.empty();
+    };
+    ASSERT_TRUE(support::wait_until(menu_open)) << "no seal menu";
+    // Below the title: 重新签章..., then 验证签章...
+    support::run({"xdotool", "key", "Down", "Down", "Return"});
+    log.wait_for("验证成功", verified);
+    writer.dismiss_report();  // 签章验证成功，文档有效!
+    EXPECT_TRUE(writer.quit());
+}
