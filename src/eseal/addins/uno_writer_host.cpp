@@ -25,8 +25,11 @@
 #include <com/sun/star/io/SequenceInputStream.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/HoriOrientation.hpp>
 #include <com/sun/star/text/TextContentAnchorType.hpp>
+#include <com/sun/star/text/VertOrientation.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
@@ -132,6 +135,25 @@ Reference<XPropertySet> protection_section(const Reference<css::text::XTextDocum
     if (!sections->hasByName(ustr(kProtectionSection)))
         return nullptr;
     return {sections->getByName(ustr(kProtectionSection)), UNO_QUERY};
+}
+
+/// The sheet on which a text position stands, from its page style.
+std::optional<PagePoint> page_size(const Reference<css::text::XTextDocument>& document,
+                                   const Reference<css::text::XTextRange>& where) {
+    try {
+        const Reference<css::text::XTextCursor> cursor = where->getText()->createTextCursorByRange(where);
+        const OUString style = property<OUString>(cursor, "PageStyleName");
+        Reference<css::style::XStyleFamiliesSupplier> families(document, UNO_QUERY_THROW);
+        Reference<css::container::XNameAccess> pages(families->getStyleFamilies()->getByName("PageStyles"),
+                                                     UNO_QUERY_THROW);
+        if (style.isEmpty() || !pages->hasByName(style))
+            return std::nullopt;
+        const Reference<XInterface> page(pages->getByName(style), UNO_QUERY);
+        const PagePoint size{property<sal_Int32>(page, "Width"), property<sal_Int32>(page, "Height")};
+        return size.x > 0 && size.y > 0 ? std::optional(size) : std::nullopt;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -588,14 +610,19 @@ void UnoWriterHost::store(const Bytes& properties, const Bytes& picture, PixelSi
 void UnoWriterHost::move_seal(int dx, int dy) {
     try {
         Reference<XPropertySet> seal(m_seal, UNO_QUERY_THROW);
-        const auto shift = [&](const char* orient, const char* position, int pixels) {
-            const sal_Int32 now = property<sal_Int32>(seal, position);
-            seal->setPropertyValue(ustr(orient), Any(sal_Int16(0)));
-            seal->setPropertyValue(ustr(position), Any(std::max<sal_Int32>(
-                                                       0, now + static_cast<sal_Int32>(pixels * kHundredthsPerPixel))));
-        };
-        shift("HoriOrient", "HoriOrientPosition", dx);
-        shift("VertOrient", "VertOrientPosition", dy);
+        const auto size = property<css::awt::Size>(seal, "Size");
+        const auto page = page_size(m_document, m_seal->getAnchor());
+        const PagePoint from{property<sal_Int32>(seal, "HoriOrientPosition"),
+                             property<sal_Int32>(seal, "VertOrientPosition")};
+        const PagePoint delta{std::lround(dx * kHundredthsPerPixel), std::lround(dy * kHundredthsPerPixel)};
+        // Without a known page the seal only keeps out of the negative.
+        const PagePoint to =
+            page ? placed_in_page(from, delta, {size.Width, size.Height}, *page)
+                 : PagePoint{std::max<int64_t>(0, from.x + delta.x), std::max<int64_t>(0, from.y + delta.y)};
+        seal->setPropertyValue("HoriOrient", Any(css::text::HoriOrientation::NONE));
+        seal->setPropertyValue("VertOrient", Any(css::text::VertOrientation::NONE));
+        seal->setPropertyValue("HoriOrientPosition", Any(static_cast<sal_Int32>(to.x)));
+        seal->setPropertyValue("VertOrientPosition", Any(static_cast<sal_Int32>(to.y)));
     } catch (const Exception&) {
     }
 }
