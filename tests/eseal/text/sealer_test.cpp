@@ -396,6 +396,30 @@ TEST_F(Sealing, StoredSealsLoadSafely) {
     }
 }
 
+TEST_F(Sealing, ASealKeptInAPropertyBagVerifiesAndKeepsItsChoices) {
+    add_seal();
+    ASSERT_TRUE(seal_as("张三"));
+    const PropertyBag bag = first().SaveBag();
+    Seal copy(doc, ui);
+    copy.sealer.LoadBag(bag);
+    EXPECT_EQ(copy.sealer.VerifyESeal(), 1);
+    EXPECT_EQ(copy.sealer.Save(), first().Save());
+
+    // This form warns of no later version: 3 loads quietly and stays, one below 0 becomes 1.
+    for (const auto& [stored, loaded] : {std::pair{3, 3}, std::pair{-4, 1}}) {
+        PropertyBag changed = bag;
+        for (auto& [name, value] : changed)
+            if (name == "m_iVersion")
+                value = int32_t{stored};
+        ui.take_texts();
+        Seal later(doc, ui);
+        later.sealer.LoadBag(changed);
+        EXPECT_THAT(ui.take_texts(), IsEmpty()) << stored;
+        const PropertyBag saved = later.sealer.SaveBag();
+        EXPECT_EQ(std::get<int32_t>(saved[18].second), loaded) << stored;
+    }
+}
+
 TEST_F(Sealing, LoadingNormalisesTheDisplaySizeAndWarnsOfNewerSeals) {
     add_seal();
     const PixelSize natural = first().picture().size();

@@ -4,6 +4,7 @@
 
 #include "eseal/control_base.h"
 #include "eseal/pic_mgr.h"
+#include "eseal/property_bag.h"
 #include "eseal/sign_util.h"
 #include "eseal/writer_host.h"
 
@@ -58,6 +59,10 @@ public:
     /// The stream form of the persisted properties, as the host keeps it.
     void Load(ByteView properties);
     Bytes Save() const;
+    /// The property-bag form of the same properties, for a host that keeps them by name. A bag of another version
+    /// leaves the seal as it is.
+    void LoadBag(const PropertyBag& bag);
+    PropertyBag SaveBag() const;
 
     // The dispatch interface.
 
@@ -151,6 +156,11 @@ private:
     void rebuild_tip(const std::string& markup);
     /// Stores the properties and the picture with the seal.
     void store();
+    SealPropertySet properties() const;
+    /// Takes over stored properties, with the content-format version already mended by the form's own rule.
+    void take_over(const SealPropertySet& p, int16_t version);
+    /// What loading does in both forms once the properties are in.
+    void after_load();
     /// Draws the seal again from what it holds, leaving the document's saved flag as it was.
     void refresh();
     void reset_display_size();
