@@ -427,3 +427,45 @@ TEST(WriterSeal, TheSealsMenuVerifiesInAReadOnlyDocument) {
     writer.dismiss_report();  // 签章验证成功，文档有效!
     EXPECT_TRUE(writer.quit());
 }
+
+// A managed seal asks its service before it seals: each state but "valid" refuses with its own text, the service's
+// time of the state included, and a valid seal is made, confirmed again and logged under the document's name.
+TEST(WriterSeal, AManagedSealIsRefusedWithTheTextOfItsStateAndMadeWhenValid) {
+    support::SealServer server;
+    auto key = support::with_seal(support::plug_in_key(), {"--id", "42", "--service", server.url()});
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("在线 合同", "odt");
+    writer.open(document);
+    writer.call("AddESeal");
+    const struct {
+        int state;
+        const char* text;
+    } refusals[] = {
+        {0, "未找到该印章的信息!"},
+        {1, "该印章已被停用!\r\n印章停用时间为：2026-12-01 08:00:00"},
+        {3, "印章已被挂失!\r\n印章挂失时间为：2026-12-01 08:00:00"},
+        {4, "该印章对应的用户已被冻结!\r\n用户冻结时间为：2026-12-01 08:00:00"},
+        {5, "该印章使用的证书已不在有效期内!\r\n证书过期时间为：2026-12-01 08:00:00"},
+        {6, "该印章使用的证书已被吊销!\r\n证书吊销时间为：2026-12-01 08:00:00"},
+        {9, "服务器返回未知错误!，错误代码:9"},
+    };
+    size_t refused = 0;
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.state);
+        server.set_state(42, r.state, "2026-12-01 08:00:00");
+        writer.call("SignESeal", true);
+        EXPECT_THAT(log.wait_for("在线验证印章状态结果：", refused++), StartsWith(r.text));
+        writer.dismiss_report();
+    }
+    EXPECT_THAT(log.text(), testing::Not(HasSubstr(kSealed)));
+
+    server.set_state(42, 2);
+    support::seal_with_pin(writer, log);
+    writer.save(document);
+    ASSERT_TRUE(writer.quit());
+    const auto calls = server.take_calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_THAT(calls.back(), StartsWith("EsealLog eseal_id=42"));
+    EXPECT_THAT(calls.back(), HasSubstr("operate_describe=文档名称：在线 合同.odt"));
+}
