@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/PropertyAttribute.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -12,6 +13,7 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XIndexContainer.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XDocumentProperties.hpp>
@@ -135,6 +137,26 @@ Reference<XPropertySet> protection_section(const Reference<css::text::XTextDocum
     if (!sections->hasByName(ustr(kProtectionSection)))
         return nullptr;
     return {sections->getByName(ustr(kProtectionSection)), UNO_QUERY};
+}
+
+/// The word processor shows the text of an image map's area while the pointer rests on it: one area over the whole
+/// seal carries the seal's information, and leads nowhere.
+void set_tip_area(const Reference<css::text::XTextDocument>& document, const Reference<XPropertySet>& seal,
+                  const std::string& tip) {
+    Reference<css::container::XIndexContainer> map(seal->getPropertyValue("ImageMap"), UNO_QUERY_THROW);
+    while (map->getCount() > 0)
+        map->removeByIndex(0);
+    if (!tip.empty()) {
+        Reference<css::lang::XMultiServiceFactory> factory(document, UNO_QUERY_THROW);
+        Reference<XPropertySet> area(factory->createInstance("com.sun.star.image.ImageMapRectangleObject"),
+                                     UNO_QUERY_THROW);
+        const auto size = property<css::awt::Size>(seal, "Size");
+        area->setPropertyValue("Boundary", Any(css::awt::Rectangle(0, 0, size.Width, size.Height)));
+        area->setPropertyValue("Title", Any(ustr("\n" + tip)));
+        area->setPropertyValue("Description", Any(ustr(tip)));
+        map->insertByIndex(0, Any(area));
+    }
+    seal->setPropertyValue("ImageMap", Any(map));
 }
 
 /// The sheet on which a text position stands, from its page style.
@@ -603,6 +625,7 @@ void UnoWriterHost::store(const Bytes& properties, const Bytes& picture, PixelSi
             seal->setPropertyValue("Size",
                                    Any(css::awt::Size(static_cast<sal_Int32>(display.width * kHundredthsPerPixel),
                                                       static_cast<sal_Int32>(display.height * kHundredthsPerPixel))));
+        set_tip_area(m_document, seal, m_tip);
     } catch (const Exception&) {
     }
 }

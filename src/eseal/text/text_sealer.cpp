@@ -7,6 +7,7 @@
 #include "protected_password.h"
 #include "seal_properties.h"
 #include "sealer_internal.h"
+#include "tip_text.h"
 
 namespace eseal {
 namespace {
@@ -128,6 +129,7 @@ void TextSealer::after_load() {
 }
 
 void TextSealer::store() {
+    m_host.set_tip(m_visible ? plain_tip(tip_text()) : std::string());
     m_host.store(Save(), m_visible ? m_picture.transparent_png() : Bytes(), {m_display.width, m_display.height});
 }
 

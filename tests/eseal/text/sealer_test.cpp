@@ -420,6 +420,23 @@ TEST_F(Sealing, ASealKeptInAPropertyBagVerifiesAndKeepsItsChoices) {
     }
 }
 
+TEST_F(Sealing, TheWordProcessorIsGivenTheTooltipAsPlainLines) {
+    set_options({{"bSignSupportMemo", 1U}});
+    ui.notes = {"甲&乙\r\n\"丙\""};
+    add_seal();
+    ASSERT_TRUE(seal_as("张三"));
+    const std::string& tip = seals.front()->host.tip;
+    EXPECT_THAT(tip, StartsWith("签 章 人：张三\n签章时间："));
+    EXPECT_THAT(tip, testing::EndsWith("\n签章类型：对文档文字内容、文字颜色 签章\n批注信息：甲&乙\n\"丙\""));
+
+    // Until it is verified, a stored seal says so; a hidden seal has none.
+    Seal loaded(doc, ui, seals.front()->host.properties);
+    loaded.sealer.Redraw();
+    EXPECT_EQ(loaded.host.tip, "签章还未有验证过\n请验证签章!");
+    first().SetHide();
+    EXPECT_EQ(seals.front()->host.tip, "");
+}
+
 TEST_F(Sealing, LoadingNormalisesTheDisplaySizeAndWarnsOfNewerSeals) {
     add_seal();
     const PixelSize natural = first().picture().size();

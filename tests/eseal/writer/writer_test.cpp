@@ -469,3 +469,32 @@ TEST(WriterSeal, AManagedSealIsRefusedWithTheTextOfItsStateAndMadeWhenValid) {
     EXPECT_THAT(calls.back(), StartsWith("EsealLog eseal_id=42"));
     EXPECT_THAT(calls.back(), HasSubstr("operate_describe=文档名称：在线 合同.odt"));
 }
+
+// The word processor shows the text of an image map's area while the pointer rests on it; the seal's information is
+// one such area over the whole seal, and leads nowhere.
+TEST(WriterSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document = sealed_sample(writer, log, "提示");
+    const std::string xml = support::run({"unzip", "-p", document, "content.xml"}).output;
+    EXPECT_THAT(xml, HasSubstr("<draw:area-rectangle"));
+    EXPECT_THAT(xml, HasSubstr("签 章 人：张三"));
+
+    writer.open(document);
+    log.wait_for(kReport);
+    writer.dismiss_report();
+    const char kTip[] = "^LibreOffice 7\\.4$";
+    EXPECT_FALSE(writer.display.find_window(kTip));
+    // The sample seal stands where the cursor was, beside the contract's first lines.
+    const auto where = writer.display.geometry(writer.window());
+    const support::ScreenPoint seal{where.x + 416, where.y + 342};
+    support::run({"xdotool", "mousemove", std::to_string(seal.x - 10), std::to_string(seal.y - 10)});
+    support::run({"xdotool", "mousemove", std::to_string(seal.x), std::to_string(seal.y)});
+    ASSERT_TRUE(support::wait_until([&] { return writer.display.find_window(kTip).has_value(); }))
+        << "no tooltip over the seal";
+    const auto tip = writer.display.geometry(*writer.display.find_window(kTip));
+    EXPECT_LT(std::abs(tip.x - seal.x), 200);
+    EXPECT_LT(std::abs(tip.y - seal.y), 100);
+    EXPECT_TRUE(writer.quit());
+}

@@ -125,6 +125,9 @@ public:
     /// The control's persisted properties have changed: store them with the seal, and draw `picture` (a PNG whose
     /// white is transparent) at the display size. No picture hides the seal.
     virtual void store(const Bytes& properties, const Bytes& picture, PixelSize display) = 0;
+    /// The seal's information in plain lines, for the word processor to show while the pointer rests on the seal;
+    /// empty for none. It takes effect with the next `store`.
+    virtual void set_tip(const std::string& text) = 0;
     /// By so many pixels, kept inside the page.
     virtual void move_seal(int dx, int dy) = 0;
     /// Removes the seal's object from the document.
