@@ -351,6 +351,19 @@ TEST_F(Sealing, TheSealsOfADocumentShareItsPassword) {
     EXPECT_TRUE(doc.is_protected);
     EXPECT_TRUE(first().UnprotectDoc("pw-of-second"));
     EXPECT_FALSE(doc.is_protected);
+
+    // Unlocking from the menu of a seal that holds no password takes the document's, which another seal holds.
+    SealPropertySet holder;
+    holder.m_sDocProtectedPass = protected_password::stored_form("pw-of-third").value();
+    add_seal(holder.stream());
+    ASSERT_TRUE(seal_as("张三"));
+    doc.is_protected = true;
+    doc.password = "pw-of-third";
+    ui.logins = {{"张三", support::kKeyPin}};
+    ui.take_texts();
+    first().RunCommand(kCommandProtection);
+    EXPECT_THAT(ui.take_texts(), ElementsAre("文档保护解除成功!"));
+    EXPECT_FALSE(doc.is_protected);
 }
 
 TEST_F(Sealing, TheMenuOffersWhatTheSealAllows) {
