@@ -498,3 +498,43 @@ TEST(WriterSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
     EXPECT_LT(std::abs(tip.y - seal.y), 100);
     EXPECT_TRUE(writer.quit());
 }
+
+// The toolbar's options: an address typed without its scheme is tested as the service's address, greeting it as
+// "helllo", and stored with the service's path, where another process reads it.
+TEST(WriterSeal, TheOptionsTestAndStoreTheServicesAddress) {
+    support::SealServer server;
+    const SealLog log;
+    Writer writer;
+    writer.open(writer.sample("配置", "odt"));
+    // The toolbar's last button. It answers once the word processor has told it that its command can run, and a
+    // click only once the pointer has entered it.
+    const auto where = writer.display.geometry(writer.window());
+    const auto options_open = [&] { return writer.display.find_window("^签章配置选项$").has_value(); };
+    for (int tries = 0; tries < 60 && !options_open(); ++tries) {
+        support::run({"xdotool", "mousemove", std::to_string(where.x + 118), std::to_string(where.y + 101), "sleep",
+                      "0.3", "click", "1"});
+        (void)support::wait_until(options_open, std::chrono::milliseconds(500));
+    }
+    const std::string options = writer.display.wait_for_window("^签章配置选项$");
+
+    // Three check boxes, then the address choice: the own address, its edit, the test button.
+    const std::string host = server.url().substr(0, server.url().find("/kptr")).substr(std::string("http://").size());
+    writer.display.press(options, "Tab");
+    writer.display.press(options, "Tab");
+    writer.display.press(options, "Tab");
+    writer.display.press(options, "Right");
+    writer.display.press(options, "Tab");
+    writer.display.press(options, "ctrl+a");
+    writer.display.type(options, host + "/kptr");
+    writer.display.press(options, "Tab");
+    writer.display.press(options, "space");
+    writer.dismiss_report();  // 连接签章服务器成功!
+    EXPECT_THAT(server.take_calls(), testing::Contains("HelloWorld name=helllo"));
+    writer.display.press(options, "Return");
+    ASSERT_TRUE(support::wait_until([&] { return !options_open(); }));
+
+    const auto stored = platform::key_tree::get_text(R"(software\VEMO)", "sWSURL");
+    EXPECT_EQ(stored, "http://" + host + "/kptr/services/KptrWS?wsdl");
+    EXPECT_EQ(platform::key_tree::get_number(R"(software\VEMO)", "bUseWSURLDefault"), 0U);
+    EXPECT_TRUE(writer.quit());
+}
