@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/PropertyAttribute.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -12,6 +13,7 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XIndexContainer.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/document/XDocumentProperties.hpp>
@@ -25,8 +27,11 @@
 #include <com/sun/star/io/SequenceInputStream.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/HoriOrientation.hpp>
 #include <com/sun/star/text/TextContentAnchorType.hpp>
+#include <com/sun/star/text/VertOrientation.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
@@ -132,6 +137,45 @@ Reference<XPropertySet> protection_section(const Reference<css::text::XTextDocum
     if (!sections->hasByName(ustr(kProtectionSection)))
         return nullptr;
     return {sections->getByName(ustr(kProtectionSection)), UNO_QUERY};
+}
+
+/// The word processor shows the text of an image map's area while the pointer rests on it: one area over the whole
+/// seal carries the seal's information, and leads nowhere.
+void set_tip_area(const Reference<css::text::XTextDocument>& document, const Reference<XPropertySet>& seal,
+                  const std::string& tip) {
+    Reference<css::container::XIndexContainer> map(seal->getPropertyValue("ImageMap"), UNO_QUERY_THROW);
+    while (map->getCount() > 0)
+        map->removeByIndex(0);
+    if (!tip.empty()) {
+        Reference<css::lang::XMultiServiceFactory> factory(document, UNO_QUERY_THROW);
+        Reference<XPropertySet> area(factory->createInstance("com.sun.star.image.ImageMapRectangleObject"),
+                                     UNO_QUERY_THROW);
+        const auto size = property<css::awt::Size>(seal, "Size");
+        area->setPropertyValue("Boundary", Any(css::awt::Rectangle(0, 0, size.Width, size.Height)));
+        area->setPropertyValue("Title", Any(ustr("\n" + tip)));
+        area->setPropertyValue("Description", Any(ustr(tip)));
+        map->insertByIndex(0, Any(area));
+    }
+    seal->setPropertyValue("ImageMap", Any(map));
+}
+
+/// The sheet on which a text position stands, from its page style.
+std::optional<PagePoint> page_size(const Reference<css::text::XTextDocument>& document,
+                                   const Reference<css::text::XTextRange>& where) {
+    try {
+        const Reference<css::text::XTextCursor> cursor = where->getText()->createTextCursorByRange(where);
+        const OUString style = property<OUString>(cursor, "PageStyleName");
+        Reference<css::style::XStyleFamiliesSupplier> families(document, UNO_QUERY_THROW);
+        Reference<css::container::XNameAccess> pages(families->getStyleFamilies()->getByName("PageStyles"),
+                                                     UNO_QUERY_THROW);
+        if (style.isEmpty() || !pages->hasByName(style))
+            return std::nullopt;
+        const Reference<XInterface> page(pages->getByName(style), UNO_QUERY);
+        const PagePoint size{property<sal_Int32>(page, "Width"), property<sal_Int32>(page, "Height")};
+        return size.x > 0 && size.y > 0 ? std::optional(size) : std::nullopt;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -581,6 +625,7 @@ void UnoWriterHost::store(const Bytes& properties, const Bytes& picture, PixelSi
             seal->setPropertyValue("Size",
                                    Any(css::awt::Size(static_cast<sal_Int32>(display.width * kHundredthsPerPixel),
                                                       static_cast<sal_Int32>(display.height * kHundredthsPerPixel))));
+        set_tip_area(m_document, seal, m_tip);
     } catch (const Exception&) {
     }
 }
@@ -588,14 +633,19 @@ void UnoWriterHost::store(const Bytes& properties, const Bytes& picture, PixelSi
 void UnoWriterHost::move_seal(int dx, int dy) {
     try {
         Reference<XPropertySet> seal(m_seal, UNO_QUERY_THROW);
-        const auto shift = [&](const char* orient, const char* position, int pixels) {
-            const sal_Int32 now = property<sal_Int32>(seal, position);
-            seal->setPropertyValue(ustr(orient), Any(sal_Int16(0)));
-            seal->setPropertyValue(ustr(position), Any(std::max<sal_Int32>(
-                                                       0, now + static_cast<sal_Int32>(pixels * kHundredthsPerPixel))));
-        };
-        shift("HoriOrient", "HoriOrientPosition", dx);
-        shift("VertOrient", "VertOrientPosition", dy);
+        const auto size = property<css::awt::Size>(seal, "Size");
+        const auto page = page_size(m_document, m_seal->getAnchor());
+        const PagePoint from{property<sal_Int32>(seal, "HoriOrientPosition"),
+                             property<sal_Int32>(seal, "VertOrientPosition")};
+        const PagePoint delta{std::lround(dx * kHundredthsPerPixel), std::lround(dy * kHundredthsPerPixel)};
+        // Without a known page the seal only keeps out of the negative.
+        const PagePoint to =
+            page ? placed_in_page(from, delta, {size.Width, size.Height}, *page)
+                 : PagePoint{std::max<int64_t>(0, from.x + delta.x), std::max<int64_t>(0, from.y + delta.y)};
+        seal->setPropertyValue("HoriOrient", Any(css::text::HoriOrientation::NONE));
+        seal->setPropertyValue("VertOrient", Any(css::text::VertOrientation::NONE));
+        seal->setPropertyValue("HoriOrientPosition", Any(static_cast<sal_Int32>(to.x)));
+        seal->setPropertyValue("VertOrientPosition", Any(static_cast<sal_Int32>(to.y)));
     } catch (const Exception&) {
     }
 }

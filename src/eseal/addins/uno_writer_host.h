@@ -56,6 +56,7 @@ public:
     void set_screen_updating(bool on) override;
 
     void store(const Bytes& properties, const Bytes& picture, PixelSize display) override;
+    void set_tip(const std::string& text) override { m_tip = text; }
     void move_seal(int dx, int dy) override;
     void delete_seal() override;
     void set_movable(bool movable) override;
@@ -68,6 +69,7 @@ private:
     Reference<css::uno::XComponentContext> m_context;
     Reference<css::text::XTextDocument> m_document;
     Reference<css::text::XTextContent> m_seal;
+    std::string m_tip;
 };
 
 /// The document's protection: a protected section over its text, and a salted verifier of the password in a

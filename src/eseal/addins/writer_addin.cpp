@@ -34,6 +34,7 @@
 #include <com/sun/star/ui/XContextMenuInterception.hpp>
 #include <com/sun/star/ui/XContextMenuInterceptor.hpp>
 #include <com/sun/star/util/URL.hpp>
+#include <com/sun/star/view/XFormLayerAccess.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppuhelper/implbase1.hxx>
 #include <cppuhelper/implbase2.hxx>
@@ -107,6 +108,17 @@ void serve_dialogs(const Reference<XComponentContext>& context) {
                         {}});
 }
 
+/// Takes the document out of forms design mode, in which the seal would be edited as a form rather than used.
+void leave_forms_design(const Reference<css::text::XTextDocument>& document) {
+    try {
+        Reference<css::view::XFormLayerAccess> forms(
+            Reference<css::frame::XModel>(document, UNO_QUERY_THROW)->getCurrentController(), UNO_QUERY);
+        if (forms.is() && forms->isFormDesignMode())
+            forms->setFormDesignMode(false);
+    } catch (const Exception&) {
+    }
+}
+
 struct SealEntry {
     SealEntry(const Reference<XComponentContext>& context, const Reference<css::text::XTextDocument>& document,
               const Reference<css::text::XTextContent>& seal)
@@ -170,6 +182,7 @@ public:
             return css::ui::ContextMenuInterceptorAction_IGNORED;
         Later::run(m_context, [context = m_context, document = m_document, selected] {
             serve_dialogs(context);
+            leave_forms_design(document);
             SealEntry* entry = Documents::instance().entry_of(document, selected);
             if (!entry)
                 return;
@@ -459,9 +472,10 @@ public:
             try {
                 serve_dialogs(context);
                 auto& seals = Documents::instance().seals_of(context, document);
-                if (event == "OnLoad" && !seals.empty())
+                if (event == "OnLoad" && !seals.empty()) {
+                    leave_forms_design(document);
                     seals.front()->sealer.OnDocumentOpened();
-                else if (event == "OnPrint")
+                } else if (event == "OnPrint")
                     for (const auto& entry : seals)
                         entry->sealer.Redraw();
             } catch (const Exception&) {

@@ -30,6 +30,8 @@ void TextSealer::toggle_protection() {
     if (!m_engine.CheckStoredOwner())
         return;
     if (m_host.is_protected()) {
+        // The document's password, which any of its seals may hold; without one, the configured password.
+        m_password = document_password();
         const std::string password = m_password.empty() ? protected_password::configured() : m_password;
         if (m_host.set_protection(password, false)) {
             clear_password_for_all();

@@ -2,9 +2,14 @@
 
 #include <string>
 
+#include "eseal/property_bag.h"
 #include "platform/bytes.h"
 
 namespace eseal {
+
+/// The bag's exchange version, and the one value under which it holds a seal's properties: 1.0.
+constexpr char kBagVersionName[] = "_Version";
+constexpr int32_t kBagVersion = 0x00010000;
 
 /// What a word-processor seal keeps in its document. The stream form is a fixed sequence of fields: strings with a
 /// length prefix (one byte below 255; else 0xFF and 16 bits below 0xFFFE; else 0xFF, 0xFFFF and 32 bits), integers
@@ -42,6 +47,14 @@ struct SealPropertySet {
     /// `defaults` for the fields it lacks. A length that points past the end ends the reading at that field.
     static SealPropertySet from_stream(ByteView stream, SealPropertySet defaults);
     static SealPropertySet from_stream(ByteView stream) { return from_stream(stream, SealPropertySet()); }
+
+    /// The property-bag form: the version, then every property by name. The note is Base64 there, the sign type
+    /// decimal text, and `sHeader` is written only when `headerLength` is not 0.
+    PropertyBag bag() const;
+    /// A bag of another version holds no seal properties: `current` comes back as it is. Otherwise a property that
+    /// is missing or of another kind takes the bag's default, which differs from a new seal's for the colour and
+    /// picture choices (off). The note is decoded, and the sign type parsed; a bag without a version counts as 1.0.
+    static SealPropertySet from_bag(const PropertyBag& bag, SealPropertySet current);
 };
 
 }  // namespace eseal

@@ -59,7 +59,7 @@ void TextSealer::SignESeal() {
     const std::string display_content = "HIGH_1:;2:;3:";
     const PixelSize old_size = m_picture.size();
     if (m_engine.Sign(signed_content, display_content) != 1) {
-        store();
+        refresh();
         return;
     }
     commit_seal(choices, old_size);

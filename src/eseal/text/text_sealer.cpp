@@ -7,6 +7,7 @@
 #include "protected_password.h"
 #include "seal_properties.h"
 #include "sealer_internal.h"
+#include "tip_text.h"
 
 namespace eseal {
 namespace {
@@ -39,7 +40,7 @@ void TextSealer::reset_display_size() {
     m_display = {100, m_picture.size().width, m_picture.size().height};
 }
 
-Bytes TextSealer::Save() const {
+SealPropertySet TextSealer::properties() const {
     SealPropertySet p;
     p.signatureData = m_engine.signature_text();
     p.picHash = m_pic_hash;
@@ -63,11 +64,34 @@ Bytes TextSealer::Save() const {
     p.m_iMaxPrintCount = m_max_print_count;
     p.m_bPrintESeal = m_print_seal;
     p.m_ulViewState = m_view_state;
-    return p.stream();
+    return p;
 }
 
-void TextSealer::Load(ByteView properties) {
-    const SealPropertySet p = SealPropertySet::from_stream(properties);
+Bytes TextSealer::Save() const {
+    return properties().stream();
+}
+
+PropertyBag TextSealer::SaveBag() const {
+    return properties().bag();
+}
+
+void TextSealer::Load(ByteView stream) {
+    const SealPropertySet p = SealPropertySet::from_stream(stream);
+    // The stream form knows the versions of later releases and says so.
+    const int16_t version = p.m_iVersion < 0 || p.m_iVersion > 100 ? int16_t{1} : p.m_iVersion;
+    take_over(p, version);
+    if (m_version > kNewestVersion)
+        m_ui.ShowErrorBox(kNewerVersion);
+    after_load();
+}
+
+void TextSealer::LoadBag(const PropertyBag& bag) {
+    const SealPropertySet p = SealPropertySet::from_bag(bag, properties());
+    take_over(p, p.m_iVersion < 0 ? int16_t{1} : p.m_iVersion);
+    after_load();
+}
+
+void TextSealer::take_over(const SealPropertySet& p, int16_t version) {
     m_engine.set_signature_text(p.signatureData);
     m_pic_hash = p.picHash;
     const Bytes copy = base64_decode(p.sHeader);
@@ -84,13 +108,13 @@ void TextSealer::Load(ByteView properties) {
     m_system_info = platform::from_gbk(p.m_sSystemInfo);
     m_bookmark_name = platform::from_gbk(p.m_sBookmarkName);
     m_display = {p.m_iDisPercent, p.m_iDisWidth, p.m_iDisHeight};
-    m_version = p.m_iVersion < 0 || p.m_iVersion > 100 ? 1 : p.m_iVersion;
+    m_version = version;
     m_max_print_count = p.m_iMaxPrintCount;
     m_print_seal = p.m_bPrintESeal != 0;
     m_view_state = p.m_ulViewState;
-    if (m_version > kNewestVersion)
-        m_ui.ShowErrorBox(kNewerVersion);
+}
 
+void TextSealer::after_load() {
     // Until it is verified, a seal is drawn as it was signed; the open event verifies it.
     if (!m_engine.signature_text().empty()) {
         m_engine.GetSignedContent();
@@ -105,6 +129,7 @@ void TextSealer::Load(ByteView properties) {
 }
 
 void TextSealer::store() {
+    m_host.set_tip(m_visible ? plain_tip(tip_text()) : std::string());
     m_host.store(Save(), m_visible ? m_picture.transparent_png() : Bytes(), {m_display.width, m_display.height});
 }
 
@@ -179,13 +204,17 @@ void TextSealer::set_shown(bool shown) {
         seal->show_one(shown);
 }
 
-void TextSealer::show_one(bool shown) {
-    // Showing or hiding a seal changes nothing that the user would have to save.
+void TextSealer::refresh() {
+    // Drawing a seal again changes nothing that the user would have to save.
     const bool was_saved = m_host.saved();
-    m_visible = shown;
     store();
     if (m_host.saved() != was_saved)
         m_host.set_saved(was_saved);
+}
+
+void TextSealer::show_one(bool shown) {
+    m_visible = shown;
+    refresh();
 }
 
 std::vector<MenuItem> TextSealer::ContextMenu(bool diagnostics) {

@@ -89,3 +89,23 @@ TEST(DocumentContent, ObjectListsLeaveOutControlsAndNameOnlyTextBoxes) {
     DocObject empty_group{kCanvas};
     EXPECT_EQ(text_boxes_content({}, {empty_group}, true, true), "\r\nNo.1;Name:;Con:()");
 }
+
+TEST(SealPlacement, AMovedSealStaysOnThePage) {
+    constexpr PagePoint kSize{100, 50};
+    constexpr PagePoint kPage{1000, 2000};
+    const struct {
+        const char* name;
+        PagePoint from, delta, to;
+    } cases[] = {
+        {"inside", {200, 300}, {30, -40}, {230, 260}},
+        {"past the right edge ends at it", {850, 300}, {80, 0}, {900, 300}},
+        {"past the bottom edge ends at it", {200, 1900}, {0, 70}, {200, 1950}},
+        {"left of the page stops at 0", {20, 300}, {-50, 0}, {0, 300}},
+        {"above the page stops at 0", {200, 10}, {0, -30}, {200, 0}},
+        {"ending exactly at the edge stays", {850, 300}, {50, 0}, {900, 300}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(placed_in_page(c.from, c.delta, kSize, kPage), c.to) << c.name;
+    // A seal wider than the page starts at its left edge.
+    EXPECT_EQ(placed_in_page({0, 0}, {10, 0}, {1200, 50}, kPage), (PagePoint{0, 0}));
+}

@@ -43,6 +43,7 @@ public:
     /// Whether it was last drawn.
     bool shown = true;
     bool movable = true;
+    std::string tip;
     std::vector<std::pair<int, int>> moves;
 
     const void* document() const override { return &m_document; }
@@ -73,6 +74,7 @@ public:
     void set_screen_updating(bool) override {}
 
     void store(const Bytes& stored_properties, const Bytes&, eseal::PixelSize) override;
+    void set_tip(const std::string& text) override { tip = text; }
     void move_seal(int dx, int dy) override { moves.emplace_back(dx, dy); }
     void delete_seal() override { deleted = true; }
     void set_movable(bool on) override { movable = on; }

@@ -69,3 +69,49 @@ TEST(ProtectedPassword, IsNeverStoredInClearAndOldClearOnesStillLoad) {
     EXPECT_EQ(pw::configured().size(), 12U);
     EXPECT_EQ(pw::configured(), pw::configured());
 }
+
+TEST(SealProperties, BagNamesEveryPropertyWithTheNoteInBase64AndTheSignTypeAsText) {
+    const PropertyBag bag = sample().bag();
+    ASSERT_EQ(bag.size(), 22U);
+    EXPECT_EQ(bag.front(), (std::pair<std::string, BagValue>{kBagVersionName, kBagVersion}));
+    const auto value = [&](const std::string& name) {
+        const auto found = std::ranges::find(bag, name, &std::pair<std::string, BagValue>::first);
+        return found == bag.end() ? BagValue() : found->second;
+    };
+    EXPECT_EQ(value("m_sNote"), BagValue(std::string("bm90ZQ==")));
+    EXPECT_EQ(value("m_signType"), BagValue(std::string("4")));
+    EXPECT_EQ(value("m_bSignFontSize"), BagValue(true));
+    EXPECT_EQ(value("m_iDisPercent"), BagValue(int32_t{150}));
+    EXPECT_EQ(SealPropertySet::from_bag(bag, SealPropertySet()).stream(), sample().stream());
+
+    // No header length, no header.
+    SealPropertySet headless = sample();
+    headless.headerLength = 0;
+    EXPECT_EQ(std::get<std::string>(headless.bag()[4].second), "");
+}
+
+TEST(SealProperties, ABagOfAnotherVersionHoldsNoSealAndMissingPropertiesTakeTheBagsDefaults) {
+    SealPropertySet current = sample();
+    current.m_sNote = "mine";
+    PropertyBag other = sample().bag();
+    other.front().second = int32_t{0x00020000};
+    EXPECT_EQ(SealPropertySet::from_bag(other, current).stream(), current.stream());
+
+    // Without a version the bag counts as 1.0; what it lacks, or holds as another kind, takes the bag's default.
+    const PropertyBag sparse = {{"signatureData", std::string("s")},
+                                {"m_signType", std::string("x5")},
+                                {"m_iDisWidth", std::string("wide")},
+                                {"m_iDisHeight", int32_t{70000}}};
+    const auto p = SealPropertySet::from_bag(sparse, current);
+    EXPECT_EQ(p.signatureData, "s");
+    EXPECT_EQ(p.m_sNote, "");
+    EXPECT_EQ(p.m_signType, -1);
+    EXPECT_EQ(p.m_iDisWidth, 0);
+    EXPECT_EQ(p.m_iDisHeight, 0);
+    EXPECT_EQ(p.m_bSignFontColor, 0) << "the bag's default differs from a new seal's";
+    EXPECT_EQ(p.m_bSignPicInfo, 0);
+    EXPECT_EQ(p.m_bPrintESeal, 1);
+    EXPECT_EQ(p.m_iMaxPrintCount, -1);
+    EXPECT_EQ(p.m_iVersion, 1);
+    EXPECT_EQ(p.picHash, current.picHash) << "an empty picture hash keeps the bytes held";
+}

@@ -266,12 +266,14 @@ TEST_F(Sealing, AFailedOrCancelledResealingLeavesTheOldSealAsItWas) {
     EXPECT_EQ(ui.login_dialogs, dialogs + 1);
     EXPECT_EQ(first().Save(), stored);
 
-    // Without its seal file the key cannot seal.
+    // Without its seal file the key cannot seal. Redrawing the old seal leaves nothing to save.
     ui.yes_or_no = {true};
     std::filesystem::remove(key.file("ESEAL"));
     ui.take_texts();
+    doc.saved = true;
     EXPECT_FALSE(seal_as("张三"));
     EXPECT_THAT(ui.take_texts(), testing::Not(IsEmpty()));
+    EXPECT_TRUE(doc.saved);
     EXPECT_EQ(first().Save(), stored);
     EXPECT_EQ(first().sign_type(), kWholeText);
     EXPECT_EQ(first().VerifyESeal(), 1);
@@ -349,6 +351,19 @@ TEST_F(Sealing, TheSealsOfADocumentShareItsPassword) {
     EXPECT_TRUE(doc.is_protected);
     EXPECT_TRUE(first().UnprotectDoc("pw-of-second"));
     EXPECT_FALSE(doc.is_protected);
+
+    // Unlocking from the menu of a seal that holds no password takes the document's, which another seal holds.
+    SealPropertySet holder;
+    holder.m_sDocProtectedPass = protected_password::stored_form("pw-of-third").value();
+    add_seal(holder.stream());
+    ASSERT_TRUE(seal_as("张三"));
+    doc.is_protected = true;
+    doc.password = "pw-of-third";
+    ui.logins = {{"张三", support::kKeyPin}};
+    ui.take_texts();
+    first().RunCommand(kCommandProtection);
+    EXPECT_THAT(ui.take_texts(), ElementsAre("文档保护解除成功!"));
+    EXPECT_FALSE(doc.is_protected);
 }
 
 TEST_F(Sealing, TheMenuOffersWhatTheSealAllows) {
@@ -392,6 +407,47 @@ TEST_F(Sealing, StoredSealsLoadSafely) {
             EXPECT_EQ(damaged.sealer.ContextMenu(false)[6].text, "撤销签章") << "removing it needs its owner";
         }
     }
+}
+
+TEST_F(Sealing, ASealKeptInAPropertyBagVerifiesAndKeepsItsChoices) {
+    add_seal();
+    ASSERT_TRUE(seal_as("张三"));
+    const PropertyBag bag = first().SaveBag();
+    Seal copy(doc, ui);
+    copy.sealer.LoadBag(bag);
+    EXPECT_EQ(copy.sealer.VerifyESeal(), 1);
+    EXPECT_EQ(copy.sealer.Save(), first().Save());
+
+    // This form warns of no later version: 3 loads quietly and stays, one below 0 becomes 1.
+    for (const auto& [stored, loaded] : {std::pair{3, 3}, std::pair{-4, 1}}) {
+        PropertyBag changed = bag;
+        for (auto& [name, value] : changed)
+            if (name == "m_iVersion")
+                value = int32_t{stored};
+        ui.take_texts();
+        Seal later(doc, ui);
+        later.sealer.LoadBag(changed);
+        EXPECT_THAT(ui.take_texts(), IsEmpty()) << stored;
+        const PropertyBag saved = later.sealer.SaveBag();
+        EXPECT_EQ(std::get<int32_t>(saved[18].second), loaded) << stored;
+    }
+}
+
+TEST_F(Sealing, TheWordProcessorIsGivenTheTooltipAsPlainLines) {
+    set_options({{"bSignSupportMemo", 1U}});
+    ui.notes = {"甲&乙\r\n\"丙\""};
+    add_seal();
+    ASSERT_TRUE(seal_as("张三"));
+    const std::string& tip = seals.front()->host.tip;
+    EXPECT_THAT(tip, StartsWith("签 章 人：张三\n签章时间："));
+    EXPECT_THAT(tip, testing::EndsWith("\n签章类型：对文档文字内容、文字颜色 签章\n批注信息：甲&乙\n\"丙\""));
+
+    // Until it is verified, a stored seal says so; a hidden seal has none.
+    Seal loaded(doc, ui, seals.front()->host.properties);
+    loaded.sealer.Redraw();
+    EXPECT_EQ(loaded.host.tip, "签章还未有验证过\n请验证签章!");
+    first().SetHide();
+    EXPECT_EQ(seals.front()->host.tip, "");
 }
 
 TEST_F(Sealing, LoadingNormalisesTheDisplaySizeAndWarnsOfNewerSeals) {

@@ -356,3 +356,185 @@ TEST(WriterSeal, ASwappedSealImageIsRedrawnFromTheSignedPicture) {
     EXPECT_EQ(now.find(to_text(swapped)), std::string::npos) << "the swapped picture is still shown";
     EXPECT_FALSE(now.empty());
 }
+
+// With one certificate on the key no user is chosen: the key asks for its PIN as it signs, and without the PIN nothing
+// is signed. A failed sealing leaves nothing to save.
+TEST(WriterSeal, WrongPinsCountDownAcrossRestartsAndLockTheKey) {
+    auto key = support::with_seal(support::plug_in_key());
+    support::write_file(key.folder / "tries_left", "3\n");
+    const auto tries_left = [&] { return to_text(support::read_bytes(key.folder / "tries_left")); };
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("密码", "odt");
+    writer.open(document);
+    writer.call("AddESeal");
+    writer.save(document);
+    ASSERT_TRUE(writer.quit());
+
+    // Each restart asks afresh; a wrong PIN costs a try, and giving up at the next question signs nothing.
+    for (const char* left : {"2\n", "1\n"}) {
+        SCOPED_TRACE(left);
+        writer.open(document);
+        writer.call("SignESeal", true);
+        const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+        writer.display.type(pin_dialog, "87654321");
+        writer.display.press(pin_dialog, "Return");
+        writer.dismiss_report();  // 密码输入有误，你还有N次尝试机会！
+        EXPECT_EQ(tries_left(), left);
+        writer.display.press(writer.display.wait_for_window("请输入当前用户证书密码"), "Escape");
+        ASSERT_TRUE(writer.quit()) << "a failed sealing changed the document";
+        EXPECT_EQ(saved_signature_text(document), "");
+    }
+    writer.open(document);
+    writer.call("SignESeal", true);
+    std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+    writer.display.type(pin_dialog, "87654321");
+    writer.display.press(pin_dialog, "Return");
+    writer.dismiss_report();  // 密码错误次数过多，U-key已被锁定！
+    EXPECT_EQ(tries_left(), "0\n");
+    // A locked key asks for no PIN and signs with none.
+    writer.call("SignESeal", true);
+    writer.dismiss_report();
+    EXPECT_FALSE(writer.display.find_window("请输入当前用户证书密码"));
+    EXPECT_THAT(log.text(), testing::Not(HasSubstr(kSealed)));
+    EXPECT_TRUE(writer.quit());
+}
+
+// The word processor's own menu cannot be changed in a read-only document; the seal's menu shows all the same.
+TEST(WriterSeal, TheSealsMenuVerifiesInAReadOnlyDocument) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document = sealed_sample(writer, log, "只读");
+    writer.open_read_only(document);
+    log.wait_for(kReport);
+    writer.dismiss_report();
+    const std::string before = log.text();
+    size_t verified = 0;
+    for (size_t at = before.find("验证成功"); at != std::string::npos; at = before.find("验证成功", at + 1))
+        ++verified;
+
+    // The sample seal stands where the cursor was, beside the contract's first lines.
+    const auto where = writer.display.geometry(writer.window());
+    writer.display.click({where.x + 416, where.y + 342}, 3);
+    const auto menu_open = [] {
+        return !support::run({"xdotool", "search", "--onlyvisible", "--classname", "^vemo$"}).output.empty();
+    };
+    ASSERT_TRUE(support::wait_until(menu_open)) << "no seal menu";
+    // Below the title: 重新签章..., then 验证签章...
+    support::run({"xdotool", "key", "Down", "Down", "Return"});
+    log.wait_for("验证成功", verified);
+    writer.dismiss_report();  // 签章验证成功，文档有效!
+    EXPECT_TRUE(writer.quit());
+}
+
+// A managed seal asks its service before it seals: each state but "valid" refuses with its own text, the service's
+// time of the state included, and a valid seal is made, confirmed again and logged under the document's name.
+TEST(WriterSeal, AManagedSealIsRefusedWithTheTextOfItsStateAndMadeWhenValid) {
+    support::SealServer server;
+    auto key = support::with_seal(support::plug_in_key(), {"--id", "42", "--service", server.url()});
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("在线 合同", "odt");
+    writer.open(document);
+    writer.call("AddESeal");
+    const struct {
+        int state;
+        const char* text;
+    } refusals[] = {
+        {0, "未找到该印章的信息!"},
+        {1, "该印章已被停用!\r\n印章停用时间为：2026-12-01 08:00:00"},
+        {3, "印章已被挂失!\r\n印章挂失时间为：2026-12-01 08:00:00"},
+        {4, "该印章对应的用户已被冻结!\r\n用户冻结时间为：2026-12-01 08:00:00"},
+        {5, "该印章使用的证书已不在有效期内!\r\n证书过期时间为：2026-12-01 08:00:00"},
+        {6, "该印章使用的证书已被吊销!\r\n证书吊销时间为：2026-12-01 08:00:00"},
+        {9, "服务器返回未知错误!，错误代码:9"},
+    };
+    size_t refused = 0;
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.state);
+        server.set_state(42, r.state, "2026-12-01 08:00:00");
+        writer.call("SignESeal", true);
+        EXPECT_THAT(log.wait_for("在线验证印章状态结果：", refused++), StartsWith(r.text));
+        writer.dismiss_report();
+    }
+    EXPECT_THAT(log.text(), testing::Not(HasSubstr(kSealed)));
+
+    server.set_state(42, 2);
+    support::seal_with_pin(writer, log);
+    writer.save(document);
+    ASSERT_TRUE(writer.quit());
+    const auto calls = server.take_calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_THAT(calls.back(), StartsWith("EsealLog eseal_id=42"));
+    EXPECT_THAT(calls.back(), HasSubstr("operate_describe=文档名称：在线 合同.odt"));
+}
+
+// The word processor shows the text of an image map's area while the pointer rests on it; the seal's information is
+// one such area over the whole seal, and leads nowhere.
+TEST(WriterSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document = sealed_sample(writer, log, "提示");
+    const std::string xml = support::run({"unzip", "-p", document, "content.xml"}).output;
+    EXPECT_THAT(xml, HasSubstr("<draw:area-rectangle"));
+    EXPECT_THAT(xml, HasSubstr("签 章 人：张三"));
+
+    writer.open(document);
+    log.wait_for(kReport);
+    writer.dismiss_report();
+    const char kTip[] = "^LibreOffice 7\\.4$";
+    EXPECT_FALSE(writer.display.find_window(kTip));
+    // The sample seal stands where the cursor was, beside the contract's first lines.
+    const auto where = writer.display.geometry(writer.window());
+    const support::ScreenPoint seal{where.x + 416, where.y + 342};
+    support::run({"xdotool", "mousemove", std::to_string(seal.x - 10), std::to_string(seal.y - 10)});
+    support::run({"xdotool", "mousemove", std::to_string(seal.x), std::to_string(seal.y)});
+    ASSERT_TRUE(support::wait_until([&] { return writer.display.find_window(kTip).has_value(); }))
+        << "no tooltip over the seal";
+    const auto tip = writer.display.geometry(*writer.display.find_window(kTip));
+    EXPECT_LT(std::abs(tip.x - seal.x), 200);
+    EXPECT_LT(std::abs(tip.y - seal.y), 100);
+    EXPECT_TRUE(writer.quit());
+}
+
+// The toolbar's options: an address typed without its scheme is tested as the service's address, greeting it as
+// "helllo", and stored with the service's path, where another process reads it.
+TEST(WriterSeal, TheOptionsTestAndStoreTheServicesAddress) {
+    support::SealServer server;
+    const SealLog log;
+    Writer writer;
+    writer.open(writer.sample("配置", "odt"));
+    // The toolbar's last button. It answers once the word processor has told it that its command can run, and a
+    // click only once the pointer has entered it.
+    const auto where = writer.display.geometry(writer.window());
+    const auto options_open = [&] { return writer.display.find_window("^签章配置选项$").has_value(); };
+    for (int tries = 0; tries < 60 && !options_open(); ++tries) {
+        support::run({"xdotool", "mousemove", std::to_string(where.x + 118), std::to_string(where.y + 101), "sleep",
+                      "0.3", "click", "1"});
+        (void)support::wait_until(options_open, std::chrono::milliseconds(500));
+    }
+    const std::string options = writer.display.wait_for_window("^签章配置选项$");
+
+    // Three check boxes, then the address choice: the own address, its edit, the test button.
+    const std::string host = server.url().substr(0, server.url().find("/kptr")).substr(std::string("http://").size());
+    writer.display.press(options, "Tab");
+    writer.display.press(options, "Tab");
+    writer.display.press(options, "Tab");
+    writer.display.press(options, "Right");
+    writer.display.press(options, "Tab");
+    writer.display.press(options, "ctrl+a");
+    writer.display.type(options, host + "/kptr");
+    writer.display.press(options, "Tab");
+    writer.display.press(options, "space");
+    writer.dismiss_report();  // 连接签章服务器成功!
+    EXPECT_THAT(server.take_calls(), testing::Contains("HelloWorld name=helllo"));
+    writer.display.press(options, "Return");
+    ASSERT_TRUE(support::wait_until([&] { return !options_open(); }));
+
+    const auto stored = platform::key_tree::get_text(R"(software\VEMO)", "sWSURL");
+    EXPECT_EQ(stored, "http://" + host + "/kptr/services/KptrWS?wsdl");
+    EXPECT_EQ(platform::key_tree::get_number(R"(software\VEMO)", "bUseWSURLDefault"), 0U);
+    EXPECT_TRUE(writer.quit());
+}

@@ -4,6 +4,7 @@
 
 #include "eseal/control_base.h"
 #include "eseal/pic_mgr.h"
+#include "eseal/property_bag.h"
 #include "eseal/seal_commands.h"
 #include "eseal/sign_util.h"
 #include "eseal/writer_host.h"
@@ -43,6 +44,10 @@ public:
     /// The stream form of the persisted properties, as the host keeps it.
     void Load(ByteView properties);
     Bytes Save() const;
+    /// The property-bag form of the same properties, for a host that keeps them by name. A bag of another version
+    /// leaves the seal as it is.
+    void LoadBag(const PropertyBag& bag);
+    PropertyBag SaveBag() const;
 
     // The dispatch interface.
 
@@ -74,7 +79,7 @@ public:
     // The window.
 
     /// Draws the seal again from its own properties and picture: what the document shows of it is no evidence.
-    void Redraw() { store(); }
+    void Redraw() { refresh(); }
 
     /// The document was opened: shows one report for its seals, unless one of them has shown it already.
     void OnDocumentOpened();
@@ -136,6 +141,13 @@ private:
     void rebuild_tip(const std::string& markup);
     /// Stores the properties and the picture with the seal.
     void store();
+    SealPropertySet properties() const;
+    /// Takes over stored properties, with the content-format version already mended by the form's own rule.
+    void take_over(const SealPropertySet& p, int16_t version);
+    /// What loading does in both forms once the properties are in.
+    void after_load();
+    /// Draws the seal again from what it holds, leaving the document's saved flag as it was.
+    void refresh();
     void reset_display_size();
 
     WriterHost& m_host;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,28 @@ struct TextChar {
     float size = 0;                     ///< points, in steps of a half, for the script of the character
 };
 using TextChars = std::vector<TextChar>;
+
+/// A point or a size on the page, in one unit.
+struct PagePoint {
+    int64_t x = 0;
+    int64_t y = 0;
+    bool operator==(const PagePoint&) const = default;
+};
+
+/// Where a seal of `size` at `from` lands when moved by `delta` on a page of `page`: there when it stays inside the
+/// page, else pulled back so that it ends at the page's right and bottom edges, and never before 0. The page is the
+/// sheet itself; margins do not count.
+constexpr PagePoint placed_in_page(PagePoint from, PagePoint delta, PagePoint size, PagePoint page) {
+    PagePoint to{from.x + delta.x, from.y + delta.y};
+    const PagePoint end{to.x + size.x, to.y + size.y};
+    if (to.x >= 0 && to.y >= 0 && end.x < page.x && end.y < page.y)
+        return to;
+    if (end.x > page.x)
+        to.x -= end.x - page.x;
+    if (end.y > page.y)
+        to.y -= end.y - page.y;
+    return {std::max<int64_t>(to.x, 0), std::max<int64_t>(to.y, 0)};
+}
 
 /// An object that stands in the text (inline) or floats over it. Measures are points; values that depend on the
 /// layout are left out (0).
@@ -101,6 +125,9 @@ public:
     /// The control's persisted properties have changed: store them with the seal, and draw `picture` (a PNG whose
     /// white is transparent) at the display size. No picture hides the seal.
     virtual void store(const Bytes& properties, const Bytes& picture, PixelSize display) = 0;
+    /// The seal's information in plain lines, for the word processor to show while the pointer rests on the seal;
+    /// empty for none. It takes effect with the next `store`.
+    virtual void set_tip(const std::string& text) = 0;
     /// By so many pixels, kept inside the page.
     virtual void move_seal(int dx, int dy) = 0;
     /// Removes the seal's object from the document.

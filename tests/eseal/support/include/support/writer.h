@@ -67,11 +67,10 @@ public:
         return home() / (name + "." + format);
     }
 
-    void open(const platform::Path& document) {
-        m_office.emplace(std::vector<std::string>{std::string(kOffice) + "soffice", profile_option(), "--norestore",
-                                                  "--nologo", document});
-        m_window = display.wait_for_window(document.filename().string());
-    }
+    void open(const platform::Path& document) { start({document}); }
+    /// Opens the document for viewing only, as the word processor opens a file that may not be written.
+    void open_read_only(const platform::Path& document) { start({"--view", document}); }
+    const std::string& window() const { return m_window; }
 
     /// A method of the document's newest seal, as a script calls it. The call ends when the method has, so one that
     /// opens a dialog goes on in the background.
@@ -135,6 +134,14 @@ public:
     support::Display display;
 
 private:
+    void start(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {std::string(kOffice) + "soffice", profile_option(), "--norestore",
+                                            "--nologo"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        m_office.emplace(command);
+        m_window = display.wait_for_window(platform::Path(arguments.back()).filename().string());
+    }
+
     platform::Path m_folder;
     std::optional<Child> m_office;
     std::vector<Child> m_calls;
