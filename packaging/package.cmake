@@ -30,6 +30,7 @@ verifies signatures; a bridge through which listed web sites have documents sign
 tray that watches USB keys and their certificates.")
 set(CPACK_PACKAGE_CONTACT "InkDesk developers <inkdesk@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_PREFIX /usr)
 # Install-time paths (cmake/installed_places.cmake) then see /usr as the prefix, and /etc stays /etc.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
