@@ -17,6 +17,10 @@ set(SUITE_ICONS "${prefix}/share/icons/hicolor/scalable/apps")
 set(SUITE_HEADERS "${prefix}/include/inkdesk")
 set(SUITE_PKGCONFIG "${prefix}/lib/pkgconfig")
 
+# For pkg-config, which splits its lines at blanks.
+string(REPLACE " " "\\ " SUITE_PROGRAM_FOLDER_ESCAPED "${SUITE_PROGRAM_FOLDER}")
+string(REPLACE " " "\\ " SUITE_HEADERS_ESCAPED "${SUITE_HEADERS}")
+
 if(prefix STREQUAL "/usr")
     set(SUITE_SETTINGS_FOLDER /etc/inkdesk)
     set(SUITE_AUTOSTART /etc/xdg/autostart)
