@@ -1,6 +1,7 @@
 #include "support/display.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/text.h"
@@ -23,11 +24,27 @@ void add_move(std::vector<std::string>& arguments, ScreenPoint point) {
     arguments.insert(arguments.end(), {"mousemove", std::to_string(point.x), std::to_string(point.y)});
 }
 
+/// The window tools read titles in the character set of the locale, and the titles are Chinese: under the POSIX
+/// locale of a bare login no title would match. The first of these variables that is set is the one that counts.
+void use_utf8_titles() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const std::string value = std::getenv(name) ? std::getenv(name) : "";
+        if (value.empty())
+            continue;
+        const std::string lower = platform::ascii_lower(value);
+        if (lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos)
+            return;
+        break;
+    }
+    setenv("LC_ALL", "C.UTF-8", 1);
+}
+
 }  // namespace
 
 Display::Display(int width, int height)
     : m_server(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-dpi", "96",
                                         "-screen", "0", platform::formatted("%dx%dx24", width, height)}) {
+    use_utf8_titles();
     setenv("DISPLAY", (":" + m_server.wait_for_line("")).c_str(), 1);
     m_window_manager.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--startup", "echo managing"});
     m_window_manager->wait_for_line("managing");
