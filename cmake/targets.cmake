@@ -12,10 +12,9 @@ include(GoogleTest)
 
 set(SUITE_PROGRAM_FOLDER "${PROJECT_BINARY_DIR}/bin")
 set(SUITE_SIM_FOLDER "${PROJECT_BINARY_DIR}/sim/bin")
-set(SUITE_INSTALL_FOLDER lib/inkdesk)
 
 macro(_suite_arguments)
-    cmake_parse_arguments(arg "QT" "FOLDER;OUTPUT_NAME" "SOURCES;USES;PRIVATE;EXPORTS;RUNS;LABELS" ${ARGN})
+    cmake_parse_arguments(arg "QT" "FOLDER;OUTPUT_NAME" "SOURCES;USES;PRIVATE;EXPORTS;RUNS;LABELS;HEADERS" ${ARGN})
     if(arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "Unknown arguments: ${arg_UNPARSED_ARGUMENTS}")
     endif()
@@ -66,7 +65,8 @@ endfunction()
 
 # A deliverable lib<name>.so in the program folder (or in its subfolder FOLDER, or under another OUTPUT_NAME).
 # It exports only what its own SOURCES mark as visible; EXPORTS narrows that to the given C names or patterns.
-# <name>_api is its include/ folder alone, for those who load it by name.
+# <name>_api is its include/ folder alone, for those who load it by name. That folder is installed for outside
+# programs, with the headers of other folders that it includes; or with HEADERS, only those of its files.
 function(suite_shared_library name)
     _suite_arguments(${ARGN})
     add_library(${name}_api INTERFACE)
@@ -74,6 +74,10 @@ function(suite_shared_library name)
     _suite_shared(${name} "${SUITE_PROGRAM_FOLDER}")
     target_link_libraries(${name} PUBLIC ${name}_api)
     install(TARGETS ${name} LIBRARY DESTINATION "${SUITE_INSTALL_FOLDER}/${arg_FOLDER}")
+    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/include")
+        set_property(GLOBAL APPEND PROPERTY SUITE_PUBLIC_HEADERS ${name})
+        set_property(TARGET ${name} PROPERTY SUITE_HEADERS ${arg_HEADERS})
+    endif()
 endfunction()
 
 # A deliverable program in the program folder. RUNS names the targets that it loads or starts by name.
@@ -85,11 +89,11 @@ function(suite_program name)
 endfunction()
 
 # Files that are shipped in the program folder, under the path that they have below the current source folder.
+# Settings among them (*.ini, *.cfg) are installed in the settings folder, with a link in the program folder.
 function(suite_program_files)
     foreach(path IN LISTS ARGN)
         configure_file("${path}" "${SUITE_PROGRAM_FOLDER}/${path}" COPYONLY)
-        cmake_path(GET path PARENT_PATH folder)
-        install(FILES "${path}" DESTINATION "${SUITE_INSTALL_FOLDER}/${folder}")
+        suite_install_program_file("${CMAKE_CURRENT_SOURCE_DIR}/${path}" "${path}")
     endforeach()
 endfunction()
 
@@ -98,12 +102,14 @@ function(suite_tool name)
     _suite_arguments(${ARGN})
     add_executable(${name} ${arg_SOURCES})
     _suite_common(${name} "${SUITE_SIM_FOLDER}")
+    set_property(GLOBAL APPEND PROPERTY SUITE_NEVER_INSTALLED $<TARGET_FILE_NAME:${name}>)
 endfunction()
 
 # A simulated outside library, beside the simulators.
 function(suite_simulated_library name)
     _suite_arguments(${ARGN})
     _suite_shared(${name} "${SUITE_SIM_FOLDER}")
+    set_property(GLOBAL APPEND PROPERTY SUITE_NEVER_INSTALLED $<TARGET_FILE_NAME:${name}>)
 endfunction()
 
 # A GoogleTest program. It lies in the program folder, so the code under test finds its libraries and settings.

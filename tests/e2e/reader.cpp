@@ -25,6 +25,8 @@ size_t occurrences(std::string_view text, std::string_view wanted) {
 Reader::Reader() : m_folder(private_program_folder()) {}
 
 void Reader::configure(std::string_view key, std::string_view value) {
+    if (m_installed)
+        throw std::runtime_error("the settings of an installed reader are the administrator's: " + std::string(key));
     std::string settings = to_text(read_bytes(m_folder / "AppConfig.ini"));
     const std::string line_start = "\n" + std::string(key) + "=";
     const size_t line = settings.find(line_start);

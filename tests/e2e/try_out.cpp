@@ -4,6 +4,10 @@
 //   try-out sign IN.pdf OUT.pdf       signs page 1 of a copy of IN.pdf with a scripted pen, on a display of its own
 //   try-out screenshots CONTRACT.pdf FOLDER
 //                                     signs the sample contract so, and keeps pictures of the way there
+//   try-out --program FOLDER open | sign ...
+//                                     the same with the reader of an installed program folder, as it stands: the
+//                                     administrator's settings hold, so it signs with the mouse only where
+//                                     ScriptDevice=7 says so. The result is answered and the reader closed.
 //
 // A sample contract from sample-contract gets its field on the signature line. Each prints the signed file and
 // what pdfsig says of it, and ends with 1 when the file is not signed.
@@ -27,6 +31,14 @@ namespace {
 
 using platform::Path;
 using support::Reader;
+
+/// An installed program folder whose reader is used in place of the built one; empty for the built one.
+Path g_installed;
+
+/// The built reader in a program folder of its own, or the installed one.
+Reader reader_to_use() {
+    return g_installed.empty() ? Reader() : Reader(g_installed);
+}
 
 /// The reader that is running, for the signal watcher, and the signal that ended it.
 std::atomic<pid_t> g_reader{0};
@@ -89,15 +101,18 @@ bool report(const Reader& reader, const Path& signed_pdf) {
            checked.output.find("Signature is Invalid") == std::string::npos;
 }
 
-/// Signs with the mouse, shows the field, and does as PopAndClose says after signing.
+/// Signs with the mouse, shows the field, and does as PopAndClose says after signing; an installed reader does as its
+/// settings say.
 void prepare(Reader& reader, const char* pop_and_close) {
+    if (reader.installed())
+        return;
     reader.configure("ScriptDevice", "7");
     reader.configure("DocDisplayPos", "1");
     reader.configure("PopAndClose", pop_and_close);
 }
 
 int open_for_a_person(const Path& pdf) {
-    Reader reader;
+    Reader reader = reader_to_use();
     prepare(reader, "1");
     const Path copy = working_copy(pdf);
     start(reader, copy, request_for(pdf));
@@ -111,13 +126,19 @@ int open_for_a_person(const Path& pdf) {
 
 int sign_with_pen(const Path& in, const Path& out) {
     const support::Display display;
-    Reader reader;
+    Reader reader = reader_to_use();
     prepare(reader, "4");
     const Path copy = working_copy(in);
     start(reader, copy, request_for(in));
     support::Pen(display, reader).sign_field();
     // The reader closes by itself after signing, unless it has something to say.
     (void)support::wait_until([&] { return !reader.child().process().running() || reader.shows_message_box(); });
+    if (reader.installed() && reader.child().process().running()) {
+        // Its settings may have it show the result and stay open.
+        std::cout << "The reader says: " << reader.message_text(display) << '\n';
+        display.press(reader.message_box(), "Return");
+        reader.close();
+    }
     if (reader.child().process().running()) {
         std::cerr << "try-out: the reader says: " << reader.message_text(display) << '\n';
         return 1;
@@ -145,7 +166,7 @@ void keep_picture(const support::Display& display, const std::string& window, co
 
 int take_screenshots(const Path& sample, const Path& folder) {
     const support::Display display(1280, 880);
-    Reader reader;
+    Reader reader = reader_to_use();
     prepare(reader, "3");
     start(reader, working_copy(sample), request_for(sample));
     const std::string window = reader.main_window();
@@ -170,7 +191,11 @@ int take_screenshots(const Path& sample, const Path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() >= 2 && arguments[0] == "--program") {
+        g_installed = arguments[1];
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
     end_the_reader_on_signals();
     try {
         support::plug_in_key(support::KeyType::kRsa);
@@ -190,6 +215,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cerr
-        << "usage: try-out open FILE.pdf | try-out sign IN.pdf OUT.pdf | try-out screenshots CONTRACT.pdf FOLDER\n";
+        << "usage: try-out [--program FOLDER] open FILE.pdf | sign IN.pdf OUT.pdf | screenshots CONTRACT.pdf FOLDER\n";
     return 2;
 }

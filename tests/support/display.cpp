@@ -1,6 +1,7 @@
 #include "support/display.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/file.h"
@@ -76,6 +77,21 @@ void set_monitor(const std::string& output, ScreenSize size, int left) {
     output_of({"xrandr", "--output", output, "--mode", mode, "--pos", platform::formatted("%dx0", left)});
 }
 
+/// The window tools read titles in the character set of the locale, and the titles are Chinese: under the POSIX
+/// locale of a bare login no title would match. The first of these variables that is set is the one that counts.
+void use_utf8_titles() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const std::string value = std::getenv(name) ? std::getenv(name) : "";
+        if (value.empty())
+            continue;
+        const std::string lower = platform::ascii_lower(value);
+        if (lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos)
+            return;
+        break;
+    }
+    setenv("LC_ALL", "C.UTF-8", 1);
+}
+
 }  // namespace
 
 Display::Display(int width, int height)
@@ -89,6 +105,7 @@ Display::Display(ScreenSize main, ScreenSize side) : Display(dummy_server(main, 
 }
 
 Display::Display(Child server) : m_server(std::move(server)) {
+    use_utf8_titles();
     setenv("DISPLAY", (":" + m_server.wait_for_line("")).c_str(), 1);
     m_window_manager.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--startup", "echo managing"});
     m_window_manager->wait_for_line("managing");

@@ -19,9 +19,14 @@ void provision(std::vector<std::string> arguments) {
         throw std::runtime_error(result.errors);
 }
 
-void copy_sample(const char* name, const platform::Path& to) {
+/// False when this user may not read the build's samples, whose keys are the builder's alone.
+bool copy_sample(const char* name, const platform::Path& to) {
+    std::error_code unreadable;
     fs::create_directories(to);
-    fs::copy(sim_folder() / "samples" / name, to, fs::copy_options::recursive);
+    fs::copy(sim_folder() / "samples" / name, to, fs::copy_options::recursive, unreadable);
+    if (unreadable)
+        fs::remove_all(to);
+    return !unreadable;
 }
 
 platform::Path next_key_folder() {
@@ -40,7 +45,8 @@ UsbKey key_in(const platform::Path& folder) {
 platform::Path authority() {
     platform::Path folder = home() / "authority";
     if (!fs::exists(folder)) {
-        copy_sample("authority", folder);
+        if (!copy_sample("authority", folder))
+            provision({"authority", folder});
         provision({"trust", folder});
     }
     return folder;
@@ -49,7 +55,11 @@ platform::Path authority() {
 UsbKey plug_in_key(KeyType type) {
     authority();
     const platform::Path folder = next_key_folder();
-    copy_sample(type == KeyType::kRsa ? "rsa" : "sm2", folder);
+    // Made as the build makes its samples, when they cannot be copied.
+    const bool rsa = type == KeyType::kRsa;
+    if (!copy_sample(rsa ? "rsa" : "sm2", folder))
+        provision({"key", authority(), folder, "--type", rsa ? "rsa" : "sm2", "--name", rsa ? "张三" : "李四", "--pin",
+                   kKeyPin});
     return key_in(folder);
 }
 

@@ -19,8 +19,12 @@ namespace support {
 class Reader {
 public:
     Reader();
+    /// The InkDesk of an installed program folder, which is neither copied nor changed: `configure` fails.
+    explicit Reader(platform::Path installed) : m_folder(std::move(installed)), m_installed(true) {}
 
     const platform::Path& folder() const { return m_folder; }
+
+    bool installed() const { return m_installed; }
 
     /// Changes a key of its "AppConfig.ini".
     void configure(std::string_view key, std::string_view value);
@@ -65,6 +69,7 @@ private:
     std::string setting(std::string_view key, std::string_view section) const;
 
     platform::Path m_folder;
+    bool m_installed = false;
     std::optional<Child> m_child;
 };
 

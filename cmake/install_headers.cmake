@@ -1,0 +1,56 @@
+# Run when installing: puts the public headers of a library into SUITE_HEADERS, with every header of the project that
+# they include, so that an outside program compiles with that one folder. Angle-bracket includes are the system's.
+
+cmake_policy(VERSION 3.25)
+
+# The project's header that `name`, in a quoted include, means, found in the folders `search`; empty for none.
+function(_suite_find_header name search result)
+    foreach(folder IN LISTS search)
+        string(FIND "${folder}/" "${SUITE_SOURCE_FOLDER}/" at)
+        if(at EQUAL 0 AND EXISTS "${folder}/${name}")
+            set(${result} "${folder}/${name}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    set(${result} "" PARENT_SCOPE)
+endfunction()
+
+# Installs the headers below `folder` (each of them, or those of the list `headers`), under their paths there, and then
+# what they include.
+function(suite_install_headers folder headers search)
+    if(NOT headers)
+        file(GLOB_RECURSE headers RELATIVE "${folder}" "${folder}/*.h")
+    endif()
+    set(pending "")
+    foreach(header IN LISTS headers)
+        list(APPEND pending "${folder}/${header}|${header}")
+    endforeach()
+    set(done "")
+    while(pending)
+        list(POP_FRONT pending entry)
+        string(REPLACE "|" ";" entry "${entry}")
+        list(GET entry 0 file)
+        list(GET entry 1 name)
+        if(name IN_LIST done)
+            continue()
+        endif()
+        list(APPEND done "${name}")
+        cmake_path(GET name PARENT_PATH subfolder)
+        file(INSTALL "${file}" DESTINATION "${SUITE_HEADERS}/${subfolder}")
+
+        cmake_path(GET file PARENT_PATH beside)
+        file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+            _suite_find_header("${included}" "${beside};${search}" found)
+            if(NOT found)
+                message(FATAL_ERROR "${file} includes ${included}, which is not among the project's headers")
+            endif()
+            # A header beside the one that includes it keeps that place.
+            if(found STREQUAL "${beside}/${included}" AND subfolder)
+                set(included "${subfolder}/${included}")
+            endif()
+            list(APPEND pending "${found}|${included}")
+        endforeach()
+    endwhile()
+endfunction()
