@@ -48,7 +48,7 @@
 #include "eseal/qt_seal_ui.h"
 #include "eseal/text_sealer.h"
 #include "platform/library.h"
-#include "protected_password.h"
+#include "eseal/protected_password.h"
 #include "ui/guest_application.h"
 #include "uno_writer_host.h"
 

@@ -3,8 +3,8 @@
 #include "common/base64.h"
 #include "document_content.h"
 #include "eseal/debug_log.h"
+#include "eseal/protected_password.h"
 #include "platform/text.h"
-#include "protected_password.h"
 #include "seal_properties.h"
 #include "sealer_internal.h"
 
