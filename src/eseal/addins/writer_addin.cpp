@@ -45,10 +45,10 @@
 
 #include "StampCore.h"
 #include "eseal/debug_log.h"
+#include "eseal/protected_password.h"
 #include "eseal/qt_seal_ui.h"
 #include "eseal/text_sealer.h"
 #include "platform/library.h"
-#include "eseal/protected_password.h"
 #include "ui/guest_application.h"
 #include "uno_writer_host.h"
 
