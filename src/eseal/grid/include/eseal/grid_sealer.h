@@ -81,6 +81,9 @@ public:
 
     // The workbook's life.
 
+    /// Draws the seal again from its own properties and picture: what the workbook shows of it is no evidence.
+    void Redraw() { store(true); }
+
     /// The workbook was opened with this seal: true when it is to give the open-time report, after a short pause in
     /// which the sheets are laid out. While one report is due, no other workbook gets one.
     bool BeginOpenTimeReport();

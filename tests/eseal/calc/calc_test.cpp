@@ -1,0 +1,162 @@
+// The seal extension in the real spreadsheet, driven from outside as a person would drive it.
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "common/base64.h"
+#include "platform/text.h"
+#include "support/files.h"
+#include "support/home.h"
+#include "support/seals.h"
+#include "support/writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Path;
+using support::kReport;
+using support::SealLog;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+constexpr char kGridSealer[] = "vemo.seal.GridSealer";
+constexpr char kVerified[] = "VerifyESeal: ";
+
+/// Where the windows are photographed: the folder that CALC_SCREENSHOTS names, else the test's home.
+Path shot(const std::string& name) {
+    const char* folder = std::getenv("CALC_SCREENSHOTS");
+    return (folder ? Path(folder) : support::home()) / (name + ".png");
+}
+
+/// Seals the active sheet with a new seal.
+void seal_active_sheet(support::Writer& calc, const SealLog& log, size_t sealings) {
+    calc.call("AddESeal");
+    support::seal_with_pin(calc, log, sealings);
+}
+
+/// The outcome of the newest seal's VerifyESeal, as the seal's log tells it.
+std::string verify_newest(support::Writer& calc, const SealLog& log, size_t seen) {
+    calc.call("VerifyESeal");
+    const std::string said = log.wait_for(kVerified, seen);
+    return said.substr(0, said.find_first_not_of("-0123456789"));
+}
+
+Path sample_workbook() {
+    return support::source_folder() / "tests/eseal/calc/workbook.fods";
+}
+
+/// Replaces a text in the workbook's saved XML, as an outside edit does: the first after `after`.
+void edit_saved(const Path& workbook, const std::string& from, const std::string& to, const std::string& after = {}) {
+    const Path folder = support::home() / "unpacked";
+    fs::remove_all(folder);
+    ASSERT_EQ(support::run({"unzip", "-q", workbook, "content.xml", "-d", folder}).status, 0);
+    std::string xml = to_text(support::read_bytes(folder / "content.xml"));
+    const size_t anchor = xml.find(after);
+    ASSERT_NE(anchor, std::string::npos) << after;
+    const size_t at = xml.find(from, anchor);
+    ASSERT_NE(at, std::string::npos) << from;
+    xml.replace(at, from.size(), to);
+    support::write_file(folder / "content.xml", xml);
+    ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" content.xml", "zip", folder, workbook}).status, 0);
+}
+
+}  // namespace
+
+// The signed block is rebuilt here from what the sheet holds and the rules of a spreadsheet seal, without the seal's
+// own readers, and checked by a tool of its own; then the workbook is reopened as saved and after an outside edit.
+TEST(CalcSeal, OpensslVerifiesTheSheetsBlockAndReopeningReportsTheSealAndAnEdit) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("b", "ods", sample_workbook());
+    calc.open(workbook);
+    calc.call("AddESeal");
+    support::seal_with_pin(calc, log);
+    calc.display.screenshot(shot("sealed"));
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+
+    const std::vector<std::string> fields = platform::split(support::saved_signature_text(workbook), "````");
+    ASSERT_EQ(fields.size(), 6U);
+    const std::string separator = "[`~]";
+    const size_t picture = fields[5].find(separator, separator.size());
+    ASSERT_NE(picture, std::string::npos);
+    const std::string content = platform::to_gbk(
+        "1:;2:RowBegin:1,Count:1,ColumnBegin:2,Count:2;\tName:0,宋体,11.00;\t:0,宋体,11.00;\t100:255,宋体,11.00;"
+        "\t=1/0:0,宋体,11.00;;PICINTO:ShapeCount:0\r\n;NOTEINFO:;3:");
+    const auto checked = support::run({"openssl", "dgst", "-sha256", "-keyform", "DER", "-verify",
+                                       support::write_file("public", base64_decode(fields[1])), "-signature",
+                                       support::write_file("signature", base64_decode(fields[0]))},
+                                      separator + content + fields[5].substr(picture));
+    EXPECT_EQ(checked.output, "Verified OK\n") << checked.errors;
+
+    calc.open(workbook);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
+    calc.display.wait_for_window("VEMO电子签章");
+    calc.display.screenshot(shot("report"));
+    calc.dismiss_report();
+    ASSERT_TRUE(calc.quit());
+
+    edit_saved(workbook, "<text:p>Name</text:p>", "<text:p>Nam</text:p>");
+    calc.open(workbook);
+    EXPECT_THAT(log.wait_for(kReport, 1), StartsWith("文档中共有1个签章!全部验证失败!"));
+    calc.dismiss_report();
+    ASSERT_TRUE(calc.quit());
+}
+
+TEST(CalcSeal, ThreeSealedSheetsGiveOneReportAndEachEditOfASealedSheetBreaksItsSeal) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("三页", "ods", sample_workbook());
+    calc.open(workbook);
+    for (size_t sheet = 0; sheet < 3; ++sheet) {
+        if (sheet > 0)
+            calc.press_and_settle({"ctrl+Next"});
+        seal_active_sheet(calc, log, sheet);
+    }
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+
+    const Path sealed = support::home() / "sealed.ods";
+    fs::copy_file(workbook, sealed);
+    edit_saved(workbook, "<text:p>数量</text:p>", "<text:p>数目</text:p>");
+    calc.open(workbook);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有3个签章!2个签章验证成功，1个签章验证失败!"));
+    calc.display.wait_for_window("VEMO电子签章");
+    calc.display.screenshot(shot("three-sheets"));
+    calc.dismiss_report();
+    ASSERT_TRUE(calc.quit());
+
+    // The newest seal covers the sheet with the picture and the character outside GBK.
+    const struct {
+        const char* name;
+        const char* from;
+        const char* to;
+        const char* after;
+        const char* verdict;
+        const char* report;
+    } edits[] = {
+        {"the text's colour", "fo:color=\"#ff0000\"", "fo:color=\"#ff0001\"", "", "1",
+         "2个签章验证成功，1个签章验证失败!"},
+        {"the picture moved", "svg:x=\"", "svg:x=\"1", "draw:name=\"图样 1\"", "-1",
+         "2个签章验证成功，1个签章验证失败!"},
+        {"😀 for 😁", "😀", "😁", "", "-1", "2个签章验证成功，1个签章验证失败!"},
+        {"nothing", "", "", "", "1", "全部验证成功!"},
+    };
+    size_t reports = 1;
+    size_t verified = 0;
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        const Path edited = support::home() / "edited.ods";
+        fs::copy_file(sealed, edited, fs::copy_options::overwrite_existing);
+        if (*e.from)
+            edit_saved(edited, e.from, e.to, e.after);
+        calc.open(edited);
+        EXPECT_THAT(log.wait_for(kReport, reports++), HasSubstr(e.report));
+        calc.dismiss_report();
+        EXPECT_EQ(verify_newest(calc, log, verified++), e.verdict);
+        ASSERT_TRUE(calc.quit());
+    }
+}
