@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "common/base64.h"
+#include "eseal/protected_password.h"
+#include "platform/key_tree.h"
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
@@ -159,4 +161,85 @@ TEST(CalcSeal, ThreeSealedSheetsGiveOneReportAndEachEditOfASealedSheetBreaksItsS
         EXPECT_EQ(verify_newest(calc, log, verified++), e.verdict);
         ASSERT_TRUE(calc.quit());
     }
+}
+
+TEST(CalcSeal, AutomaticProtectionLocksEverySheetWithoutAClearPasswordAndAStrangerCannotRemoveTheSeal) {
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMOSign)", {{"AutoProtectDocument", 1U}}));
+    const std::string configured = eseal::protected_password::configured();
+    ASSERT_FALSE(configured.empty());
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("保护", "ods", sample_workbook());
+    calc.open(workbook);
+    seal_active_sheet(calc, log, 0);
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+
+    const Path folder = support::home() / "protected";
+    ASSERT_EQ(support::run({"unzip", "-q", workbook, "-d", folder}).status, 0);
+    const std::string content = to_text(support::read_bytes(folder / "content.xml"));
+    EXPECT_THAT(content, HasSubstr("table:structure-protected=\"true\""));
+    size_t sheets = 0;
+    for (size_t at = content.find("<table:table "); at != std::string::npos;
+         at = content.find("<table:table ", at + 1)) {
+        ++sheets;
+        EXPECT_THAT(content.substr(at, content.find('>', at) - at), HasSubstr("table:protected=\"true\""));
+    }
+    EXPECT_EQ(sheets, 3U);
+    EXPECT_EQ(support::run({"grep", "-rlF", configured, folder}).output, "") << "no file holds the password";
+    EXPECT_EQ(to_text(base64_decode(support::saved_signature_text(workbook))).find(configured), std::string::npos);
+
+    // Someone else's key: the seal's owner is named, and the seal and the protection stay.
+    key.pull_out();
+    const auto stranger = support::with_seal(support::plug_in_new_key("李四"));
+    calc.open(workbook);
+    log.wait_for(kReport);
+    calc.dismiss_report();
+    calc.call("Command 32770", true);
+    const std::string warning = calc.display.wait_for_window("VEMO电子签章");
+    calc.display.screenshot(shot("owner-warning"));
+    calc.display.press(warning, "Return");
+    EXPECT_EQ(verify_newest(calc, log, 0), "1");
+    ASSERT_TRUE(calc.quit()) << "nothing was changed";
+    EXPECT_THAT(to_text(support::read_bytes(workbook)), testing::Not(testing::IsEmpty()));
+    const auto after = support::run({"unzip", "-p", workbook, "content.xml"});
+    EXPECT_THAT(after.output, HasSubstr("table:structure-protected=\"true\""));
+    EXPECT_THAT(after.output, HasSubstr("VEMOSEAL1:"));
+}
+
+TEST(CalcSeal, AManagedSealIsCheckedOnlineAndLoggedUnderTheWorkbooksName) {
+    support::SealServer server;
+    server.set_state(42, 2);
+    auto key = support::with_seal(support::plug_in_key(), {"--id", "42", "--service", server.url()});
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("b", "ods", sample_workbook());
+    calc.open(workbook);
+    seal_active_sheet(calc, log, 0);
+    const auto calls = server.take_calls();
+    ASSERT_EQ(calls.size(), 3U) << testing::PrintToString(calls);
+    EXPECT_THAT(calls[0], StartsWith("EsealValidity "));
+    EXPECT_THAT(calls[0], HasSubstr("oper_type=1"));
+    EXPECT_THAT(calls[1], StartsWith("EsealValidity "));
+    EXPECT_THAT(calls[2], StartsWith("EsealLog eseal_id=42 "));
+    EXPECT_THAT(calls[2], testing::EndsWith("operate_describe=文档名称：b.ods"));
+
+    // Revoked: the service's verdict is told and nothing is sealed.
+    const std::string sealed = to_text(support::read_bytes(workbook));
+    server.set_state(42, 3);
+    calc.call("SignESeal", true);
+    const std::string refusal = calc.display.wait_for_window("VEMO电子签章");
+    calc.display.screenshot(shot("revoked"));
+    calc.display.press(refusal, "Return");
+    EXPECT_THAT(log.text(), HasSubstr("在线验证印章状态结果：印章已被挂失!"));
+
+    server.vanish();
+    calc.call("SignESeal", true);
+    const std::string unreachable = calc.display.wait_for_window("StampSoap|VEMO电子签章");
+    calc.display.screenshot(shot("server-down"));
+    calc.display.press(unreachable, "Return");
+    EXPECT_EQ(log.text().find(support::kSealed, log.text().find(support::kSealed) + 1), std::string::npos)
+        << "sealed only once";
+    calc.quit();
 }
