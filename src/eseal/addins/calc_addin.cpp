@@ -288,13 +288,10 @@ void verify_all(const Reference<XComponentContext>& context, const Reference<XSp
 }
 
 void show_or_hide(const Reference<XComponentContext>& context, const Reference<XSpreadsheetDocument>& document) {
-    const auto seals = seals_on_active_sheet(context, document);
-    if (seals.empty())
-        return;
-    // The first seal decides: all are hidden when it is shown, and shown otherwise.
-    const bool hide = seals.front()->sealer.shown();
-    for (GridEntry* entry : seals)
-        hide ? entry->sealer.SetHide() : entry->sealer.SetShow();
+    std::vector<GridSealer*> seals;
+    for (GridEntry* entry : seals_on_active_sheet(context, document))
+        seals.push_back(&entry->sealer);
+    GridSealer::ToggleShown(seals);
 }
 
 /// The seals' own methods for scripts, on the current workbook: "service:vemo.seal.GridSealer?SignESeal" runs the

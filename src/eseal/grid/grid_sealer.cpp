@@ -185,6 +185,14 @@ void GridSealer::set_shown(bool shown) {
         m_host.set_saved(was_saved);
 }
 
+void GridSealer::ToggleShown(const std::vector<GridSealer*>& seals) {
+    if (seals.empty())
+        return;
+    const bool show = !seals.front()->m_shown;
+    for (GridSealer* seal : seals)
+        seal->set_shown(show);
+}
+
 std::vector<MenuItem> GridSealer::ContextMenu() {
     const bool sealed = !m_engine.signature_text().empty();
     const bool sample = GetState() == CPicMgr::kSample;

@@ -45,6 +45,7 @@ void GridSealer::SignESeal() {
     const std::string sheet = used ? grid_content::sheet_content(*used) : std::string();
     if (sheet.empty()) {
         lift.restore();
+        SEAL_LOG("当前工作表无数据内容!");
         m_ui.ShowErrorBox("当前工作表无数据内容!");
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/base64.h"
@@ -11,6 +12,7 @@
 #include "support/files.h"
 #include "support/home.h"
 #include "support/seals.h"
+#include "support/wait.h"
 #include "support/writer.h"
 
 namespace {
@@ -29,6 +31,27 @@ constexpr char kVerified[] = "VerifyESeal: ";
 Path shot(const std::string& name) {
     const char* folder = std::getenv("CALC_SCREENSHOTS");
     return (folder ? Path(folder) : support::home()) / (name + ".png");
+}
+
+/// The seal line's windows now on the screen; the docked toolbar has the same title.
+std::vector<std::string> seal_windows() {
+    return platform::split(std::string(platform::trimmed(
+                               support::run({"xdotool", "search", "--onlyvisible", "--name", "VEMO电子签章"}).output)),
+                           "\n");
+}
+
+/// Waits for a seal window that was not there before.
+std::string wait_for_new_window(const std::vector<std::string>& before) {
+    std::string found;
+    const bool appeared = support::wait_until([&] {
+        for (const std::string& window : seal_windows())
+            if (std::find(before.begin(), before.end(), window) == before.end())
+                found = window;
+        return !found.empty();
+    });
+    if (!appeared)
+        throw std::runtime_error("no new window of the seal");
+    return found;
 }
 
 /// Seals the active sheet with a new seal.
@@ -242,4 +265,39 @@ TEST(CalcSeal, AManagedSealIsCheckedOnlineAndLoggedUnderTheWorkbooksName) {
     EXPECT_EQ(log.text().find(support::kSealed, log.text().find(support::kSealed) + 1), std::string::npos)
         << "sealed only once";
     calc.quit();
+}
+
+TEST(CalcSeal, ASampleOffersItsDeletionAndAnEmptySheetIsNotSealed) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path flat = support::write_file("empty.fods", R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+                 xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+                 office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+  <office:body><office:spreadsheet><table:table table:name="空白"><table:table-row><table:table-cell/>
+  </table:table-row></table:table></office:spreadsheet></office:body>
+</office:document>
+)");
+    const Path workbook = calc.sample("空白", "ods", flat);
+    calc.open(workbook);
+    calc.call("AddESeal");
+    const auto before = seal_windows();
+    calc.call("ContextMenu", true);
+    const std::string menu = wait_for_new_window(before);
+    calc.display.screenshot(shot("sample-menu"));
+    calc.display.press(menu, "Escape");
+    ASSERT_TRUE(support::wait_until([&] { return seal_windows().size() == before.size(); }));
+
+    calc.call("SignESeal", true);
+    const std::string refusal = wait_for_new_window(before);
+    calc.display.screenshot(shot("empty-sheet"));
+    EXPECT_THAT(log.wait_for("当前工作表无数据内容!"), testing::Not(HasSubstr(support::kSealed)));
+    calc.display.press(refusal, "Return");
+
+    calc.call("Command 32770");
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+    EXPECT_THAT(support::run({"unzip", "-p", workbook, "content.xml"}).output, testing::Not(HasSubstr("VEMOSEAL1:")))
+        << "the sample is gone";
 }

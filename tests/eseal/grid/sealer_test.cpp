@@ -463,6 +463,19 @@ TEST_F(GridSealing, AManagedSealIsCheckedAndLoggedUnderTheWorkbooksName) {
     EXPECT_EQ(first().engine().signature_text(), before);
 }
 
+TEST_F(GridSealing, TheToggleFollowsTheFirstSeal) {
+    std::vector<GridSealer*> all;
+    for (int i = 0; i < 3; ++i)
+        all.push_back(&add_seal().sealer);
+    all[1]->SetHide();
+    GridSealer::ToggleShown(all);
+    for (const auto& seal : seals)
+        EXPECT_FALSE(seal->host.visible);
+    GridSealer::ToggleShown(all);
+    for (const auto& seal : seals)
+        EXPECT_TRUE(seal->host.visible && seal->sealer.shown());
+}
+
 TEST_F(GridSealing, HidingAndShowingKeepTheSavedFlag) {
     add_seal();
     ASSERT_TRUE(seal_as("张三"));

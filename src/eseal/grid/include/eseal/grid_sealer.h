@@ -74,6 +74,8 @@ public:
     void SetHide() { set_shown(false); }
     /// Verifies every seal of the workbook and shows the report.
     void VerifyDocAllESeal();
+    /// The toolbar's show or hide: the first seal decides, hiding all when it is shown and showing all otherwise.
+    static void ToggleShown(const std::vector<GridSealer*>& seals);
     /// Protects the seal's sheet, or the workbook's structure and every sheet.
     void ProtectSheet(const std::string& password);
     void ProtectAll(const std::string& password);
