@@ -115,16 +115,21 @@ void GridSealer::apply(const GridPropertySet& p) {
         reset_display_size();
 }
 
+void GridSealer::Redraw() {
+    const bool was_saved = m_host.saved();
+    m_host.set_movable(movable());
+    store();
+    if (m_host.saved() != was_saved)
+        m_host.set_saved(was_saved);
+}
+
 void GridSealer::SetWebServiceURL(const std::string& url) {
     if (!url.empty())
         m_engine.set_service_url(url);
 }
 
-void GridSealer::store(bool keep_saved) {
-    const bool was_saved = keep_saved && m_host.saved();
+void GridSealer::store() {
     m_host.store(Save(), m_picture.transparent_png(), {m_display.width, m_display.height});
-    if (was_saved && !m_host.saved())
-        m_host.set_saved(true);
 }
 
 std::vector<GridSealer*> GridSealer::seals_of_workbook() const {

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "common/base64.h"
 #include "eseal/protected_password.h"
+#include "grid_properties.h"
 #include "platform/key_tree.h"
 #include "platform/text.h"
 #include "support/files.h"
@@ -82,6 +84,21 @@ void edit_saved(const Path& workbook, const std::string& from, const std::string
     const size_t at = xml.find(from, anchor);
     ASSERT_NE(at, std::string::npos) << from;
     xml.replace(at, from.size(), to);
+    support::write_file(folder / "content.xml", xml);
+    ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" content.xml", "zip", folder, workbook}).status, 0);
+}
+
+/// Rewrites the stored properties of the workbook's first seal, as a file of another release would hold them.
+void rewrite_saved_seal(const Path& workbook, const std::function<Bytes(const Bytes&)>& rewrite) {
+    const Path folder = support::home() / "unpacked";
+    fs::remove_all(folder);
+    ASSERT_EQ(support::run({"unzip", "-q", workbook, "content.xml", "-d", folder}).status, 0);
+    std::string xml = to_text(support::read_bytes(folder / "content.xml"));
+    const std::string marker = "VEMOSEAL1:";
+    const size_t start = xml.find(marker) + marker.size();
+    const size_t end = xml.find('<', start);
+    ASSERT_NE(start, std::string::npos + marker.size());
+    xml.replace(start, end - start, base64_encode(rewrite(base64_decode(xml.substr(start, end - start)))));
     support::write_file(folder / "content.xml", xml);
     ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" content.xml", "zip", folder, workbook}).status, 0);
 }
@@ -300,4 +317,56 @@ TEST(CalcSeal, ASampleOffersItsDeletionAndAnEmptySheetIsNotSealed) {
     ASSERT_TRUE(calc.quit());
     EXPECT_THAT(support::run({"unzip", "-p", workbook, "content.xml"}).output, testing::Not(HasSubstr("VEMOSEAL1:")))
         << "the sample is gone";
+}
+
+TEST(CalcSeal, StoredSealsOfOtherReleasesLoadAsTheyShould) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("版本", "ods", sample_workbook());
+    calc.open(workbook);
+    seal_active_sheet(calc, log, 0);
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+    const Path sealed = support::home() / "sealed.ods";
+    fs::copy_file(workbook, sealed);
+    const auto with_version = [](int16_t version) {
+        return [version](const Bytes& stream) {
+            eseal::GridPropertySet p = eseal::GridPropertySet::from_stream(stream);
+            p.m_iVersion = version;
+            return p.stream();
+        };
+    };
+
+    // A newer release's seal warns before the report.
+    rewrite_saved_seal(workbook, with_version(3));
+    calc.open(workbook);
+    const std::string warning = calc.display.wait_for_window("VEMO电子签章");
+    calc.display.screenshot(shot("newer-version"));
+    EXPECT_EQ(log.text().find(kReport), std::string::npos) << "the warning comes first";
+    calc.display.press(warning, "Return");
+    log.wait_for(kReport);
+    calc.dismiss_report();
+    ASSERT_TRUE(calc.quit());
+
+    // Out of range: read as version 1 without a word, which then covers form controls too and still verifies here.
+    fs::copy_file(sealed, workbook, fs::copy_options::overwrite_existing);
+    rewrite_saved_seal(workbook, with_version(101));
+    calc.open(workbook);
+    EXPECT_THAT(log.wait_for(kReport, 1), StartsWith("文档中共有1个签章!全部验证成功!"));
+    calc.dismiss_report();
+    ASSERT_TRUE(calc.quit());
+
+    // Cut after the range address: the seal loads, locked, and verifies.
+    fs::copy_file(sealed, workbook, fs::copy_options::overwrite_existing);
+    rewrite_saved_seal(workbook, [](const Bytes& stream) { return Bytes(stream.begin(), stream.end() - 10); });
+    calc.open(workbook);
+    EXPECT_THAT(log.wait_for(kReport, 2), StartsWith("文档中共有1个签章!全部验证成功!"));
+    calc.dismiss_report();
+    calc.call("SetHide");
+    calc.call("SetShow");
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+    const std::string saved = support::run({"unzip", "-p", workbook, "content.xml"}).output;
+    EXPECT_NE(saved.find("style:protect=\"position size\""), std::string::npos) << "the seal is locked where it stands";
 }

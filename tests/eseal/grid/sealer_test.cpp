@@ -121,6 +121,9 @@ TEST_F(GridSealing, ASealVerifiesAfterReopeningAndEveryEditOfWhatItCoversBreaksI
     EXPECT_THAT(reopen(), StartsWith("文档中共有1个签章!全部验证成功!\r\n\r\n\r\n签章人：张三\r\n签章时间："));
     EXPECT_TRUE(book.saved) << "verifying changes nothing the user has to save";
     EXPECT_FALSE(first().movable()) << "a loaded seal is locked";
+    first().Redraw();
+    EXPECT_FALSE(seals.front()->host.movable) << "also in the workbook";
+    EXPECT_TRUE(book.saved);
 
     const FakeWorkbook sealed = book;
     const struct {

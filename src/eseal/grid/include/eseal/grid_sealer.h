@@ -83,8 +83,9 @@ public:
 
     // The workbook's life.
 
-    /// Draws the seal again from its own properties and picture: what the workbook shows of it is no evidence.
-    void Redraw() { store(true); }
+    /// Draws the seal again from its own properties and picture, and locks it where it stands when it is sealed: what
+    /// the workbook shows of it is no evidence.
+    void Redraw();
 
     /// The workbook was opened with this seal: true when it is to give the open-time report, after a short pause in
     /// which the sheets are laid out. While one report is due, no other workbook gets one.
@@ -142,8 +143,8 @@ private:
     void change_display_size();
     void toggle_protection();
     void SetMovable(bool movable) override;
-    /// Stores the properties and the picture with the seal, keeping the workbook's saved flag as it was.
-    void store(bool keep_saved = false);
+    /// Stores the properties and the picture with the seal.
+    void store();
     void reset_display_size();
 
     CalcHost& m_host;
