@@ -11,6 +11,7 @@
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/task/XJobExecutor.hpp>
 #include <com/sun/star/ui/ContextMenuInterceptorAction.hpp>
@@ -214,6 +215,11 @@ Reference<XSpreadsheet> active_sheet(const Reference<XSpreadsheetDocument>& docu
     return view.is() ? view->getActiveSheet() : nullptr;
 }
 
+/// Which sheet it is: the office suite gives one sheet a new object at every request.
+sal_Int16 sheet_number(const Reference<XSpreadsheet>& sheet) {
+    return Reference<css::sheet::XCellRangeAddressable>(sheet, UNO_QUERY_THROW)->getRangeAddress().Sheet;
+}
+
 /// The seals on the active sheet, which the toolbar's commands look at.
 std::vector<GridEntry*> seals_on_active_sheet(const Reference<XComponentContext>& context,
                                               const Reference<XSpreadsheetDocument>& document) {
@@ -221,8 +227,10 @@ std::vector<GridEntry*> seals_on_active_sheet(const Reference<XComponentContext>
     Workbooks::instance().prune(document);
     const Reference<XSpreadsheet> sheet = active_sheet(document);
     std::vector<GridEntry*> found;
+    if (!sheet.is())
+        return found;
     for (const auto& entry : seals)
-        if (entry->host.sheet() == sheet)
+        if (sheet_number(entry->host.sheet()) == sheet_number(sheet))
             found.push_back(entry.get());
     return found;
 }

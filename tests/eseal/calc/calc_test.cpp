@@ -370,3 +370,30 @@ TEST(CalcSeal, StoredSealsOfOtherReleasesLoadAsTheyShould) {
     const std::string saved = support::run({"unzip", "-p", workbook, "content.xml"}).output;
     EXPECT_NE(saved.find("style:protect=\"position size\""), std::string::npos) << "the seal is locked where it stands";
 }
+
+TEST(CalcSeal, TheToolbarVerifiesEverySealAndHidesThemAll) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("工具栏", "ods", sample_workbook());
+    const std::string window = calc.open_window(workbook);
+    seal_active_sheet(calc, log, 0);
+    seal_active_sheet(calc, log, 1);
+    calc.call("SetHide");
+
+    // The toolbar of a fresh profile: 添加样章, 配置, 验证所有签章, 显示/隐藏所有签章, below the standard one.
+    const support::ScreenRect frame = calc.display.geometry(window);
+    const auto button = [&](int index) { return support::ScreenPoint{frame.x + 21 + 33 * index, frame.y + 83}; };
+    // The first seal is shown and the second hidden: one click hides both, the next shows both.
+    calc.display.click(button(3));
+    calc.press_and_settle({});
+    calc.display.screenshot(shot("all-hidden"));
+    calc.display.click(button(3));
+    calc.press_and_settle({});
+    calc.display.screenshot(shot("all-shown"));
+    calc.display.click(button(2));
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有2个签章!全部验证成功!"));
+    calc.dismiss_report();
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+}

@@ -395,6 +395,7 @@ TEST_F(GridSealing, StoredSealsLoadSafelyAndWarnOfNewerVersions) {
     const Bytes stream = made.stream();
     auto& cut = add_seal(0, Bytes(stream.begin(), stream.end() - 10));
     EXPECT_FALSE(cut.sealer.movable());
+    EXPECT_TRUE(cut.sealer.picture().NeedsReload(true)) << "drawn as not verified until it is";
     EXPECT_EQ(cut.sealer.engine().signature_text(), made.signatureData);
     EXPECT_EQ(cut.sealer.VerifyESeal(), 1);
 

@@ -68,6 +68,12 @@ public:
         return home() / (name + "." + format);
     }
 
+    /// Opens a document and gives its window.
+    std::string open_window(const platform::Path& document) {
+        open(document);
+        return m_window;
+    }
+
     void open(const platform::Path& document) {
         m_office.emplace(std::vector<std::string>{std::string(kOffice) + "soffice", profile_option(), "--norestore",
                                                   "--nologo", document});
