@@ -1,6 +1,7 @@
 // The spreadsheet's half of the office extension: its toolbar and menu commands, the open-time report, the seals'
 // context menu and their methods for scripts. Every call arrives on the office suite's user-interface thread.
 
+#include <algorithm>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -235,6 +236,22 @@ std::vector<GridEntry*> seals_on_active_sheet(const Reference<XComponentContext>
     return found;
 }
 
+/// A name that no drawing object of the workbook has: the seals' menus find their seal by it.
+std::string new_seal_name(const Reference<XSpreadsheetDocument>& document) {
+    std::vector<std::string> taken;
+    const Reference<css::container::XIndexAccess> sheets(document->getSheets(), UNO_QUERY_THROW);
+    for (sal_Int32 s = 0; s < sheets->getCount(); ++s) {
+        const auto page = draw_page(Reference<XSpreadsheet>(sheets->getByIndex(s), UNO_QUERY_THROW));
+        for (sal_Int32 i = 0; i < page->getCount(); ++i)
+            taken.push_back(shape_name(Reference<XInterface>(page->getByIndex(i), UNO_QUERY)));
+    }
+    for (size_t n = taken.size() + 1;; ++n) {
+        std::string name = kSealNamePrefix + std::to_string(n);
+        if (std::find(taken.begin(), taken.end(), name) == taken.end())
+            return name;
+    }
+}
+
 /// Puts a new sample seal over the active sheet, at the current cell.
 void add_sample(const Reference<XComponentContext>& context, const Reference<XSpreadsheetDocument>& document) {
     const Reference<XSpreadsheet> sheet = active_sheet(document);
@@ -274,8 +291,7 @@ void add_sample(const Reference<XComponentContext>& context, const Reference<XSp
         Reference<css::drawing::XShape> seal(factory->createInstance("com.sun.star.drawing.GraphicObjectShape"),
                                              UNO_QUERY_THROW);
         const auto page = draw_page(sheet);
-        Reference<css::container::XNamed>(seal, UNO_QUERY_THROW)
-            ->setName(ustr(kSealNamePrefix + std::to_string(page->getCount() + 1)));
+        Reference<css::container::XNamed>(seal, UNO_QUERY_THROW)->setName(ustr(new_seal_name(document)));
         Reference<css::drawing::XShapes>(page, UNO_QUERY_THROW)->add(seal);
         seal->setPosition(at);
         GridEntry& entry = Workbooks::instance().add(context, document, sheet, seal);

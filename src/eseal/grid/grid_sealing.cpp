@@ -5,6 +5,7 @@
 #include "eseal/seal_report.h"
 #include "grid_content.h"
 #include "grid_internal.h"
+#include "platform/text.h"
 
 namespace eseal {
 namespace {
@@ -59,7 +60,8 @@ void GridSealer::SignESeal() {
     const std::string content = grid_content::signed_content(
         sheet + ";PICINTO:" + grid_content::shapes_text(*shapes, kContentVersion) + ";NOTEINFO:");
     SEAL_LOG("签名原文：");
-    SEAL_LOG(content);
+    if (debug_log_enabled())
+        SEAL_LOG(platform::from_gbk(content));
     if (m_engine.Sign(content, grid_content::signed_content({})) <= 0) {
         lift.restore();
         return;

@@ -68,7 +68,8 @@ int GridSealer::VerifySeal() {
         } else if (const auto content = workbook_content()) {
             const std::string block = grid_content::signed_content(*content);
             SEAL_LOG("验证原文：");
-            SEAL_LOG(block);
+            if (debug_log_enabled())
+                SEAL_LOG(platform::from_gbk(block));
             valid = m_engine.VerifyData(block, m_engine.signature_text(), true);
         }
     }

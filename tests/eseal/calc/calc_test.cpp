@@ -262,6 +262,7 @@ TEST(CalcSeal, AManagedSealIsCheckedOnlineAndLoggedUnderTheWorkbooksName) {
     EXPECT_THAT(calls[0], StartsWith("EsealValidity "));
     EXPECT_THAT(calls[0], HasSubstr("oper_type=1"));
     EXPECT_THAT(calls[1], StartsWith("EsealValidity "));
+    EXPECT_THAT(calls[1], HasSubstr("oper_type=1"));
     EXPECT_THAT(calls[2], StartsWith("EsealLog eseal_id=42 "));
     EXPECT_THAT(calls[2], testing::EndsWith("operate_describe=文档名称：b.ods"));
 
