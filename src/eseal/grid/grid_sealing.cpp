@@ -13,18 +13,6 @@ namespace {
 constexpr char kPreparing[] = "正在进行签章准备....";
 constexpr char kReading[] = "正在读取文档内容....";
 
-/// Closes the engine's progress window however the sealing ends.
-class ProgressWindow {
-public:
-    explicit ProgressWindow(CSignUtil& engine) : m_engine(engine) { m_engine.CreateProgressDlg(); }
-    ~ProgressWindow() { m_engine.CloseProgressDlg(); }
-    ProgressWindow(const ProgressWindow&) = delete;
-    ProgressWindow& operator=(const ProgressWindow&) = delete;
-
-private:
-    CSignUtil& m_engine;
-};
-
 }  // namespace
 
 void GridSealer::SignESeal() {

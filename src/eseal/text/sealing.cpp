@@ -30,18 +30,6 @@ namespace {
 constexpr char kReading[] = "正在读取文档内容....";
 constexpr size_t kShownCellBytes = 100;
 
-/// Closes the engine's progress window however the sealing ends.
-class ProgressWindow {
-public:
-    explicit ProgressWindow(CSignUtil& engine) : m_engine(engine) { m_engine.CreateProgressDlg(); }
-    ~ProgressWindow() { m_engine.CloseProgressDlg(); }
-    ProgressWindow(const ProgressWindow&) = delete;
-    ProgressWindow& operator=(const ProgressWindow&) = delete;
-
-private:
-    CSignUtil& m_engine;
-};
-
 std::string cell_question(const std::string& cell_gbk) {
     std::string shown = cell_gbk;
     while (!shown.empty() && shown.back() == '\a')
