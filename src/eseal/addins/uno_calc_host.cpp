@@ -132,6 +132,8 @@ std::optional<GridRange> UnoCalcHost::used_range() {
 }
 
 std::optional<GridRange> UnoCalcHost::range(const CellArea& area) {
+    if (area.rows < 1 || area.columns < 1 || int64_t{area.rows} * area.columns > kLargestGridArea)
+        return std::nullopt;
     try {
         const CellRangeAddress box{0, area.first_column - 1, area.first_row - 1, area.first_column + area.columns - 2,
                                    area.first_row + area.rows - 2};

@@ -1,5 +1,8 @@
 #include "uno_common.h"
 
+#include <charconv>
+#include <optional>
+
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/io/SequenceInputStream.hpp>
@@ -24,9 +27,18 @@ std::string path_of(const Reference<css::frame::XModel>& model) {
     if (!url.starts_with("file://"))
         return url;
     std::string path;
+    // A "%" that is not followed by two hexadecimal digits stands for itself.
+    const auto escaped_byte = [&](size_t at) -> std::optional<char> {
+        if (url[at] != '%' || at + 2 >= url.size())
+            return std::nullopt;
+        unsigned byte = 0;
+        const char* digits = url.data() + at + 1;
+        const auto [end, error] = std::from_chars(digits, digits + 2, byte, 16);
+        return error == std::errc() && end == digits + 2 ? std::optional(static_cast<char>(byte)) : std::nullopt;
+    };
     for (size_t i = 7; i < url.size(); ++i) {
-        if (url[i] == '%' && i + 2 < url.size()) {
-            path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+        if (const auto byte = escaped_byte(i)) {
+            path += *byte;
             i += 2;
         } else {
             path += url[i];

@@ -31,7 +31,12 @@ void GridSealer::SignESeal() {
     m_engine.SetProgress(0, kReading);
 
     const auto used = m_host.used_range();
-    const std::string sheet = used ? grid_content::sheet_content(*used) : std::string();
+    if (!used) {
+        lift.restore();
+        m_ui.ShowErrorBox(kReadError);
+        return;
+    }
+    const std::string sheet = grid_content::sheet_content(*used);
     if (sheet.empty()) {
         lift.restore();
         SEAL_LOG("当前工作表无数据内容!");

@@ -47,6 +47,8 @@ std::optional<GridRange> FakeCalc::used_range() {
 }
 
 std::optional<GridRange> FakeCalc::range(const CellArea& area) {
+    if (int64_t{area.rows} * area.columns > kLargestGridArea)
+        return std::nullopt;
     GridRange range{area, {}};
     for (int r = area.first_row; r < area.first_row + area.rows; ++r) {
         for (int c = area.first_column; c < area.first_column + area.columns; ++c) {

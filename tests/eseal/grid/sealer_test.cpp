@@ -205,6 +205,14 @@ TEST_F(GridSealing, AnEmptySheetIsNotSealedAndAFailedResealKeepsTheOldSeal) {
     EXPECT_EQ(earlier.sealer.version(), 1);
 }
 
+TEST_F(GridSealing, ASheetTooLargeToReadIsNeitherSealedNorValid) {
+    book.sheets[0].set(1'001, 1'000, "远处");
+    add_seal();
+    EXPECT_FALSE(seal_as("张三"));
+    EXPECT_THAT(ui.take_texts(), ElementsAre("读取文档出错!"));
+    EXPECT_FALSE(ui.progress_open);
+}
+
 TEST_F(GridSealing, AnUnverifiableSealFailsAndKeepsNoEarlierSuccess) {
     add_seal();
     ASSERT_TRUE(seal_as("张三"));

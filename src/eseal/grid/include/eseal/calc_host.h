@@ -18,6 +18,10 @@ struct CellArea {
     bool operator==(const CellArea&) const = default;
 };
 
+/// The most cells a seal reads at once. A sheet formatted out to its last cell would otherwise need more memory than
+/// any machine has; a host gives nothing for a larger area.
+constexpr int64_t kLargestGridArea = 1'000'000;
+
 /// A cell's font as a seal signs it. A value the spreadsheet gives as mixed over the cell's text is nothing.
 struct CellFont {
     /// 0xBBGGRR; 0 for the automatic colour.
