@@ -9,7 +9,7 @@ void GridSealer::protect(const std::string& password, bool whole_workbook) {
     const bool ok = whole_workbook ? m_host.set_workbook_protection(password, true) : m_host.protect_sheet(password);
     // Stored only once the spreadsheet has taken it: a refused password would otherwise replace the one that works.
     if (ok)
-        share_password(password);
+        set_password_for_all(password);
 }
 
 void GridSealer::ProtectSheet(const std::string& password) {
@@ -35,7 +35,7 @@ void GridSealer::toggle_protection() {
     }
     const std::string configured = protected_password::configured();
     if (m_host.set_workbook_protection(configured, true)) {
-        share_password(configured);
+        set_password_for_all(configured);
         m_ui.ShowInfoBox("设置文档保护成功!");
     } else {
         m_ui.ShowErrorBox("操作失败!");

@@ -17,12 +17,6 @@ constexpr int kLargestPercent = 300;
 constexpr int kLargestVersion = 100;
 constexpr size_t kLargestPicHash = 255;
 
-/// Every live spreadsheet seal of the process, in the order they were made.
-std::vector<GridSealer*>& all_seals() {
-    static std::vector<GridSealer*> seals;
-    return seals;
-}
-
 }  // namespace
 
 GridSealer*& open_time_seal() {
@@ -32,13 +26,11 @@ GridSealer*& open_time_seal() {
 
 GridSealer::GridSealer(CalcHost& host, SealUi& ui) : m_host(host), m_ui(ui), m_engine(ui) {
     reset_display_size();
-    all_seals().push_back(this);
 }
 
 GridSealer::~GridSealer() {
     if (open_time_seal() == this)
         open_time_seal() = nullptr;
-    std::erase(all_seals(), this);
 }
 
 void GridSealer::reset_display_size() {
@@ -132,41 +124,10 @@ void GridSealer::store() {
     m_host.store(Save(), m_picture.transparent_png(), {m_display.width, m_display.height});
 }
 
-std::vector<GridSealer*> GridSealer::seals_of_workbook() const {
-    std::vector<GridSealer*> seals;
-    for (GridSealer* seal : all_seals())
-        if (seal->m_host.workbook() == m_host.workbook())
-            seals.push_back(seal);
-    return seals;
-}
-
-std::string GridSealer::workbook_password() const {
-    for (const GridSealer* seal : seals_of_workbook())
-        if (!seal->m_password.empty())
-            return seal->m_password;
-    return {};
-}
-
-void GridSealer::share_password(const std::string& password) {
-    for (GridSealer* seal : seals_of_workbook()) {
-        seal->m_password = password;
-        seal->store();
-    }
-}
-
-void GridSealer::clear_password_for_all() {
-    for (GridSealer* seal : seals_of_workbook()) {
-        if (!seal->m_password.empty()) {
-            seal->m_password.clear();
-            seal->store();
-        }
-    }
-}
-
 GridSealer::ProtectionLift::ProtectionLift(GridSealer& sealer) : m_sealer(sealer) {
     if (!sealer.m_host.is_protected())
         return;
-    sealer.m_password = sealer.workbook_password();
+    sealer.m_password = sealer.document_password();
     m_lifted = !sealer.m_password.empty() && sealer.m_host.set_workbook_protection(sealer.m_password, false);
     m_ok = m_lifted;
 }
@@ -258,7 +219,7 @@ void GridSealer::remove_or_delete() {
         return;
     }
     const std::string password = m_password;
-    std::vector<GridSealer*> others = seals_of_workbook();
+    std::vector<GridSealer*> others = seals_of_document();
     std::erase(others, this);
     // The workbook stays open once its seal has gone; a seal that remains has its own sheet protected again.
     lift.release();

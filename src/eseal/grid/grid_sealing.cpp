@@ -93,17 +93,17 @@ void GridSealer::protect_after_sealing(bool lifted) {
         } else {
             // Exactly: a password that differs only in case would stay on the workbook while every seal stored the
             // configured one, and nobody could lift it again.
-            const std::string current = workbook_password();
+            const std::string current = document_password();
             done = current == configured ||
                    (m_host.set_workbook_protection(current, false) && m_host.set_workbook_protection(configured, true));
         }
         // The seals keep the password that really protects the workbook.
         if (done)
-            share_password(configured);
+            set_password_for_all(configured);
         return;
     }
     if (lifted && !m_host.is_protected()) {
-        const std::string password = workbook_password();
+        const std::string password = document_password();
         if (!password.empty())
             m_host.set_workbook_protection(password, true);
     }

@@ -124,7 +124,7 @@ std::string GridSealer::WorkbookReport() {
     int valid = 0;
     int failed = 0;
     std::string body;
-    for (GridSealer* seal : seals_of_workbook()) {
+    for (GridSealer* seal : seals_of_document()) {
         seal->VerifySeal();
         if (seal->m_outcome == Outcome::kNone)
             continue;

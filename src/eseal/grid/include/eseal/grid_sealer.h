@@ -5,6 +5,7 @@
 #include "eseal/calc_host.h"
 #include "eseal/control_base.h"
 #include "eseal/pic_mgr.h"
+#include "eseal/seal_group.h"
 #include "eseal/sign_util.h"
 
 namespace eseal {
@@ -37,7 +38,7 @@ enum GridCommand : int {
 ///
 /// All seals of a process know each other, so that the seals of one workbook share its protection password, are
 /// verified together and give one report. Everything runs on the host's user-interface thread.
-class GridSealer final : public CCOleControl {
+class GridSealer final : public CCOleControl, public SealGroup<GridSealer> {
 public:
     static constexpr char kProgId[] = "VEMOGRIDSEALER.VEMOGridSealerCtrl.1";
     static constexpr char kProduct[] = "VEMO电子签章 V4.1";
@@ -130,11 +131,8 @@ private:
     void protect_after_sealing(bool lifted);
 
     // The workbook and its seals.
-    std::vector<GridSealer*> seals_of_workbook() const;
-    /// The first password that a seal of the workbook knows.
-    std::string workbook_password() const;
-    void share_password(const std::string& password);
-    void clear_password_for_all();
+    friend class SealGroup<GridSealer>;
+    const void* document_identity() const { return m_host.workbook(); }
     void set_shown(bool shown);
     void protect(const std::string& password, bool whole_workbook);
     void verify_with_boxes();
