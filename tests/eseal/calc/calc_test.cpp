@@ -7,12 +7,15 @@
 #include <functional>
 
 #include "common/base64.h"
+#include "eseal/grid_sealer.h"
 #include "eseal/protected_password.h"
+#include "eseal/sign_util.h"
 #include "grid_properties.h"
 #include "platform/key_tree.h"
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/scripted_seal_ui.h"
 #include "support/seals.h"
 #include "support/wait.h"
 #include "support/writer.h"
@@ -396,5 +399,42 @@ TEST(CalcSeal, TheToolbarVerifiesEverySealAndHidesThemAll) {
     EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有2个签章!全部验证成功!"));
     calc.dismiss_report();
     calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+}
+
+// A seal over a range reads the range on its own sheet, whichever sheet is active. Sealing never makes such a seal,
+// so one is made here with the same key, as an earlier release made it.
+TEST(CalcSeal, ARangeSealReadsItsOwnSheetWhicheverIsActive) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("区域", "ods", sample_workbook());
+    calc.open(workbook);
+    seal_active_sheet(calc, log, 0);
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+
+    support::ScriptedSealUi ui;
+    eseal::CSignUtil engine(ui);
+    ui.logins = {{"张三", support::kKeyPin}};
+    ASSERT_EQ(engine.Login(), 0);
+    const std::string range = platform::to_gbk(
+        "RowBegin:1,Count:1,ColumnBegin:2,Count:2;\tName:0,宋体,11.00;\t:0,宋体,11.00;\t100:255,宋体,11.00;"
+        "\t=1/0:0,宋体,11.00;;NOTEINFO:");
+    ASSERT_EQ(engine.Sign("1:;2:" + range + ";3:", "1:;2:;3:"), 1);
+    rewrite_saved_seal(workbook, [&](const Bytes& stream) {
+        eseal::GridPropertySet p = eseal::GridPropertySet::from_stream(stream);
+        p.signatureData = engine.signature_text();
+        p.m_signType = eseal::kSealedRange;
+        p.m_bSignBookmark = 1;
+        p.m_sBookmark = "1:2;1:2";
+        return p.stream();
+    });
+
+    calc.open(workbook);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
+    calc.dismiss_report();
+    calc.press_and_settle({"ctrl+Next"});
+    EXPECT_EQ(verify_newest(calc, log, 0), "1");
     ASSERT_TRUE(calc.quit());
 }
