@@ -489,6 +489,28 @@ TEST_F(GridSealing, TheToggleFollowsTheFirstSeal) {
         EXPECT_TRUE(seal->host.visible && seal->sealer.shown());
 }
 
+TEST_F(GridSealing, TheMenuChangesTheDisplaySizeAndOnlyTheOwnerUnlocksThePosition) {
+    add_seal();
+    ASSERT_TRUE(seal_as("张三"));
+    ui.sizes = {{150, 120, 110}};
+    first().RunCommand(kGridDisplaySize);
+    EXPECT_EQ(first().display_size(), (DisplaySize{150, 120, 110}));
+    EXPECT_EQ(GridPropertySet::from_stream(seals.front()->host.properties).m_iDisPercent, 150);
+
+    first().RunCommand(kGridPosition);
+    EXPECT_FALSE(seals.front()->host.movable);
+    const auto stranger = support::with_seal(support::plug_in_key(support::KeyType::kSm2));
+    ui.logins = {{"李四", support::kKeyPin}};
+    ui.take_texts();
+    first().RunCommand(kGridPosition);
+    EXPECT_FALSE(seals.front()->host.movable);
+    EXPECT_THAT(ui.take_texts().back(), "解除签章位置锁定失败!");
+    ui.logins = {{"张三", support::kKeyPin}};
+    first().RunCommand(kGridPosition);
+    EXPECT_TRUE(seals.front()->host.movable);
+    EXPECT_THAT(ui.take_texts().back(), "解除签章位置锁定成功!");
+}
+
 TEST_F(GridSealing, HidingAndShowingKeepTheSavedFlag) {
     add_seal();
     ASSERT_TRUE(seal_as("张三"));
