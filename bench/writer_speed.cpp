@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "office_timing.h"
 #include "support/files.h"
 #include "support/home.h"
 #include "support/seals.h"
@@ -19,7 +20,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds_since;
 using platform::Path;
 
 constexpr int kPages = 100;
@@ -48,17 +50,6 @@ Path hundred_pages() {
   </office:automatic-styles>
   <office:body><office:text>)" + body +
                                    "</office:text></office:body>\n</office:document>\n");
-}
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-bool report(const char* name, double seconds, double base) {
-    const double ratio = base > 0 ? seconds / base : 0;
-    std::printf("%-8s %8.2f s %8.2f × open (mark %.2f)%s\n", name, seconds, ratio, kMark,
-                ratio <= kMark ? "" : "  MISSED");
-    return ratio <= kMark;
 }
 
 }  // namespace
@@ -95,7 +86,7 @@ int main() {
     const double verify = seconds_since(start);
     std::printf("document: %d pages; verdict: %s\n", kPages, verdict.substr(0, verdict.find('\r')).c_str());
     std::printf("open     %8.2f s\n", open);
-    const bool seal_ok = report("seal", seal, open);
-    const bool verify_ok = report("verify", verify, open);
+    const bool seal_ok = bench::report("seal", seal, open, kMark);
+    const bool verify_ok = bench::report("verify", verify, open, kMark);
     return seal_ok && verify_ok ? 0 : 1;
 }

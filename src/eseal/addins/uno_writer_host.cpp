@@ -58,27 +58,6 @@ namespace {
 
 constexpr char kProtectionSection[] = "VEMO_Protection";
 constexpr char kProtectionProperty[] = "VEMOProtection";
-/// The office suite measures in hundredths of a millimetre: 0.75 points per pixel, 2540/72 per point.
-constexpr double kHundredthsPerPixel = 0.75 * 2540.0 / 72.0;
-constexpr double kHundredthsPerPoint = 2540.0 / 72.0;
-
-template <typename T>
-T property(const Reference<XInterface>& object, const char* name, T fallback = T()) {
-    try {
-        Reference<XPropertySet> set(object, UNO_QUERY);
-        T value = fallback;
-        if (set.is() && (set->getPropertyValue(ustr(name)) >>= value))
-            return value;
-    } catch (const Exception&) {
-    }
-    return fallback;
-}
-
-bool supports(const Reference<XInterface>& object, const char* service) {
-    Reference<css::lang::XServiceInfo> info(object, UNO_QUERY);
-    return info.is() && info->supportsService(ustr(service));
-}
-
 /// 0xBBGGRR, from the suite's 0xRRGGBB with -1 for automatic.
 int32_t bgr(sal_Int32 rgb) {
     if (rgb < 0)
@@ -179,16 +158,6 @@ std::optional<PagePoint> page_size(const Reference<css::text::XTextDocument>& do
 }
 
 }  // namespace
-
-std::string utf8(const OUString& text) {
-    const rtl::OString bytes = rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8);
-    return {bytes.getStr(), static_cast<size_t>(bytes.getLength())};
-}
-
-OUString ustr(std::string_view text) {
-    return rtl::OStringToOUString(rtl::OString(text.data(), static_cast<sal_Int32>(text.size())),
-                                  RTL_TEXTENCODING_UTF8);
-}
 
 std::optional<Bytes> seal_properties_of(const Reference<XInterface>& object) {
     if (!supports(object, "com.sun.star.text.TextGraphicObject"))
@@ -326,20 +295,7 @@ UnoWriterHost::UnoWriterHost(Reference<XComponentContext> context, Reference<css
     : m_context(std::move(context)), m_document(std::move(document)), m_seal(std::move(seal)) {}
 
 std::string UnoWriterHost::full_name() {
-    Reference<css::frame::XModel> model(m_document, UNO_QUERY);
-    const std::string url = utf8(model->getURL());
-    if (!url.starts_with("file://"))
-        return url;
-    std::string path;
-    for (size_t i = 7; i < url.size(); ++i) {
-        if (url[i] == '%' && i + 2 < url.size()) {
-            path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            path += url[i];
-        }
-    }
-    return path;
+    return path_of(Reference<css::frame::XModel>(m_document, UNO_QUERY));
 }
 
 std::string UnoWriterHost::display_name() {
@@ -605,20 +561,7 @@ void UnoWriterHost::store(const Bytes& properties, const Bytes& picture, PixelSi
     try {
         Reference<XPropertySet> seal(m_seal, UNO_QUERY_THROW);
         seal->setPropertyValue("Description", Any(ustr(kSealMarker + base64_encode(properties))));
-        // A hidden seal is drawn as one transparent pixel, stretched to its size.
-        static const Bytes kNothing = {
-            0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
-            0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
-            0x00, 0x00, 0x0B, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x60, 0x00, 0x02, 0x00, 0x00, 0x05, 0x00,
-            0x01, 0x7A, 0x5E, 0xAB, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-        const Bytes& drawn = picture.empty() ? kNothing : picture;
-        Sequence<sal_Int8> bytes(static_cast<sal_Int32>(drawn.size()));
-        std::copy(drawn.begin(), drawn.end(), bytes.getArray());
-        css::beans::PropertyValue stream;
-        stream.Name = "InputStream";
-        stream.Value <<= css::io::SequenceInputStream::createStreamFromSequence(m_context, bytes);
-        const auto graphic = css::graphic::GraphicProvider::create(m_context)->queryGraphic(
-            Sequence<css::beans::PropertyValue>(&stream, 1));
+        const auto graphic = graphic_of(m_context, picture);
         if (graphic.is())
             seal->setPropertyValue("Graphic", Any(graphic));
         if (display.width > 0 && display.height > 0)

@@ -6,15 +6,9 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 
 #include "eseal/writer_host.h"
+#include "uno_common.h"
 
 namespace eseal::office {
-
-namespace css = com::sun::star;
-using css::uno::Reference;
-
-/// A seal in a text document is a floating picture whose description holds this marker and the Base64 of the seal's
-/// properties. The description survives both formats the suite saves in; the picture itself is never evidence.
-constexpr char kSealMarker[] = "VEMOSEAL1:";
 
 /// The seal's properties kept in a picture's description; nothing for a picture that is no seal.
 std::optional<Bytes> seal_properties_of(const Reference<css::uno::XInterface>& object);
@@ -77,9 +71,5 @@ private:
 bool document_protected(const Reference<css::text::XTextDocument>& document);
 bool set_document_protection(const Reference<css::text::XTextDocument>& document, const std::string& password,
                              bool protect);
-
-/// Converts to and from the office suite's strings.
-std::string utf8(const rtl::OUString& text);
-rtl::OUString ustr(std::string_view utf8);
 
 }  // namespace eseal::office

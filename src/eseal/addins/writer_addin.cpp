@@ -2,11 +2,6 @@
 // and the seal's own context menu. Every call arrives on the office suite's user-interface thread.
 
 #include <uno/lbnames.h>
-#include <QGuiApplication>
-#include <com/sun/star/awt/AsyncCallback.hpp>
-#include <com/sun/star/awt/Toolkit.hpp>
-#include <com/sun/star/awt/XCallback.hpp>
-#include <com/sun/star/awt/XReschedule.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -44,13 +39,10 @@
 #include <functional>
 #include <map>
 
-#include "StampCore.h"
+#include "addin_shared.h"
 #include "eseal/debug_log.h"
-#include "eseal/qt_seal_ui.h"
+#include "eseal/protected_password.h"
 #include "eseal/text_sealer.h"
-#include "platform/library.h"
-#include "protected_password.h"
-#include "ui/guest_application.h"
 #include "uno_writer_host.h"
 
 namespace eseal::office {
@@ -70,43 +62,6 @@ constexpr std::string_view kAddinLog = "vemotextsealbtn.log";
 
 /// The add-in's own log, beside the seals'.
 #define ADDIN_LOG(message) ::eseal::WriteDebugLog(__FILE__, __LINE__, message, kAddinLog)
-
-SealUi& seal_ui() {
-    static QtSealUi ui;
-    return ui;
-}
-
-void show(BoxIcon icon, const char* text, const char* caption = kSealCaption) {
-    seal_ui().show_box({icon, text, caption});
-}
-
-/// Runs `work` once the office suite has finished the event that it is handling.
-class Later final : public cppu::WeakImplHelper1<css::awt::XCallback> {
-public:
-    static void run(const Reference<XComponentContext>& context, std::function<void()> work) {
-        css::awt::AsyncCallback::create(context)->addCallback(new Later(std::move(work)), Any());
-    }
-    void SAL_CALL notify(const Any&) override { m_work(); }
-
-private:
-    explicit Later(std::function<void()> work) : m_work(std::move(work)) {}
-    std::function<void()> m_work;
-};
-
-/// Lets the office suite repaint while one of our dialogs is modal.
-void serve_dialogs(const Reference<XComponentContext>& context) {
-    static bool served = false;
-    if (std::exchange(served, true))
-        return;
-    Reference<css::awt::XReschedule> toolkit(css::awt::Toolkit::create(context), UNO_QUERY);
-    ui::set_host_hooks({[toolkit] {
-                            constexpr int kRounds = 10;
-                            for (int i = 0; i < kRounds && toolkit.is(); ++i)
-                                toolkit->reschedule();
-                        },
-                        {},
-                        {}});
-}
 
 /// Takes the document out of forms design mode, in which the seal would be edited as a form rather than used.
 void leave_forms_design(const Reference<css::text::XTextDocument>& document) {
@@ -180,15 +135,13 @@ public:
         }
         if (!seal_properties_of(selected) || !Documents::instance().entry_of(m_document, selected))
             return css::ui::ContextMenuInterceptorAction_IGNORED;
-        Later::run(m_context, [context = m_context, document = m_document, selected] {
+        run_later(m_context, [context = m_context, document = m_document, selected] {
             serve_dialogs(context);
             leave_forms_design(document);
             SealEntry* entry = Documents::instance().entry_of(document, selected);
             if (!entry)
                 return;
-            const bool diagnostics = ui::ensure_application() && (QGuiApplication::queryKeyboardModifiers() &
-                                                                  (Qt::ControlModifier | Qt::ShiftModifier)) ==
-                                                                     (Qt::ControlModifier | Qt::ShiftModifier);
+            const bool diagnostics = diagnostics_asked();
             entry->sealer.OnContextMenu(diagnostics);
             Documents::instance().prune(document);
         });
@@ -350,20 +303,6 @@ void show_or_hide(const Reference<XComponentContext>& context, const Reference<c
         seals.front()->sealer.SetShow();
 }
 
-void open_options() {
-    const auto library = platform::Library::named(stamp_core::kLibraryName);
-    if (!library) {
-        show(BoxIcon::kError, "StampCore2.dll文件丢失，请重新安装!", kLibraryErrorCaption);
-        return;
-    }
-    auto* dialog = library.function<decltype(DoOptionsAdv)>("DoOptionsAdv");
-    if (!dialog) {
-        show(BoxIcon::kError, "StampCore2.dll文件函数调用失败，请重新安装!", kLibraryErrorCaption);
-        return;
-    }
-    dialog();
-}
-
 Sequence<OUString> SAL_CALL commands_services() {
     const OUString name = "com.sun.star.frame.ProtocolHandler";
     return Sequence<OUString>(&name, 1);
@@ -410,9 +349,11 @@ public:
         const std::string command = utf8(url.Path);
         ADDIN_LOG("command " + command);
         if (command == "Config") {
-            open_options();
+            open_options("DoOptionsAdv");
             return;
         }
+        if (run_grid_command(m_context, m_frame, command))
+            return;
         const auto document = document_of(m_frame);
         if (!document.is())
             return;
@@ -453,7 +394,7 @@ public:
 
     Any SAL_CALL execute(const Sequence<css::beans::NamedValue>& arguments) override {
         std::string event;
-        Reference<css::text::XTextDocument> document;
+        Reference<XInterface> model;
         for (const auto& argument : arguments) {
             if (argument.Name != "Environment")
                 continue;
@@ -463,12 +404,15 @@ public:
                 if (value.Name == "EventName")
                     event = utf8(value.Value.get<OUString>());
                 else if (value.Name == "Model")
-                    document.set(value.Value, UNO_QUERY);
+                    model.set(value.Value, UNO_QUERY);
             }
         }
+        if (on_grid_event(m_context, model, event))
+            return {};
+        const Reference<css::text::XTextDocument> document(model, UNO_QUERY);
         if (!document.is())
             return {};
-        Later::run(m_context, [context = m_context, document, event] {
+        run_later(m_context, [context = m_context, document, event] {
             try {
                 serve_dialogs(context);
                 auto& seals = Documents::instance().seals_of(context, document);
@@ -560,6 +504,8 @@ const cppu::ImplementationEntry kEntries[] = {
     {create_commands, commands_name, commands_services, cppu::createSingleComponentFactory, nullptr, 0},
     {create_events, events_name, events_services, cppu::createSingleComponentFactory, nullptr, 0},
     {create_scripting, scripting_name, scripting_services, cppu::createSingleComponentFactory, nullptr, 0},
+    {create_grid_scripting, grid_scripting_name, grid_scripting_services, cppu::createSingleComponentFactory, nullptr,
+     0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, 0},
 };
 

@@ -85,6 +85,7 @@ std::optional<int> QtSealUi::choose_command(const std::vector<MenuItem>& items) 
         return std::nullopt;
     m_modeless->tip.reset();
     QMenu menu;
+    menu.setWindowTitle(QString::fromUtf8(kSealCaption));
     add_title(menu);
     for (const MenuItem& item : items) {
         QAction* action = menu.addAction(icon_of(item.icon), QString::fromStdString(item.text));

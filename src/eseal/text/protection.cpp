@@ -1,6 +1,6 @@
 // Protecting a sealed document against editing. The protection deters; the signature is what detects a change.
 
-#include "protected_password.h"
+#include "eseal/protected_password.h"
 #include "sealer_internal.h"
 
 namespace eseal {

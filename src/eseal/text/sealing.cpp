@@ -6,6 +6,7 @@
 #include "eseal/debug_log.h"
 #include "eseal/progress_window.h"
 #include "eseal/seal_options.h"
+#include "eseal/seal_report.h"
 #include "platform/text.h"
 #include "sealer_internal.h"
 
@@ -186,14 +187,7 @@ void TextSealer::commit_seal(const Choices& choices, PixelSize old_size) {
 }
 
 void TextSealer::report_sealing() {
-    std::string description = m_sign_log_memo;
-    if (description.empty()) {
-        const std::string name = m_host.full_name();
-        const size_t slash = name.find_last_of('/');
-        if (!name.empty())
-            description = "文档名称：" + (slash == std::string::npos ? name : name.substr(slash + 1));
-    }
-    m_engine.ReportSealing(description);
+    m_engine.ReportSealing(seal_report::sign_log_description(m_sign_log_memo, m_host.full_name()));
 }
 
 std::string TextSealer::sign_type_text(bool formats) const {

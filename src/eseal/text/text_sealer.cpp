@@ -3,8 +3,8 @@
 #include "common/base64.h"
 #include "document_content.h"
 #include "eseal/debug_log.h"
+#include "eseal/protected_password.h"
 #include "platform/text.h"
-#include "protected_password.h"
 #include "seal_properties.h"
 #include "sealer_internal.h"
 #include "tip_text.h"
@@ -19,22 +19,13 @@ constexpr char kNewerVersion[] = "文档中发现存在新版本签章软件产�
 constexpr int kNewestVersion = 2;
 constexpr int kLargestPercent = 300;
 
-/// Every live seal of the process.
-std::vector<TextSealer*>& all_seals() {
-    static std::vector<TextSealer*> seals;
-    return seals;
-}
-
 }  // namespace
 
 TextSealer::TextSealer(WriterHost& host, SealUi& ui) : m_host(host), m_ui(ui), m_engine(ui) {
     reset_display_size();
-    all_seals().push_back(this);
 }
 
-TextSealer::~TextSealer() {
-    std::erase(all_seals(), this);
-}
+TextSealer::~TextSealer() = default;
 
 void TextSealer::reset_display_size() {
     m_display = {100, m_picture.size().width, m_picture.size().height};
@@ -131,37 +122,6 @@ void TextSealer::after_load() {
 void TextSealer::store() {
     m_host.set_tip(m_visible ? plain_tip(tip_text()) : std::string());
     m_host.store(Save(), m_visible ? m_picture.transparent_png() : Bytes(), {m_display.width, m_display.height});
-}
-
-std::vector<TextSealer*> TextSealer::seals_of_document() const {
-    std::vector<TextSealer*> seals;
-    for (TextSealer* seal : all_seals())
-        if (seal->m_host.document() == m_host.document())
-            seals.push_back(seal);
-    return seals;
-}
-
-std::string TextSealer::document_password() const {
-    for (const TextSealer* seal : seals_of_document())
-        if (!seal->m_password.empty())
-            return seal->m_password;
-    return {};
-}
-
-void TextSealer::set_password_for_all(const std::string& password) {
-    for (TextSealer* seal : seals_of_document()) {
-        seal->m_password = password;
-        seal->store();
-    }
-}
-
-void TextSealer::clear_password_for_all() {
-    for (TextSealer* seal : seals_of_document()) {
-        if (!seal->m_password.empty()) {
-            seal->m_password.clear();
-            seal->store();
-        }
-    }
 }
 
 TextSealer::ProtectionLift::ProtectionLift(TextSealer& sealer) : m_sealer(sealer) {

@@ -2,6 +2,7 @@
 
 #include "document_content.h"
 #include "eseal/debug_log.h"
+#include "eseal/seal_report.h"
 #include "platform/text.h"
 #include "sealer_internal.h"
 
@@ -180,15 +181,7 @@ std::string TextSealer::DocumentReport(bool verify_first) {
     }
     if (seals == 0)
         return {};
-    const int failed = seals - succeeded;
-    std::string header;
-    if (failed == 0)
-        header = platform::formatted("文档中共有%d个签章!全部验证成功!\r\n", seals);
-    else if (succeeded == 0)
-        header = platform::formatted("文档中共有%d个签章!全部验证失败!\r\n", seals);
-    else
-        header =
-            platform::formatted("文档中共有%d个签章!%d个签章验证成功，%d个签章验证失败!\r\n", seals, succeeded, failed);
+    const std::string header = seal_report::header(seals, succeeded, seals - succeeded);
     SEAL_LOG("打开文档验证结果：" + header + body);
     return header + body;
 }

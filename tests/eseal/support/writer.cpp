@@ -1,8 +1,41 @@
 #include "support/writer.h"
 
+#include "common/base64.h"
 #include "support/keys.h"
 
 namespace support {
+
+/// The signature text of the document's one seal, read from the saved XML: the first field of the seal's stored
+/// properties, behind a length of one byte, or 0xFF and two, or 0xFF 0xFFFF and four.
+std::string saved_signature_text(const platform::Path& document) {
+    const auto unpacked = support::run({"unzip", "-p", document, "content.xml"});
+    const std::string marker = "<svg:desc>VEMOSEAL1:";
+    const size_t start = unpacked.output.find(marker);
+    const size_t end = unpacked.output.find("</svg:desc>", start);
+    if (start == std::string::npos || end == std::string::npos)
+        throw std::runtime_error("no seal in the saved document");
+    const Bytes stream = base64_decode(unpacked.output.substr(start + marker.size(), end - start - marker.size()));
+    const auto little_endian = [&](size_t at, size_t bytes) {
+        size_t value = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            value |= size_t{stream.at(at + i)} << (8 * i);
+        return value;
+    };
+    size_t at = 1;
+    size_t length = stream.at(0);
+    if (length == 0xFF) {
+        length = little_endian(at, 2);
+        at += 2;
+        if (length == 0xFFFF) {
+            length = little_endian(at, 4);
+            at += 4;
+        }
+    }
+    if (at + length > stream.size())
+        throw std::runtime_error("a cut seal stream");
+    return {stream.begin() + static_cast<std::ptrdiff_t>(at),
+            stream.begin() + static_cast<std::ptrdiff_t>(at + length)};
+}
 
 void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings, bool asked_first) {
     writer.call("SignESeal", true);

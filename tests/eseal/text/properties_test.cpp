@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "protected_password.h"
+#include "eseal/protected_password.h"
 #include "seal_properties.h"
 
 using namespace eseal;

@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 
+#include "eseal/protected_password.h"
 #include "eseal/text_sealer.h"
 #include "fake_writer.h"
 #include "platform/key_tree.h"
 #include "platform/text.h"
-#include "protected_password.h"
 #include "seal_properties.h"
 #include "support/scripted_seal_ui.h"
 #include "support/seals.h"

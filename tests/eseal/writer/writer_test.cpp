@@ -82,38 +82,6 @@ Path sealed_sample(Writer& writer, const SealLog& log, const std::string& name,
     return document;
 }
 
-/// The signature text of the document's one seal, read from the saved XML: the first field of the seal's stored
-/// properties, behind a length of one byte, or 0xFF and two, or 0xFF 0xFFFF and four.
-std::string saved_signature_text(const Path& document) {
-    const auto unpacked = support::run({"unzip", "-p", document, "content.xml"});
-    const std::string marker = "<svg:desc>VEMOSEAL1:";
-    const size_t start = unpacked.output.find(marker);
-    const size_t end = unpacked.output.find("</svg:desc>", start);
-    if (start == std::string::npos || end == std::string::npos)
-        throw std::runtime_error("no seal in the saved document");
-    const Bytes stream = base64_decode(unpacked.output.substr(start + marker.size(), end - start - marker.size()));
-    const auto little_endian = [&](size_t at, size_t bytes) {
-        size_t value = 0;
-        for (size_t i = 0; i < bytes; ++i)
-            value |= size_t{stream.at(at + i)} << (8 * i);
-        return value;
-    };
-    size_t at = 1;
-    size_t length = stream.at(0);
-    if (length == 0xFF) {
-        length = little_endian(at, 2);
-        at += 2;
-        if (length == 0xFFFF) {
-            length = little_endian(at, 4);
-            at += 4;
-        }
-    }
-    if (at + length > stream.size())
-        throw std::runtime_error("a cut seal stream");
-    return {stream.begin() + static_cast<std::ptrdiff_t>(at),
-            stream.begin() + static_cast<std::ptrdiff_t>(at + length)};
-}
-
 }  // namespace
 
 // The signed block is rebuilt here from what the document says and what the rules of a seal make of it, without the
@@ -134,7 +102,7 @@ TEST(WriterSeal, OpensslVerifiesTheSignatureOverTheBlockRebuiltFromTheDocument) 
 
     // Fields: signature, public key, certificate, time, container, stored block. The stored block carries the
     // picture after its second separator; the content before it is what verifying rebuilds.
-    const std::vector<std::string> fields = platform::split(saved_signature_text(document), "````");
+    const std::vector<std::string> fields = platform::split(support::saved_signature_text(document), "````");
     ASSERT_EQ(fields.size(), 6U);
     const std::string separator = "[`~]";
     const size_t picture = fields[5].find(separator, separator.size());
@@ -383,7 +351,7 @@ TEST(WriterSeal, WrongPinsCountDownAcrossRestartsAndLockTheKey) {
         EXPECT_EQ(tries_left(), left);
         writer.display.press(writer.display.wait_for_window("请输入当前用户证书密码"), "Escape");
         ASSERT_TRUE(writer.quit()) << "a failed sealing changed the document";
-        EXPECT_EQ(saved_signature_text(document), "");
+        EXPECT_EQ(support::saved_signature_text(document), "");
     }
     writer.open(document);
     writer.call("SignESeal", true);

@@ -6,6 +6,7 @@
 #include "eseal/pic_mgr.h"
 #include "eseal/property_bag.h"
 #include "eseal/seal_commands.h"
+#include "eseal/seal_group.h"
 #include "eseal/sign_util.h"
 #include "eseal/writer_host.h"
 
@@ -30,7 +31,7 @@ enum SignType : int32_t {
 ///
 /// All seals of a process know each other, so that the seals of one document share its protection password, are
 /// verified together and give one report. Everything runs on the host's user-interface thread.
-class TextSealer final : public CCOleControl {
+class TextSealer final : public CCOleControl, public SealGroup<TextSealer> {
 public:
     static constexpr char kProgId[] = "VEMOTEXTSEALER.VEMOTextSealerCtrl.1";
     static constexpr char kProduct[] = "VEMO电子签章 V4.1";
@@ -123,11 +124,8 @@ private:
     std::string DocumentReport(bool verify_first);
 
     // The document and its seals.
-    std::vector<TextSealer*> seals_of_document() const;
-    /// The first password that a seal of the document knows.
-    std::string document_password() const;
-    void set_password_for_all(const std::string& password);
-    void clear_password_for_all();
+    friend class SealGroup<TextSealer>;
+    const void* document_identity() const { return m_host.document(); }
     std::string bookmark_name();
     /// Every seal of the document.
     void set_shown(bool shown);

@@ -25,10 +25,11 @@ constexpr char kSealed[] = "完成签章（计时用）：";
 /// The word processor's own notice when someone types into protected text.
 constexpr char kProtectedNotice[] = "^Read-Only Content$";
 
-/// The word processor with the seal extension, in an office profile of its own.
+/// The word processor or the spreadsheet with the seal extension, in an office profile of its own. `scripting` is the
+/// service whose methods `call` reaches: the word processor's seals or the spreadsheet's.
 class Writer {
 public:
-    Writer() {
+    explicit Writer(std::string scripting = "vemo.seal.TextSealer") : m_scripting(std::move(scripting)) {
         char folder[] = "/tmp/vemo-writer-test.XXXXXX";
         if (!mkdtemp(folder))
             throw std::runtime_error("no folder for the office profile");
@@ -60,11 +61,17 @@ public:
     /// The sample contract, or another flat document, saved in that format.
     platform::Path sample(const std::string& name, const std::string& format,
                           const platform::Path& source = source_folder() / "tests/eseal/writer/contract.fodt") const {
-        const platform::Path flat = home() / (name + ".fodt");
+        const platform::Path flat = home() / (name + source.extension().string());
         std::filesystem::copy_file(source, flat, std::filesystem::copy_options::overwrite_existing);
         run({std::string(kOffice) + "soffice", profile_option(), "--headless", "--convert-to", format, "--outdir",
              home(), flat});
         return home() / (name + "." + format);
+    }
+
+    /// Opens a document and gives its window.
+    std::string open_window(const platform::Path& document) {
+        open(document);
+        return m_window;
     }
 
     void open(const platform::Path& document) { start({document}); }
@@ -76,7 +83,7 @@ public:
     /// opens a dialog goes on in the background.
     void call(const std::string& method, bool background = false) {
         auto& call = m_calls.emplace_back(std::vector<std::string>{std::string(kOffice) + "soffice", profile_option(),
-                                                                   "service:vemo.seal.TextSealer?" + method});
+                                                                   "service:" + m_scripting + "?" + method});
         if (!background)
             call.wait();
     }
@@ -142,6 +149,7 @@ private:
         m_window = display.wait_for_window(platform::Path(arguments.back()).filename().string());
     }
 
+    std::string m_scripting;
     platform::Path m_folder;
     std::optional<Child> m_office;
     std::vector<Child> m_calls;
@@ -170,6 +178,9 @@ struct SealLog {
         return found;
     }
 };
+
+/// The signature text of the document's first seal, read from the saved XML.
+std::string saved_signature_text(const platform::Path& document);
 
 /// Seals the newest seal of the open document with the key's PIN, typed into the key's dialog, and waits until the
 /// log says the sealing ended. `sealings` counts the sealings seen so far; with `asked_first`, the seal first asks

@@ -1,4 +1,4 @@
-#include "protected_password.h"
+#include "eseal/protected_password.h"
 
 #include <algorithm>
 

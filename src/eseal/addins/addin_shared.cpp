@@ -1,0 +1,77 @@
+#include "addin_shared.h"
+
+#include <QGuiApplication>
+#include <com/sun/star/awt/AsyncCallback.hpp>
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XCallback.hpp>
+#include <com/sun/star/awt/XReschedule.hpp>
+#include <cppuhelper/implbase1.hxx>
+
+#include "StampCore.h"
+#include "eseal/qt_seal_ui.h"
+#include "platform/library.h"
+#include "ui/guest_application.h"
+
+namespace eseal::office {
+namespace {
+
+using namespace css::uno;
+
+class Later final : public cppu::WeakImplHelper1<css::awt::XCallback> {
+public:
+    explicit Later(std::function<void()> work) : m_work(std::move(work)) {}
+    void SAL_CALL notify(const Any&) override { m_work(); }
+
+private:
+    std::function<void()> m_work;
+};
+
+}  // namespace
+
+SealUi& seal_ui() {
+    static QtSealUi ui;
+    return ui;
+}
+
+void show(BoxIcon icon, const char* text, const char* caption) {
+    seal_ui().show_box({icon, text, caption});
+}
+
+void run_later(const Reference<XComponentContext>& context, std::function<void()> work) {
+    css::awt::AsyncCallback::create(context)->addCallback(new Later(std::move(work)), Any());
+}
+
+void serve_dialogs(const Reference<XComponentContext>& context) {
+    static bool served = false;
+    if (std::exchange(served, true))
+        return;
+    Reference<css::awt::XReschedule> toolkit(css::awt::Toolkit::create(context), UNO_QUERY);
+    ui::set_host_hooks({[toolkit] {
+                            constexpr int kRounds = 10;
+                            for (int i = 0; i < kRounds && toolkit.is(); ++i)
+                                toolkit->reschedule();
+                        },
+                        {},
+                        {}});
+}
+
+void open_options(const char* dialog) {
+    const auto library = platform::Library::named(stamp_core::kLibraryName);
+    if (!library) {
+        show(BoxIcon::kError, "StampCore2.dll文件丢失，请重新安装!", kLibraryErrorCaption);
+        return;
+    }
+    auto* open = library.function<int()>(dialog);
+    if (!open) {
+        show(BoxIcon::kError, "StampCore2.dll文件函数调用失败，请重新安装!", kLibraryErrorCaption);
+        return;
+    }
+    open();
+}
+
+bool diagnostics_asked() {
+    constexpr auto kBoth = Qt::ControlModifier | Qt::ShiftModifier;
+    return ui::ensure_application() && (QGuiApplication::queryKeyboardModifiers() & kBoth) == kBoth;
+}
+
+}  // namespace eseal::office

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+
+#include "eseal/calc_host.h"
+#include "uno_common.h"
+
+namespace eseal::office {
+
+/// The seal's properties kept in a shape's description; nothing for a shape that is no seal.
+std::optional<Bytes> grid_seal_properties_of(const Reference<css::uno::XInterface>& shape);
+
+/// A seal's picture on a sheet of a spreadsheet document of the office suite. Cells are read by blocks: the texts of
+/// the cells that hold something, the formulas of the cells that hold errors, and the fonts of the blocks that share
+/// one format.
+class UnoCalcHost final : public CalcHost {
+public:
+    UnoCalcHost(Reference<css::uno::XComponentContext> context, Reference<css::sheet::XSpreadsheetDocument> document,
+                Reference<css::sheet::XSpreadsheet> sheet, Reference<css::drawing::XShape> seal);
+
+    const Reference<css::drawing::XShape>& seal() const { return m_seal; }
+    const Reference<css::sheet::XSpreadsheet>& sheet() const { return m_sheet; }
+
+    const void* workbook() const override { return m_document.get(); }
+    std::string full_name() override;
+    std::optional<GridRange> used_range() override;
+    std::optional<GridRange> range(const CellArea& area) override;
+    std::optional<std::vector<std::optional<GridShape>>> shapes() override;
+    void select(const CellArea& area) override;
+    bool is_protected() override;
+    bool set_workbook_protection(const std::string& password, bool protect) override;
+    bool protect_sheet(const std::string& password) override;
+    bool saved() override;
+    void set_saved(bool saved) override;
+    void store(const Bytes& properties, const Bytes& picture, PixelSize display) override;
+    void set_visible(bool visible) override;
+    void delete_seal() override;
+    void set_movable(bool movable) override;
+
+private:
+    Reference<css::uno::XComponentContext> m_context;
+    Reference<css::sheet::XSpreadsheetDocument> m_document;
+    Reference<css::sheet::XSpreadsheet> m_sheet;
+    Reference<css::drawing::XShape> m_seal;
+};
+
+/// Whether the first sheet's contents are protected, and protecting or unprotecting the structure and every sheet.
+bool workbook_protected(const Reference<css::sheet::XSpreadsheetDocument>& document);
+bool set_sheet_protection(const Reference<css::sheet::XSpreadsheet>& sheet, const std::string& password, bool protect);
+
+}  // namespace eseal::office

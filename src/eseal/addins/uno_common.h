@@ -1,0 +1,54 @@
+#pragma once
+
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <string>
+
+#include "platform/bytes.h"
+
+/// What the hosts of the word processor's and the spreadsheet's seals share of the office suite's component model.
+namespace eseal::office {
+
+namespace css = com::sun::star;
+using css::uno::Reference;
+
+/// A seal in a document is a picture whose description holds this marker and the Base64 of the seal's properties.
+/// The description survives the formats the suite saves in; the picture itself is never evidence.
+constexpr char kSealMarker[] = "VEMOSEAL1:";
+
+/// The office suite measures in hundredths of a millimetre: 0.75 points per pixel, 2540/72 per point.
+constexpr double kHundredthsPerPixel = 0.75 * 2540.0 / 72.0;
+constexpr double kHundredthsPerPoint = 2540.0 / 72.0;
+
+/// Converts to and from the office suite's strings.
+std::string utf8(const rtl::OUString& text);
+rtl::OUString ustr(std::string_view utf8);
+
+/// A property, or `fallback` when the object has none of that type.
+template <typename T>
+T property(const Reference<css::uno::XInterface>& object, const char* name, T fallback = T()) {
+    try {
+        Reference<css::beans::XPropertySet> set(object, css::uno::UNO_QUERY);
+        T value = fallback;
+        if (set.is() && (set->getPropertyValue(ustr(name)) >>= value))
+            return value;
+    } catch (const css::uno::Exception&) {
+    }
+    return fallback;
+}
+
+inline bool supports(const Reference<css::uno::XInterface>& object, const char* service) {
+    Reference<css::lang::XServiceInfo> info(object, css::uno::UNO_QUERY);
+    return info.is() && info->supportsService(ustr(service));
+}
+
+/// The path of a document's file, or its URL when it is no file; empty for a document never saved.
+std::string path_of(const Reference<css::frame::XModel>& model);
+
+/// A PNG file as the office suite's picture. No bytes give one transparent pixel, which a hidden seal is drawn as.
+Reference<css::graphic::XGraphic> graphic_of(const Reference<css::uno::XComponentContext>& context, const Bytes& png);
+
+}  // namespace eseal::office

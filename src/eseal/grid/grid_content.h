@@ -1,0 +1,41 @@
+#pragma once
+
+#include "eseal/calc_host.h"
+
+/// The texts that a spreadsheet seal signs, read from its host in one fixed way. Verification reads them again and
+/// compares byte for byte, so each layout below is kept exactly, quirks included: the header names its counts in a
+/// muddled order, shapes are numbered from 2, and nothing separates the rows. All results are GBK.
+namespace eseal::grid_content {
+
+/// The texts of a range, and whether a cell without an error shows any text.
+struct RangeText {
+    std::string text;
+    bool found_text = false;
+};
+
+/// "RowBegin:%d,Count:%d,ColumnBegin:%d,Count:%d;" with first row, first column, row count and column count, then a
+/// tab, the cell's text, ":" and "colour,name,size;" for each cell. An error cell gives its formula.
+RangeText range_text(const GridRange& range);
+
+/// The sheet's content: the range text of its used range, or empty when no cell shows text.
+std::string sheet_content(const GridRange& used);
+
+/// "ShapeCount:%d\r\n" and one entry for each drawing object that is neither a seal nor, from version 2 on, a form
+/// control. Objects that cannot be read are left out of the entries but still counted.
+std::string shapes_text(const std::vector<std::optional<GridShape>>& shapes, int version);
+
+/// A range address "first row:row count;first column:column count", all four present and not empty. Nothing when a
+/// part is missing.
+std::optional<CellArea> parse_address(std::string_view address);
+std::string format_address(const CellArea& area);
+
+/// The spreadsheet's A1 style: column 1 is A, 26 Z, 27 AA.
+std::string column_letters(int column);
+std::string cell_reference(int row, int column);
+
+/// The block that a spreadsheet seal signs, around the workbook's content.
+inline std::string signed_content(std::string_view workbook_content) {
+    return "1:;2:" + std::string(workbook_content) + ";3:";
+}
+
+}  // namespace eseal::grid_content

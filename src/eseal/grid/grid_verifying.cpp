@@ -1,0 +1,163 @@
+// Verifying the seals of a workbook against its sheets as they now stand.
+
+#include "crypto/digest.h"
+#include "eseal/debug_log.h"
+#include "eseal/seal_report.h"
+#include "grid_content.h"
+#include "grid_internal.h"
+#include "platform/text.h"
+
+namespace eseal {
+namespace {
+
+constexpr size_t kShapesDigestSize = 20;
+
+}  // namespace
+
+std::optional<std::string> GridSealer::workbook_content() {
+    const auto shapes_text = [&]() -> std::optional<std::string> {
+        const auto shapes = m_host.shapes();
+        return shapes ? std::optional(grid_content::shapes_text(*shapes, m_version)) : std::nullopt;
+    };
+    const std::string note = ";NOTEINFO:" + platform::to_gbk(m_note);
+    switch (m_sign_type) {
+        case kAllTextCells: {
+            const auto used = m_host.used_range();
+            const auto shapes = shapes_text();
+            if (!used || !shapes)
+                return std::nullopt;
+            return grid_content::sheet_content(*used) + ";PICINTO:" + *shapes + note;
+        }
+        case kSealedRange: {
+            if (!m_sign_bookmark)
+                return note;
+            const auto area = grid_content::parse_address(m_bookmark);
+            const auto range = area ? m_host.range(*area) : std::nullopt;
+            if (!range)
+                return note;
+            m_host.select(*area);
+            return grid_content::range_text(*range).text + note;
+        }
+        default: {
+            const auto used = m_host.used_range();
+            if (!used)
+                return std::nullopt;
+            // The shapes of an earlier release's seal are checked against its digest.
+            const auto shapes = shapes_text();
+            if (!shapes || m_pic_hash.size() < kShapesDigestSize)
+                return std::nullopt;
+            const Bytes digest = crypto::Digest(crypto::Hash::kSha1).update(*shapes).value();
+            if (!std::equal(digest.begin(), digest.end(), m_pic_hash.begin()))
+                return std::nullopt;
+            return grid_content::sheet_content(*used);
+        }
+    }
+}
+
+int GridSealer::VerifySeal() {
+    if (m_engine.signature_text().empty())
+        return 0;
+    const bool was_saved = m_host.saved();
+    set_shown(true);
+    bool valid = false;
+    // A seal that cannot be checked now is a failed one: it must not keep the outcome of an earlier check.
+    if (!m_engine.GetSignedContent().empty()) {
+        ProtectionLift lift(*this);
+        if (!lift.ok()) {
+            m_ui.ShowWarningBox(kReadError);
+        } else if (const auto content = workbook_content()) {
+            const std::string block = grid_content::signed_content(*content);
+            SEAL_LOG("验证原文：");
+            if (debug_log_enabled())
+                SEAL_LOG(platform::from_gbk(block));
+            valid = m_engine.VerifyData(block, m_engine.signature_text(), true);
+        }
+    }
+    show_outcome(valid);
+    if (m_host.saved() != was_saved)
+        m_host.set_saved(was_saved);
+    return valid ? 1 : 0;
+}
+
+void GridSealer::show_outcome(bool valid) {
+    if (m_picture.NeedsReload(valid) || m_picture.picture_file() != m_engine.picture()) {
+        m_picture.SetRedrawFlags(true, true);
+        if (!m_picture.LoadPicture(m_engine.picture(), valid, CPicMgr::kBar) && !valid)
+            m_picture.MarkInvalid(CPicMgr::kBar);
+        if (m_display.percent == 100)
+            reset_display_size();
+    }
+    if (!valid && m_picture.GetState() != CPicMgr::kInvalid)
+        m_picture.MarkInvalid(CPicMgr::kBar);
+    set_tip_text(valid ? m_engine.GetTipHtml(m_note, m_sign_type == kSealedRange ? kRangeText : kAllCellsText)
+                       : kChangedTip);
+    m_outcome = valid ? Outcome::kValid : Outcome::kInvalid;
+    m_result_text = result_message() + (valid ? "\r\n签章验证成功!" : "\r\n签章验证失败!!");
+    store();
+}
+
+std::string GridSealer::sign_type_line() const {
+    return std::string("\r\n签章类型：") + (m_sign_type == kSealedRange ? kRangeText : kAllCellsText);
+}
+
+std::string GridSealer::result_message() {
+    return "签章人：" + m_engine.GetSignerName(true) + "\r\n签章时间：" + m_engine.GetSignTimeText() + sign_type_line();
+}
+
+short GridSealer::VerifyESeal() {
+    VerifySeal();
+    return GetState();
+}
+
+void GridSealer::verify_with_boxes() {
+    if (VerifySeal() == 1)
+        m_ui.ShowInfoBox(result_message() + "\r\n\r\n签章验证成功，文档有效!");
+    else
+        m_ui.ShowErrorBox("工作表文档无效，签章验证失败!");
+    if (m_sign_type == kSealedRange)
+        if (const auto area = grid_content::parse_address(m_bookmark))
+            m_host.select({area->first_row, area->first_column, 1, 1});
+}
+
+std::string GridSealer::WorkbookReport() {
+    int seals = 0;
+    int valid = 0;
+    int failed = 0;
+    std::string body;
+    for (GridSealer* seal : seals_of_document()) {
+        seal->VerifySeal();
+        if (seal->m_outcome == Outcome::kNone)
+            continue;
+        // Counted by the outcome itself: a signer's name may well hold the word for failure.
+        ++seals;
+        ++(seal->m_outcome == Outcome::kValid ? valid : failed);
+        body += "\r\n\r\n" + seal->m_result_text;
+    }
+    if (seals == 0)
+        return "文档中没有找到签章!";
+    const std::string report = seal_report::header(seals, valid, failed) + body;
+    SEAL_LOG("打开文档验证结果：" + report);
+    return report;
+}
+
+void GridSealer::VerifyDocAllESeal() {
+    m_ui.ShowInfoBox(WorkbookReport());
+}
+
+bool GridSealer::BeginOpenTimeReport() {
+    if (m_engine.signature_text().empty() || open_time_seal())
+        return false;
+    open_time_seal() = this;
+    SEAL_LOG("SetTimer 12342");
+    return true;
+}
+
+void GridSealer::FinishOpenTimeReport() {
+    GridSealer* seal = std::exchange(open_time_seal(), nullptr);
+    if (!seal)
+        return;
+    SEAL_LOG("KillTimer 12342");
+    seal->VerifyDocAllESeal();
+}
+
+}  // namespace eseal

@@ -1,0 +1,440 @@
+// The seal extension in the real spreadsheet, driven from outside as a person would drive it.
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "common/base64.h"
+#include "eseal/grid_sealer.h"
+#include "eseal/protected_password.h"
+#include "eseal/sign_util.h"
+#include "grid_properties.h"
+#include "platform/key_tree.h"
+#include "platform/text.h"
+#include "support/files.h"
+#include "support/home.h"
+#include "support/scripted_seal_ui.h"
+#include "support/seals.h"
+#include "support/wait.h"
+#include "support/writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Path;
+using support::kReport;
+using support::SealLog;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+constexpr char kGridSealer[] = "vemo.seal.GridSealer";
+constexpr char kVerified[] = "VerifyESeal: ";
+
+/// Where the windows are photographed: the folder that CALC_SCREENSHOTS names, else the test's home.
+Path shot(const std::string& name) {
+    const char* folder = std::getenv("CALC_SCREENSHOTS");
+    return (folder ? Path(folder) : support::home()) / (name + ".png");
+}
+
+/// The seal line's windows now on the screen; the docked toolbar has the same title.
+std::vector<std::string> seal_windows() {
+    return platform::split(std::string(platform::trimmed(
+                               support::run({"xdotool", "search", "--onlyvisible", "--name", "VEMO电子签章"}).output)),
+                           "\n");
+}
+
+/// Waits for a seal window that was not there before.
+std::string wait_for_new_window(const std::vector<std::string>& before) {
+    std::string found;
+    const bool appeared = support::wait_until([&] {
+        for (const std::string& window : seal_windows())
+            if (std::find(before.begin(), before.end(), window) == before.end())
+                found = window;
+        return !found.empty();
+    });
+    if (!appeared)
+        throw std::runtime_error("no new window of the seal");
+    return found;
+}
+
+/// Seals the active sheet with a new seal.
+void seal_active_sheet(support::Writer& calc, const SealLog& log, size_t sealings) {
+    calc.call("AddESeal");
+    support::seal_with_pin(calc, log, sealings);
+}
+
+/// The outcome of the newest seal's VerifyESeal, as the seal's log tells it.
+std::string verify_newest(support::Writer& calc, const SealLog& log, size_t seen) {
+    calc.call("VerifyESeal");
+    const std::string said = log.wait_for(kVerified, seen);
+    return said.substr(0, said.find_first_not_of("-0123456789"));
+}
+
+Path sample_workbook() {
+    return support::source_folder() / "tests/eseal/calc/workbook.fods";
+}
+
+/// Replaces a text in the workbook's saved XML, as an outside edit does: the first after `after`.
+void edit_saved(const Path& workbook, const std::string& from, const std::string& to, const std::string& after = {}) {
+    const Path folder = support::home() / "unpacked";
+    fs::remove_all(folder);
+    ASSERT_EQ(support::run({"unzip", "-q", workbook, "content.xml", "-d", folder}).status, 0);
+    std::string xml = to_text(support::read_bytes(folder / "content.xml"));
+    const size_t anchor = xml.find(after);
+    ASSERT_NE(anchor, std::string::npos) << after;
+    const size_t at = xml.find(from, anchor);
+    ASSERT_NE(at, std::string::npos) << from;
+    xml.replace(at, from.size(), to);
+    support::write_file(folder / "content.xml", xml);
+    ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" content.xml", "zip", folder, workbook}).status, 0);
+}
+
+/// Rewrites the stored properties of the workbook's first seal, as a file of another release would hold them.
+void rewrite_saved_seal(const Path& workbook, const std::function<Bytes(const Bytes&)>& rewrite) {
+    const Path folder = support::home() / "unpacked";
+    fs::remove_all(folder);
+    ASSERT_EQ(support::run({"unzip", "-q", workbook, "content.xml", "-d", folder}).status, 0);
+    std::string xml = to_text(support::read_bytes(folder / "content.xml"));
+    const std::string marker = "VEMOSEAL1:";
+    const size_t start = xml.find(marker) + marker.size();
+    const size_t end = xml.find('<', start);
+    ASSERT_NE(start, std::string::npos + marker.size());
+    xml.replace(start, end - start, base64_encode(rewrite(base64_decode(xml.substr(start, end - start)))));
+    support::write_file(folder / "content.xml", xml);
+    ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" content.xml", "zip", folder, workbook}).status, 0);
+}
+
+}  // namespace
+
+// The signed block is rebuilt here from what the sheet holds and the rules of a spreadsheet seal, without the seal's
+// own readers, and checked by a tool of its own; then the workbook is reopened as saved and after an outside edit.
+TEST(CalcSeal, OpensslVerifiesTheSheetsBlockAndReopeningReportsTheSealAndAnEdit) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("b", "ods", sample_workbook());
+    calc.open(workbook);
+    calc.call("AddESeal");
+    support::seal_with_pin(calc, log);
+    calc.display.screenshot(shot("sealed"));
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+
+    const std::vector<std::string> fields = platform::split(support::saved_signature_text(workbook), "````");
+    ASSERT_EQ(fields.size(), 6U);
+    const std::string separator = "[`~]";
+    const size_t picture = fields[5].find(separator, separator.size());
+    ASSERT_NE(picture, std::string::npos);
+    const std::string content = platform::to_gbk(
+        "1:;2:RowBegin:1,Count:1,ColumnBegin:2,Count:2;\tName:0,宋体,11.00;\t:0,宋体,11.00;\t100:255,宋体,11.00;"
+        "\t=1/0:0,宋体,11.00;;PICINTO:ShapeCount:0\r\n;NOTEINFO:;3:");
+    const auto checked = support::run({"openssl", "dgst", "-sha256", "-keyform", "DER", "-verify",
+                                       support::write_file("public", base64_decode(fields[1])), "-signature",
+                                       support::write_file("signature", base64_decode(fields[0]))},
+                                      separator + content + fields[5].substr(picture));
+    EXPECT_EQ(checked.output, "Verified OK\n") << checked.errors;
+
+    calc.open(workbook);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
+    calc.display.wait_for_window("VEMO电子签章");
+    calc.display.screenshot(shot("report"));
+    calc.dismiss_report();
+    ASSERT_TRUE(calc.quit());
+
+    edit_saved(workbook, "<text:p>Name</text:p>", "<text:p>Nam</text:p>");
+    calc.open(workbook);
+    EXPECT_THAT(log.wait_for(kReport, 1), StartsWith("文档中共有1个签章!全部验证失败!"));
+    calc.dismiss_report();
+    ASSERT_TRUE(calc.quit());
+}
+
+TEST(CalcSeal, ThreeSealedSheetsGiveOneReportAndEachEditOfASealedSheetBreaksItsSeal) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("三页", "ods", sample_workbook());
+    calc.open(workbook);
+    for (size_t sheet = 0; sheet < 3; ++sheet) {
+        if (sheet > 0)
+            calc.press_and_settle({"ctrl+Next"});
+        seal_active_sheet(calc, log, sheet);
+    }
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+
+    const Path sealed = support::home() / "sealed.ods";
+    fs::copy_file(workbook, sealed);
+    edit_saved(workbook, "<text:p>数量</text:p>", "<text:p>数目</text:p>");
+    calc.open(workbook);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有3个签章!2个签章验证成功，1个签章验证失败!"));
+    calc.display.wait_for_window("VEMO电子签章");
+    calc.display.screenshot(shot("three-sheets"));
+    calc.dismiss_report();
+    ASSERT_TRUE(calc.quit());
+
+    // The newest seal covers the sheet with the picture and the character outside GBK.
+    const struct {
+        const char* name;
+        const char* from;
+        const char* to;
+        const char* after;
+        const char* verdict;
+        const char* report;
+    } edits[] = {
+        {"the text's colour", "fo:color=\"#ff0000\"", "fo:color=\"#ff0001\"", "", "1",
+         "2个签章验证成功，1个签章验证失败!"},
+        {"the picture moved", "svg:x=\"", "svg:x=\"1", "draw:name=\"图样 1\"", "-1",
+         "2个签章验证成功，1个签章验证失败!"},
+        {"😀 for 😁", "😀", "😁", "", "-1", "2个签章验证成功，1个签章验证失败!"},
+        {"nothing", "", "", "", "1", "全部验证成功!"},
+    };
+    size_t reports = 1;
+    size_t verified = 0;
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        const Path edited = support::home() / "edited.ods";
+        fs::copy_file(sealed, edited, fs::copy_options::overwrite_existing);
+        if (*e.from)
+            edit_saved(edited, e.from, e.to, e.after);
+        calc.open(edited);
+        EXPECT_THAT(log.wait_for(kReport, reports++), HasSubstr(e.report));
+        calc.dismiss_report();
+        EXPECT_EQ(verify_newest(calc, log, verified++), e.verdict);
+        ASSERT_TRUE(calc.quit());
+    }
+}
+
+TEST(CalcSeal, AutomaticProtectionLocksEverySheetWithoutAClearPasswordAndAStrangerCannotRemoveTheSeal) {
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMOSign)", {{"AutoProtectDocument", 1U}}));
+    const std::string configured = eseal::protected_password::configured();
+    ASSERT_FALSE(configured.empty());
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("保护", "ods", sample_workbook());
+    calc.open(workbook);
+    seal_active_sheet(calc, log, 0);
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+
+    const Path folder = support::home() / "protected";
+    ASSERT_EQ(support::run({"unzip", "-q", workbook, "-d", folder}).status, 0);
+    const std::string content = to_text(support::read_bytes(folder / "content.xml"));
+    EXPECT_THAT(content, HasSubstr("table:structure-protected=\"true\""));
+    size_t sheets = 0;
+    for (size_t at = content.find("<table:table "); at != std::string::npos;
+         at = content.find("<table:table ", at + 1)) {
+        ++sheets;
+        EXPECT_THAT(content.substr(at, content.find('>', at) - at), HasSubstr("table:protected=\"true\""));
+    }
+    EXPECT_EQ(sheets, 3U);
+    EXPECT_EQ(support::run({"grep", "-rlF", configured, folder}).output, "") << "no file holds the password";
+    EXPECT_EQ(to_text(base64_decode(support::saved_signature_text(workbook))).find(configured), std::string::npos);
+
+    // Someone else's key: the seal's owner is named, and the seal and the protection stay.
+    key.pull_out();
+    const auto stranger = support::with_seal(support::plug_in_new_key("李四"));
+    calc.open(workbook);
+    log.wait_for(kReport);
+    calc.dismiss_report();
+    calc.call("Command 32770", true);
+    const std::string warning = calc.display.wait_for_window("VEMO电子签章");
+    calc.display.screenshot(shot("owner-warning"));
+    calc.display.press(warning, "Return");
+    EXPECT_EQ(verify_newest(calc, log, 0), "1");
+    ASSERT_TRUE(calc.quit()) << "nothing was changed";
+    EXPECT_THAT(to_text(support::read_bytes(workbook)), testing::Not(testing::IsEmpty()));
+    const auto after = support::run({"unzip", "-p", workbook, "content.xml"});
+    EXPECT_THAT(after.output, HasSubstr("table:structure-protected=\"true\""));
+    EXPECT_THAT(after.output, HasSubstr("VEMOSEAL1:"));
+}
+
+TEST(CalcSeal, AManagedSealIsCheckedOnlineAndLoggedUnderTheWorkbooksName) {
+    support::SealServer server;
+    server.set_state(42, 2);
+    auto key = support::with_seal(support::plug_in_key(), {"--id", "42", "--service", server.url()});
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("b", "ods", sample_workbook());
+    calc.open(workbook);
+    seal_active_sheet(calc, log, 0);
+    const auto calls = server.take_calls();
+    ASSERT_EQ(calls.size(), 3U) << testing::PrintToString(calls);
+    EXPECT_THAT(calls[0], StartsWith("EsealValidity "));
+    EXPECT_THAT(calls[0], HasSubstr("oper_type=1"));
+    EXPECT_THAT(calls[1], StartsWith("EsealValidity "));
+    EXPECT_THAT(calls[1], HasSubstr("oper_type=1"));
+    EXPECT_THAT(calls[2], StartsWith("EsealLog eseal_id=42 "));
+    EXPECT_THAT(calls[2], testing::EndsWith("operate_describe=文档名称：b.ods"));
+
+    // Revoked: the service's verdict is told and nothing is sealed.
+    const std::string sealed = to_text(support::read_bytes(workbook));
+    server.set_state(42, 3);
+    calc.call("SignESeal", true);
+    const std::string refusal = calc.display.wait_for_window("VEMO电子签章");
+    calc.display.screenshot(shot("revoked"));
+    calc.display.press(refusal, "Return");
+    EXPECT_THAT(log.text(), HasSubstr("在线验证印章状态结果：印章已被挂失!"));
+
+    server.vanish();
+    calc.call("SignESeal", true);
+    const std::string unreachable = calc.display.wait_for_window("StampSoap|VEMO电子签章");
+    calc.display.screenshot(shot("server-down"));
+    calc.display.press(unreachable, "Return");
+    EXPECT_EQ(log.text().find(support::kSealed, log.text().find(support::kSealed) + 1), std::string::npos)
+        << "sealed only once";
+    calc.quit();
+}
+
+TEST(CalcSeal, ASampleOffersItsDeletionAndAnEmptySheetIsNotSealed) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path flat = support::write_file("empty.fods", R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+                 xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+                 office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+  <office:body><office:spreadsheet><table:table table:name="空白"><table:table-row><table:table-cell/>
+  </table:table-row></table:table></office:spreadsheet></office:body>
+</office:document>
+)");
+    const Path workbook = calc.sample("空白", "ods", flat);
+    calc.open(workbook);
+    calc.call("AddESeal");
+    const auto before = seal_windows();
+    calc.call("ContextMenu", true);
+    const std::string menu = wait_for_new_window(before);
+    calc.display.screenshot(shot("sample-menu"));
+    calc.display.press(menu, "Escape");
+    ASSERT_TRUE(support::wait_until([&] { return seal_windows().size() == before.size(); }));
+
+    calc.call("SignESeal", true);
+    const std::string refusal = wait_for_new_window(before);
+    calc.display.screenshot(shot("empty-sheet"));
+    EXPECT_THAT(log.wait_for("当前工作表无数据内容!"), testing::Not(HasSubstr(support::kSealed)));
+    calc.display.press(refusal, "Return");
+
+    calc.call("Command 32770");
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+    EXPECT_THAT(support::run({"unzip", "-p", workbook, "content.xml"}).output, testing::Not(HasSubstr("VEMOSEAL1:")))
+        << "the sample is gone";
+}
+
+TEST(CalcSeal, StoredSealsOfOtherReleasesLoadAsTheyShould) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("版本", "ods", sample_workbook());
+    calc.open(workbook);
+    seal_active_sheet(calc, log, 0);
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+    const Path sealed = support::home() / "sealed.ods";
+    fs::copy_file(workbook, sealed);
+    const auto with_version = [](int16_t version) {
+        return [version](const Bytes& stream) {
+            eseal::GridPropertySet p = eseal::GridPropertySet::from_stream(stream);
+            p.m_iVersion = version;
+            return p.stream();
+        };
+    };
+
+    // A newer release's seal warns before the report.
+    rewrite_saved_seal(workbook, with_version(3));
+    calc.open(workbook);
+    const std::string warning = calc.display.wait_for_window("VEMO电子签章");
+    calc.display.screenshot(shot("newer-version"));
+    EXPECT_EQ(log.text().find(kReport), std::string::npos) << "the warning comes first";
+    calc.display.press(warning, "Return");
+    log.wait_for(kReport);
+    calc.dismiss_report();
+    ASSERT_TRUE(calc.quit());
+
+    // Out of range: read as version 1 without a word, which then covers form controls too and still verifies here.
+    fs::copy_file(sealed, workbook, fs::copy_options::overwrite_existing);
+    rewrite_saved_seal(workbook, with_version(101));
+    calc.open(workbook);
+    EXPECT_THAT(log.wait_for(kReport, 1), StartsWith("文档中共有1个签章!全部验证成功!"));
+    calc.dismiss_report();
+    ASSERT_TRUE(calc.quit());
+
+    // Cut after the range address: the seal loads, locked, and verifies.
+    fs::copy_file(sealed, workbook, fs::copy_options::overwrite_existing);
+    rewrite_saved_seal(workbook, [](const Bytes& stream) { return Bytes(stream.begin(), stream.end() - 10); });
+    calc.open(workbook);
+    EXPECT_THAT(log.wait_for(kReport, 2), StartsWith("文档中共有1个签章!全部验证成功!"));
+    calc.dismiss_report();
+    calc.call("SetHide");
+    calc.call("SetShow");
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+    const std::string saved = support::run({"unzip", "-p", workbook, "content.xml"}).output;
+    EXPECT_NE(saved.find("style:protect=\"position size\""), std::string::npos) << "the seal is locked where it stands";
+}
+
+TEST(CalcSeal, TheToolbarVerifiesEverySealAndHidesThemAll) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("工具栏", "ods", sample_workbook());
+    const std::string window = calc.open_window(workbook);
+    seal_active_sheet(calc, log, 0);
+    seal_active_sheet(calc, log, 1);
+    calc.call("SetHide");
+
+    // The toolbar of a fresh profile: 添加样章, 配置, 验证所有签章, 显示/隐藏所有签章, below the standard one.
+    const support::ScreenRect frame = calc.display.geometry(window);
+    const auto button = [&](int index) { return support::ScreenPoint{frame.x + 21 + 33 * index, frame.y + 83}; };
+    // The first seal is shown and the second hidden: one click hides both, the next shows both.
+    calc.display.click(button(3));
+    calc.press_and_settle({});
+    calc.display.screenshot(shot("all-hidden"));
+    calc.display.click(button(3));
+    calc.press_and_settle({});
+    calc.display.screenshot(shot("all-shown"));
+    calc.display.click(button(2));
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有2个签章!全部验证成功!"));
+    calc.dismiss_report();
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+}
+
+// A seal over a range reads the range on its own sheet, whichever sheet is active. Sealing never makes such a seal,
+// so one is made here with the same key, as an earlier release made it.
+TEST(CalcSeal, ARangeSealReadsItsOwnSheetWhicheverIsActive) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("区域", "ods", sample_workbook());
+    calc.open(workbook);
+    seal_active_sheet(calc, log, 0);
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+
+    support::ScriptedSealUi ui;
+    eseal::CSignUtil engine(ui);
+    ui.logins = {{"张三", support::kKeyPin}};
+    ASSERT_EQ(engine.Login(), 0);
+    const std::string range = platform::to_gbk(
+        "RowBegin:1,Count:1,ColumnBegin:2,Count:2;\tName:0,宋体,11.00;\t:0,宋体,11.00;\t100:255,宋体,11.00;"
+        "\t=1/0:0,宋体,11.00;;NOTEINFO:");
+    ASSERT_EQ(engine.Sign("1:;2:" + range + ";3:", "1:;2:;3:"), 1);
+    rewrite_saved_seal(workbook, [&](const Bytes& stream) {
+        eseal::GridPropertySet p = eseal::GridPropertySet::from_stream(stream);
+        p.signatureData = engine.signature_text();
+        p.m_signType = eseal::kSealedRange;
+        p.m_bSignBookmark = 1;
+        p.m_sBookmark = "1:2;1:2";
+        return p.stream();
+    });
+
+    calc.open(workbook);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
+    calc.dismiss_report();
+    calc.press_and_settle({"ctrl+Next"});
+    EXPECT_EQ(verify_newest(calc, log, 0), "1");
+    ASSERT_TRUE(calc.quit());
+}
