@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "UartLink.h"
@@ -102,17 +103,22 @@ public:
 
     void clear_input() const { tcflush(m_fd.get(), TCIFLUSH); }
 
-    /// False when one runs already.
+    bool reader_runs() const { return m_reader.joinable(); }
+
+    /// False, with errno set, when the system has no thread to give.
     bool begin_reader(SerialByteCallback callback) {
-        if (m_reader.joinable())
-            return false;
         clear_input();
         m_stop.clear();
-        m_reader = std::thread([this, callback] {
-            uint8_t byte = 0;
-            for (IoResult got; (got = read_byte(fd(), byte, Deadline::never(), &m_stop)) != IoResult::kWoken;)
-                got == IoResult::kDone ? void(callback(byte)) : std::this_thread::sleep_for(kAfterError);
-        });
+        try {
+            m_reader = std::thread([this, callback] {
+                uint8_t byte = 0;
+                for (IoResult got; (got = read_byte(fd(), byte, Deadline::never(), &m_stop)) != IoResult::kWoken;)
+                    got == IoResult::kDone ? void(callback(byte)) : std::this_thread::sleep_for(kAfterError);
+            });
+        } catch (const std::system_error& error) {
+            errno = error.code().value();
+            return false;
+        }
         return true;
     }
 
@@ -235,8 +241,7 @@ int32_t SP_BeginRead(SerialByteCallback callback) {
     const Held exchange(kExchangeLock);
     if (!exchange)
         return 0;
-    g_port.begin_reader(callback);
-    return 1;
+    return g_port.reader_runs() || g_port.begin_reader(callback) ? 1 : 0;
 }
 
 int32_t SP_EndRead(int32_t) {
