@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <mutex>
@@ -122,6 +123,28 @@ TEST_F(SerialPort, TheBackgroundReaderDeliversUntilItIsEnded) {
     ASSERT_EQ(SP_Write(bytes_of(kPing), 5, 5000), 1);
     ASSERT_EQ(SP_Read(until_line_end, 5000), 1) << "with the reader gone, the answer waits for SP_Read";
     EXPECT_EQ(taken(), "PONG\n");
+}
+
+std::atomic<int> g_ended_from_callback{-1};
+
+int32_t end_at_first_byte(int32_t byte) {
+    until_line_end(byte);
+    g_ended_from_callback = SP_EndRead(1000);
+    return 0;
+}
+
+TEST_F(SerialPort, TheBackgroundReaderCanBeEndedFromItsCallback) {
+    ASSERT_EQ(SP_Open(kPort, kBaud, 0), 1);
+    ASSERT_EQ(SP_BeginRead(end_at_first_byte), 1);
+    ASSERT_EQ(SP_Write(bytes_of(kPing), 5, 5000), 1);
+    EXPECT_TRUE(support::wait_until([] { return g_ended_from_callback == 1; }));
+    EXPECT_EQ(taken(), "P") << "nothing after the end";
+
+    ASSERT_EQ(SP_BeginRead(until_line_end), 1) << "a new reader starts";
+    ASSERT_EQ(SP_Write(bytes_of(kPing), 5, 5000), 1);
+    std::string seen;
+    EXPECT_TRUE(support::wait_until([&] { return (seen += taken()).find("PONG\n") != std::string::npos; })) << seen;
+    EXPECT_EQ(SP_EndRead(1000), 1);
 }
 
 TEST_F(SerialPort, ABackgroundReaderWithoutAThreadIsAFailure) {
