@@ -66,6 +66,14 @@ TEST_F(HidLink, AnExchangeReadsUntilTheCallbackIsSatisfied) {
     EXPECT_THAT(report, ElementsAre(0xA1, 0xA2, 0xA3, 0xA4, 0, 0));
 }
 
+TEST_F(HidLink, AShorterInputReportIsFilledUpWithZeros) {
+    open();
+    m_device.send(Bytes{kReportId, 7, 8, 9});
+    uint8_t report[6] = {1, 1, 1, 1, 1, 1};
+    ASSERT_EQ(HID_GetReport(report, 6, 1000), 1) << errno;
+    EXPECT_THAT(report, ElementsAre(7, 8, 9, 0, 0, 0));
+}
+
 TEST_F(HidLink, RefusesWrongLengthsAndASetTransferMode) {
     open();
     uint8_t buffer[9] = {};

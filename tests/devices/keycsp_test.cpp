@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <dlfcn.h>
+
 #include <cerrno>
 
 #include "KeyCsp.h"
@@ -47,6 +49,10 @@ TEST(KeyCsp, WithoutAWholeProviderEveryCallFails) {
         EXPECT_EQ(shim.function<decltype(CPGenKey)>("CPGenKey")(1, 2, 0, &key), 0) << shim_name;
         EXPECT_EQ(key, 0U) << shim_name;
         EXPECT_EQ(errno, kCspNoImplementation) << shim_name;
+        if (std::string_view(provider) == "qppartial") {
+            const platform::Path refused = support::home() / "program" / "libqppartial.so";
+            EXPECT_FALSE(dlopen(refused.c_str(), RTLD_NOW | RTLD_NOLOAD)) << "the refused provider is unloaded again";
+        }
         std::filesystem::remove_all(support::home() / "program");
     }
 }

@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <fstream>
 #include <mutex>
 
 #include "UartLink.h"
@@ -35,6 +40,14 @@ int32_t never_complete(int32_t byte) {
 
 const uint8_t* bytes_of(const std::string& text) {
     return reinterpret_cast<const uint8_t*>(text.data());
+}
+
+/// The bytes of address space that this process uses.
+rlim_t address_space() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
 class SerialPort : public testing::Test {
@@ -110,6 +123,48 @@ TEST_F(SerialPort, TheBackgroundReaderDeliversUntilItIsEnded) {
     ASSERT_EQ(SP_Write(bytes_of(kPing), 5, 5000), 1);
     ASSERT_EQ(SP_Read(until_line_end, 5000), 1) << "with the reader gone, the answer waits for SP_Read";
     EXPECT_EQ(taken(), "PONG\n");
+}
+
+std::atomic<int> g_ended_from_callback{-1};
+
+int32_t end_at_first_byte(int32_t byte) {
+    until_line_end(byte);
+    g_ended_from_callback = SP_EndRead(1000);
+    return 0;
+}
+
+TEST_F(SerialPort, TheBackgroundReaderCanBeEndedFromItsCallback) {
+    ASSERT_EQ(SP_Open(kPort, kBaud, 0), 1);
+    ASSERT_EQ(SP_BeginRead(end_at_first_byte), 1);
+    ASSERT_EQ(SP_Write(bytes_of(kPing), 5, 5000), 1);
+    EXPECT_TRUE(support::wait_until([] { return g_ended_from_callback == 1; }));
+    EXPECT_EQ(taken(), "P") << "nothing after the end";
+
+    ASSERT_EQ(SP_BeginRead(until_line_end), 1) << "a new reader starts";
+    ASSERT_EQ(SP_Write(bytes_of(kPing), 5, 5000), 1);
+    std::string seen;
+    EXPECT_TRUE(support::wait_until([&] { return (seen += taken()).find("PONG\n") != std::string::npos; })) << seen;
+    EXPECT_EQ(SP_EndRead(1000), 1);
+}
+
+TEST_F(SerialPort, ABackgroundReaderWithoutAThreadIsAFailure) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer maps memory of its own that a limit of address space would refuse";
+#endif
+    ASSERT_EQ(SP_Open(kPort, kBaud, 0), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Room for a little more memory, but not for a thread's stack.
+            rlimit room{};
+            getrlimit(RLIMIT_AS, &room);
+            room.rlim_cur = address_space() + 1024 * 1024;
+            setrlimit(RLIMIT_AS, &room);
+            errno = 0;
+            const int32_t started = SP_BeginRead(until_line_end);
+            _exit(started == 0 && errno == EAGAIN ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

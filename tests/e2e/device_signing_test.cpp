@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <QImage>
+#include <cstdio>
 #include <filesystem>
 
 #include "TbUsbChk.h"
@@ -237,7 +238,17 @@ double difference(const QImage& a, const QImage& b) {
     return sum / (a.width() * a.height());
 }
 
-TEST_F(MirroredSigningScreen, TheMirrorShowsTheSigningScreenUntilTheReaderSwitchesBack) {
+/// The area that the reader last said its mirror copies; empty before it has said so.
+support::ScreenRect mirrored_area(const std::string& log) {
+    const size_t at = log.rfind("monitor pos, l = ");
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (at == std::string::npos ||
+        std::sscanf(log.c_str() + at, "monitor pos, l = %d, t = %d, r = %d, b = %d", &left, &top, &right, &bottom) != 4)
+        return {};
+    return {left, top, right - left, bottom - top};
+}
+
+TEST_F(MirroredSigningScreen, TheMirrorShowsTheDocumentAreaUntilTheReaderSwitchesBack) {
     m_reader.open(support::SamplePdf{{support::SamplePage().text(100, 500, "Contract")}}.save("合同.pdf"),
                   R"({"DocID":"mirror","MHQOpenPos":"0"})");
     const std::string window = m_reader.main_window();
@@ -249,16 +260,25 @@ TEST_F(MirroredSigningScreen, TheMirrorShowsTheSigningScreenUntilTheReaderSwitch
     EXPECT_EQ(placed.x + placed.width, kMain.width) << "in the corner of the main screen";
     EXPECT_EQ(placed.y + placed.height, kMain.height);
 
-    // Its picture is the signing screen, made small: much nearer to it than to the main screen's own content.
+    // Its picture is the document area on the signing screen, made small, as it is once the window manager has
+    // maximised the reader there (the first area, of the window as it was asked to be, is shorter): much nearer to it
+    // than to the whole signing screen or the main screen.
     const support::ScreenRect picture{placed.x + 9, placed.y + 20, 379, 173};
     const auto scaled = [&](const support::ScreenRect& area) {
         return shot(area).scaled(picture.width, picture.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     };
-    const support::ScreenRect side{kMain.width, 0, 1024, 600};
-    double to_side = 255;
-    EXPECT_TRUE(support::wait_until([&] { return (to_side = difference(shot(picture), scaled(side))) < 20; }))
-        << to_side;
-    EXPECT_GT(difference(shot(picture), scaled({0, 0, kMain.width, kMain.height})), to_side + 20);
+    support::ScreenRect area{};
+    double to_area = 255;
+    EXPECT_TRUE(support::wait_until([&] {
+        area = mirrored_area(m_reader.log());
+        return area.y + area.height == kSide.height && (to_area = difference(shot(picture), scaled(area))) < 3;
+    })) << to_area;
+    EXPECT_GE(area.x, kMain.width) << "on the signing screen";
+    EXPECT_GT(area.y, 0) << "below the reader's menus and bars";
+    EXPECT_LE(area.x + area.width, kMain.width + kSide.width);
+    const double to_side = difference(shot(picture), scaled({kMain.width, 0, kSide.width, kSide.height}));
+    EXPECT_GT(to_side, to_area + 4) << to_area;
+    EXPECT_GT(difference(shot(picture), scaled({0, 0, kMain.width, kMain.height})), to_area + 20);
 
     // The command to switch screens goes to the other one, here the main screen, and back; the mirror stays.
     const auto switch_screens = [&] {

@@ -62,9 +62,9 @@ QIcon drawn_icon(bool switch_back) {
 
 class CMonitorDlg final : public QWidget {
 public:
-    CMonitorDlg(const MirrorRect& source, platform::WindowHandle notify)
+    CMonitorDlg(std::function<MirrorRect()> source, platform::WindowHandle notify)
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-          m_source(source.left, source.top, source.right - source.left, source.bottom - source.top),
+          m_source(std::move(source)),
           m_notify(notify),
           m_port(this, [this](const platform::Message& message) { return on_message(message); }) {
         setAttribute(Qt::WA_DeleteOnClose);
@@ -117,26 +117,28 @@ private:
     }
 
     void refresh() {
-        if (m_source.isEmpty())
+        const MirrorRect area = m_source();
+        const QRect source(area.left, area.top, area.right - area.left, area.bottom - area.top);
+        if (source.isEmpty())
             return;
-        QScreen* screen = QGuiApplication::screenAt(m_source.center());
+        QScreen* screen = QGuiApplication::screenAt(source.center());
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         if (!screen)
             return;
-        const QPoint origin = m_source.topLeft() - screen->geometry().topLeft();
-        QPixmap copy = screen->grabWindow(0, origin.x(), origin.y(), m_source.width(), m_source.height());
+        const QPoint origin = source.topLeft() - screen->geometry().topLeft();
+        QPixmap copy = screen->grabWindow(0, origin.x(), origin.y(), source.width(), source.height());
         if (copy.isNull())
             return;
-        draw_pointer(copy);
+        draw_pointer(copy, source);
         m_copy = copy;
         update(m_layout.picture);
     }
 
     /// The mouse pointer, where it is, as the person in front of the signing screen sees it.
-    void draw_pointer(QPixmap& copy) const {
-        const QPoint at = QCursor::pos() - m_source.topLeft();
-        if (!QRect(QPoint(), m_source.size()).contains(at))
+    static void draw_pointer(QPixmap& copy, const QRect& source) {
+        const QPoint at = QCursor::pos() - source.topLeft();
+        if (!QRect(QPoint(), source.size()).contains(at))
             return;
         QPainter painter(&copy);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -168,7 +170,7 @@ private:
         return 0;
     }
 
-    QRect m_source;
+    std::function<MirrorRect()> m_source;
     platform::WindowHandle m_notify;
     MirrorLayout::Size m_size = MirrorLayout::Size::kSmall;
     MirrorLayout m_layout;
@@ -188,11 +190,15 @@ ExtMonitor::ExtMonitor() {
 ExtMonitor::~ExtMonitor() = default;
 
 int ExtMonitor::show_dialog(const MirrorRect& source, platform::WindowHandle notify) {
-    if (!QGuiApplication::instance()) {
+    return show_dialog([source] { return source; }, notify);
+}
+
+int ExtMonitor::show_dialog(std::function<MirrorRect()> source, platform::WindowHandle notify) {
+    if (!QGuiApplication::instance() || !source) {
         QZ_LOG(kError) << "create monitor failed";
         return -1;
     }
-    auto* dialog = new CMonitorDlg(source, notify);
+    auto* dialog = new CMonitorDlg(std::move(source), notify);
     dialog->show();
     m_window = dialog->handle();
     return 0;

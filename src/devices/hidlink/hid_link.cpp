@@ -48,9 +48,12 @@ int32_t get_report(uint8_t* buffer, int64_t length, int64_t timeout) {
     const IoResult got = g_device.device->read(report, std::chrono::milliseconds(timeout));
     if (got == IoResult::kTimedOut)
         return fail(kHidReadTimeout);
-    if (got != IoResult::kDone || report.size() != g_device.input_length + 1)
+    // A device whose reports differ in length sends each at its own; the caller gets every one at the input length,
+    // filled up with zeros. A longer one is not a report of this collection.
+    if (got != IoResult::kDone || report.empty() || report.size() > g_device.input_length + 1)
         return fail(EIO);
-    std::copy(report.begin() + 1, report.end(), buffer);
+    const auto end = std::copy(report.begin() + 1, report.end(), buffer);
+    std::fill(end, buffer + g_device.input_length, uint8_t{0});
     return 1;
 }
 

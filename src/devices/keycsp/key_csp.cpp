@@ -1,8 +1,10 @@
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "KeyCsp.h"
+#include "platform/folders.h"
 #include "platform/key_tree.h"
 #include "platform/library.h"
 #include "platform/text.h"
@@ -70,12 +72,27 @@ platform::Path own_path() {
     return info.dli_fname;
 }
 
+/// Whether the library at `path` offers every entry. It is loaded for the look-up only, and unloaded again
+/// whatever the answer: a library that the shim refuses leaves nothing of it behind.
+bool offers_every_entry(const platform::Path& path) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return false;
+    const bool whole = std::all_of(std::begin(kEntryNames), std::end(kEntryNames),
+                                   [library](const char* name) { return dlsym(library, name) != nullptr; });
+    dlclose(library);
+    return whole;
+}
+
 /// The implementation that the shim's own file name names: libsh_NAME.so names libNAME.so beside it.
 __attribute__((constructor)) void bind_implementation() {
     const std::string name = platform::ascii_lower(own_path().filename().string());
     if (!name.starts_with(kShimPrefix))
         return;
-    auto implementation = platform::Library::at("lib" + name.substr(kShimPrefix.size()));
+    const platform::Path file = platform::program_folder() / ("lib" + name.substr(kShimPrefix.size()));
+    if (!offers_every_entry(file))
+        return;
+    auto implementation = platform::Library::at(file);
     void* entries[kEntries] = {};
     for (int i = 0; i < kEntries; ++i)
         if (!(entries[i] = implementation.function<void>(kEntryNames[i])))

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "UartLink.h"
@@ -102,32 +104,51 @@ public:
 
     void clear_input() const { tcflush(m_fd.get(), TCIFLUSH); }
 
-    /// False when one runs already.
+    bool reader_runs() const { return m_reader.joinable(); }
+
+    /// False, with errno set, when the system has no thread to give.
     bool begin_reader(SerialByteCallback callback) {
-        if (m_reader.joinable())
-            return false;
         clear_input();
-        m_stop.clear();
-        m_reader = std::thread([this, callback] {
-            uint8_t byte = 0;
-            for (IoResult got; (got = read_byte(fd(), byte, Deadline::never(), &m_stop)) != IoResult::kWoken;)
-                got == IoResult::kDone ? void(callback(byte)) : std::this_thread::sleep_for(kAfterError);
-        });
+        auto stop = std::make_shared<Waker>();
+        if (stop->fd() < 0)
+            return false;
+        try {
+            // Each reader has a stop of its own, and looks at it before each byte: one that was told to stop from
+            // within its callback goes on alone until the callback returns, and must not touch the port after that.
+            m_reader = std::thread([port = fd(), stop, callback] {
+                uint8_t byte = 0;
+                while (!stop->raised()) {
+                    const IoResult got = read_byte(port, byte, Deadline::never(), stop.get());
+                    if (got == IoResult::kDone)
+                        callback(byte);
+                    else if (got != IoResult::kWoken)
+                        std::this_thread::sleep_for(kAfterError);
+                }
+            });
+        } catch (const std::system_error& error) {
+            errno = error.code().value();
+            return false;
+        }
+        m_stop = std::move(stop);
         return true;
     }
 
-    /// The reader ends as soon as it is woken, or as soon as the callback that it is running returns.
+    /// The reader ends as soon as it is woken, or as soon as the callback that it is running returns. Asked from
+    /// that callback, it is let go to end by itself.
     void end_reader() {
         if (!m_reader.joinable())
             return;
-        m_stop.raise();
-        m_reader.join();
+        m_stop->raise();
+        if (m_reader.get_id() == std::this_thread::get_id())
+            m_reader.detach();
+        else
+            m_reader.join();
     }
 
 private:
     Descriptor m_fd;
     std::thread m_reader;
-    Waker m_stop;
+    std::shared_ptr<Waker> m_stop;
 };
 
 std::mutex g_mutex;  // guards opening and closing, and the reader's start and end, within this process
@@ -235,8 +256,7 @@ int32_t SP_BeginRead(SerialByteCallback callback) {
     const Held exchange(kExchangeLock);
     if (!exchange)
         return 0;
-    g_port.begin_reader(callback);
-    return 1;
+    return g_port.reader_runs() || g_port.begin_reader(callback) ? 1 : 0;
 }
 
 int32_t SP_EndRead(int32_t) {

@@ -30,7 +30,7 @@ CMainFrame::CMainFrame(ReaderContext& context)
       m_ledger(context.config),
       m_documents(*this, *m_tabs),
       m_signed_documents(*this, m_documents, m_ledger),
-      m_screens(*this, context, [this] { m_screen_input->cancel_capture(); }),
+      m_screens(*this, *m_tabs, context, [this] { m_screen_input->cancel_capture(); }),
       m_screen_input(std::make_unique<SignScreenInput>(
           m_port.handle(), context.devices, platform::program_folder(),
           [this](int code, int64_t position) { ForwardToActiveDocument(kUpdatePenInput, code, position); },

@@ -1,12 +1,14 @@
 #include "screen_switch.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
 #include "SideScreenWatch.h"
 #include "common/log.h"
 #include "screens/screen_rect.h"
+#include "tab_host.h"
 
 namespace {
 
@@ -21,10 +23,26 @@ std::vector<QRect> system_screens() {
     return screens;
 }
 
+/// The area that the mirror copies, worked out each time it copies: right after the move to the signing screen the
+/// window manager has not yet placed and sized the frame there, and the document area follows it. Each new area is
+/// logged. The mirror may outlive the frame; it then keeps to the screen.
+std::function<MirrorRect()> mirrored_area(TabHost& tabs, const QRect& screen) {
+    return [tabs = QPointer<TabHost>(&tabs), screen, last = std::optional<QRect>()]() mutable {
+        const std::optional<QRect> pages = tabs ? tabs->page_area() : std::nullopt;
+        const QRect area = pages ? *pages : screen;
+        const MirrorRect source{area.left(), area.top(), area.x() + area.width(), area.y() + area.height()};
+        if (area != last)
+            QZ_LOG(kInfo) << "monitor pos, l = " << source.left << ", t = " << source.top << ", r = " << source.right
+                          << ", b = " << source.bottom;
+        last = area;
+        return source;
+    };
+}
+
 }  // namespace
 
-ScreenSwitch::ScreenSwitch(QWidget& frame, ReaderContext& context, std::function<void()> cancel_capture)
-    : m_frame(frame), m_context(context), m_cancel_capture(std::move(cancel_capture)) {}
+ScreenSwitch::ScreenSwitch(QWidget& frame, TabHost& tabs, ReaderContext& context, std::function<void()> cancel_capture)
+    : m_frame(frame), m_tabs(tabs), m_context(context), m_cancel_capture(std::move(cancel_capture)) {}
 
 ScreenSwitch::~ScreenSwitch() {
     close_mirror();
@@ -100,10 +118,9 @@ bool ScreenSwitch::drives_signing_screen() const {
 void ScreenSwitch::show_mirror(const QRect& screen) {
     QZ_LOG(kInfo) << "create monitor window";
     m_mirror = std::make_unique<ExtMonitor>();
-    const MirrorRect source{screen.left(), screen.top(), screen.x() + screen.width(), screen.y() + screen.height()};
-    QZ_LOG(kInfo) << "monitor pos, l = " << source.left << ", t = " << source.top << ", r = " << source.right
-                  << ", b = " << source.bottom;
-    m_mirror->show_dialog(source, m_context.main_window);
+    std::function<MirrorRect()> source = mirrored_area(m_tabs, screen);
+    source();  // logs where it starts
+    m_mirror->show_dialog(std::move(source), m_context.main_window);
 }
 
 void ScreenSwitch::close_mirror() {

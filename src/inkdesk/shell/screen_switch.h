@@ -8,14 +8,16 @@
 
 class ExtMonitor;
 class QWidget;
+class TabHost;
 struct JsonParam;
 
 /// Moves the reader between the main screen (0) and a signing screen (1) that is attached as a second screen, and
 /// cancels a capture that is left behind on the signing screen.
 class ScreenSwitch {
 public:
-    /// `cancel_capture` tells a capture dialog that is open on the signing screen to cancel.
-    ScreenSwitch(QWidget& frame, ReaderContext& context, std::function<void()> cancel_capture);
+    /// `cancel_capture` tells a capture dialog that is open on the signing screen to cancel. `tabs` is the frame's
+    /// body, whose pages the mirror shows.
+    ScreenSwitch(QWidget& frame, TabHost& tabs, ReaderContext& context, std::function<void()> cancel_capture);
     ~ScreenSwitch();
 
     /// The request is that of the document on screen, or null.
@@ -30,11 +32,13 @@ private:
     bool move_to_screen(const QRect& rect, int index);
     void show_on_main_screen(const QRect& rect);
     bool drives_signing_screen() const;
-    /// A copy of the signing screen on the main screen, for the person beside the signer.
+    /// A copy of the signing screen on the main screen, for the person beside the signer: of the document area when
+    /// a document is open, else of the whole screen.
     void show_mirror(const QRect& screen);
     void close_mirror();
 
     QWidget& m_frame;
+    TabHost& m_tabs;
     ReaderContext& m_context;
     int m_current = 0;
     std::function<void()> m_cancel_capture;

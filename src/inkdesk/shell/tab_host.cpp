@@ -65,6 +65,12 @@ QWidget* TabHost::active_page() const {
     return m_pages->currentWidget();
 }
 
+std::optional<QRect> TabHost::page_area() const {
+    if (m_pages->count() == 0)
+        return std::nullopt;
+    return QRect(m_pages->mapToGlobal(QPoint(0, 0)), mapToGlobal(QPoint(width(), height())) - QPoint(1, 1));
+}
+
 void TabHost::show_page(int index) {
     m_pages->setCurrentIndex(index);
     on_active_changed();

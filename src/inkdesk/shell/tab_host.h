@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/app_config.h"
@@ -23,6 +24,9 @@ public:
 
     /// Null without a tab.
     QWidget* active_page() const;
+    /// Where the documents show, on the desktop: from the pages' top-left corner to this widget's bottom-right one.
+    /// Nothing without a tab.
+    std::optional<QRect> page_area() const;
 
     std::function<void()> on_active_changed;
     std::function<void(QWidget* page)> on_close_clicked;

@@ -89,29 +89,66 @@ TEST_F(Mirror, SwitchingBackTellsTheReader) {
 
 namespace {
 
-class Red final : public QWidget {
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+class Filled final : public QWidget {
+public:
+    explicit Filled(QColor colour) : m_colour(colour) {}
+
+private:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour); }
+    QColor m_colour;
 };
+
+/// Whether the middle of the mirror's picture shows this colour.
+bool shows(QWidget* mirror, QColor colour) {
+    const QPoint at = mirror->mapToGlobal(QPoint(9 + 379 / 2, 20 + 173 / 2));
+    const QColor seen(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(at));
+    return std::abs(seen.red() - colour.red()) < 50 && std::abs(seen.green() - colour.green()) < 50 &&
+           std::abs(seen.blue() - colour.blue()) < 50;
+}
 
 TEST(MirrorOnAScreen, ShowsWhatIsOnTheSigningScreen) {
     const support::Display display;
     const support::Application application;
-    Red signing_screen;
+    Filled signing_screen(Qt::red);
     signing_screen.setWindowFlags(Qt::FramelessWindowHint);
     signing_screen.setGeometry(0, 0, 400, 300);
     signing_screen.show();
     ExtMonitor monitor;
     ASSERT_EQ(monitor.show_dialog({0, 0, 400, 300}, platform::WindowHandle::kNone), 0);
     QWidget* mirror = ui::widget_of(monitor.window());
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const auto picture_centre = [&] { return mirror->mapToGlobal(QPoint(9 + 379 / 2, 20 + 173 / 2)); };
-    QImage shot;
-    EXPECT_TRUE(support::Application::run_until([&] {
-        const QPoint at = picture_centre();
-        shot = screen->grabWindow(0).toImage();
-        return QColor(shot.pixel(at)).red() > 200 && QColor(shot.pixel(at)).green() < 60;
-    }));
-    EXPECT_TRUE(mirror->geometry().bottom() < screen->geometry().height()) << "on the screen";
+    EXPECT_TRUE(support::Application::run_until([&] { return shows(mirror, Qt::red); }));
+    EXPECT_TRUE(mirror->geometry().bottom() < QGuiApplication::primaryScreen()->geometry().height()) << "on the screen";
+}
+
+TEST(MirrorOnAScreen, FollowsAnAreaThatMoves) {
+    const support::Display display;
+    const support::Application application;
+    Filled red(Qt::red);
+    Filled blue(Qt::blue);
+    for (auto [window, x] : {std::pair{&red, 0}, {&blue, 400}}) {
+        window->setWindowFlags(Qt::FramelessWindowHint);
+        window->setGeometry(x, 0, 400, 300);
+        window->show();
+    }
+    MirrorRect area{0, 0, 400, 300};
+    int asked = 0;
+    ExtMonitor monitor;
+    ASSERT_EQ(monitor.show_dialog(
+                  [&] {
+                      ++asked;
+                      return area;
+                  },
+                  platform::WindowHandle::kNone),
+              0);
+    QWidget* mirror = ui::widget_of(monitor.window());
+    EXPECT_TRUE(support::Application::run_until([&] { return shows(mirror, Qt::red); }));
+    area = {400, 0, 800, 300};
+    const int before = asked;
+    EXPECT_TRUE(support::Application::run_until([&] { return shows(mirror, Qt::blue); }));
+    EXPECT_GT(asked, before) << "asked again at each copy";
+    const platform::WindowHandle handle = monitor.window();
+    mirror->close();
+    EXPECT_TRUE(support::Application::run_until([&] { return !platform::is_window(handle); }));
 }
 
 }  // namespace

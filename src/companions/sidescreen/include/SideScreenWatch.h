@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/message_port.h"
 
@@ -26,6 +27,10 @@ public:
 
     /// 0 when a new mirror window is shown, -1 when it cannot be made. A mirror that is open stays open.
     int show_dialog(const MirrorRect& source, platform::WindowHandle notify);
+    /// The same for an area that may move, such as a window that the window manager is still placing: the mirror
+    /// asks for it each time it copies the desktop. It may outlive its caller, so `source` must not refer to objects
+    /// that can go before the mirror closes.
+    int show_dialog(std::function<MirrorRect()> source, platform::WindowHandle notify);
     /// The last mirror window shown; it closes itself, and outlives this object.
     platform::WindowHandle window() const { return m_window; }
 
