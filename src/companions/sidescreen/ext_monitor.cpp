@@ -23,20 +23,33 @@ constexpr uint32_t kCannotStart = 0x09020001;
 constexpr int kRefreshMs = 100;
 const QColor kFrameColour(0x2B, 0x57, 0x9A);
 
-/// The library's log, from the settings beside it. Without them the library cannot work, and the program ends.
-void start_library() {
-    static const bool started = [] {
+/// The library's log, from the settings beside it, from the first mirror to the end of the process. Without the
+/// settings the library cannot work, and the program ends.
+class Module {
+public:
+    Module() {
         AppConfig config;
         if (get_module_folder().empty() || !config.load(get_module_folder() / "AppConfig.ini")) {
             std::fprintf(stderr, "SideScreenWatch cannot start: 0x%08X\n", kCannotStart);
             std::abort();
         }
         config.read_values();
-        if (!QZLog::current() && open_module_log("ExtMonitor.log", config.CachePath))
+        m_own_log = !QZLog::current() && open_module_log("ExtMonitor.log", config.CachePath);
+        if (m_own_log)
             QZ_LOG(kInfo) << "Start to log......";
-        return true;
-    }();
-    (void)started;
+    }
+    // The log itself is never destroyed, so it still takes the last line while the process ends.
+    ~Module() {
+        if (m_own_log)
+            QZ_LOG(kInfo) << "Finish to logging......";
+    }
+
+private:
+    bool m_own_log = false;
+};
+
+void start_library() {
+    static const Module module;
 }
 
 QIcon drawn_icon(bool switch_back) {

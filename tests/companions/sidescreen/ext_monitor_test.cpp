@@ -5,11 +5,16 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
 
 #include "SideScreenWatch.h"
+#include "common/app_config.h"
+#include "common/app_folders.h"
 #include "mirror_layout.h"
 #include "support/application.h"
 #include "support/display.h"
+#include "support/files.h"
 #include "support/home.h"
 #include "support/message_recorder.h"
 #include "ui/widget_port.h"
@@ -33,6 +38,23 @@ TEST(MirrorLayout, SitsInTheCornerOfTheWorkArea) {
     for (const auto& c : cases)
         EXPECT_EQ(mirror_layout(c.size, c.work_area).window, c.window) << c.name;
     EXPECT_EQ(mirror_layout(Size::kLarge, {}).picture, QRect(26, 54, 1010, 454));
+}
+
+TEST(MirrorLibrary, LogsItsEndAsTheProgramEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Registered before the library starts, so that it runs after the library has ended.
+            std::atexit([] {
+                AppConfig config;
+                config.load(get_module_folder() / "AppConfig.ini");
+                config.read_values();
+                std::fputs(support::read_log(get_log_folder(config.CachePath) / "ExtMonitor.log").c_str(), stderr);
+            });
+            const ExtMonitor monitor;
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "Start to log[.]{6}.*Finish to logging[.]{6}");
 }
 
 class Mirror : public testing::Test {
