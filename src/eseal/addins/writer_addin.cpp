@@ -2,7 +2,6 @@
 // and the seal's own context menu. Every call arrives on the office suite's user-interface thread.
 
 #include <uno/lbnames.h>
-#include <QGuiApplication>
 #include <com/sun/star/awt/AsyncCallback.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XCallback.hpp>
@@ -51,6 +50,7 @@
 #include "platform/library.h"
 #include "protected_password.h"
 #include "ui/guest_application.h"
+#include "ui/keyboard.h"
 #include "uno_writer_host.h"
 
 namespace eseal::office {
@@ -186,9 +186,8 @@ public:
             SealEntry* entry = Documents::instance().entry_of(document, selected);
             if (!entry)
                 return;
-            const bool diagnostics = ui::ensure_application() && (QGuiApplication::queryKeyboardModifiers() &
-                                                                  (Qt::ControlModifier | Qt::ShiftModifier)) ==
-                                                                     (Qt::ControlModifier | Qt::ShiftModifier);
+            // The diagnostic items are for the left-hand Ctrl and Shift only, which Qt's modifiers cannot tell.
+            const bool diagnostics = ui::ensure_application() && ui::left_control_and_shift_held();
             entry->sealer.OnContextMenu(diagnostics);
             Documents::instance().prune(document);
         });
