@@ -103,14 +103,14 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
     std::string document;
     if (!choices.selection && options.bSignSupportCell) {
         const auto cell = m_host.seal_cell();
-        if (cell && !content::bookmark_text(*cell).empty()) {
+        if (cell && !content::GetBookmarkText(*cell).empty()) {
             m_host.collapse_selection();
-            if (m_ui.AskYesNo(cell_question(content::cell_content(*cell, false, false)))) {
+            if (m_ui.AskYesNo(cell_question(content::GetSealCellContent(*cell, false, false)))) {
                 choices.sign_type = kSealCell;
                 choices.pic_info = false;
                 m_host.collapse_selection();
                 const auto again = m_host.seal_cell();
-                document = again ? content::cell_content(*again, choices.font_size, choices.font_color) : "";
+                document = again ? content::GetSealCellContent(*again, choices.font_size, choices.font_color) : "";
                 if (document.empty())
                     return fail_reading("警告:读取单元格内容出错!无法继续");
             }
@@ -129,7 +129,7 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
         choices.text_box = true;
         m_host.collapse_selection();
         SEAL_LOG("读取文档格式内容Begin!");
-        document = content::doc_text(*text, m_host.character_count());
+        document = content::GetDocText(*text, m_host.character_count());
         if (choices.font_size || choices.font_color) {
             const auto chars = m_host.document_characters();
             if (!chars)
@@ -144,10 +144,10 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
         if (!inline_objects || !floating_objects || !comments)
             return fail_reading(kContentReadError);
         if (choices.pic_info)
-            document += ";PICINTO:" + content::shapes_info(*inline_objects, *floating_objects, Choices::version);
-        document += ";COMMENTSINFO:" + content::comments_text(*comments);
-        document += "\r\n<<TextBox>>" + content::text_boxes_content(*inline_objects, *floating_objects,
-                                                                    choices.font_color, choices.font_size);
+            document += ";PICINTO:" + content::GetShapesInfo(*inline_objects, *floating_objects, Choices::version);
+        document += ";COMMENTSINFO:" + content::GetCommentsText(*comments);
+        document += "\r\n<<TextBox>>" + content::GetTextBoxesContent(*inline_objects, *floating_objects,
+                                                                     choices.font_color, choices.font_size);
     }
     return document + ";NOTEINFO:" + platform::to_gbk(choices.note);
 }

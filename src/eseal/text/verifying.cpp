@@ -26,7 +26,7 @@ std::optional<std::string> TextSealer::content_for_verification(bool formats, st
             const auto text = m_host.document_text();
             if (!text)
                 return unreadable();
-            std::string document = content::doc_text(*text, m_host.character_count());
+            std::string document = content::GetDocText(*text, m_host.character_count());
             m_host.collapse_selection();
             if (formats && (m_sign_font_size || m_sign_font_color)) {
                 const auto chars = m_host.document_characters();
@@ -41,11 +41,11 @@ std::optional<std::string> TextSealer::content_for_verification(bool formats, st
             if (!inline_objects || !floating_objects || !comments)
                 return unreadable();
             if (m_sign_pic_info)
-                document += ";PICINTO:" + content::shapes_info(*inline_objects, *floating_objects, m_version);
-            document += ";COMMENTSINFO:" + content::comments_text(*comments);
+                document += ";PICINTO:" + content::GetShapesInfo(*inline_objects, *floating_objects, m_version);
+            document += ";COMMENTSINFO:" + content::GetCommentsText(*comments);
             if (m_sign_text_box)
-                document += "\r\n<<TextBox>>" + content::text_boxes_content(*inline_objects, *floating_objects,
-                                                                            m_sign_font_color, m_sign_font_size);
+                document += "\r\n<<TextBox>>" + content::GetTextBoxesContent(*inline_objects, *floating_objects,
+                                                                             m_sign_font_color, m_sign_font_size);
             return document;
         }
         case kSelectionOld:
@@ -68,7 +68,7 @@ std::optional<std::string> TextSealer::content_for_verification(bool formats, st
             const auto cell = m_host.seal_cell();
             if (!cell)
                 return unreadable();
-            return content::cell_content(*cell, m_sign_font_size, m_sign_font_color);
+            return content::GetSealCellContent(*cell, m_sign_font_size, m_sign_font_color);
         }
         case kOtherSuite: failure = kOtherSuiteSeal; return std::nullopt;
         default: failure = kUnsupported; return std::nullopt;
