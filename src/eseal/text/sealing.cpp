@@ -119,7 +119,7 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
     if (choices.selection) {
         choices.bookmark_name = bookmark_name();
         // Without its bookmark a selection seal would cover nothing at all.
-        if (!m_host.add_bookmark_at_selection(choices.bookmark_name))
+        if (!m_host.AddBookmarkAtSelection(choices.bookmark_name))
             return fail_reading(kContentReadError);
         const auto chars = m_host.bookmark_characters(choices.bookmark_name);
         if (!chars)
@@ -165,14 +165,14 @@ void TextSealer::commit_seal(const Choices& choices, PixelSize old_size) {
     m_view_state = choices.view_state;
     m_outcome = Outcome::kValid;
 
-    m_host.set_screen_updating(false);
+    m_host.SetScreenUpdating(false);
     m_picture.LoadPicture(m_engine.picture(), true, CPicMgr::kBar);
     const PixelSize size = m_picture.size();
-    m_host.move_seal((old_size.width - size.width) / 2, (old_size.height - size.height) / 2);
+    m_host.MoveSeal((old_size.width - size.width) / 2, (old_size.height - size.height) / 2);
     reset_display_size();
     CCOleControl::SetMovable(true);
     m_host.set_movable(true);
-    m_host.set_screen_updating(true);
+    m_host.SetScreenUpdating(true);
     m_system_info = m_host.version_text();
     rebuild_tip(m_engine.GetTipHtml(m_note, sign_type_text(true) + " 签章"));
     m_result_text = "";
@@ -188,7 +188,7 @@ void TextSealer::commit_seal(const Choices& choices, PixelSize old_size) {
 void TextSealer::report_sealing() {
     std::string description = m_sign_log_memo;
     if (description.empty()) {
-        const std::string name = m_host.full_name();
+        const std::string name = m_host.GetDocFullName();
         const size_t slash = name.find_last_of('/');
         if (!name.empty())
             description = "文档名称：" + (slash == std::string::npos ? name : name.substr(slash + 1));

@@ -110,7 +110,7 @@ short TextSealer::Verify(bool quiet) {
     engine.CreateProgressDlg();
     engine.SetProgress(0, kReading);
     if (m_view_state != 0)
-        m_host.restore_view_state(m_view_state);
+        m_host.RestoreViewState(m_view_state);
 
     std::string failure;
     const auto document = content_for_verification(formats, failure);
