@@ -71,11 +71,13 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
         m_ui.ShowWarningBox("读取文档出错!");
         return std::nullopt;
     }
+    SEAL_LOG("读取文档内容Begin!");
     const auto text = m_host.document_text();
     if (!text) {
         m_ui.ShowErrorBox(kContentReadError);
         return std::nullopt;
     }
+    SEAL_LOG("读取文档内容end!");
     if (platform::trimmed(*text, " \t\r\n\v\f").empty()) {
         m_ui.ShowErrorBox("当前文档无内容!");
         return std::nullopt;

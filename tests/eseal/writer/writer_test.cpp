@@ -149,6 +149,13 @@ TEST(WriterSeal, OpensslVerifiesTheSignatureOverTheBlockRebuiltFromTheDocument) 
                                        support::write_file("signature", base64_decode(fields[0]))},
                                       block);
     EXPECT_EQ(checked.output, "Verified OK\n") << checked.errors;
+
+    // Verifying rebuilds the same content, and a user who keeps a log finds it there.
+    writer.open(document);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
+    writer.dismiss_report();
+    ASSERT_TRUE(writer.quit());
+    EXPECT_THAT(log.text(), HasSubstr("验证过程的原文：" + platform::from_gbk(content)));
 }
 
 TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEditBreaksIt) {
