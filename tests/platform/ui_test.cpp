@@ -3,12 +3,17 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <future>
 
 #include "platform/notice.h"
 #include "support/application.h"
 #include "support/display.h"
 #include "ui/image.h"
+#include "ui/keyboard.h"
+
+// Last: Xlib defines names such as Status and None as macros.
+#include <X11/Xlib.h>
 #include "ui/widget_port.h"
 
 TEST(Gif, AnotherDecoderSeesTheSamePixels) {
@@ -79,4 +84,85 @@ TEST(Display, FindsAWindowByItsChineseTitleAndTypesIntoIt) {
     EXPECT_EQ(display.geometry(window).width, field.width());
     display.type(window, "-pin 12");
     EXPECT_TRUE(application.run_until([&] { return field.text() == "-pin 12"; }));
+}
+
+TEST(Keyboard, OnlyTheLeftHandCtrlAndShiftTogetherCount) {
+    constexpr ui::LeftModifierCodes kCodes{37, 50};  // Where a PC keyboard has them; the right-hand ones are 105, 62.
+    struct Case {
+        std::vector<unsigned> held;
+        bool counts;
+    };
+    const Case cases[] = {
+        {{37, 50}, true},   {{37, 50, 105, 62, 38}, true},
+        {{105, 62}, false}, {{37, 62}, false},
+        {{105, 50}, false}, {{37}, false},
+        {{}, false},        {{36, 51, 49}, false},  // Neighbouring bits.
+    };
+    for (const Case& c : cases) {
+        ui::KeyMap keys{};
+        for (const unsigned code : c.held)
+            keys[code / 8] |= static_cast<std::uint8_t>(1U << (code % 8));
+        EXPECT_EQ(ui::left_control_and_shift_held(keys, kCodes), c.counts) << testing::PrintToString(c.held);
+    }
+
+    ui::KeyMap all{};
+    all.fill(0xFF);
+    EXPECT_FALSE(ui::left_control_and_shift_held(all, {0, 50})) << "a key the keyboard lacks";
+}
+
+// Keys pressed through xdotool and released when the object goes away, each step awaited in the X server's key map.
+class HeldKeys {
+public:
+    explicit HeldKeys(const std::vector<std::string>& names) : m_names(names) {
+        for (const std::string& name : names)
+            m_codes.push_back(XKeysymToKeycode(m_display.get(), XStringToKeysym(name.c_str())));
+        xdotool("keydown");
+        if (!support::wait_until([&] { return std::ranges::all_of(held(), std::identity{}); }))
+            throw std::runtime_error("the keys were not pressed");
+    }
+    ~HeldKeys() {
+        xdotool("keyup");
+        if (!support::wait_until([&] { return std::ranges::none_of(held(), std::identity{}); }))
+            ADD_FAILURE() << "the keys stay held";
+    }
+
+private:
+    void xdotool(const char* action) const {
+        std::vector<std::string> arguments{"xdotool", action};
+        arguments.insert(arguments.end(), m_names.begin(), m_names.end());
+        EXPECT_EQ(support::run(arguments).status, 0);
+    }
+    std::vector<bool> held() const {
+        char keys[32] = {};
+        XQueryKeymap(m_display.get(), keys);
+        std::vector<bool> held;
+        for (const unsigned code : m_codes)
+            held.push_back((keys[code / 8] >> (code % 8) & 1) != 0);
+        return held;
+    }
+
+    std::unique_ptr<::Display, int (*)(::Display*)> m_display{XOpenDisplay(nullptr), XCloseDisplay};
+    std::vector<std::string> m_names;
+    std::vector<unsigned> m_codes;
+};
+
+TEST(Keyboard, AsksTheXServerWhichKeysAreHeld) {
+    const support::Display display;
+    // xdotool presses a modifier's first key before any other key of that modifier: with the modifiers cleared, it
+    // presses the right-hand keys alone. The key codes stay what they were.
+    ASSERT_EQ(support::run({"xmodmap", "-e", "clear control", "-e", "clear shift"}).status, 0);
+    EXPECT_FALSE(ui::left_control_and_shift_held());
+    {
+        const HeldKeys keys({"Control_R", "Shift_R"});
+        EXPECT_FALSE(ui::left_control_and_shift_held());
+    }
+    {
+        const HeldKeys keys({"Control_L", "Shift_R"});
+        EXPECT_FALSE(ui::left_control_and_shift_held());
+    }
+    {
+        const HeldKeys keys({"Control_L", "Shift_L"});
+        EXPECT_TRUE(ui::left_control_and_shift_held());
+    }
+    EXPECT_FALSE(ui::left_control_and_shift_held());
 }

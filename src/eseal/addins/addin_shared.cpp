@@ -1,6 +1,5 @@
 #include "addin_shared.h"
 
-#include <QGuiApplication>
 #include <com/sun/star/awt/AsyncCallback.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XCallback.hpp>
@@ -11,6 +10,7 @@
 #include "eseal/qt_seal_ui.h"
 #include "platform/library.h"
 #include "ui/guest_application.h"
+#include "ui/keyboard.h"
 
 namespace eseal::office {
 namespace {
@@ -70,8 +70,8 @@ void open_options(const char* dialog) {
 }
 
 bool diagnostics_asked() {
-    constexpr auto kBoth = Qt::ControlModifier | Qt::ShiftModifier;
-    return ui::ensure_application() && (QGuiApplication::queryKeyboardModifiers() & kBoth) == kBoth;
+    // Only the left-hand Ctrl and Shift ask for them, which Qt's modifiers cannot tell from the right-hand ones.
+    return ui::ensure_application() && ui::left_control_and_shift_held();
 }
 
 }  // namespace eseal::office

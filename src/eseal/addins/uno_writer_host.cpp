@@ -294,7 +294,7 @@ UnoWriterHost::UnoWriterHost(Reference<XComponentContext> context, Reference<css
                              Reference<css::text::XTextContent> seal)
     : m_context(std::move(context)), m_document(std::move(document)), m_seal(std::move(seal)) {}
 
-std::string UnoWriterHost::full_name() {
+std::string UnoWriterHost::GetDocFullName() {
     return path_of(Reference<css::frame::XModel>(m_document, UNO_QUERY));
 }
 
@@ -484,11 +484,11 @@ std::vector<std::string> UnoWriterHost::page_texts() {
     return pages;
 }
 
-bool UnoWriterHost::is_protected() {
+bool UnoWriterHost::IsDocProtected() {
     return document_protected(m_document);
 }
 
-bool UnoWriterHost::set_protection(const std::string& password, bool protect) {
+bool UnoWriterHost::SetDocProtection(const std::string& password, bool protect) {
     return set_document_protection(m_document, password, protect);
 }
 
@@ -503,7 +503,7 @@ void UnoWriterHost::set_saved(bool saved) {
         modifiable->setModified(!saved);
 }
 
-bool UnoWriterHost::add_bookmark_at_selection(const std::string& name) {
+bool UnoWriterHost::AddBookmarkAtSelection(const std::string& name) {
     try {
         Reference<css::view::XSelectionSupplier> supplier(controller_of(m_document), UNO_QUERY_THROW);
         Reference<css::container::XIndexAccess> ranges(supplier->getSelection(), UNO_QUERY_THROW);
@@ -526,7 +526,7 @@ bool UnoWriterHost::add_bookmark_at_selection(const std::string& name) {
     }
 }
 
-bool UnoWriterHost::go_to_bookmark(const std::string& name) {
+bool UnoWriterHost::GoToBookmark(const std::string& name) {
     try {
         Reference<css::text::XBookmarksSupplier> supplier(m_document, UNO_QUERY_THROW);
         if (!supplier->getBookmarks()->hasByName(ustr(name)))
@@ -547,7 +547,7 @@ void UnoWriterHost::collapse_selection() {
     }
 }
 
-void UnoWriterHost::set_screen_updating(bool on) {
+void UnoWriterHost::SetScreenUpdating(bool on) {
     Reference<css::frame::XModel> model(m_document, UNO_QUERY);
     if (!model.is())
         return;
@@ -573,7 +573,7 @@ void UnoWriterHost::store(const Bytes& properties, const Bytes& picture, PixelSi
     }
 }
 
-void UnoWriterHost::move_seal(int dx, int dy) {
+void UnoWriterHost::MoveSeal(int dx, int dy) {
     try {
         Reference<XPropertySet> seal(m_seal, UNO_QUERY_THROW);
         const auto size = property<css::awt::Size>(seal, "Size");
@@ -593,7 +593,7 @@ void UnoWriterHost::move_seal(int dx, int dy) {
     }
 }
 
-void UnoWriterHost::delete_seal() {
+void UnoWriterHost::DeleteSeal() {
     try {
         m_seal->getAnchor()->getText()->removeTextContent(m_seal);
     } catch (const Exception&) {

@@ -22,7 +22,7 @@ public:
     const Reference<css::text::XTextContent>& seal() const { return m_seal; }
 
     const void* document() const override { return m_document.get(); }
-    std::string full_name() override;
+    std::string GetDocFullName() override;
     std::string display_name() override;
     std::string version_text() override;
 
@@ -37,22 +37,22 @@ public:
     std::optional<std::vector<DocObject>> floating_objects() override;
     std::vector<std::string> page_texts() override;
 
-    bool is_protected() override;
-    bool set_protection(const std::string& password, bool protect) override;
+    bool IsDocProtected() override;
+    bool SetDocProtection(const std::string& password, bool protect) override;
     bool saved() override;
     void set_saved(bool saved) override;
-    bool add_bookmark_at_selection(const std::string& name) override;
-    bool go_to_bookmark(const std::string& name) override;
+    bool AddBookmarkAtSelection(const std::string& name) override;
+    bool GoToBookmark(const std::string& name) override;
     void collapse_selection() override;
     /// The view's settings do not change what is read here.
     uint32_t view_state() override { return 0; }
-    void restore_view_state(uint32_t) override {}
-    void set_screen_updating(bool on) override;
+    void RestoreViewState(uint32_t) override {}
+    void SetScreenUpdating(bool on) override;
 
     void store(const Bytes& properties, const Bytes& picture, PixelSize display) override;
     void set_tip(const std::string& text) override { m_tip = text; }
-    void move_seal(int dx, int dy) override;
-    void delete_seal() override;
+    void MoveSeal(int dx, int dy) override;
+    void DeleteSeal() override;
     void set_movable(bool movable) override;
 
 private:

@@ -64,7 +64,7 @@ constexpr std::string_view kAddinLog = "vemotextsealbtn.log";
 #define ADDIN_LOG(message) ::eseal::WriteDebugLog(__FILE__, __LINE__, message, kAddinLog)
 
 /// Takes the document out of forms design mode, in which the seal would be edited as a form rather than used.
-void leave_forms_design(const Reference<css::text::XTextDocument>& document) {
+void LeaveFormsDesign(const Reference<css::text::XTextDocument>& document) {
     try {
         Reference<css::view::XFormLayerAccess> forms(
             Reference<css::frame::XModel>(document, UNO_QUERY_THROW)->getCurrentController(), UNO_QUERY);
@@ -137,7 +137,7 @@ public:
             return css::ui::ContextMenuInterceptorAction_IGNORED;
         run_later(m_context, [context = m_context, document = m_document, selected] {
             serve_dialogs(context);
-            leave_forms_design(document);
+            LeaveFormsDesign(document);
             SealEntry* entry = Documents::instance().entry_of(document, selected);
             if (!entry)
                 return;
@@ -417,7 +417,7 @@ public:
                 serve_dialogs(context);
                 auto& seals = Documents::instance().seals_of(context, document);
                 if (event == "OnLoad" && !seals.empty()) {
-                    leave_forms_design(document);
+                    LeaveFormsDesign(document);
                     seals.front()->sealer.OnDocumentOpened();
                 } else if (event == "OnPrint")
                     for (const auto& entry : seals)

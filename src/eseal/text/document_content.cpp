@@ -56,14 +56,14 @@ std::string fixed(double value, int decimals) {
     return end.ec == std::errc() ? std::string(buffer, end.ptr) : std::string("0");
 }
 
-std::string doc_text(std::string_view text, int character_count) {
+std::string GetDocText(std::string_view text, int character_count) {
     std::string result = platform::to_gbk(text);
     if (character_count != 0)
         result += platform::formatted("_%d", character_count);
     return result;
 }
 
-std::string doc_colour_runs_old(const TextChars& chars, const Progress& progress) {
+std::string GetDocColorRunsOld(const TextChars& chars, const Progress& progress) {
     std::string result;
     int32_t previous = 0;
     int count = 0;
@@ -81,7 +81,7 @@ std::string doc_colour_runs_old(const TextChars& chars, const Progress& progress
     return result;
 }
 
-std::string doc_colour_runs(const TextChars& chars, int version, const Progress& progress) {
+std::string GetDocColorRuns(const TextChars& chars, int version, const Progress& progress) {
     std::string result;
     std::optional<int32_t> run;
     int count = 0;
@@ -104,7 +104,7 @@ std::string doc_colour_runs(const TextChars& chars, int version, const Progress&
     return result;
 }
 
-std::string doc_colour_size_runs(const TextChars& chars, int version, const Progress& progress) {
+std::string GetDocColorSizeRuns(const TextChars& chars, int version, const Progress& progress) {
     std::string result;
     int32_t previous_colour = 0;
     float previous_size = 0;
@@ -129,7 +129,7 @@ std::string doc_colour_size_runs(const TextChars& chars, int version, const Prog
     return result;
 }
 
-std::string doc_size_runs(const TextChars& chars, int version, const Progress& progress) {
+std::string GetDocSizeRuns(const TextChars& chars, int version, const Progress& progress) {
     std::string result;
     float previous = 0;
     int count = 0;
@@ -151,14 +151,14 @@ std::string doc_size_runs(const TextChars& chars, int version, const Progress& p
     return result;
 }
 
-std::string bookmark_text(const TextChars& chars) {
+std::string GetBookmarkText(const TextChars& chars) {
     std::string text;
     for (const TextChar& c : chars)
         text += c.text;
     return platform::to_gbk(text);
 }
 
-std::string bookmark_colour_runs_old(const TextChars& chars) {
+std::string GetBookmarkColorRunsOld(const TextChars& chars) {
     std::string characters;
     std::string descriptors;
     int32_t previous = 0;
@@ -205,19 +205,19 @@ std::string bookmark_runs(const TextChars& chars, int version, Same same, Descri
 
 }  // namespace
 
-std::string bookmark_colour_runs(const TextChars& chars, int version) {
+std::string GetBookmarkColorRuns(const TextChars& chars, int version) {
     return bookmark_runs(
         chars, version, [](const TextChar& a, const TextChar& b) { return a.colour == b.colour; },
         [](const TextChar& run, int count) { return ":" + colour_count(run.colour, count) + ";"; });
 }
 
-std::string bookmark_colour_size_runs(const TextChars& chars, int version) {
+std::string GetBookmarkColorSizeRuns(const TextChars& chars, int version) {
     return bookmark_runs(
         chars, version, [](const TextChar& a, const TextChar& b) { return a.colour == b.colour && a.size == b.size; },
         [](const TextChar& run, int count) { return ":" + colour_count_size(run.colour, count, run.size) + ";"; });
 }
 
-std::string bookmark_size_runs(const TextChars& chars, int version) {
+std::string GetBookmarkSizeRuns(const TextChars& chars, int version) {
     return bookmark_runs(
         chars, version, [](const TextChar& a, const TextChar& b) { return a.size == b.size; },
         [](const TextChar& run, int count) { return ":" + colour_count_size(0, count, run.size) + ";"; });
@@ -226,25 +226,25 @@ std::string bookmark_size_runs(const TextChars& chars, int version) {
 std::string doc_runs(const TextChars& chars, bool size, bool colour, bool old_layout, int version,
                      const Progress& progress) {
     if (size && colour)
-        return doc_colour_size_runs(chars, version, progress);
+        return GetDocColorSizeRuns(chars, version, progress);
     if (size)
-        return doc_size_runs(chars, version, progress);
+        return GetDocSizeRuns(chars, version, progress);
     if (colour)
-        return old_layout ? doc_colour_runs_old(chars, progress) : doc_colour_runs(chars, version, progress);
+        return old_layout ? GetDocColorRunsOld(chars, progress) : GetDocColorRuns(chars, version, progress);
     return {};
 }
 
 std::string bookmark_runs(const TextChars& chars, bool size, bool colour, bool old_layout, int version) {
     if (size && colour)
-        return bookmark_colour_size_runs(chars, version);
+        return GetBookmarkColorSizeRuns(chars, version);
     if (size)
-        return bookmark_size_runs(chars, version);
+        return GetBookmarkSizeRuns(chars, version);
     if (colour)
-        return old_layout ? bookmark_colour_runs_old(chars) : bookmark_colour_runs(chars, version);
-    return bookmark_text(chars);
+        return old_layout ? GetBookmarkColorRunsOld(chars) : GetBookmarkColorRuns(chars, version);
+    return GetBookmarkText(chars);
 }
 
-std::string text_frame_text(const TextChars& chars, bool colour, bool size) {
+std::string GetTextFrameText(const TextChars& chars, bool colour, bool size) {
     std::string result;
     std::optional<TextChar> run;
     int count = 0;
@@ -273,35 +273,35 @@ std::string text_frame_text(const TextChars& chars, bool colour, bool size) {
     return result;
 }
 
-std::string cell_content(const TextChars& chars, bool size, bool colour) {
+std::string GetSealCellContent(const TextChars& chars, bool size, bool colour) {
     if (!size && !colour)
-        return bookmark_text(chars);
+        return GetBookmarkText(chars);
     std::string result;
     for (const TextChar& c : chars)
         result += counted(c).text + " " + hex(colour ? c.colour : 0) + "," + fixed(size ? c.size : 0.0F) + ";";
     return result;
 }
 
-std::string comments_text(const std::vector<std::string>& comments) {
+std::string GetCommentsText(const std::vector<std::string>& comments) {
     std::string result;
     for (size_t i = 0; i < comments.size(); ++i)
         result += platform::formatted("%zu:", i + 1) + platform::to_gbk(comments[i]) + ";";
     return result;
 }
 
-std::string text_boxes_content(const std::vector<DocObject>& /*inline_objects*/,
-                               const std::vector<DocObject>& floating_objects, bool colour, bool size) {
+std::string GetTextBoxesContent(const std::vector<DocObject>& /*inline_objects*/,
+                                const std::vector<DocObject>& floating_objects, bool colour, bool size) {
     // Form text boxes in the text are another suite's controls; this word processor has none to list.
     std::string result;
     for (size_t i = 0; i < floating_objects.size(); ++i) {
         const DocObject& object = floating_objects[i];
         std::string content;
         if (object.type == kTextBox) {
-            content = object.frame ? text_frame_text(*object.frame, colour, size) : std::string();
+            content = object.frame ? GetTextFrameText(*object.frame, colour, size) : std::string();
         } else if (object.type == kGroup || object.type == kCanvas) {
             for (const DocObject& item : object.items)
                 if (item.type == kTextBox)
-                    content += "<<" + (item.frame ? text_frame_text(*item.frame, colour, size) : "") + ">>";
+                    content += "<<" + (item.frame ? GetTextFrameText(*item.frame, colour, size) : "") + ">>";
         } else {
             continue;
         }
@@ -310,8 +310,8 @@ std::string text_boxes_content(const std::vector<DocObject>& /*inline_objects*/,
     return result;
 }
 
-std::string shapes_info(const std::vector<DocObject>& inline_objects, const std::vector<DocObject>& floating_objects,
-                        int version) {
+std::string GetShapesInfo(const std::vector<DocObject>& inline_objects, const std::vector<DocObject>& floating_objects,
+                          int version) {
     std::string entries;
     for (size_t j = 0; j < inline_objects.size(); ++j) {
         const DocObject& o = inline_objects[j];

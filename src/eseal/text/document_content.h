@@ -16,21 +16,21 @@ using Progress = std::function<void(int percent)>;
 std::string fixed(double value, int decimals = 6);
 
 /// The main text, then "_" and the character count when there is one.
-std::string doc_text(std::string_view text, int character_count);
+std::string GetDocText(std::string_view text, int character_count);
 
 // Run descriptors of the whole document: colour and count in hexadecimal, size with six decimals.
-std::string doc_colour_runs_old(const TextChars& chars, const Progress& progress = {});
-std::string doc_colour_runs(const TextChars& chars, int version, const Progress& progress = {});
-std::string doc_colour_size_runs(const TextChars& chars, int version, const Progress& progress = {});
-std::string doc_size_runs(const TextChars& chars, int version, const Progress& progress = {});
+std::string GetDocColorRunsOld(const TextChars& chars, const Progress& progress = {});
+std::string GetDocColorRuns(const TextChars& chars, int version, const Progress& progress = {});
+std::string GetDocColorSizeRuns(const TextChars& chars, int version, const Progress& progress = {});
+std::string GetDocSizeRuns(const TextChars& chars, int version, const Progress& progress = {});
 
 // A bookmark's text with its runs.
-std::string bookmark_text(const TextChars& chars);
+std::string GetBookmarkText(const TextChars& chars);
 /// The characters in reverse order, then the descriptors.
-std::string bookmark_colour_runs_old(const TextChars& chars);
-std::string bookmark_colour_runs(const TextChars& chars, int version);
-std::string bookmark_colour_size_runs(const TextChars& chars, int version);
-std::string bookmark_size_runs(const TextChars& chars, int version);
+std::string GetBookmarkColorRunsOld(const TextChars& chars);
+std::string GetBookmarkColorRuns(const TextChars& chars, int version);
+std::string GetBookmarkColorSizeRuns(const TextChars& chars, int version);
+std::string GetBookmarkSizeRuns(const TextChars& chars, int version);
 
 /// The runs that a seal's size and colour switches choose. Seals of the older layout have their own colour runs.
 std::string doc_runs(const TextChars& chars, bool size, bool colour, bool old_layout, int version,
@@ -39,15 +39,15 @@ std::string doc_runs(const TextChars& chars, bool size, bool colour, bool old_la
 std::string bookmark_runs(const TextChars& chars, bool size, bool colour, bool old_layout, int version);
 
 /// The text of a text box with its runs.
-std::string text_frame_text(const TextChars& chars, bool colour, bool size);
+std::string GetTextFrameText(const TextChars& chars, bool colour, bool size);
 /// The text of a table cell, with each character's font values when a switch is on.
-std::string cell_content(const TextChars& chars, bool size, bool colour);
-std::string comments_text(const std::vector<std::string>& comments);
-std::string text_boxes_content(const std::vector<DocObject>& inline_objects,
-                               const std::vector<DocObject>& floating_objects, bool colour, bool size);
+std::string GetSealCellContent(const TextChars& chars, bool size, bool colour);
+std::string GetCommentsText(const std::vector<std::string>& comments);
+std::string GetTextBoxesContent(const std::vector<DocObject>& inline_objects,
+                                const std::vector<DocObject>& floating_objects, bool colour, bool size);
 /// The list of pictures and drawing objects.
-std::string shapes_info(const std::vector<DocObject>& inline_objects, const std::vector<DocObject>& floating_objects,
-                        int version);
+std::string GetShapesInfo(const std::vector<DocObject>& inline_objects, const std::vector<DocObject>& floating_objects,
+                          int version);
 
 /// Inline objects of these types are embedded controls; floating ones are one type for all controls.
 constexpr int kInlineControl = 5;

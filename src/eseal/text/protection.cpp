@@ -6,21 +6,21 @@
 namespace eseal {
 
 bool TextSealer::ProtectDoc(const std::string& password) {
-    if (m_host.is_protected())
+    if (m_host.IsDocProtected())
         return false;
     set_password_for_all(password);
-    return m_host.set_protection(password, true);
+    return m_host.SetDocProtection(password, true);
 }
 
 bool TextSealer::UnprotectDoc(const std::string& password) {
-    if (!m_host.is_protected() || !m_host.set_protection(password, false))
+    if (!m_host.IsDocProtected() || !m_host.SetDocProtection(password, false))
         return false;
     clear_password_for_all();
     return true;
 }
 
 bool TextSealer::SetProtectPassword(const std::string& password) {
-    if (!m_host.is_protected())
+    if (!m_host.IsDocProtected())
         return false;
     set_password_for_all(password);
     return true;
@@ -29,11 +29,11 @@ bool TextSealer::SetProtectPassword(const std::string& password) {
 void TextSealer::toggle_protection() {
     if (!m_engine.CheckStoredOwner())
         return;
-    if (m_host.is_protected()) {
+    if (m_host.IsDocProtected()) {
         // The document's password, which any of its seals may hold; without one, the configured password.
         m_password = document_password();
         const std::string password = m_password.empty() ? protected_password::configured() : m_password;
-        if (m_host.set_protection(password, false)) {
+        if (m_host.SetDocProtection(password, false)) {
             clear_password_for_all();
             m_ui.ShowInfoBox("文档保护解除成功!");
         } else {
@@ -43,7 +43,7 @@ void TextSealer::toggle_protection() {
     }
     const std::string password = protected_password::configured();
     set_password_for_all(password);
-    if (m_host.set_protection(password, true))
+    if (m_host.SetDocProtection(password, true))
         m_ui.ShowInfoBox("设置文档保护成功!");
     else
         m_ui.ShowErrorBox("设置文档保护操作失败，可能当前状态无法进行文档保护!");
@@ -53,14 +53,14 @@ void TextSealer::protect_automatically() {
     if (CSignUtil::GetRegDword("AutoProtectDocument") != 1)
         return;
     const std::string configured = protected_password::configured();
-    if (!m_host.is_protected()) {
-        m_host.set_protection(configured, true);
+    if (!m_host.IsDocProtected()) {
+        m_host.SetDocProtection(configured, true);
     } else {
         // Exactly: a password that differs only in case would stay on the document while every seal stored the
         // configured one, and nobody could lift it again.
         const std::string current = document_password();
-        if (current != configured && m_host.set_protection(current, false))
-            m_host.set_protection(configured, true);
+        if (current != configured && m_host.SetDocProtection(current, false))
+            m_host.SetDocProtection(configured, true);
     }
     set_password_for_all(configured);
 }

@@ -72,11 +72,13 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
         m_ui.ShowWarningBox("读取文档出错!");
         return std::nullopt;
     }
+    SEAL_LOG("读取文档内容Begin!");
     const auto text = m_host.document_text();
     if (!text) {
         m_ui.ShowErrorBox(kContentReadError);
         return std::nullopt;
     }
+    SEAL_LOG("读取文档内容end!");
     if (platform::trimmed(*text, " \t\r\n\v\f").empty()) {
         m_ui.ShowErrorBox("当前文档无内容!");
         return std::nullopt;
@@ -104,14 +106,14 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
     std::string document;
     if (!choices.selection && options.bSignSupportCell) {
         const auto cell = m_host.seal_cell();
-        if (cell && !content::bookmark_text(*cell).empty()) {
+        if (cell && !content::GetBookmarkText(*cell).empty()) {
             m_host.collapse_selection();
-            if (m_ui.AskYesNo(cell_question(content::cell_content(*cell, false, false)))) {
+            if (m_ui.AskYesNo(cell_question(content::GetSealCellContent(*cell, false, false)))) {
                 choices.sign_type = kSealCell;
                 choices.pic_info = false;
                 m_host.collapse_selection();
                 const auto again = m_host.seal_cell();
-                document = again ? content::cell_content(*again, choices.font_size, choices.font_color) : "";
+                document = again ? content::GetSealCellContent(*again, choices.font_size, choices.font_color) : "";
                 if (document.empty())
                     return fail_reading("警告:读取单元格内容出错!无法继续");
             }
@@ -120,7 +122,7 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
     if (choices.selection) {
         choices.bookmark_name = bookmark_name();
         // Without its bookmark a selection seal would cover nothing at all.
-        if (!m_host.add_bookmark_at_selection(choices.bookmark_name))
+        if (!m_host.AddBookmarkAtSelection(choices.bookmark_name))
             return fail_reading(kContentReadError);
         const auto chars = m_host.bookmark_characters(choices.bookmark_name);
         if (!chars)
@@ -130,7 +132,7 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
         choices.text_box = true;
         m_host.collapse_selection();
         SEAL_LOG("读取文档格式内容Begin!");
-        document = content::doc_text(*text, m_host.character_count());
+        document = content::GetDocText(*text, m_host.character_count());
         if (choices.font_size || choices.font_color) {
             const auto chars = m_host.document_characters();
             if (!chars)
@@ -145,10 +147,10 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
         if (!inline_objects || !floating_objects || !comments)
             return fail_reading(kContentReadError);
         if (choices.pic_info)
-            document += ";PICINTO:" + content::shapes_info(*inline_objects, *floating_objects, Choices::version);
-        document += ";COMMENTSINFO:" + content::comments_text(*comments);
-        document += "\r\n<<TextBox>>" + content::text_boxes_content(*inline_objects, *floating_objects,
-                                                                    choices.font_color, choices.font_size);
+            document += ";PICINTO:" + content::GetShapesInfo(*inline_objects, *floating_objects, Choices::version);
+        document += ";COMMENTSINFO:" + content::GetCommentsText(*comments);
+        document += "\r\n<<TextBox>>" + content::GetTextBoxesContent(*inline_objects, *floating_objects,
+                                                                     choices.font_color, choices.font_size);
     }
     return document + ";NOTEINFO:" + platform::to_gbk(choices.note);
 }
@@ -166,14 +168,14 @@ void TextSealer::commit_seal(const Choices& choices, PixelSize old_size) {
     m_view_state = choices.view_state;
     m_outcome = Outcome::kValid;
 
-    m_host.set_screen_updating(false);
+    m_host.SetScreenUpdating(false);
     m_picture.LoadPicture(m_engine.picture(), true, CPicMgr::kBar);
     const PixelSize size = m_picture.size();
-    m_host.move_seal((old_size.width - size.width) / 2, (old_size.height - size.height) / 2);
+    m_host.MoveSeal((old_size.width - size.width) / 2, (old_size.height - size.height) / 2);
     reset_display_size();
     CCOleControl::SetMovable(true);
     m_host.set_movable(true);
-    m_host.set_screen_updating(true);
+    m_host.SetScreenUpdating(true);
     m_system_info = m_host.version_text();
     rebuild_tip(m_engine.GetTipHtml(m_note, sign_type_text(true) + " 签章"));
     m_result_text = "";
@@ -187,7 +189,7 @@ void TextSealer::commit_seal(const Choices& choices, PixelSize old_size) {
 }
 
 void TextSealer::report_sealing() {
-    m_engine.ReportSealing(seal_report::sign_log_description(m_sign_log_memo, m_host.full_name()));
+    m_engine.ReportSealing(seal_report::sign_log_description(m_sign_log_memo, m_host.GetDocFullName()));
 }
 
 std::string TextSealer::sign_type_text(bool formats) const {

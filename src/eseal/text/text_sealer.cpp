@@ -125,20 +125,20 @@ void TextSealer::store() {
 }
 
 TextSealer::ProtectionLift::ProtectionLift(TextSealer& sealer) : m_sealer(sealer) {
-    if (!sealer.m_host.is_protected())
+    if (!sealer.m_host.IsDocProtected())
         return;
     sealer.m_password = sealer.document_password();
     if (sealer.m_password.empty()) {
         m_ok = false;
         return;
     }
-    m_lifted = sealer.m_host.set_protection(sealer.m_password, false);
+    m_lifted = sealer.m_host.SetDocProtection(sealer.m_password, false);
     m_ok = m_lifted;
 }
 
 void TextSealer::ProtectionLift::restore() {
-    if (std::exchange(m_lifted, false) && !m_sealer.m_host.is_protected())
-        m_sealer.m_host.set_protection(m_sealer.m_password, true);
+    if (std::exchange(m_lifted, false) && !m_sealer.m_host.IsDocProtected())
+        m_sealer.m_host.SetDocProtection(m_sealer.m_password, true);
 }
 
 void TextSealer::rebuild_tip(const std::string& markup) {
@@ -156,7 +156,7 @@ void TextSealer::OnMoved(int dx, int dy) {
         m_ui.ShowErrorBox(kReadError);
         return;
     }
-    m_host.move_seal(dx, dy);
+    m_host.MoveSeal(dx, dy);
 }
 
 void TextSealer::set_shown(bool shown) {
@@ -181,7 +181,7 @@ std::vector<MenuItem> TextSealer::ContextMenu(bool diagnostics) {
     // A seal whose stored signature is damaged is a seal all the same, though its picture may still be the sample.
     const bool sealed = !m_engine.signature_text().empty();
     const bool sample = !sealed;
-    const bool is_protected = m_host.is_protected();
+    const bool is_protected = m_host.IsDocProtected();
     std::vector<MenuItem> items = {
         {kCommandSeal, sealed ? "重新签章..." : "文档签章...", true, MenuIcon::kSeal},
         {kCommandVerify, "验证签章...", !sample, MenuIcon::kVerify},
@@ -249,7 +249,7 @@ void TextSealer::remove_or_delete() {
         std::erase(seals, this);
         return seals;
     }();
-    m_host.delete_seal();
+    m_host.DeleteSeal();
     if (sample)
         return;
     for (TextSealer* other : others)

@@ -14,6 +14,12 @@ constexpr char kUnsupported[] = "文档内容有误，或者当前安装的程�
 constexpr char kBookmarkMissing[] = "签章使用的标签不存在，文档内容有误! 或者当前安装的程序版本太低而无法验证!";
 constexpr char kOtherSuiteSeal[] = "文档签章为WPS签章，无法验证!";
 
+/// A label and some of the document's text: the log holds them in the clear, and only for a user who keeps one.
+void log_content(std::string_view label, std::string_view gbk) {
+    if (debug_log_enabled())
+        SEAL_LOG(std::string(label) + platform::from_gbk(gbk));
+}
+
 }  // namespace
 
 std::optional<std::string> TextSealer::content_for_verification(bool formats, std::string& failure) {
@@ -27,7 +33,7 @@ std::optional<std::string> TextSealer::content_for_verification(bool formats, st
             const auto text = m_host.document_text();
             if (!text)
                 return unreadable();
-            std::string document = content::doc_text(*text, m_host.character_count());
+            std::string document = content::GetDocText(*text, m_host.character_count());
             m_host.collapse_selection();
             if (formats && (m_sign_font_size || m_sign_font_color)) {
                 const auto chars = m_host.document_characters();
@@ -41,12 +47,17 @@ std::optional<std::string> TextSealer::content_for_verification(bool formats, st
             const auto comments = m_host.comments();
             if (!inline_objects || !floating_objects || !comments)
                 return unreadable();
-            if (m_sign_pic_info)
-                document += ";PICINTO:" + content::shapes_info(*inline_objects, *floating_objects, m_version);
-            document += ";COMMENTSINFO:" + content::comments_text(*comments);
+            if (m_sign_pic_info) {
+                const std::string shapes = content::GetShapesInfo(*inline_objects, *floating_objects, m_version);
+                log_content("验证过程读取出的图片信息：", shapes);
+                document += ";PICINTO:" + shapes;
+            }
+            const std::string comments_text = content::GetCommentsText(*comments);
+            document += ";COMMENTSINFO:" + comments_text;
             if (m_sign_text_box)
-                document += "\r\n<<TextBox>>" + content::text_boxes_content(*inline_objects, *floating_objects,
-                                                                            m_sign_font_color, m_sign_font_size);
+                document += "\r\n<<TextBox>>" + content::GetTextBoxesContent(*inline_objects, *floating_objects,
+                                                                             m_sign_font_color, m_sign_font_size);
+            log_content("验证过程读取出的批注信息：", comments_text);
             return document;
         }
         case kSelectionOld:
@@ -69,7 +80,7 @@ std::optional<std::string> TextSealer::content_for_verification(bool formats, st
             const auto cell = m_host.seal_cell();
             if (!cell)
                 return unreadable();
-            return content::cell_content(*cell, m_sign_font_size, m_sign_font_color);
+            return content::GetSealCellContent(*cell, m_sign_font_size, m_sign_font_color);
         }
         case kOtherSuite: failure = kOtherSuiteSeal; return std::nullopt;
         default: failure = kUnsupported; return std::nullopt;
@@ -111,7 +122,7 @@ short TextSealer::Verify(bool quiet) {
     engine.CreateProgressDlg();
     engine.SetProgress(0, kReading);
     if (m_view_state != 0)
-        m_host.restore_view_state(m_view_state);
+        m_host.RestoreViewState(m_view_state);
 
     std::string failure;
     const auto document = content_for_verification(formats, failure);
@@ -121,6 +132,7 @@ short TextSealer::Verify(bool quiet) {
         const std::string signed_content = "1:;2:" + *document + ";NOTEINFO:" + platform::to_gbk(m_note) + ";3:";
         valid = engine.VerifyData(signed_content, engine.signature_text(), true);
         SEAL_LOG(valid ? "验证成功" : "验证失败！");
+        log_content("验证过程的原文：", signed_content);
     }
     engine.CloseProgressDlg();
     if (!document) {

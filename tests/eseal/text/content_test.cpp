@@ -34,25 +34,25 @@ TEST(DocumentContent, RunLayoutsAreKeptByteForByte) {
         std::string text;
         std::string expected;
     } cases[] = {
-        {"old colour runs: only the start values", doc_colour_runs_old(ten), "0,0;"},
-        {"old colour runs of colour 0", doc_colour_runs_old(chars("abc", 0)), ""},
-        {"colour runs count in hexadecimal", doc_colour_runs(ten, 2), ":ff000000,a;"},
-        {"colour and size runs", doc_colour_size_runs(ten, 2), "0,0,0.000000;:ff000000,9,10.500000;"},
-        {"size runs end without a colon", doc_size_runs(ten, 2), "0,0,0.000000;0,9,10.500000;"},
-        {"version 2 skips blanks and paragraph ends", doc_colour_runs(spaced, 2), ":ff000000,4;"},
-        {"version 1 counts them", doc_colour_runs(spaced, 1), ":ff000000,6;"},
-        {"version 1 of colour and size skips only control characters", doc_colour_size_runs(spaced, 1),
+        {"old colour runs: only the start values", GetDocColorRunsOld(ten), "0,0;"},
+        {"old colour runs of colour 0", GetDocColorRunsOld(chars("abc", 0)), ""},
+        {"colour runs count in hexadecimal", GetDocColorRuns(ten, 2), ":ff000000,a;"},
+        {"colour and size runs", GetDocColorSizeRuns(ten, 2), "0,0,0.000000;:ff000000,9,10.500000;"},
+        {"size runs end without a colon", GetDocSizeRuns(ten, 2), "0,0,0.000000;0,9,10.500000;"},
+        {"version 2 skips blanks and paragraph ends", GetDocColorRuns(spaced, 2), ":ff000000,4;"},
+        {"version 1 counts them", GetDocColorRuns(spaced, 1), ":ff000000,6;"},
+        {"version 1 of colour and size skips only control characters", GetDocColorSizeRuns(spaced, 1),
          "0,0,0.000000;:ff000000,4,10.500000;"},
-        {"old bookmark runs reverse the text", bookmark_colour_runs_old(two_colours), "ba0,0;ff000000,0;"},
-        {"bookmark runs follow their last character", bookmark_colour_runs(two_colours, 2), "a:ff000000,1;b:ff,1;"},
-        {"bookmark size runs", bookmark_size_runs(chars("a b"), 2), "ab:0,2,10.500000;"},
+        {"old bookmark runs reverse the text", GetBookmarkColorRunsOld(two_colours), "ba0,0;ff000000,0;"},
+        {"bookmark runs follow their last character", GetBookmarkColorRuns(two_colours, 2), "a:ff000000,1;b:ff,1;"},
+        {"bookmark size runs", GetBookmarkSizeRuns(chars("a b"), 2), "ab:0,2,10.500000;"},
         {"text frame with colour alone prints size 0 inside",
-         text_frame_text(two_colours + chars("c", kRed), true, false), "ab:ff000000,1,0.000000;c:ff,2,10.500000;"},
-        {"text frame without switches has no runs", text_frame_text(two_colours, false, false), "ab"},
-        {"cell content with colour", cell_content(chars("x", kRed), false, true), "x ff,0.000000;"},
-        {"comments", comments_text({"好", "b"}), platform::to_gbk("1:好;2:b;")},
-        {"main text with its count", doc_text("合同", 2), platform::to_gbk("合同_2")},
-        {"main text without a count", doc_text("\r", 0), "\r"},
+         GetTextFrameText(two_colours + chars("c", kRed), true, false), "ab:ff000000,1,0.000000;c:ff,2,10.500000;"},
+        {"text frame without switches has no runs", GetTextFrameText(two_colours, false, false), "ab"},
+        {"cell content with colour", GetSealCellContent(chars("x", kRed), false, true), "x ff,0.000000;"},
+        {"comments", GetCommentsText({"好", "b"}), platform::to_gbk("1:好;2:b;")},
+        {"main text with its count", GetDocText("合同", 2), platform::to_gbk("合同_2")},
+        {"main text without a count", GetDocText("\r", 0), "\r"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.text, c.expected) << c.name;
@@ -60,10 +60,10 @@ TEST(DocumentContent, RunLayoutsAreKeptByteForByte) {
 
 TEST(DocumentContent, ChineseCountsAndCharactersOutsideGbkStayDistinct) {
     TextChars text = {{"中", kAutomaticColour, 10.5F}, {"\U0001F600", kAutomaticColour, 10.5F}};
-    EXPECT_EQ(doc_colour_runs(text, 2), ":ff000000,2;");
-    const std::string one = bookmark_text(text);
+    EXPECT_EQ(GetDocColorRuns(text, 2), ":ff000000,2;");
+    const std::string one = GetBookmarkText(text);
     text[1].text = "\U0001F601";
-    EXPECT_NE(bookmark_text(text), one);
+    EXPECT_NE(GetBookmarkText(text), one);
 }
 
 TEST(DocumentContent, ObjectListsLeaveOutControlsAndNameOnlyTextBoxes) {
@@ -78,16 +78,16 @@ TEST(DocumentContent, ObjectListsLeaveOutControlsAndNameOnlyTextBoxes) {
     const DocObject control{kFloatingControl, "印章"};
     const std::vector<DocObject> floating = {box, control, group};
 
-    EXPECT_EQ(shapes_info(inline_objects, floating, 2),
+    EXPECT_EQ(GetShapesInfo(inline_objects, floating, 2),
               platform::to_gbk("InlineShapeCount:2;ShapeCount:2\r\nNo.2;Height:20;Width:30;ScaleHeight:0;ScaleWidth:0;"
                                "Type:3No.1;Name:框;Height:10;Width:20;Left:1;Top:2;Type:17No.3;Name:组;Height:0;"
                                "Width:0;Left:0;Top:0;Type:6"));
-    EXPECT_THAT(shapes_info(inline_objects, {}, 1), testing::StartsWith("InlineShapeCount:2;ShapeCount:0\r\nNo.1;"
-                                                                        "Height:40.600000;Width:50.200000;"));
-    EXPECT_EQ(text_boxes_content({}, floating, true, true),
+    EXPECT_THAT(GetShapesInfo(inline_objects, {}, 1), testing::StartsWith("InlineShapeCount:2;ShapeCount:0\r\nNo.1;"
+                                                                          "Height:40.600000;Width:50.200000;"));
+    EXPECT_EQ(GetTextBoxesContent({}, floating, true, true),
               "\r\nNo.1;Name:;Con:(ab:ff000000,2,10.500000;)\r\nNo.3;Name:;Con:(<<ab:ff000000,2,10.500000;>>)");
     DocObject empty_group{kCanvas};
-    EXPECT_EQ(text_boxes_content({}, {empty_group}, true, true), "\r\nNo.1;Name:;Con:()");
+    EXPECT_EQ(GetTextBoxesContent({}, {empty_group}, true, true), "\r\nNo.1;Name:;Con:()");
 }
 
 TEST(SealPlacement, AMovedSealStaysOnThePage) {

@@ -68,7 +68,7 @@ std::string FakeWriter::selected_text() {
     return std::string(platform::trimmed(text, " \t\r\n"));
 }
 
-bool FakeWriter::set_protection(const std::string& password, bool protect) {
+bool FakeWriter::SetDocProtection(const std::string& password, bool protect) {
     if (protect) {
         m_document.is_protected = true;
         m_document.password = password;
@@ -80,7 +80,7 @@ bool FakeWriter::set_protection(const std::string& password, bool protect) {
     return true;
 }
 
-bool FakeWriter::add_bookmark_at_selection(const std::string& name) {
+bool FakeWriter::AddBookmarkAtSelection(const std::string& name) {
     if (m_document.selection.first == m_document.selection.second)
         return false;
     m_document.bookmarks[name] = m_document.selection;

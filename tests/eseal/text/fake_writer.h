@@ -47,7 +47,7 @@ public:
     std::vector<std::pair<int, int>> moves;
 
     const void* document() const override { return &m_document; }
-    std::string full_name() override { return "/home/张三/合同 一.odt"; }
+    std::string GetDocFullName() override { return "/home/张三/合同 一.odt"; }
     std::string display_name() override { return "a VEMOTextSealer 2"; }
     std::string version_text() override { return "Writer 7.4"; }
 
@@ -62,21 +62,21 @@ public:
     std::optional<std::vector<eseal::DocObject>> floating_objects() override { return m_document.floating_objects; }
     std::vector<std::string> page_texts() override { return m_document.pages; }
 
-    bool is_protected() override { return m_document.is_protected; }
-    bool set_protection(const std::string& password, bool protect) override;
+    bool IsDocProtected() override { return m_document.is_protected; }
+    bool SetDocProtection(const std::string& password, bool protect) override;
     bool saved() override { return m_document.saved; }
     void set_saved(bool saved) override { m_document.saved = saved; }
-    bool add_bookmark_at_selection(const std::string& name) override;
-    bool go_to_bookmark(const std::string& name) override { return m_document.bookmarks.contains(name); }
+    bool AddBookmarkAtSelection(const std::string& name) override;
+    bool GoToBookmark(const std::string& name) override { return m_document.bookmarks.contains(name); }
     void collapse_selection() override { m_document.selection.first = m_document.selection.second; }
     uint32_t view_state() override { return 0x5; }
-    void restore_view_state(uint32_t) override {}
-    void set_screen_updating(bool) override {}
+    void RestoreViewState(uint32_t) override {}
+    void SetScreenUpdating(bool) override {}
 
     void store(const Bytes& stored_properties, const Bytes&, eseal::PixelSize) override;
     void set_tip(const std::string& text) override { tip = text; }
-    void move_seal(int dx, int dy) override { moves.emplace_back(dx, dy); }
-    void delete_seal() override { deleted = true; }
+    void MoveSeal(int dx, int dy) override { moves.emplace_back(dx, dy); }
+    void DeleteSeal() override { deleted = true; }
     void set_movable(bool on) override { movable = on; }
 
 private:

@@ -117,6 +117,13 @@ TEST(WriterSeal, OpensslVerifiesTheSignatureOverTheBlockRebuiltFromTheDocument) 
                                        support::write_file("signature", base64_decode(fields[0]))},
                                       block);
     EXPECT_EQ(checked.output, "Verified OK\n") << checked.errors;
+
+    // Verifying rebuilds the same content, and a user who keeps a log finds it there.
+    writer.open(document);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
+    writer.dismiss_report();
+    ASSERT_TRUE(writer.quit());
+    EXPECT_THAT(log.text(), HasSubstr("验证过程的原文：" + platform::from_gbk(content)));
 }
 
 TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEditBreaksIt) {
@@ -398,7 +405,7 @@ TEST(WriterSeal, TheSealsMenuVerifiesInAReadOnlyDocument) {
 
 // A managed seal asks its service before it seals: each state but "valid" refuses with its own text, the service's
 // time of the state included, and a valid seal is made, confirmed again and logged under the document's name.
-TEST(WriterSeal, AManagedSealIsRefusedWithTheTextOfItsStateAndMadeWhenValid) {
+TEST(WriterSeal, AManagedSealIsRefusedWithTheTextOfItsStateAndMadeWhenValidOrRenewed) {
     support::SealServer server;
     auto key = support::with_seal(support::plug_in_key(), {"--id", "42", "--service", server.url()});
     const SealLog log;
@@ -430,12 +437,27 @@ TEST(WriterSeal, AManagedSealIsRefusedWithTheTextOfItsStateAndMadeWhenValid) {
 
     server.set_state(42, 2);
     support::seal_with_pin(writer, log);
-    writer.save(document);
-    ASSERT_TRUE(writer.quit());
-    const auto calls = server.take_calls();
+    auto calls = server.take_calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_THAT(calls.back(), StartsWith("EsealLog eseal_id=42"));
     EXPECT_THAT(calls.back(), HasSubstr("operate_describe=文档名称：在线 合同.odt"));
+    EXPECT_THAT(calls, testing::Not(testing::Contains(StartsWith("CertUpdate"))));
+
+    // The seal's certificate was renewed: the sealing hands the server the key's certificate, signed, and goes on.
+    server.set_state(42, 7);
+    writer.call("AddESeal");
+    support::seal_with_pin(writer, log, 1);
+    writer.save(document);
+    ASSERT_TRUE(writer.quit());
+    calls = server.take_calls();
+    EXPECT_THAT(calls, testing::Contains(StartsWith("CertUpdate eseal_id=42")));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_THAT(calls.back(), StartsWith("EsealLog eseal_id=42"));
+
+    writer.open(document);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有2个签章!全部验证成功!"));
+    writer.dismiss_report();
+    ASSERT_TRUE(writer.quit());
 }
 
 // The word processor shows the text of an image map's area while the pointer rests on it; the seal's information is

@@ -77,7 +77,7 @@ public:
     /// The same for the hosts of all seals in one document.
     virtual const void* document() const = 0;
     /// Path and file name; empty for a document that was never saved.
-    virtual std::string full_name() = 0;
+    virtual std::string GetDocFullName() = 0;
     /// The name that the document gives the seal's object.
     virtual std::string display_name() = 0;
     /// The word processor's and the system's versions.
@@ -104,21 +104,21 @@ public:
 
     // The document.
 
-    virtual bool is_protected() = 0;
+    virtual bool IsDocProtected() = 0;
     /// Protects the document against editing, or lifts the protection. False for a wrong password.
-    virtual bool set_protection(const std::string& password, bool protect) = 0;
+    virtual bool SetDocProtection(const std::string& password, bool protect) = 0;
     /// Whether the document has no unsaved changes.
     virtual bool saved() = 0;
     /// Only ever given back the flag that `saved` said before; the user's undo stays.
     virtual void set_saved(bool saved) = 0;
     /// False when the selection holds no text.
-    virtual bool add_bookmark_at_selection(const std::string& name) = 0;
-    virtual bool go_to_bookmark(const std::string& name) = 0;
+    virtual bool AddBookmarkAtSelection(const std::string& name) = 0;
+    virtual bool GoToBookmark(const std::string& name) = 0;
     /// Puts the cursor behind the selection.
     virtual void collapse_selection() = 0;
     virtual uint32_t view_state() = 0;
-    virtual void restore_view_state(uint32_t mask) = 0;
-    virtual void set_screen_updating(bool on) = 0;
+    virtual void RestoreViewState(uint32_t mask) = 0;
+    virtual void SetScreenUpdating(bool on) = 0;
 
     // The seal's object.
 
@@ -129,9 +129,9 @@ public:
     /// empty for none. It takes effect with the next `store`.
     virtual void set_tip(const std::string& text) = 0;
     /// By so many pixels, kept inside the page.
-    virtual void move_seal(int dx, int dy) = 0;
+    virtual void MoveSeal(int dx, int dy) = 0;
     /// Removes the seal's object from the document.
-    virtual void delete_seal() = 0;
+    virtual void DeleteSeal() = 0;
     virtual void set_movable(bool movable) = 0;
 };
 
