@@ -23,14 +23,16 @@ uint16_t free_port() {
     return platform::local_port(socket);
 }
 
-Json::Value capabilities() {
+/// Each browser has a profile folder of its own: Chromium locks the one it uses.
+Json::Value capabilities(Browser::Shown shown, const std::string& profile) {
     Json::Value options;
     options["binary"] = "/usr/bin/chromium";
-    for (const char* argument :
-         {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-          "--disable-component-update", "--disable-sync", "--window-size=1000,800"})
+    if (shown == Browser::Shown::kHeadless)
+        options["args"].append("--headless");
+    for (const char* argument : {"--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                                 "--disable-component-update", "--disable-sync", "--window-size=1000,800"})
         options["args"].append(argument);
-    options["args"].append("--user-data-dir=" + (home() / "chromium").native());
+    options["args"].append("--user-data-dir=" + (home() / profile).native());
     // Chromium refuses to run as root inside its sandbox; users are not root.
     if (geteuid() == 0)
         options["args"].append("--no-sandbox");
@@ -41,13 +43,13 @@ Json::Value capabilities() {
 
 }  // namespace
 
-Browser::Browser() {
+Browser::Browser(Shown shown) {
     const std::string port = std::to_string(free_port());
     m_driver.emplace(std::vector<std::string>{"chromedriver", "--port=" + port});
     m_driver->wait_for_line("ChromeDriver was started successfully");
     m_client = std::make_unique<httplib::Client>("127.0.0.1", std::stoi(port));
     m_client->set_read_timeout(kScriptSeconds, 0);
-    m_session = command("POST", "/session", capabilities())["sessionId"].asString();
+    m_session = command("POST", "/session", capabilities(shown, "chromium-" + port))["sessionId"].asString();
     Json::Value timeouts;
     timeouts["script"] = kScriptSeconds * 1000;
     command("POST", "/session/" + m_session + "/timeouts", timeouts);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <QImage>
+#include <atomic>
 #include <thread>
 
 #include "common/base64.h"
@@ -69,7 +70,7 @@ std::string js(std::string_view text) {
 
 class PageSeal : public testing::Test {
 protected:
-    PageSeal() {
+    explicit PageSeal(Browser::Shown shown = Browser::Shown::kHeadless) : m_browser(shown) {
         support::write_file(m_site_folder / "page.html", kPage);
         support::write_file(platform::config_folder() / "ESeal.ini", kQuickChecks);
     }
@@ -118,6 +119,12 @@ protected:
     PageServer m_site{{m_site_folder}};
     BridgeHost m_host{m_program, {m_site.origin()}};
     Browser m_browser;
+};
+
+/// The host's boxes have no window of the browser to stay above, as they would in an office program.
+class PageSealBesideTheBrowser : public PageSeal {
+protected:
+    PageSealBesideTheBrowser() : PageSeal(Browser::Shown::kInWindow) {}
 };
 
 }  // namespace
@@ -227,4 +234,68 @@ TEST_F(PageSeal, AWidePictureIsShownAtItsProportionsWithThePageShowingThroughWhi
     EXPECT_EQ(screen.pixel(10 + 25, 20 + 25), qRgb(220, 0, 0)) << "the seal's own colour";
     EXPECT_EQ(screen.pixel(10 + 75, 20 + 25), qRgb(0, 160, 0)) << "the page through the white";
     EXPECT_EQ(screen.pixel(10 + 25, 20 + 60), qRgb(0, 160, 0)) << "below the seal";
+}
+
+TEST_F(PageSealBesideTheBrowser, ABoxStaysAboveTheBrowserAndOtherPagesGoOnMeanwhile) {
+    open();
+    ASSERT_EQ(run("return make('seal');"), "made");
+    const std::string browser = m_display.wait_for_window("表单签章");
+
+    struct Seen {
+        std::vector<std::string> states;
+        std::string top;
+        bool answered_while_open = false;
+        Json::Value other_page;
+    } seen;
+    std::exception_ptr failure;
+    std::string box;
+    std::thread person([&] {
+        try {
+            box = m_display.wait_for_window("^关于VEMO电子签章$");
+            // The user goes back to the browser while the box is open, or the browser takes the focus itself.
+            m_display.activate(browser);
+            seen.states = m_display.states(box);
+            const std::vector<std::string> stacking = m_display.stacking();
+            seen.top = stacking.empty() ? "" : stacking.back();
+
+            // Another page's seal answers while this one waits for the user; the box is closed in any case.
+            std::atomic<bool> answered = false;
+            std::exception_ptr other_failure;
+            std::thread other_page([&] {
+                try {
+                    Browser other;
+                    other.open(m_site.origin() + "/page.html?host=" + m_host.address());
+                    seen.other_page =
+                        other.run("return [make('seal'), seals.seal.IsSigned(), seals.seal.GetVisible()];");
+                } catch (...) {
+                    other_failure = std::current_exception();
+                }
+                answered = true;
+            });
+            seen.answered_while_open = support::wait_until([&] { return answered.load(); });
+            m_display.press(box, "Return");
+            other_page.join();
+            if (other_failure)
+                std::rethrow_exception(other_failure);
+        } catch (...) {
+            failure = std::current_exception();
+            if (!box.empty() && m_display.find_window("^关于VEMO电子签章$"))
+                m_display.press(box, "Return");
+        }
+    });
+    Json::Value answer;
+    try {
+        answer = run("seals.seal.AboutBox(); return 'closed';");
+    } catch (...) {
+        person.join();
+        throw;
+    }
+    person.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    EXPECT_EQ(answer, "closed");
+    EXPECT_THAT(seen.states, testing::Contains("_NET_WM_STATE_ABOVE"));
+    EXPECT_EQ(seen.top, box) << "the box is the top-most window, above the active browser";
+    EXPECT_TRUE(seen.answered_while_open);
+    EXPECT_EQ(seen.other_page, json::read_utf8(R"(["made", 0, 1])"));
 }

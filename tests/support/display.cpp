@@ -131,6 +131,42 @@ std::string Display::wait_for_window(const std::string& title) const {
     return *window;
 }
 
+namespace {
+
+/// The values of an X property as xprop prints it: "NAME = a, b" for atoms, "NAME: window id # 0x1, 0x2" for windows
+/// and "NAME:  not found." without a value.
+std::vector<std::string> property_values(const std::string& printed) {
+    std::vector<std::string> values;
+    size_t start = printed.find(" = ");
+    if (start == std::string::npos)
+        start = printed.find(" # ");
+    if (start == std::string::npos)
+        return values;
+    for (std::string_view rest = platform::trimmed(std::string_view(printed).substr(start + 3)); !rest.empty();) {
+        const size_t comma = rest.find(',');
+        values.emplace_back(platform::trimmed(rest.substr(0, comma)));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return values;
+}
+
+}  // namespace
+
+std::vector<std::string> Display::stacking() const {
+    std::vector<std::string> windows;
+    for (const std::string& id : property_values(output_of({"xprop", "-root", "-notype", "_NET_CLIENT_LIST_STACKING"})))
+        windows.push_back(std::to_string(std::stoull(id, nullptr, 16)));
+    return windows;
+}
+
+std::vector<std::string> Display::states(const std::string& window) const {
+    return property_values(output_of({"xprop", "-id", window, "-notype", "_NET_WM_STATE"}));
+}
+
+void Display::activate(const std::string& window) const {
+    output_of({"xdotool", "windowactivate", "--sync", window});
+}
+
 ScreenRect Display::geometry(const std::string& window) const {
     const std::string facts = output_of({"xwininfo", "-id", window});
     return {number_after(facts, "Absolute upper-left X:"), number_after(facts, "Absolute upper-left Y:"),

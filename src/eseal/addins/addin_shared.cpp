@@ -52,7 +52,8 @@ void serve_dialogs(const Reference<XComponentContext>& context) {
                                 toolkit->reschedule();
                         },
                         {},
-                        {}});
+                        {},
+                        false});
 }
 
 void open_options(const char* dialog) {

@@ -1,9 +1,12 @@
 // The web-page seal as the bridge host offers it: its methods in the order of their dispatch numbers, the page
-// script's own methods (named with a leading "_"), and its four events. Every call runs on the seal thread.
+// script's own methods (named with a leading "_"), and its four events. Every call runs on the seal thread, and the
+// calls of one control run one after another: a page waits for each of its calls, so while one control waits for the
+// user only the others' calls may go on.
 
 #include "page_control.h"
 
 #include <memory>
+#include <mutex>
 
 #include "common/base64.h"
 #include "common/json.h"
@@ -208,6 +211,7 @@ public:
         });
     }
     ~PageSealerControl() override {
+        const std::lock_guard in_turn(m_calls);
         run_on_seal_thread([&] { m_sealer.reset(); });
     }
     PageSealerControl(const PageSealerControl&) = delete;
@@ -216,6 +220,7 @@ public:
     std::span<const web::Method> methods() const override { return eseal::methods(); }
     std::span<const std::string_view> events() const override { return kEvents; }
     Value call(size_t index, std::span<const Value> arguments) override {
+        const std::lock_guard in_turn(m_calls);
         Value result;
         run_on_seal_thread([&] {
             result = web::call_entry(table(), index, *m_sealer, arguments);
@@ -226,6 +231,7 @@ public:
     }
 
 private:
+    std::mutex m_calls;
     std::unique_ptr<PageSealer> m_sealer;
 };
 

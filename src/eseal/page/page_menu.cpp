@@ -7,19 +7,19 @@
 namespace eseal {
 
 void PageSealer::OnContextMenu() {
-    if (!m_visible || m_busy)
+    if (!m_bVisible || m_bBusy)
         return;
-    const int state = m_picture.GetState();
+    const int state = m_picMgr.GetState();
     const bool sealed = state != CPicMgr::kSample;
     std::vector<MenuItem> items;
-    if (m_editable)
+    if (m_bEditable)
         items.push_back(
             {kCommandSeal, m_engine.signature_text().empty() ? "执行签章..." : "重新签章...", true, MenuIcon::kSeal});
     items.push_back({kCommandVerify, "验证签章...", sealed, MenuIcon::kVerify});
     items.push_back({});
     items.push_back({kCommandCertificate, "证书信息...", sealed, MenuIcon::kCertificate});
     items.push_back({kCommandSignTime, "签章时间...", sealed, MenuIcon::kTime});
-    if (m_editable && sealed)
+    if (m_bEditable && sealed)
         items.push_back(
             {kCommandRemove, state == CPicMgr::kInvalid ? "删除签章" : "撤销签章", true, MenuIcon::kRemove});
     items.push_back({});
@@ -32,14 +32,14 @@ void PageSealer::RunCommand(int command) {
     switch (command) {
         case kCommandSeal:
             SEAL_LOG("响应菜单：Sign!");
-            if (m_form_name.empty())
+            if (m_sFormName.empty())
                 raise(PageEvent::kOnSign);
-            else if (SignFormFields(m_form_name, m_field_list, false))
+            else if (SignFormFields(m_sFormName, m_sFieldList, false))
                 raise(PageEvent::kOnSigned);
             SEAL_LOG("响应菜单：Sign 结束!");
             break;
         case kCommandVerify:
-            if (m_form_name.empty() || m_signature.empty())
+            if (m_sFormName.empty() || m_sSignature.empty())
                 raise(PageEvent::kOnVerify);
             else if (VerifyFormFields() == 1)
                 m_ui.ShowInfoBox("签章人：" + m_engine.GetSignerName() + "\r\n" + m_engine.GetSignTimeText() +

@@ -34,8 +34,8 @@ std::vector<size_t> separators(std::string_view text, size_t count) {
 }  // namespace
 
 PageSealer::PageSealer(SealUi& ui, EventSink events) : m_ui(ui), m_events(std::move(events)), m_engine(ui) {
-    const PixelSize size = m_picture.size();
-    m_display = {0, 0, size.width, size.height};
+    const PixelSize size = m_picMgr.size();
+    m_rcDisplay = {0, 0, size.width, size.height};
 }
 
 void PageSealer::raise(PageEvent event) const {
@@ -46,44 +46,42 @@ void PageSealer::raise(PageEvent event) const {
 void PageSealer::SetPage(PageSnapshot page) {
     // The style is the control's to write: what the script reports is what it last applied.
     m_page = std::move(page);
-    if (m_anchor.empty())
+    if (m_sAnchorElement.empty())
         return;
-    const auto found = m_page.rects.find(m_anchor);
-    if (found == m_page.rects.end())
-        return;
-    const int x = m_anchor_x + found->second.left;
-    const int y = m_anchor_y + found->second.top;
-    if (x != m_page.style.left || y != m_page.style.top)
-        SetCtrlPos(x, y);
+    // An element that is gone, or no longer alone with its name, stands at (0, 0): the seal goes to its offsets.
+    const ElementRect anchor = GetElementRect(m_sAnchorElement);
+    const std::pair target(m_nAnchorOffsetX + anchor.left, m_nAnchorOffsetY + anchor.top);
+    if (target != GetCtrlPos())
+        SetCtrlPos(target.first, target.second);
 }
 
 void PageSealer::Load(bool visible, bool editable, std::string signature) {
-    m_editable = editable;
+    m_bEditable = editable;
     // The seal is shown once it has been verified, but its owner is known at once: an empty engine would let anyone
     // remove or re-seal it.
-    m_signature = std::move(signature);
-    m_engine.set_signature_text(m_signature);
-    m_signed = !m_signature.empty();
+    m_sSignature = std::move(signature);
+    m_engine.set_signature_text(m_sSignature);
+    m_bSigned = !m_sSignature.empty();
     SetVisible(visible);
 }
 
 const std::string& PageSealer::GetSignature() const {
-    if (m_signature.empty())
+    if (m_sSignature.empty())
         SEAL_LOG("CVEMOPageSealerCtrl::GetSignature!(error:签名值为空)!");
-    return m_signature;
+    return m_sSignature;
 }
 
 void PageSealer::PutSignature(std::string signature) {
-    m_signature = std::move(signature);
+    m_sSignature = std::move(signature);
     take_signature();
 }
 
 bool PageSealer::SetSignature(std::string signature) {
-    m_signature = std::move(signature);
-    if (m_signature.empty())
+    m_sSignature = std::move(signature);
+    if (m_sSignature.empty())
         return false;
     take_signature();
-    return m_picture.GetState() == CPicMgr::kValid;
+    return m_picMgr.GetState() == CPicMgr::kValid;
 }
 
 bool PageSealer::load_picture(bool valid, int mark_style) {
@@ -91,44 +89,44 @@ bool PageSealer::load_picture(bool valid, int mark_style) {
     if (m_engine.picture().empty()) {
         // Without a picture of its own a seal must not go on looking valid.
         if (!valid)
-            m_picture.MarkInvalid(mark_style);
+            m_picMgr.MarkInvalid(mark_style);
         return false;
     }
-    return m_picture.LoadPicture(m_engine.picture(), valid, mark_style);
+    return m_picMgr.LoadPicture(m_engine.picture(), valid, mark_style);
 }
 
 void PageSealer::take_signature() {
-    m_verify_pending = true;
-    const bool changed = m_engine.signature_text() != m_signature;
-    m_engine.set_signature_text(m_signature);
-    m_signed = !m_signature.empty();
-    const PixelSize old_size = m_picture.size();
+    m_bVerifyPending = true;
+    const bool changed = m_engine.signature_text() != m_sSignature;
+    m_engine.set_signature_text(m_sSignature);
+    m_bSigned = !m_sSignature.empty();
+    const PixelSize old_size = m_picMgr.size();
 
-    const auto block = ContentBlock::find_in(m_signature);
+    const auto block = ContentBlock::find_in(m_sSignature);
     m_engine.set_picture(block ? block->picture : Bytes());
     const bool form_seal = block && !block->text.empty() && !ParseDisplayText(block->text).form_name.empty();
     if (form_seal) {
         // Shown by the verification that follows the next drawing; until then another signature is not valid.
-        if (changed && m_picture.GetState() == CPicMgr::kValid)
+        if (changed && m_picMgr.GetState() == CPicMgr::kValid)
             load_picture(false, CPicMgr::kBar);
         return;
     }
-    if (m_picture.NeedsReload(false))
+    if (m_picMgr.NeedsReload(false))
         load_picture(false, CPicMgr::kBar);
-    m_verify_result = 0;
-    recentre(old_size, m_picture.size());
+    m_nVerifyResult = 0;
+    recentre(old_size, m_picMgr.size());
 }
 
 bool PageSealer::SetProtectForm(const std::string& form, const std::string& fields) {
     if (!FormHasFields(m_page, form, fields))
         return false;
-    m_form_name = form;
-    m_field_list = fields;
+    m_sFormName = form;
+    m_sFieldList = fields;
     return true;
 }
 
 std::string PageSealer::position_seal_text(std::string_view form_text) const {
-    return FormSealText{m_form_name, m_field_list, std::string(form_text), m_page.style.left, m_page.style.top}
+    return FormSealText{m_sFormName, m_sFieldList, std::string(form_text), m_page.style.left, m_page.style.top}
         .joined();
 }
 
@@ -140,7 +138,7 @@ bool PageSealer::SignFormFields(const std::string& form, const std::string& fiel
             m_ui.ShowErrorBox("form名称不存在或form中的元素不存在!");
         return false;
     }
-    const std::string form_text = BuildFormContent(m_page, form, m_field_list);
+    const std::string form_text = BuildFormContent(m_page, form, m_sFieldList);
     if (form_text.empty()) {
         if (!silent)
             m_ui.ShowErrorBox("不能对空数据进行签名!");
@@ -153,25 +151,24 @@ bool PageSealer::SignFormFields(const std::string& form, const std::string& fiel
         m_engine.ShowUntoldFailure();
         return false;
     }
-    const int x = m_page.style.left;
-    const int y = m_page.style.top;
-    m_busy = true;
+    const auto [x, y] = GetCtrlPos();
+    m_bBusy = true;
     const int sealed = m_engine.Sign(position_seal_text(form_text), position_seal_text(""));
-    m_busy = false;
+    m_bBusy = false;
     if (sealed != 1)
         return false;
 
-    m_signature = m_engine.signature_text();
+    m_sSignature = m_engine.signature_text();
     load_picture(true, CPicMgr::kBar);
-    const PixelSize size = m_picture.size();
+    const PixelSize size = m_picMgr.size();
     SetDisplayRect(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(size.width),
                    static_cast<int16_t>(size.height));
-    m_signed = true;
-    m_verify_result = 1;
+    m_bSigned = true;
+    m_nVerifyResult = 1;
     if (!silent)
         m_ui.ShowInfoBox("签章成功!");
     SEAL_LOG("SignFormFields success!");
-    m_form_name = form;
+    m_sFormName = form;
     return true;
 }
 
@@ -189,21 +186,21 @@ std::string PageSealer::Sign(const std::string& data) {
             m_engine.ShowUntoldFailure();
             return {};
         }
-        m_form_name.clear();
-        m_busy = true;
+        m_sFormName.clear();
+        m_bBusy = true;
         SEAL_LOG("Sign Begin Signing!");
         const int sealed = m_engine.Sign(data, "");
         SEAL_LOG("Sign End Sign!");
-        m_busy = false;
+        m_bBusy = false;
         if (sealed == 1) {
-            m_engine.ReportSealing(m_sign_log_memo);
+            m_engine.ReportSealing(m_sSignLogMemo);
             SEAL_LOG("Sign success!");
             result = m_engine.signature_text();
-            m_signature = result;
-            const PixelSize old_size = m_picture.size();
+            m_sSignature = result;
+            const PixelSize old_size = m_picMgr.size();
             load_picture(true, CPicMgr::kBar);
-            recentre(old_size, m_picture.size());
-            m_signed = true;
+            recentre(old_size, m_picMgr.size());
+            m_bSigned = true;
         }
     }
     SEAL_LOG("完成签章（计时用）：");
@@ -211,78 +208,78 @@ std::string PageSealer::Sign(const std::string& data) {
 }
 
 int PageSealer::VerifyFormFields() {
-    if (m_signature.empty())
+    if (m_sSignature.empty())
         return 0;
-    const auto found = separators(m_signature, 2);
+    const auto found = separators(m_sSignature, 2);
     if (found.size() == 2 && found[1] - found[0] == kSeparatorSize)
         return 0;
-    const std::string display_text = m_engine.ParseContentBlock(m_signature);
+    const std::string display_text = m_engine.ParseContentBlock(m_sSignature);
     if (display_text.empty())
         return 0;
 
     const StoredForm stored = ParseDisplayText(display_text);
-    m_form_name = stored.form_name;
-    m_field_list = stored.field_list;
+    m_sFormName = stored.form_name;
+    m_sFieldList = stored.field_list;
     if (stored.position)
-        m_sign_position = stored.position;
+        m_ptSignPos = stored.position;
 
     // A stored seal never carries the values, and no seal is made over an empty form text: either means that this
     // one was not made here, and it fails without a look at the engine.
     bool valid = false;
     const std::string form_text =
-        stored.form_text.empty() ? BuildFormContent(m_page, m_form_name, m_field_list) : std::string();
+        stored.form_text.empty() ? BuildFormContent(m_page, m_sFormName, m_sFieldList) : std::string();
     if (!form_text.empty()) {
-        const auto [x, y] = m_sign_position.value_or(std::pair(-1, -1));
-        const std::string signed_text = FormSealText{m_form_name, m_field_list, form_text, x, y}.joined();
+        const auto [x, y] = m_ptSignPos.value_or(std::pair(-1, -1));
+        const std::string signed_text = FormSealText{m_sFormName, m_sFieldList, form_text, x, y}.joined();
         SEAL_LOG("开始验证m_sign.VerifyData... ");
-        valid = m_engine.VerifyData(signed_text, m_signature, true);
+        valid = m_engine.VerifyData(signed_text, m_sSignature, true);
         SEAL_LOG("验证结束m_sign.VerifyData... ");
     }
     // Another signer's seal has another picture, whatever the outcome.
-    if (m_picture.NeedsReload(valid) || m_engine.picture() != m_picture.picture_file())
+    if (m_picMgr.NeedsReload(valid) || m_engine.picture() != m_picMgr.picture_file())
         load_picture(valid, CPicMgr::kBar);
-    m_verify_result = valid ? 1 : 0;
+    m_nVerifyResult = valid ? 1 : 0;
     place_at_seal_position();
-    return m_verify_result;
+    return m_nVerifyResult;
 }
 
 int PageSealer::Verify(const std::string& data, const std::string& signature) {
     if (data.empty() || signature.empty())
         return 0;
-    m_form_name.clear();
-    m_field_list.clear();
-    m_signature = signature;
+    m_sFormName.clear();
+    m_sFieldList.clear();
+    m_sSignature = signature;
     m_engine.set_signature_text(signature);
-    m_signed = true;
+    m_bSigned = true;
     SEAL_LOG("Verifying!");
     const bool valid = m_engine.VerifyData(data, signature, true);
     const int result = valid ? 1 : 0;
-    const PixelSize old_size = m_picture.size();
-    if (!m_picture.NeedsReload(valid) && m_engine.picture() == m_picture.picture_file())
+    const PixelSize old_size = m_picMgr.size();
+    if (!m_picMgr.NeedsReload(valid) && m_engine.picture() == m_picMgr.picture_file())
         return result;
-    const int mark = m_draw_mode >= kLowestMark && m_draw_mode <= kHighestMark ? m_draw_mode : CPicMgr::kBar;
+    const int mark = m_nDrawMode >= kLowestMark && m_nDrawMode <= kHighestMark ? m_nDrawMode : CPicMgr::kBar;
     load_picture(valid, mark);
-    if (m_picture.size() != old_size)
-        recentre(old_size, m_default_size.value_or(m_picture.size()));
+    if (m_picMgr.size() != old_size)
+        recentre(old_size, m_szDefault.value_or(m_picMgr.size()));
     return result;
 }
 
 void PageSealer::OnDraw() {
     // Once the document is ready its forms can be read; a place of (0, 0) is a place like any other.
-    if (!m_verify_pending || !m_page.ready)
+    if (!m_bVerifyPending || !m_page.ready)
         return;
-    m_verify_pending = false;
+    m_bVerifyPending = false;
     VerifyFormFields();
     place_at_seal_position();
 }
 
 void PageSealer::OnVerifyTimer() {
-    if (!m_busy)
+    if (!m_bBusy)
         VerifyFormFields();
 }
 
 void PageSealer::ShowLastVerifyResult() {
-    switch (m_picture.GetState()) {
+    switch (m_picMgr.GetState()) {
         case CPicMgr::kInvalid:
             m_ui.ShowErrorBox("签章用户：" + m_engine.GetSignerName() + "\r\n\r\n签章验证失败，数据已被修改!");
             break;
@@ -295,9 +292,9 @@ void PageSealer::ShowLastVerifyResult() {
 }
 
 bool PageSealer::remove(bool info_box, bool alert) {
-    m_busy = true;
+    m_bBusy = true;
     const bool owner = m_engine.CheckStoredOwner();
-    m_busy = false;
+    m_bBusy = false;
     if (!owner) {
         m_engine.ShowUntoldFailure();
         return false;
@@ -312,17 +309,17 @@ bool PageSealer::remove(bool info_box, bool alert) {
 }
 
 void PageSealer::reset_seal() {
-    m_signature.clear();
+    m_sSignature.clear();
     m_engine.set_signature_text({});
-    m_signed = false;
-    const PixelSize old_size = m_picture.size();
-    m_picture = CPicMgr();
+    m_bSigned = false;
+    const PixelSize old_size = m_picMgr.size();
+    m_picMgr = CPicMgr();
     ++m_picture_version;
-    recentre(old_size, m_picture.size());
-    m_anchor.clear();
-    m_anchor_x = m_anchor_y = 0;
-    m_verify_result = 0;
-    m_sign_position.reset();
+    recentre(old_size, m_picMgr.size());
+    m_sAnchorElement.clear();
+    m_nAnchorOffsetX = m_nAnchorOffsetY = 0;
+    m_nVerifyResult = 0;
+    m_ptSignPos.reset();
 }
 
 void PageSealer::SetWebServiceURL(const std::string& url) {

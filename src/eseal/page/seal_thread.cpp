@@ -1,14 +1,24 @@
 #include "seal_thread.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 
+#include "ui/guest_application.h"
+
 namespace eseal {
 namespace {
 
+/// How soon a call of one page is taken up while another page's dialog is open.
+constexpr std::chrono::milliseconds kPatience{10};
+
+/// The thread that starts Qt for the host. Work waits in a queue, which the thread serves between calls; while one
+/// control shows a modal dialog or a menu, Qt's event loop serves the queue too, so that the controls of other pages
+/// go on instead of waiting for the user to close it. Each control keeps its own calls in order (see PageControl).
 class SealThread {
 public:
     SealThread() : m_thread([this] { serve(); }) { m_thread.detach(); }
@@ -38,11 +48,36 @@ public:
 private:
     void serve() {
         m_id = std::this_thread::get_id();
+        // Made once and never destroyed, as Qt is.
+        if (ui::ensure_application()) {
+            ui::set_host_hooks({{}, {}, {}, true});
+            auto* timer = new QTimer(QCoreApplication::instance());
+            QObject::connect(timer, &QTimer::timeout, [this] { serve_while_waiting_for_user(); });
+            timer->start(kPatience);
+        }
         for (;;) {
             std::function<void()> next;
             {
                 std::unique_lock lock(m_mutex);
                 m_changed.wait(lock, [&] { return !m_queue.empty(); });
+                next = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            next();
+        }
+    }
+
+    /// Runs what came in while a control waits for the user. Qt also runs its events while a control paints, and a
+    /// control may then be half way through its work: another one's is no less welcome, but waits for it.
+    void serve_while_waiting_for_user() {
+        if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget())
+            return;
+        for (;;) {
+            std::function<void()> next;
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_queue.empty())
+                    return;
                 next = std::move(m_queue.front());
                 m_queue.pop_front();
             }

@@ -68,10 +68,16 @@ private:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
             return false;
-        auto* dialog = qobject_cast<QDialog*>(object);
-        if (!dialog || event->spontaneous())
+        if (event->spontaneous())
             return false;
         const bool shown = event->type() == QEvent::Show;
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (shown && m_hooks.keep_on_top && widget && widget->isWindow() &&
+            (qobject_cast<QDialog*>(widget) || widget->windowType() == Qt::Popup))
+            keep_on_top(*widget);
+        auto* dialog = qobject_cast<QDialog*>(object);
+        if (!dialog)
+            return false;
         if (shown && !dialog->parentWidget())
             put_above_host(*dialog);
         note_modal(dialog, shown && dialog->isModal());
@@ -90,6 +96,25 @@ private:
             if (!area.isEmpty())
                 dialog.move(area.center() - dialog.rect().center());
         }
+    }
+
+    /// Called as the window is about to be mapped: the window manager reads the state then, and one that honours no
+    /// state at all still stacks a newly raised window first.
+    static void keep_on_top(QWidget& widget) {
+        if (QWindow* window = widget.windowHandle())
+            window->setFlags(window->flags() | Qt::WindowStaysOnTopHint);
+        widget.raise();
+        widget.activateWindow();
+        // Once more after mapping, for a window manager that placed the window under the active one.
+        QMetaObject::invokeMethod(
+            &widget,
+            [&widget] {
+                if (widget.isVisible()) {
+                    widget.raise();
+                    widget.activateWindow();
+                }
+            },
+            Qt::QueuedConnection);
     }
 
     void note_modal(const QDialog* dialog, bool modal) {

@@ -301,6 +301,12 @@ TEST_F(PageSealing, VisibilityDraggingAndAnchorsMoveTheElement) {
     sealer.SetPage(page);
     EXPECT_EQ(sealer.GetXPos(), 203);
     EXPECT_EQ(sealer.GetYPos(), 64);
+    // Once the page has no single element of that name, it stands at (0, 0), and the seal at its offsets.
+    page.style = sealer.style();
+    page.rects.erase("box");
+    sealer.SetPage(page);
+    EXPECT_EQ(sealer.GetXPos(), 3);
+    EXPECT_EQ(sealer.GetYPos(), 4);
 
     answer_as(kZhang);
     ASSERT_FALSE(sealer.Sign("x").empty());

@@ -19,7 +19,10 @@ namespace support {
 ///     EXPECT_EQ(browser.run("return 1 + 1;"), 2);
 class Browser {
 public:
-    Browser();
+    /// Headless, or in a window of the test's display, where the browser's window and ours meet.
+    enum class Shown { kHeadless, kInWindow };
+
+    explicit Browser(Shown shown = Shown::kHeadless);
     ~Browser();
 
     void open(const std::string& url);

@@ -37,6 +37,13 @@ public:
     std::optional<std::string> find_window(const std::string& title) const;
     std::string wait_for_window(const std::string& title) const;
 
+    /// The windows that the window manager manages, from the bottom of the stack to its top, as find_window names them.
+    std::vector<std::string> stacking() const;
+    /// The window's _NET_WM_STATE atoms, such as "_NET_WM_STATE_ABOVE".
+    std::vector<std::string> states(const std::string& window) const;
+    /// Gives the window the focus and raises it, as a click on it would.
+    void activate(const std::string& window) const;
+
     /// Where the window's content is, without its frame.
     ScreenRect geometry(const std::string& window) const;
 

@@ -38,19 +38,19 @@ public:
     void Load(bool visible, bool editable, std::string signature);
 
     // Properties.
-    bool GetVisible() const { return m_visible; }
+    bool GetVisible() const { return m_bVisible; }
     void SetVisible(bool visible);
-    bool GetEditable() const { return m_editable; }
-    void SetEditable(bool editable) { m_editable = editable; }
+    bool GetEditable() const { return m_bEditable; }
+    void SetEditable(bool editable) { m_bEditable = editable; }
     const std::string& GetSignature() const;
     /// As the page sets the property: the seal is taken in and shown, checked or not.
     void PutSignature(std::string signature);
-    int GetOppositeX() const { return m_opposite_x; }
-    void SetOppositeX(int x) { m_opposite_x = x; }
-    int GetOppositeY() const { return m_opposite_y; }
-    void SetOppositeY(int y) { m_opposite_y = y; }
-    int GetDrawMode() const { return m_draw_mode; }
-    void SetDrawMode(int mode) { m_draw_mode = mode; }
+    int GetOppositeX() const { return m_lOppositeX; }
+    void SetOppositeX(int x) { m_lOppositeX = x; }
+    int GetOppositeY() const { return m_lOppositeY; }
+    void SetOppositeY(int y) { m_lOppositeY = y; }
+    int GetDrawMode() const { return m_nDrawMode; }
+    void SetDrawMode(int mode) { m_nDrawMode = mode; }
 
     // Sealing.
     bool SignFormFields(const std::string& form, const std::string& fields, bool silent);
@@ -59,7 +59,7 @@ public:
     std::string Sign(const std::string& data);
 
     // Verifying and removing.
-    int IsSigned() const { return m_picture.GetState(); }
+    int IsSigned() const { return m_picMgr.GetState(); }
     bool SetSignature(std::string signature);
     /// 1 when the form still reads as it was sealed, else 0.
     int VerifyFormFields();
@@ -69,8 +69,10 @@ public:
     bool RemoveESign(bool alert) { return remove(false, alert); }
 
     // The page.
-    int GetXPos() const { return m_page.style.left; }
-    int GetYPos() const { return m_page.style.top; }
+    /// Where the control's element stands on the page, as the page last reported it or the control moved it.
+    std::pair<int, int> GetCtrlPos() const { return {m_page.style.left, m_page.style.top}; }
+    int GetXPos() const { return GetCtrlPos().first; }
+    int GetYPos() const { return GetCtrlPos().second; }
     void SetCtrlPos(int x, int y);
     bool SetDisplayRect(int16_t left, int16_t top, int16_t width, int16_t height);
     void SetDefaultSize(int16_t width, int16_t height);
@@ -84,7 +86,7 @@ public:
     void OnContextMenu();
     void RunCommand(int command);
     /// The element that the control follows, or empty.
-    const std::string& anchor() const { return m_anchor; }
+    const std::string& anchor() const { return m_sAnchorElement; }
 
     // The key and its certificate.
     bool IsKeyReady();
@@ -92,7 +94,7 @@ public:
     std::string GetCerInfo(int item);
     void SetKeyPassWord(const std::string&) {}
     void SetWebServiceURL(const std::string& url);
-    void SetSignLogMemo(std::string memo) { m_sign_log_memo = std::move(memo); }
+    void SetSignLogMemo(std::string memo) { m_sSignLogMemo = std::move(memo); }
 
     // Texts.
     std::string GetSignTime() const;
@@ -103,24 +105,26 @@ public:
 
     // What the script applies to the page.
     const ElementStyle& style() const { return m_page.style; }
-    bool visible() const { return m_visible; }
+    bool visible() const { return m_bVisible; }
     /// Counts up whenever the picture changes, so that the script fetches it only then.
     int picture_version() const { return m_picture_version; }
-    const CPicMgr& picture() const { return m_picture; }
+    const CPicMgr& picture() const { return m_picMgr; }
     int verify_interval_ms() const { return m_verify_interval_ms; }
     void set_verify_interval_ms(int interval) { m_verify_interval_ms = interval; }
 
     const CSignUtil& engine() const { return m_engine; }
-    const std::string& form_name() const { return m_form_name; }
-    const std::string& field_list() const { return m_field_list; }
+    const std::string& form_name() const { return m_sFormName; }
+    const std::string& field_list() const { return m_sFieldList; }
 
 private:
     struct Placement;
     void take_signature();
     /// Loads the engine's picture; false when it cannot be drawn.
     bool load_picture(bool valid, int mark_style);
-    void move_to(const ElementRect& rect);
-    bool move_by(int dx, int dy);
+    void MoveCtrl(const ElementRect& rect);
+    bool MoveCtrlBy(int dx, int dy);
+    /// The place of a named element of the page, all zero when the page has no single element of that name.
+    ElementRect GetElementRect(const std::string& name) const;
     /// Keeps the centre where it was while the size changes from `old_size` to `new_size`.
     void recentre(PixelSize old_size, PixelSize new_size);
     void place_at_seal_position();
@@ -132,28 +136,28 @@ private:
     SealUi& m_ui;
     EventSink m_events;
     CSignUtil m_engine;
-    CPicMgr m_picture;
+    CPicMgr m_picMgr;
     PageSnapshot m_page;
 
-    bool m_visible = true;
-    std::string m_signature;
-    bool m_editable = true;
-    int m_opposite_x = 0;
-    int m_opposite_y = 0;
-    int m_draw_mode = 1;
-    std::string m_form_name;
-    std::string m_field_list;
-    std::string m_sign_log_memo;
-    bool m_signed = false;
-    bool m_busy = false;
-    int m_verify_result = 0;
-    std::optional<std::pair<int, int>> m_sign_position;
-    ElementRect m_display;
-    std::optional<PixelSize> m_default_size;
-    std::string m_anchor;
-    int m_anchor_x = 0;
-    int m_anchor_y = 0;
-    bool m_verify_pending = true;
+    bool m_bVisible = true;
+    std::string m_sSignature;
+    bool m_bEditable = true;
+    int m_lOppositeX = 0;
+    int m_lOppositeY = 0;
+    int m_nDrawMode = 1;
+    std::string m_sFormName;
+    std::string m_sFieldList;
+    std::string m_sSignLogMemo;
+    bool m_bSigned = false;
+    bool m_bBusy = false;
+    int m_nVerifyResult = 0;
+    std::optional<std::pair<int, int>> m_ptSignPos;
+    ElementRect m_rcDisplay;
+    std::optional<PixelSize> m_szDefault;
+    std::string m_sAnchorElement;
+    int m_nAnchorOffsetX = 0;
+    int m_nAnchorOffsetY = 0;
+    bool m_bVerifyPending = true;
     int m_picture_version = 0;
     int m_verify_interval_ms = kDefaultVerifyIntervalMs;
 };

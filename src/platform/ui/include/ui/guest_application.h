@@ -20,6 +20,10 @@ struct HostHooks {
     std::function<uint64_t()> owner_window;
     /// True when our first modal dialog opens, false when the last has closed: the host should take no input between.
     std::function<void(bool)> set_blocked;
+    /// For a host with no window of its own to own ours, such as a background process that web pages call: dialogs
+    /// and menus are raised, given the focus and kept above every other window while they are open, so that none
+    /// opens behind the program that the user is looking at.
+    bool keep_on_top = false;
 };
 
 /// Calls ensure_application and serves the windows of every library in the process with these hooks, in place of
