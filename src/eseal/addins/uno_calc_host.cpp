@@ -36,6 +36,9 @@ using rtl::OUString;
 
 namespace {
 
+/// Hundredths of a millimetre beyond the size of any picture: a metre.
+constexpr sal_Int32 kWholePicture = 100000;
+
 /// The colour that the office suite leaves to the display.
 constexpr sal_Int32 kAutomaticColour = -1;
 
@@ -292,6 +295,10 @@ void UnoCalcHost::store(const Bytes& properties, const Bytes& picture, PixelSize
         if (display.width > 0 && display.height > 0)
             m_seal->setSize(css::awt::Size(static_cast<sal_Int32>(display.width * kHundredthsPerPixel),
                                            static_cast<sal_Int32>(display.height * kHundredthsPerPixel)));
+        // The spreadsheet places an area on the picture's own size, not on the shape's: one larger than any picture
+        // covers all of it, at any display size.
+        set_tip_area(Reference<css::lang::XMultiServiceFactory>(m_document, UNO_QUERY_THROW), seal,
+                     css::awt::Size(kWholePicture, kWholePicture), m_tip, m_tip);
     } catch (const Exception&) {
     }
 }

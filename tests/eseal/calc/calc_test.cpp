@@ -438,3 +438,37 @@ TEST(CalcSeal, ARangeSealReadsItsOwnSheetWhicheverIsActive) {
     EXPECT_EQ(verify_newest(calc, log, 0), "1");
     ASSERT_TRUE(calc.quit());
 }
+
+// The spreadsheet shows the title of an image map's area while the pointer rests on a picture; the seal's information
+// is one such area over the whole seal, saved with the workbook.
+TEST(CalcSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("提示", "ods", sample_workbook());
+    calc.open(workbook);
+    seal_active_sheet(calc, log, 0);
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+    const std::string xml = support::run({"unzip", "-p", workbook, "content.xml"}).output;
+    EXPECT_THAT(xml, HasSubstr("<draw:area-rectangle"));
+    EXPECT_THAT(xml, HasSubstr("签 章 人：张三"));
+
+    const std::string window = calc.open_window(workbook);
+    log.wait_for(kReport);
+    calc.dismiss_report();
+    calc.display.screenshot(shot("tip-before"));
+    const char kTip[] = "^LibreOffice 7\\.4$";
+    EXPECT_FALSE(calc.display.find_window(kTip));
+    const support::ScreenRect frame = calc.display.geometry(window);
+    const support::ScreenPoint seal{frame.x + 130, frame.y + 240};
+    support::run({"xdotool", "mousemove", std::to_string(seal.x - 10), std::to_string(seal.y - 10)});
+    support::run({"xdotool", "mousemove", std::to_string(seal.x), std::to_string(seal.y)});
+    const bool shown = support::wait_until([&] { return calc.display.find_window(kTip).has_value(); });
+    calc.display.screenshot(shot("tip"));
+    ASSERT_TRUE(shown) << "no tooltip over the seal";
+    const auto tip = calc.display.geometry(*calc.display.find_window(kTip));
+    EXPECT_LT(std::abs(tip.x - seal.x), 200);
+    EXPECT_LT(std::abs(tip.y - seal.y), 100);
+    EXPECT_TRUE(calc.quit());
+}
