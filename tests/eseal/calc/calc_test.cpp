@@ -301,7 +301,23 @@ TEST(CalcSeal, ASampleOffersItsDeletionAndAnEmptySheetIsNotSealed) {
 </office:document>
 )");
     const Path workbook = calc.sample("空白", "ods", flat);
-    calc.open(workbook);
+    const std::string window = calc.open_window(workbook);
+    // Adding a sample sets the zoom back to 100 %.
+    const auto zoom = [&] {
+        const std::string settings = support::run({"unzip", "-p", workbook, "settings.xml"}).output;
+        const size_t item = settings.find(R"(config:name="ZoomValue")");
+        const size_t start = settings.find('>', item);
+        return item == std::string::npos || start == std::string::npos
+                   ? std::string()
+                   : settings.substr(start + 1, settings.find('<', start) - start - 1);
+    };
+    const support::ScreenRect frame = calc.display.geometry(window);
+    support::run({"xdotool", "mousemove", std::to_string(frame.x + 300), std::to_string(frame.y + 300)});
+    support::run({"xdotool", "keydown", "ctrl", "click", "4", "click", "4", "keyup", "ctrl"});
+    calc.save(workbook);
+    const std::string zoomed = zoom();
+    ASSERT_FALSE(zoomed.empty());
+    ASSERT_NE(zoomed, "100");
     calc.call("AddESeal");
     const auto before = seal_windows();
     calc.call("ContextMenu", true);
@@ -321,6 +337,7 @@ TEST(CalcSeal, ASampleOffersItsDeletionAndAnEmptySheetIsNotSealed) {
     ASSERT_TRUE(calc.quit());
     EXPECT_THAT(support::run({"unzip", "-p", workbook, "content.xml"}).output, testing::Not(HasSubstr("VEMOSEAL1:")))
         << "the sample is gone";
+    EXPECT_EQ(zoom(), "100");
 }
 
 TEST(CalcSeal, StoredSealsOfOtherReleasesLoadAsTheyShould) {
