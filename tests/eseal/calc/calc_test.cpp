@@ -76,6 +76,17 @@ Path sample_workbook() {
     return support::source_folder() / "tests/eseal/calc/workbook.fods";
 }
 
+/// A copy of the sample workbook named `name`, its first sheet sealed, saved and closed.
+Path sealed_sample(support::Writer& calc, const SealLog& log, const std::string& name) {
+    const Path workbook = calc.sample(name, "ods", sample_workbook());
+    calc.open(workbook);
+    seal_active_sheet(calc, log, 0);
+    calc.save(workbook);
+    if (!calc.quit())
+        throw std::runtime_error("the spreadsheet did not close");
+    return workbook;
+}
+
 /// Replaces a text in the workbook's saved XML, as an outside edit does: the first after `after`.
 void edit_saved(const Path& workbook, const std::string& from, const std::string& to, const std::string& after = {}) {
     const Path folder = support::home() / "unpacked";
@@ -213,11 +224,7 @@ TEST(CalcSeal, AutomaticProtectionLocksEverySheetWithoutAClearPasswordAndAStrang
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     support::Writer calc(kGridSealer);
-    const Path workbook = calc.sample("保护", "ods", sample_workbook());
-    calc.open(workbook);
-    seal_active_sheet(calc, log, 0);
-    calc.save(workbook);
-    ASSERT_TRUE(calc.quit());
+    const Path workbook = sealed_sample(calc, log, "保护");
 
     const Path folder = support::home() / "protected";
     ASSERT_EQ(support::run({"unzip", "-q", workbook, "-d", folder}).status, 0);
@@ -344,11 +351,7 @@ TEST(CalcSeal, StoredSealsOfOtherReleasesLoadAsTheyShould) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     support::Writer calc(kGridSealer);
-    const Path workbook = calc.sample("版本", "ods", sample_workbook());
-    calc.open(workbook);
-    seal_active_sheet(calc, log, 0);
-    calc.save(workbook);
-    ASSERT_TRUE(calc.quit());
+    const Path workbook = sealed_sample(calc, log, "版本");
     const Path sealed = support::home() / "sealed.ods";
     fs::copy_file(workbook, sealed);
     const auto with_version = [](int16_t version) {
@@ -425,11 +428,7 @@ TEST(CalcSeal, ARangeSealReadsItsOwnSheetWhicheverIsActive) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     support::Writer calc(kGridSealer);
-    const Path workbook = calc.sample("区域", "ods", sample_workbook());
-    calc.open(workbook);
-    seal_active_sheet(calc, log, 0);
-    calc.save(workbook);
-    ASSERT_TRUE(calc.quit());
+    const Path workbook = sealed_sample(calc, log, "区域");
 
     support::ScriptedSealUi ui;
     eseal::CSignUtil engine(ui);
@@ -462,11 +461,7 @@ TEST(CalcSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     support::Writer calc(kGridSealer);
-    const Path workbook = calc.sample("提示", "ods", sample_workbook());
-    calc.open(workbook);
-    seal_active_sheet(calc, log, 0);
-    calc.save(workbook);
-    ASSERT_TRUE(calc.quit());
+    const Path workbook = sealed_sample(calc, log, "提示");
     const std::string xml = support::run({"unzip", "-p", workbook, "content.xml"}).output;
     EXPECT_THAT(xml, HasSubstr("<draw:area-rectangle"));
     EXPECT_THAT(xml, HasSubstr("签 章 人：张三"));
