@@ -484,3 +484,44 @@ TEST(CalcSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
     EXPECT_LT(std::abs(tip.y - seal.y), 100);
     EXPECT_TRUE(calc.quit());
 }
+
+// A cell's text can carry fonts of its own over some of its characters: what they mix is signed as nothing, what
+// they share as it is, and a cell without such formats keeps its cell's font.
+TEST(CalcSeal, AFontMixedInsideOneCellsTextIsSignedAsNothing) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path flat = support::write_file("mixed.fods", R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+                 xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+                 xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+                 xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+                 xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+                 xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+                 office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:font-face-decls><style:font-face style:name="宋体" svg:font-family="宋体"/>
+  <style:font-face style:name="黑体" svg:font-family="黑体"/></office:font-face-decls>
+ <office:styles><style:default-style style:family="table-cell">
+  <style:text-properties style:font-name="宋体" fo:font-size="11pt"/></style:default-style></office:styles>
+ <office:automatic-styles>
+  <style:style style:name="T1" style:family="text"><style:text-properties style:font-name="黑体" fo:color="#ff0000"/>
+  </style:style>
+  <style:style style:name="T2" style:family="text"><style:text-properties style:font-name="黑体"/></style:style>
+ </office:automatic-styles>
+ <office:body><office:spreadsheet><table:table table:name="混合"><table:table-row>
+  <table:table-cell office:value-type="string"><text:p>ab<text:span text:style-name="T1">cd</text:span></text:p>
+  </table:table-cell>
+  <table:table-cell office:value-type="string"><text:p><text:span text:style-name="T2">ef</text:span></text:p>
+  </table:table-cell>
+  <table:table-cell office:value-type="string"><text:p>gh</text:p></table:table-cell>
+ </table:table-row></table:table></office:spreadsheet></office:body>
+</office:document>
+)");
+    const Path workbook = calc.sample("混合", "ods", flat);
+    calc.open(workbook);
+    seal_active_sheet(calc, log, 0);
+    EXPECT_THAT(log.text(), HasSubstr("\tabcd:0,,11.00;\tef:0,黑体,11.00;\tgh:0,宋体,11.00;"));
+    EXPECT_EQ(verify_newest(calc, log, 0), "1");
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+}
