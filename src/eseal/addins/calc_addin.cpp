@@ -20,6 +20,7 @@
 #include <com/sun/star/ui/XContextMenuInterceptor.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
+#include <com/sun/star/view/DocumentZoomType.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppuhelper/implbase1.hxx>
 #include <cppuhelper/implbase2.hxx>
@@ -273,6 +274,18 @@ void add_sample(const Reference<XComponentContext>& context, const Reference<XSp
                 set_sheet_protection(sheet, password, true);
         }
     } reprotect{sheet, password, was_protected};
+
+    // The sample is drawn for the sheet at its natural size. The spreadsheet holds a command back while a cell is
+    // being edited, so a refusal here is rare; it still ends the command.
+    try {
+        Reference<XPropertySet> view(Reference<css::frame::XModel>(document, UNO_QUERY_THROW)->getCurrentController(),
+                                     UNO_QUERY_THROW);
+        view->setPropertyValue("ZoomType", Any(sal_Int16(css::view::DocumentZoomType::BY_VALUE)));
+        view->setPropertyValue("ZoomValue", Any(sal_Int16(100)));
+    } catch (const Exception&) {
+        show(BoxIcon::kWarning, "在编辑状态下无法添加样章!", kErrorCaption);
+        return;
+    }
 
     const auto seals = seals_on_active_sheet(context, document);
     if (std::any_of(seals.begin(), seals.end(), [](GridEntry* e) { return !e->sealer.shown(); })) {

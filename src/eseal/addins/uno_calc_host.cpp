@@ -2,6 +2,8 @@
 
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
@@ -21,6 +23,7 @@
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
@@ -35,6 +38,9 @@ using css::table::CellRangeAddress;
 using rtl::OUString;
 
 namespace {
+
+/// Hundredths of a millimetre beyond the size of any picture: a metre.
+constexpr sal_Int32 kWholePicture = 100000;
 
 /// The colour that the office suite leaves to the display.
 constexpr sal_Int32 kAutomaticColour = -1;
@@ -55,6 +61,38 @@ std::optional<T> uniform(const Reference<XPropertySet>& block, const char* name)
     if (!any.hasValue() || !(any >>= value))
         return std::nullopt;
     return value;
+}
+
+/// The font of a cell's text that carries formats of its own: a value that its portions mix is nothing. A portion
+/// that shows no character changes nothing.
+CellFont text_font(const Reference<css::text::XText>& text, CellFont font) {
+    bool first = true;
+    const auto merge = [&](auto& kept, const auto& value) {
+        if (first)
+            kept = value;
+        else if (kept != value)
+            kept.reset();
+    };
+    const Reference<css::container::XEnumeration> paragraphs =
+        Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+    while (paragraphs->hasMoreElements()) {
+        const Reference<css::container::XEnumeration> portions =
+            Reference<css::container::XEnumerationAccess>(paragraphs->nextElement(), UNO_QUERY_THROW)
+                ->createEnumeration();
+        while (portions->hasMoreElements()) {
+            const Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY_THROW);
+            if (portion->getString().isEmpty())
+                continue;
+            const Reference<XPropertySet> properties(portion, UNO_QUERY_THROW);
+            const auto colour = uniform<sal_Int32>(properties, "CharColor");
+            const auto name = uniform<OUString>(properties, "CharFontName");
+            merge(font.colour, colour ? std::optional(seal_colour(*colour)) : std::nullopt);
+            merge(font.name, name ? std::optional(utf8(*name)) : std::nullopt);
+            merge(font.size, uniform<float>(properties, "CharHeight"));
+            first = false;
+        }
+    }
+    return font;
 }
 
 std::vector<CellRangeAddress> addresses(const Reference<css::sheet::XSheetCellRanges>& ranges) {
@@ -170,6 +208,13 @@ std::optional<GridRange> UnoCalcHost::range(const CellArea& area) {
         for_cells_inside(filled, box, [&](sal_Int32 row, sal_Int32 column) {
             cell_at(row, column).text =
                 utf8(Reference<css::text::XText>(sheet_cell(row, column), UNO_QUERY_THROW)->getString());
+        });
+        // A cell's format says one font, but a text can carry formats of its own over some of its characters; only
+        // such texts are read by their portions.
+        const auto formatted = addresses(query->queryContentCells(FORMATTED));
+        for_cells_inside(formatted, box, [&](sal_Int32 row, sal_Int32 column) {
+            GridCell& cell = cell_at(row, column);
+            cell.font = text_font(Reference<css::text::XText>(sheet_cell(row, column), UNO_QUERY_THROW), cell.font);
         });
         const auto errors = addresses(query->queryFormulaCells(css::sheet::FormulaResult::ERROR));
         for_cells_inside(errors, box, [&](sal_Int32 row, sal_Int32 column) {
@@ -292,6 +337,10 @@ void UnoCalcHost::store(const Bytes& properties, const Bytes& picture, PixelSize
         if (display.width > 0 && display.height > 0)
             m_seal->setSize(css::awt::Size(static_cast<sal_Int32>(display.width * kHundredthsPerPixel),
                                            static_cast<sal_Int32>(display.height * kHundredthsPerPixel)));
+        // The spreadsheet places an area on the picture's own size, not on the shape's: one larger than any picture
+        // covers all of it, at any display size.
+        set_tip_area(Reference<css::lang::XMultiServiceFactory>(m_document, UNO_QUERY_THROW), seal,
+                     css::awt::Size(kWholePicture, kWholePicture), m_tip, m_tip);
     } catch (const Exception&) {
     }
 }

@@ -35,6 +35,7 @@ public:
     bool saved() override;
     void set_saved(bool saved) override;
     void store(const Bytes& properties, const Bytes& picture, PixelSize display) override;
+    void set_tip(const std::string& text) override { m_tip = text; }
     void set_visible(bool visible) override;
     void delete_seal() override;
     void set_movable(bool movable) override;
@@ -44,6 +45,7 @@ private:
     Reference<css::sheet::XSpreadsheetDocument> m_document;
     Reference<css::sheet::XSpreadsheet> m_sheet;
     Reference<css::drawing::XShape> m_seal;
+    std::string m_tip;
 };
 
 /// Whether the first sheet's contents are protected, and protecting or unprotecting the structure and every sheet.

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <optional>
 
+#include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/container/XIndexContainer.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/io/SequenceInputStream.hpp>
 
@@ -61,6 +63,23 @@ Reference<css::graphic::XGraphic> graphic_of(const Reference<XComponentContext>&
     stream.Value <<= css::io::SequenceInputStream::createStreamFromSequence(context, bytes);
     return css::graphic::GraphicProvider::create(context)->queryGraphic(
         Sequence<css::beans::PropertyValue>(&stream, 1));
+}
+
+void set_tip_area(const Reference<css::lang::XMultiServiceFactory>& factory,
+                  const Reference<css::beans::XPropertySet>& seal, const css::awt::Size& size, const std::string& title,
+                  const std::string& tip) {
+    Reference<css::container::XIndexContainer> map(seal->getPropertyValue("ImageMap"), UNO_QUERY_THROW);
+    while (map->getCount() > 0)
+        map->removeByIndex(0);
+    if (!tip.empty()) {
+        Reference<css::beans::XPropertySet> area(factory->createInstance("com.sun.star.image.ImageMapRectangleObject"),
+                                                 UNO_QUERY_THROW);
+        area->setPropertyValue("Boundary", Any(css::awt::Rectangle(0, 0, size.Width, size.Height)));
+        area->setPropertyValue("Title", Any(ustr(title)));
+        area->setPropertyValue("Description", Any(ustr(tip)));
+        map->insertByIndex(0, Any(area));
+    }
+    seal->setPropertyValue("ImageMap", Any(map));
 }
 
 }  // namespace eseal::office

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <string>
@@ -50,5 +52,11 @@ std::string path_of(const Reference<css::frame::XModel>& model);
 
 /// A PNG file as the office suite's picture. No bytes give one transparent pixel, which a hidden seal is drawn as.
 Reference<css::graphic::XGraphic> graphic_of(const Reference<css::uno::XComponentContext>& context, const Bytes& png);
+
+/// Both programs show the title of an image map's area while the pointer rests on it: one area over the whole seal
+/// carries the seal's information, and leads nowhere. No tip takes the area away.
+void set_tip_area(const Reference<css::lang::XMultiServiceFactory>& factory,
+                  const Reference<css::beans::XPropertySet>& seal, const css::awt::Size& size, const std::string& title,
+                  const std::string& tip);
 
 }  // namespace eseal::office

@@ -118,26 +118,6 @@ Reference<XPropertySet> protection_section(const Reference<css::text::XTextDocum
     return {sections->getByName(ustr(kProtectionSection)), UNO_QUERY};
 }
 
-/// The word processor shows the text of an image map's area while the pointer rests on it: one area over the whole
-/// seal carries the seal's information, and leads nowhere.
-void set_tip_area(const Reference<css::text::XTextDocument>& document, const Reference<XPropertySet>& seal,
-                  const std::string& tip) {
-    Reference<css::container::XIndexContainer> map(seal->getPropertyValue("ImageMap"), UNO_QUERY_THROW);
-    while (map->getCount() > 0)
-        map->removeByIndex(0);
-    if (!tip.empty()) {
-        Reference<css::lang::XMultiServiceFactory> factory(document, UNO_QUERY_THROW);
-        Reference<XPropertySet> area(factory->createInstance("com.sun.star.image.ImageMapRectangleObject"),
-                                     UNO_QUERY_THROW);
-        const auto size = property<css::awt::Size>(seal, "Size");
-        area->setPropertyValue("Boundary", Any(css::awt::Rectangle(0, 0, size.Width, size.Height)));
-        area->setPropertyValue("Title", Any(ustr("\n" + tip)));
-        area->setPropertyValue("Description", Any(ustr(tip)));
-        map->insertByIndex(0, Any(area));
-    }
-    seal->setPropertyValue("ImageMap", Any(map));
-}
-
 /// The sheet on which a text position stands, from its page style.
 std::optional<PagePoint> page_size(const Reference<css::text::XTextDocument>& document,
                                    const Reference<css::text::XTextRange>& where) {
@@ -568,7 +548,8 @@ void UnoWriterHost::store(const Bytes& properties, const Bytes& picture, PixelSi
             seal->setPropertyValue("Size",
                                    Any(css::awt::Size(static_cast<sal_Int32>(display.width * kHundredthsPerPixel),
                                                       static_cast<sal_Int32>(display.height * kHundredthsPerPixel))));
-        set_tip_area(m_document, seal, m_tip);
+        set_tip_area(Reference<css::lang::XMultiServiceFactory>(m_document, UNO_QUERY_THROW), seal,
+                     property<css::awt::Size>(seal, "Size"), m_tip.empty() ? std::string() : "\n" + m_tip, m_tip);
     } catch (const Exception&) {
     }
 }

@@ -2,6 +2,7 @@
 
 #include "common/base64.h"
 #include "eseal/protected_password.h"
+#include "eseal/tip_text.h"
 #include "grid_internal.h"
 #include "grid_properties.h"
 #include "platform/text.h"
@@ -121,6 +122,7 @@ void GridSealer::SetWebServiceURL(const std::string& url) {
 }
 
 void GridSealer::store() {
+    m_host.set_tip(plain_tip(tip_text()));
     m_host.store(Save(), m_picture.transparent_png(), {m_display.width, m_display.height});
 }
 

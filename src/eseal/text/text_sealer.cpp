@@ -4,10 +4,10 @@
 #include "document_content.h"
 #include "eseal/debug_log.h"
 #include "eseal/protected_password.h"
+#include "eseal/tip_text.h"
 #include "platform/text.h"
 #include "seal_properties.h"
 #include "sealer_internal.h"
-#include "tip_text.h"
 
 namespace eseal {
 namespace {

@@ -76,6 +76,17 @@ Path sample_workbook() {
     return support::source_folder() / "tests/eseal/calc/workbook.fods";
 }
 
+/// A copy of the sample workbook named `name`, its first sheet sealed, saved and closed.
+Path sealed_sample(support::Writer& calc, const SealLog& log, const std::string& name) {
+    const Path workbook = calc.sample(name, "ods", sample_workbook());
+    calc.open(workbook);
+    seal_active_sheet(calc, log, 0);
+    calc.save(workbook);
+    if (!calc.quit())
+        throw std::runtime_error("the spreadsheet did not close");
+    return workbook;
+}
+
 /// Replaces a text in the workbook's saved XML, as an outside edit does: the first after `after`.
 void edit_saved(const Path& workbook, const std::string& from, const std::string& to, const std::string& after = {}) {
     const Path folder = support::home() / "unpacked";
@@ -213,11 +224,7 @@ TEST(CalcSeal, AutomaticProtectionLocksEverySheetWithoutAClearPasswordAndAStrang
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     support::Writer calc(kGridSealer);
-    const Path workbook = calc.sample("保护", "ods", sample_workbook());
-    calc.open(workbook);
-    seal_active_sheet(calc, log, 0);
-    calc.save(workbook);
-    ASSERT_TRUE(calc.quit());
+    const Path workbook = sealed_sample(calc, log, "保护");
 
     const Path folder = support::home() / "protected";
     ASSERT_EQ(support::run({"unzip", "-q", workbook, "-d", folder}).status, 0);
@@ -301,7 +308,23 @@ TEST(CalcSeal, ASampleOffersItsDeletionAndAnEmptySheetIsNotSealed) {
 </office:document>
 )");
     const Path workbook = calc.sample("空白", "ods", flat);
-    calc.open(workbook);
+    const std::string window = calc.open_window(workbook);
+    // Adding a sample sets the zoom back to 100 %.
+    const auto zoom = [&] {
+        const std::string settings = support::run({"unzip", "-p", workbook, "settings.xml"}).output;
+        const size_t item = settings.find(R"(config:name="ZoomValue")");
+        const size_t start = settings.find('>', item);
+        return item == std::string::npos || start == std::string::npos
+                   ? std::string()
+                   : settings.substr(start + 1, settings.find('<', start) - start - 1);
+    };
+    const support::ScreenRect frame = calc.display.geometry(window);
+    support::run({"xdotool", "mousemove", std::to_string(frame.x + 300), std::to_string(frame.y + 300)});
+    support::run({"xdotool", "keydown", "ctrl", "click", "4", "click", "4", "keyup", "ctrl"});
+    calc.save(workbook);
+    const std::string zoomed = zoom();
+    ASSERT_FALSE(zoomed.empty());
+    ASSERT_NE(zoomed, "100");
     calc.call("AddESeal");
     const auto before = seal_windows();
     calc.call("ContextMenu", true);
@@ -321,17 +344,14 @@ TEST(CalcSeal, ASampleOffersItsDeletionAndAnEmptySheetIsNotSealed) {
     ASSERT_TRUE(calc.quit());
     EXPECT_THAT(support::run({"unzip", "-p", workbook, "content.xml"}).output, testing::Not(HasSubstr("VEMOSEAL1:")))
         << "the sample is gone";
+    EXPECT_EQ(zoom(), "100");
 }
 
 TEST(CalcSeal, StoredSealsOfOtherReleasesLoadAsTheyShould) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     support::Writer calc(kGridSealer);
-    const Path workbook = calc.sample("版本", "ods", sample_workbook());
-    calc.open(workbook);
-    seal_active_sheet(calc, log, 0);
-    calc.save(workbook);
-    ASSERT_TRUE(calc.quit());
+    const Path workbook = sealed_sample(calc, log, "版本");
     const Path sealed = support::home() / "sealed.ods";
     fs::copy_file(workbook, sealed);
     const auto with_version = [](int16_t version) {
@@ -408,11 +428,7 @@ TEST(CalcSeal, ARangeSealReadsItsOwnSheetWhicheverIsActive) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     support::Writer calc(kGridSealer);
-    const Path workbook = calc.sample("区域", "ods", sample_workbook());
-    calc.open(workbook);
-    seal_active_sheet(calc, log, 0);
-    calc.save(workbook);
-    ASSERT_TRUE(calc.quit());
+    const Path workbook = sealed_sample(calc, log, "区域");
 
     support::ScriptedSealUi ui;
     eseal::CSignUtil engine(ui);
@@ -436,5 +452,76 @@ TEST(CalcSeal, ARangeSealReadsItsOwnSheetWhicheverIsActive) {
     calc.dismiss_report();
     calc.press_and_settle({"ctrl+Next"});
     EXPECT_EQ(verify_newest(calc, log, 0), "1");
+    ASSERT_TRUE(calc.quit());
+}
+
+// The spreadsheet shows the title of an image map's area while the pointer rests on a picture; the seal's information
+// is one such area over the whole seal, saved with the workbook.
+TEST(CalcSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = sealed_sample(calc, log, "提示");
+    const std::string xml = support::run({"unzip", "-p", workbook, "content.xml"}).output;
+    EXPECT_THAT(xml, HasSubstr("<draw:area-rectangle"));
+    EXPECT_THAT(xml, HasSubstr("签 章 人：张三"));
+
+    const std::string window = calc.open_window(workbook);
+    log.wait_for(kReport);
+    calc.dismiss_report();
+    calc.display.screenshot(shot("tip-before"));
+    const char kTip[] = "^LibreOffice 7\\.4$";
+    EXPECT_FALSE(calc.display.find_window(kTip));
+    const support::ScreenRect frame = calc.display.geometry(window);
+    const support::ScreenPoint seal{frame.x + 130, frame.y + 240};
+    support::run({"xdotool", "mousemove", std::to_string(seal.x - 10), std::to_string(seal.y - 10)});
+    support::run({"xdotool", "mousemove", std::to_string(seal.x), std::to_string(seal.y)});
+    const bool shown = support::wait_until([&] { return calc.display.find_window(kTip).has_value(); });
+    calc.display.screenshot(shot("tip"));
+    ASSERT_TRUE(shown) << "no tooltip over the seal";
+    const auto tip = calc.display.geometry(*calc.display.find_window(kTip));
+    EXPECT_LT(std::abs(tip.x - seal.x), 200);
+    EXPECT_LT(std::abs(tip.y - seal.y), 100);
+    EXPECT_TRUE(calc.quit());
+}
+
+// A cell's text can carry fonts of its own over some of its characters: what they mix is signed as nothing, what
+// they share as it is, and a cell without such formats keeps its cell's font.
+TEST(CalcSeal, AFontMixedInsideOneCellsTextIsSignedAsNothing) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path flat = support::write_file("mixed.fods", R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+                 xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+                 xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+                 xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+                 xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+                 xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+                 office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:font-face-decls><style:font-face style:name="宋体" svg:font-family="宋体"/>
+  <style:font-face style:name="黑体" svg:font-family="黑体"/></office:font-face-decls>
+ <office:styles><style:default-style style:family="table-cell">
+  <style:text-properties style:font-name="宋体" fo:font-size="11pt"/></style:default-style></office:styles>
+ <office:automatic-styles>
+  <style:style style:name="T1" style:family="text"><style:text-properties style:font-name="黑体" fo:color="#ff0000"/>
+  </style:style>
+  <style:style style:name="T2" style:family="text"><style:text-properties style:font-name="黑体"/></style:style>
+ </office:automatic-styles>
+ <office:body><office:spreadsheet><table:table table:name="混合"><table:table-row>
+  <table:table-cell office:value-type="string"><text:p>ab<text:span text:style-name="T1">cd</text:span></text:p>
+  </table:table-cell>
+  <table:table-cell office:value-type="string"><text:p><text:span text:style-name="T2">ef</text:span></text:p>
+  </table:table-cell>
+  <table:table-cell office:value-type="string"><text:p>gh</text:p></table:table-cell>
+ </table:table-row></table:table></office:spreadsheet></office:body>
+</office:document>
+)");
+    const Path workbook = calc.sample("混合", "ods", flat);
+    calc.open(workbook);
+    seal_active_sheet(calc, log, 0);
+    EXPECT_THAT(log.text(), HasSubstr("\tabcd:0,,11.00;\tef:0,黑体,11.00;\tgh:0,宋体,11.00;"));
+    EXPECT_EQ(verify_newest(calc, log, 0), "1");
+    calc.save(workbook);
     ASSERT_TRUE(calc.quit());
 }

@@ -35,6 +35,7 @@ public:
 
     Bytes properties;
     Bytes picture;
+    std::string tip;
     bool visible = true;
     bool movable = true;
     bool deleted = false;
@@ -52,6 +53,7 @@ public:
     bool saved() override { return m_workbook.saved; }
     void set_saved(bool saved) override { m_workbook.saved = saved; }
     void store(const Bytes& stored, const Bytes& drawn, eseal::PixelSize) override;
+    void set_tip(const std::string& text) override { tip = text; }
     void set_visible(bool shown) override { visible = shown; }
     void delete_seal() override;
     void set_movable(bool on) override { movable = on; }

@@ -117,6 +117,9 @@ TEST_F(GridSealing, ASealVerifiesAfterReopeningAndEveryEditOfWhatItCoversBreaksI
     EXPECT_EQ(first().version(), 2);
     EXPECT_FALSE(ui.progress_open);
     EXPECT_TRUE(first().movable());
+    // The spreadsheet shows the tip as plain lines.
+    EXPECT_THAT(seals.front()->host.tip, HasSubstr("签 章 人：张三"));
+    EXPECT_EQ(seals.front()->host.tip.find('<'), std::string::npos);
 
     EXPECT_THAT(reopen(), StartsWith("文档中共有1个签章!全部验证成功!\r\n\r\n\r\n签章人：张三\r\n签章时间："));
     EXPECT_TRUE(book.saved) << "verifying changes nothing the user has to save";

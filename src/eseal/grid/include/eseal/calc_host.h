@@ -116,6 +116,9 @@ public:
     /// The control's persisted properties have changed: store them with the seal, and draw `picture` (a PNG whose
     /// white is transparent) at the display size.
     virtual void store(const Bytes& properties, const Bytes& picture, PixelSize display) = 0;
+    /// What the spreadsheet shows while the pointer rests on the seal, in plain lines; empty for nothing. Stored with
+    /// the next `store`.
+    virtual void set_tip(const std::string& text) = 0;
     virtual void set_visible(bool visible) = 0;
     /// Removes the seal's object from the sheet.
     virtual void delete_seal() = 0;

@@ -1,4 +1,4 @@
-#include "tip_text.h"
+#include "eseal/tip_text.h"
 
 #include <array>
 #include <utility>
