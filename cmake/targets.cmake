@@ -142,5 +142,10 @@ function(suite_fuzzer name)
     else()
         target_link_libraries(fuzz_${name} PRIVATE fuzz_replay)
         add_test(NAME Replay.${name} COMMAND fuzz_${name} "${PROJECT_SOURCE_DIR}/fuzz/inputs/${name}")
+        # A home of its own in the build folder, so that what a target keeps (settings, traces, locks) stays out of
+        # the user's.
+        set(home "${PROJECT_BINARY_DIR}/fuzz/home/${name}")
+        set_tests_properties(Replay.${name} PROPERTIES ENVIRONMENT
+            "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache;XDG_DATA_HOME=${home}/.local/share;XDG_STATE_HOME=${home}/.local/state;XDG_RUNTIME_DIR=${home}/run;TMPDIR=${home}/tmp")
     endif()
 endfunction()

@@ -3,6 +3,7 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <cstdlib>
+#include <optional>
 
 #include "KaveAgentBus.h"
 #include "kave_agent.h"
@@ -70,6 +71,19 @@ TEST(KaveAgent, AnswersOnTheSessionBus) {
     ASSERT_EQ(image.arguments().size(), 2);
     EXPECT_EQ(image.arguments()[1].toByteArray().size(), 256 * 288);
     EXPECT_EQ(QDBusReply<int>(sensor.call("PSCloseDeviceExPtr", handle)).value(), 0);
+}
+
+TEST(KaveAgent, EndsWhenItsSessionBusGoesAway) {
+    std::optional<support::SessionBus> bus(std::in_place);
+    support::Child agent({(support::built_program_folder() / "KAVE_Service_Agent").string()});
+    ASSERT_TRUE(support::wait_until([] {
+        return support::run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                             "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                             std::string("string:") + kKaveAgentService})
+                   .output.find("boolean true") != std::string::npos;
+    }));
+    bus.reset();
+    EXPECT_EQ(agent.wait(), 0) << agent.errors();
 }
 
 }  // namespace

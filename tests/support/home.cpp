@@ -1,17 +1,59 @@
 #include "support/home.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "platform/folders.h"
 
 namespace support {
+namespace {
+
+std::string made_folder(std::string pattern) {
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a folder like " + pattern);
+    return pattern;
+}
+
+/// The folder of this program's homes. Not below the build folder: the path of a Unix socket must stay under 108
+/// bytes. A child removes it once this process has ended, however it ended, so that neither what a library still
+/// writes on its way out (after the last home has gone) nor the home of a test that crashed or was killed is left.
+const std::string& homes_folder() {
+    static const std::string folder = [] {
+        std::string made = made_folder("/tmp/ink-XXXXXX");
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            throw std::runtime_error("cannot make a pipe");
+        const pid_t remover = fork();
+        if (remover == 0) {
+            // Only calls that are safe after a fork: other threads may have held locks. Signals to the group, such
+            // as Ctrl+C, end the tests and not this.
+            for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+                signal(number, SIG_IGN);
+            close(ends[1]);
+            char byte = 0;
+            for (ssize_t got = 0; (got = read(ends[0], &byte, 1)) != 0 && (got > 0 || errno == EINTR);) {
+            }
+            execl("/bin/rm", "rm", "-rf", "--", made.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[0]);
+        if (remover < 0)
+            throw std::runtime_error("cannot start the remover of " + made);
+        // ends[1] stays open for as long as this process lives; programs that the tests start don't inherit it.
+        return made;
+    }();
+    return folder;
+}
+
+}  // namespace
 
 IsolatedHome::IsolatedHome() {
-    // Not below the build folder: the path of a Unix socket must stay under 108 bytes.
-    std::string root = "/tmp/ink-XXXXXX";
-    if (!mkdtemp(root.data()))
-        throw std::runtime_error("cannot make a folder in /tmp");
+    const std::string root = made_folder(homes_folder() + "/XXXXXX");
     m_folder = platform::ScopedPath(root);
 
     const std::pair<const char*, const char*> folders[] = {

@@ -153,21 +153,22 @@ TEST_F(NoticeHost, GivesUpItsNameBeforeItEndsSoThatALateCallIsServed) {
     EXPECT_EQ(answer(late), "int16 1");
 }
 
-/// A copy of NoticeHost in a folder with a blank and a quote in its name, registered for this user.
-struct UserRegistration {
-    UserRegistration() {
+/// A copy of NoticeHost installed under a prefix with a blank and a quote in its name, registered with `command`.
+struct Registration {
+    explicit Registration(const std::string& command) {
         EXPECT_TRUE(platform::make_folders(program.parent_path()));
         std::filesystem::copy_file(support::built_program_folder() / "NoticeHost", program);
-        registered = support::run({program, "/regserverperuser"}).status;
+        registered = support::run({program, command}).status;
     }
-    const platform::Path program = support::home() / "签章 it's" / "NoticeHost";
+    const platform::Path prefix = support::home() / "签章 it's";
+    const platform::Path program = prefix / "lib" / "inkdesk" / "NoticeHost";
     int registered = -1;
 };
 
 /// A bus that knows NoticeHost only from this user's registration, made before the bus starts.
-class RegisteredNoticeHost : protected UserRegistration, public NoticeHost {
+class RegisteredNoticeHost : protected Registration, public NoticeHost {
 protected:
-    RegisteredNoticeHost() : NoticeHost(user_services()) {}
+    RegisteredNoticeHost() : Registration("/regserverperuser"), NoticeHost(user_services()) {}
 };
 
 TEST_F(RegisteredNoticeHost, IsStartedByTheSessionBusOfThisUser) {
@@ -178,6 +179,24 @@ TEST_F(RegisteredNoticeHost, IsStartedByTheSessionBusOfThisUser) {
 
     EXPECT_EQ(support::run({program, "-UnregServerPerUser", "/RegServerPerUser"}).status, 0) << "the first counts";
     EXPECT_FALSE(platform::file_exists(user_services() / "NoticeHost.MsgDlg.service"));
+}
+
+/// A bus that reads the services of the installation, as the session buses of all its users do.
+class RegisteredForAllUsers : protected Registration, public NoticeHost {
+protected:
+    RegisteredForAllUsers() : Registration("-RegServer"), NoticeHost(installed_services()) {}
+    platform::Path installed_services() const { return prefix / "share" / "dbus-1" / "services"; }
+};
+
+TEST_F(RegisteredForAllUsers, IsStartedFromTheServicesOfItsInstallation) {
+    EXPECT_EQ(registered, 0);
+    support::Child started = call("StopAnimation");
+    ASSERT_EQ(answer(started), "");
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(server_process()) + "/exe"), program);
+    EXPECT_FALSE(platform::file_exists(user_services() / "NoticeHost.MsgDlg.service"));
+
+    EXPECT_EQ(support::run({program, "/unregserver"}).status, 0);
+    EXPECT_FALSE(platform::file_exists(installed_services() / "NoticeHost.MsgDlg.service"));
 }
 
 }  // namespace

@@ -52,5 +52,8 @@ int main(int argc, char** argv) {
                      bus.lastError().message().toUtf8().constData());
         return 1;
     }
+    // Started by the bus for its clients: once the bus is gone, none can reach it any more.
+    bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+                QStringLiteral("Disconnected"), &application, SLOT(quit()));
     return application.exec();
 }

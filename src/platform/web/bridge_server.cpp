@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <deque>
@@ -143,6 +144,8 @@ struct BridgeServer::Impl {
     std::mutex sweeper_mutex;
     std::condition_variable sweeper_wakes;
     bool stopping = false;
+    bool serving = false;
+    std::atomic<bool> served = false;
     std::atomic<uint64_t> refusals = 0;
 
     Impl(BridgeSettings s, ControlFactory f) : settings(std::move(s)), factory(std::move(f)) {}
@@ -370,14 +373,23 @@ uint16_t BridgeServer::port() const {
 }
 
 void BridgeServer::serve() {
+    {
+        const std::lock_guard lock(m_impl->sweeper_mutex);
+        if (m_impl->stopping)
+            return;
+        m_impl->serving = true;
+    }
     m_impl->sweeper = std::thread(&Impl::sweep, m_impl.get());
     m_impl->server.listen_after_bind();
+    m_impl->served = true;
 }
 
 void BridgeServer::stop() {
+    bool serving = false;
     {
         const std::lock_guard lock(m_impl->sweeper_mutex);
         m_impl->stopping = true;
+        serving = m_impl->serving;
         m_impl->sweeper_wakes.notify_all();
     }
     {
@@ -385,6 +397,9 @@ void BridgeServer::stop() {
         for (const auto& [token, session] : m_impl->sessions)
             session->events->close();
     }
+    // The listener only stops once it runs: a stop in the moment between serve() and its listening would be lost.
+    while (serving && !m_impl->server.is_running() && !m_impl->served)
+        std::this_thread::yield();
     m_impl->server.stop();
 }
 

@@ -10,10 +10,20 @@ namespace {
 
 enum class Action { kRegister, kUnregister };
 
+/// Where the session bus looks for this installation's services, which serve all its users: an installation keeps
+/// its programs in PREFIX/lib/inkdesk and its services in PREFIX/share/dbus-1/services, and a build its programs in
+/// bin and its services in dbus-1/services.
+platform::Path installation_services() {
+    const platform::Path programs = platform::program_folder();
+    const bool installed = programs.filename() == "inkdesk" && programs.parent_path().filename() == "lib";
+    const platform::Path root = installed ? programs.parent_path().parent_path() / "share" : programs.parent_path();
+    return root / "dbus-1" / "services";
+}
+
 /// Where the session bus looks for services of all users, and of this one.
 platform::Path services_folder(bool per_user) {
     if (!per_user)
-        return "/usr/local/share/dbus-1/services";
+        return installation_services();
     const platform::Path data = platform::data_home();
     return data.empty() ? data : data / "dbus-1" / "services";
 }

@@ -102,6 +102,19 @@ protected:
     std::thread m_thread;
 };
 
+TEST_F(Bridge, AStopBeforeItServesIsNotLost) {
+    web::BridgeServer early(settings(), factory());
+    ASSERT_TRUE(early.bind());
+    early.stop();
+    early.serve();
+
+    web::BridgeServer racing(settings(), factory());
+    ASSERT_TRUE(racing.bind());
+    std::thread serving([&] { racing.serve(); });
+    racing.stop();
+    serving.join();
+}
+
 TEST_F(Bridge, AnswersOnlyListedOriginsThatNameThisHost) {
     const std::string port = std::to_string(m_server.port());
     const struct {
