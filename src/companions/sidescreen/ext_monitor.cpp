@@ -185,8 +185,6 @@ ExtMonitor::ExtMonitor() {
     start_library();
 }
 
-ExtMonitor::~ExtMonitor() = default;
-
 int ExtMonitor::show_dialog(const MirrorRect& source, platform::WindowHandle notify) {
     if (!QGuiApplication::instance()) {
         QZ_LOG(kError) << "create monitor failed";
