@@ -191,7 +191,9 @@ int make(int argc, char** argv) {
         const uint64_t word = random();
         std::memcpy(&noise[i], &word, 8);
     }
-    const size_t side = std::max<size_t>(1, static_cast<size_t>(std::sqrt(static_cast<double>(noise_size / 3))));
+    // Whole RGB pixels only, so the square never outgrows the noise.
+    const size_t pixels = noise_size / 3;
+    const size_t side = std::max<size_t>(1, static_cast<size_t>(std::sqrt(static_cast<double>(pixels))));
     noise.resize(side * side * 3);
     objects.push_back("<</Type/XObject/Subtype/Image/Width " + std::to_string(side) + "/Height " +
                       std::to_string(side) + "/ColorSpace/DeviceRGB/BitsPerComponent 8/Length " +

@@ -71,7 +71,7 @@ platform::Path device_folder() {
     const char* named = std::getenv(kFolderVariable);
     if (named && platform::file_exists(named))
         return named;
-    const platform::Path folder = named && *named ? platform::Path(named) : platform::runtime_folder() / "devices";
+    platform::Path folder = named && *named ? platform::Path(named) : platform::runtime_folder() / "devices";
     platform::make_folders(folder);
     setenv(kFolderVariable, folder.c_str(), 1);
     return folder;
@@ -87,7 +87,7 @@ DevicePlug::DevicePlug(const std::string& name, const std::string& kind, const s
 
 DevicePlug::~DevicePlug() = default;
 
-ScsiPort::ScsiPort(const std::string& name, ScsiUnit unit) {
+ScsiPort::ScsiPort(const std::string& name, const ScsiUnit& unit) {
     const std::string fields = formatted("vendor=%s\nproduct=%s\ncdrom=%d\nremovable=%d\n", unit.vendor.c_str(),
                                          unit.product.c_str(), unit.cd_rom, unit.removable);
     m_port =
@@ -99,7 +99,7 @@ ScsiPort::ScsiPort(const std::string& name, ScsiUnit unit) {
 
 ScsiPort::~ScsiPort() = default;
 
-HidPort::HidPort(const std::string& name, HidFunction function) {
+HidPort::HidPort(const std::string& name, const HidFunction& function) {
     const std::string fields = id_fields(function.vendor_id, function.product_id) +
                                "descriptor=" + to_hex(report_descriptor(function.collections)) + "\n";
     m_port = std::make_unique<Port>(device_folder() / (name + ".hid"), fields, nullptr, [function](const Frame& frame) {

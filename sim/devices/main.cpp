@@ -44,8 +44,10 @@ struct Devices {
 };
 
 std::vector<int16_t> tone() {
+    constexpr int kCount = 16000;
     std::vector<int16_t> samples;
-    for (int i = 0; i < 16000; ++i)
+    samples.reserve(kCount);
+    for (int i = 0; i < kCount; ++i)
         samples.push_back(static_cast<int16_t>((i % 32 - 16) * 900));
     return samples;
 }

@@ -66,7 +66,7 @@ template <Use kUse, bool kLast>
 Bytes step(Card& card, Request& request) {
     SessionKey& key = session_key(card, request);
     demand(kUse == Use::kMac || request.left() <= 1024, SAR_INDATALENERR);
-    const Bytes output = run_blocks(key, kUse, request.rest());
+    Bytes output = run_blocks(key, kUse, request.rest());
     if (kLast)
         key.use = Use::kIdle;
     if (kUse == Use::kMac)

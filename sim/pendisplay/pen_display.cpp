@@ -71,7 +71,7 @@ int32_t setDeviceMode(int32_t) {
 int32_t getDeviceInfo(int32_t item, void* value) {
     const auto device = display();
     if (!g_open || !value ||
-        (device && platform::split(device->text("silent"), ",").size() > 0 &&
+        (device && !platform::split(device->text("silent"), ",").empty() &&
          std::ranges::count(platform::split(device->text("silent"), ","), std::to_string(item))))
         return 0;
     const auto put_ints = [value](int32_t a, int32_t b) {

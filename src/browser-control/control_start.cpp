@@ -81,7 +81,7 @@ void MhqControl::end_request() {
 void MhqControl::take_outcome(std::optional<std::string> result) {
     {
         const std::lock_guard lock(m_result_mutex);
-        m_result = result.value_or(std::string());
+        m_result = result ? std::move(*result) : std::string();
     }
     if (!result)
         m_reset_wanted = true;

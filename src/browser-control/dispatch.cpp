@@ -3,6 +3,7 @@
 #include "dispatch.h"
 
 #include <mutex>
+#include <utility>
 
 #include "common/log.h"
 #include "mhq_control.h"
@@ -113,7 +114,7 @@ const AppConfig* module_config() {
 class MhqPageControl final : public web::PageControl {
 public:
     MhqPageControl(const AppConfig& config, std::shared_ptr<web::EventSink> sink)
-        : m_control(config, [sink](int32_t found) { sink->raise("findResult", {Value(found)}); }) {}
+        : m_control(config, [sink = std::move(sink)](int32_t found) { sink->raise("findResult", {Value(found)}); }) {}
 
     std::span<const web::Method> methods() const override { return ::methods(); }
     std::span<const std::string_view> events() const override { return kEvents; }

@@ -32,7 +32,7 @@ std::string make_result_json(const std::string& doc_id, int32_t code, const std:
 
 std::string sign_on_server(const platform::Path& pdf, const JsonParam& param) {
     const uint32_t code = SafeTransfer::submit_pdf(pdf, param.DocID, param, platform::program_folder());
-    const std::string answer = make_result_json(param.DocID, static_cast<int32_t>(code), reason_for(code));
+    std::string answer = make_result_json(param.DocID, static_cast<int32_t>(code), reason_for(code));
     QZ_LOG(kInfo) << "server sign return result= " << platform::from_gbk(answer);
     return answer;
 }

@@ -20,9 +20,9 @@ constexpr auto kLongestWait = 5s;
 class Devs {
 public:
     /// A device of a name already listed is kept, and the new one dropped.
-    void add(std::shared_ptr<AbstractDev> device) {
+    void add(const std::shared_ptr<AbstractDev>& device) {
         const std::scoped_lock lock(m_mutex);
-        m_devices.try_emplace(device->deviceName(), std::move(device));
+        m_devices.try_emplace(device->deviceName(), device);
     }
 
     bool contains(const std::string& name) const {

@@ -20,13 +20,13 @@ constexpr uint8_t kAdminKeyRights = 0x12;
 constexpr uint8_t kUserKeyRights = 0x11;
 
 std::string app_name(const char* name) {
-    const std::string text = caller_text(name, kLongestAppName + 1);
+    std::string text = caller_text(name, kLongestAppName + 1);
     require(!text.empty() && text.size() <= kLongestAppName, SAR_NAMELENERR);
     return text;
 }
 
 std::string pin_text(const char* pin) {
-    const std::string text = caller_text(pin, 256);
+    std::string text = caller_text(pin, 256);
     require(text.size() >= kShortestPin, SAR_PIN_LEN_RANGE);
     return text;
 }

@@ -18,7 +18,7 @@ constexpr size_t kCertificateRoom = 200;
 constexpr uint32_t kLongestCertificate = 65335;
 
 std::string container_name(const char* name) {
-    const std::string text = caller_text(name, kLongestContainerName + 1);
+    std::string text = caller_text(name, kLongestContainerName + 1);
     require(!text.empty() && text.size() <= kLongestContainerName, SAR_NAMELENERR);
     return text;
 }

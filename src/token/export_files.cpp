@@ -14,7 +14,7 @@ constexpr uint32_t kLargestFile = 0xFFFF;
 constexpr uint8_t kAnyoneReads = 0x00;
 
 std::string file_name(const char* name) {
-    const std::string text = caller_text(name, kLongestFileName + 1);
+    std::string text = caller_text(name, kLongestFileName + 1);
     require(!text.empty() && text.size() <= kLongestFileName, SAR_NAMELENERR);
     return text;
 }

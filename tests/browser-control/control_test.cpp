@@ -15,7 +15,6 @@
 namespace {
 
 using testing::ElementsAre;
-using testing::HasSubstr;
 
 /// A control whose page looks for the result itself, so that nothing waits in the background.
 class Control : public testing::Test {

@@ -26,7 +26,6 @@ using platform::Path;
 using support::BridgeHost;
 using support::Browser;
 using support::PageServer;
-using testing::ElementsAre;
 using testing::HasSubstr;
 
 constexpr char kPinDialog[] = "请输入当前用户证书密码";
@@ -112,7 +111,7 @@ protected:
     support::UsbKey m_key = support::with_seal(support::plug_in_key());
     Path m_program = support::private_program_folder();
     Path m_site_folder = [] {
-        const Path folder = support::home() / "site";
+        Path folder = support::home() / "site";
         std::filesystem::create_directories(folder);
         return folder;
     }();

@@ -32,6 +32,7 @@ std::vector<std::vector<QPointF>> signature_strokes() {
 /// The stroke's points on the screen.
 std::vector<ScreenPoint> stroke(const std::vector<QPointF>& points, const ScreenRect& area) {
     std::vector<ScreenPoint> placed;
+    placed.reserve(points.size());
     for (const QPointF& point : points)
         placed.push_back(
             {area.x + static_cast<int>(point.x() * area.width), area.y + static_cast<int>(point.y() * area.height)});

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <cmath>
 
 #include "common/sign_input.h"
 #include "docview/vview_pdf_container.h"
@@ -81,7 +82,8 @@ struct Signing final : IPageSigning {
     }
     void sign_from_toolbar(bool handwritten) override { calls.push_back(handwritten ? "by hand" : "with key"); }
     void place_signature(int page, PagePoint at, bool handwritten) override {
-        calls.push_back(platform::formatted("place %d %ld %ld %d", page, lround(at.x), lround(at.y), handwritten));
+        calls.push_back(
+            platform::formatted("place %d %ld %ld %d", page, std::lround(at.x), std::lround(at.y), handwritten));
     }
     void cancel_signing() override { calls.push_back("cancel"); }
 

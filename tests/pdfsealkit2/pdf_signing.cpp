@@ -30,7 +30,7 @@ void split_value_block(std::string_view block, FoundSignature& signature) {
     block.remove_prefix(1);
     std::array<size_t, 3> sizes{};
     for (size_t& size : sizes) {
-        const auto digits = static_cast<size_t>(block.front());
+        const auto digits = static_cast<size_t>(static_cast<unsigned char>(block.front()));
         size = std::stoul(std::string(block.substr(1, digits)));
         block.remove_prefix(1 + digits);
     }

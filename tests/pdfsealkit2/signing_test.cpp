@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <utility>
 
 #include "crypto/digest.h"
 #include "platform/clock.h"
@@ -299,7 +300,8 @@ TEST(PdfSigning, WhatWasSetIsReadBack) {
 TEST(PdfSigning, ImageAnnotationsGoOnTheirPagesInTheStandardFormatOnly) {
     const std::string gif = red_gif();
     const auto with_images = [&](SIG_FMT format, std::vector<std::pair<int, int>> pages_and_types) {
-        return SigningOrder{.format = format, .adjust = [&gif, pages_and_types](PDFSigner& signer) {
+        return SigningOrder{.format = format,
+                            .adjust = [&gif, pages_and_types = std::move(pages_and_types)](PDFSigner& signer) {
                                 for (const auto& [page, type] : pages_and_types)
                                     signer.pushImageAnnot({gif.data(), int(gif.size()), type, {1, 1, 9, 9}, page});
                             }};

@@ -46,6 +46,7 @@ Picture encoded(int bits, bool interlaced, int transparent) {
     constexpr int kHeight = 4;
     const int colours = 1 << bits;
     std::vector<GifColorType> palette;
+    palette.reserve(colours);
     for (int i = 0; i < colours; ++i)
         palette.push_back({static_cast<GifByteType>(i * 37 % 256), static_cast<GifByteType>(255 - i * 53 % 256),
                            static_cast<GifByteType>(i * 97 % 256)});

@@ -156,7 +156,7 @@ platform::Path SamplePdf::save(const platform::Path& path) const {
 }
 
 platform::Path SamplePdf::save_encrypted(const platform::Path& path, const std::vector<std::string>& options) const {
-    const platform::Path file = save(path);
+    platform::Path file = save(path);
     std::vector<std::string> command{"qpdf", file, "--replace-input", "--allow-weak-crypto", "--encrypt"};
     command.insert(command.end(), options.begin(), options.end());
     command.emplace_back("--");

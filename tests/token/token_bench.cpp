@@ -143,7 +143,7 @@ void Bench::plug_in() {
 
 std::string Bench::control(const std::string& line) {
     platform::write_all(m_control.get(), line + "\n");
-    const std::string answer = m_card.value().wait_for_line(std::to_string(++m_lines_sent) + ": ");
+    std::string answer = m_card.value().wait_for_line(std::to_string(++m_lines_sent) + ": ");
     if (answer == "not understood")
         throw std::invalid_argument(line);
     return answer;

@@ -11,17 +11,13 @@
 
 namespace {
 
-using testing::EndsWith;
-using testing::HasSubstr;
-using testing::Not;
-
 /// A session bus of the test's own, which starts NoticeHost from the build's service file, on the test's display.
 class NoticeHost : public testing::Test {
 protected:
     /// `services` holds the file by which the bus starts NoticeHost; by default the build's.
-    explicit NoticeHost(platform::Path services = support::built_program_folder().parent_path() / "dbus-1" /
-                                                  "services") {
-        m_bus.emplace(std::move(services));
+    explicit NoticeHost(const platform::Path& services = support::built_program_folder().parent_path() / "dbus-1" /
+                                                         "services") {
+        m_bus.emplace(services);
     }
 
     /// Where this user's registration goes, which the bus reads before the build's.

@@ -19,7 +19,6 @@ using support::write_file;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
-using testing::Not;
 using testing::Pair;
 
 TEST(TraySettings, AreReadAfreshWithTheirDefaults) {

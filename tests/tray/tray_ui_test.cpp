@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include <thread>
+#include <utility>
 
 #include "certlib/zrq_util.h"
 #include "main_dlg.h"
@@ -17,7 +18,6 @@
 namespace {
 
 using support::write_file;
-using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
 using namespace std::string_literals;
@@ -82,7 +82,7 @@ constexpr size_t kRequestSize = 410;
 class OneAnswer {
 public:
     OneAnswer(std::string head, std::string rest)
-        : m_listener(platform::listen_on_loopback(0)), m_thread([this, head, rest] {
+        : m_listener(platform::listen_on_loopback(0)), m_thread([this, head = std::move(head), rest = std::move(rest)] {
               const platform::Descriptor connection = platform::accept_connection(m_listener, support::kPatience);
               Bytes request;
               const auto complete = [&] {

@@ -32,6 +32,7 @@ private:
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) std::unique_ptr<web::PageControl> web_create_control(
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is fixed by web::CreateControl
     std::string_view class_name, std::shared_ptr<web::EventSink>) {
     if (!platform::equal_ignoring_case(class_name, kClassName))
         return nullptr;

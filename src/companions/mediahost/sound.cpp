@@ -93,7 +93,7 @@ int64_t wav_level(ByteView wav) {
             return -1;
     } else {
         Reader again(wav);
-        again.skip(static_cast<size_t>(20 + *format_size));
+        again.skip(20 + static_cast<size_t>(*format_size));
         reader = again;
         if (!reader.tag("data"))
             return -1;

@@ -200,8 +200,6 @@ ExtMonitor::ExtMonitor() {
     start_library();
 }
 
-ExtMonitor::~ExtMonitor() = default;
-
 int ExtMonitor::show_dialog(const MirrorRect& source, platform::WindowHandle notify) {
     return show_dialog([source] { return source; }, notify);
 }

@@ -33,10 +33,11 @@ void LocatorWordPool::add(LocatorWord word) {
 
 LocatorWord LocatorWordPool::take_first() {
     constexpr int kSlotsToCompare = 4;
-    const int end = m_slots.begin()->first + kSlotsToCompare;
-    const LocatorWord* first = nullptr;
-    for (auto slot = m_slots.begin(); slot != m_slots.end() && slot->first < end; ++slot)
-        if (!first || slot->second.front().along.low < first->along.low)
+    auto slot = m_slots.begin();
+    const int end = slot->first + kSlotsToCompare;
+    const LocatorWord* first = &slot->second.front();
+    for (++slot; slot != m_slots.end() && slot->first < end; ++slot)
+        if (slot->second.front().along.low < first->along.low)
             first = &slot->second.front();
     return take(first);
 }

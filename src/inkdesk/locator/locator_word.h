@@ -60,7 +60,8 @@ public:
     bool empty() const { return m_slots.empty(); }
     void add(LocatorWord word);
 
-    /// The word that starts the next block or line. It is sought in several slots, so that it is not a superscript.
+    /// The word that starts the next block or line. It is sought in several slots, so that it is not a superscript. The
+    /// pool is not empty.
     LocatorWord take_first();
 
     /// Calls `visit` with each slot that can hold a baseline in the range. It may take words out of the slot.

@@ -25,7 +25,7 @@ constexpr int kMaxOutlineDepth = 64;
 std::string spelt_in_pdf_encoding(std::string_view bytes) {
     std::u16string text;
     for (const unsigned char byte : bytes)
-        text += fz_unicode_from_pdf_doc_encoding[byte];
+        text += static_cast<char16_t>(fz_unicode_from_pdf_doc_encoding[byte]);
     return platform::from_utf16(text);
 }
 

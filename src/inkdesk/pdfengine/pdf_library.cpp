@@ -34,7 +34,7 @@ bool attempt(const std::function<void(fz_context*)>& calls) {
         calls(context());
     }
     fz_catch(context()) {
-        return false;
+        return false;  // NOLINT(readability-simplify-boolean-expr): fz_try and fz_catch are macros, not one if
     }
     return true;
 }

@@ -87,7 +87,7 @@ QAction* make_action(const CommandInfo& info, QWidget& frame) {
 
 }  // namespace
 
-CommandSet::CommandSet(QWidget& frame, std::function<void(Command)> run) {
+CommandSet::CommandSet(QWidget& frame, const std::function<void(Command)>& run) {
     for (const CommandInfo& info : kCommands) {
         QAction* action = m_actions[info.command] = make_action(info, frame);
         QObject::connect(action, &QAction::triggered, &frame, [action, run, command = info.command](bool checked) {

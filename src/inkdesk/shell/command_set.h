@@ -12,7 +12,7 @@ class QAction;
 class CommandSet {
 public:
     /// The keys work anywhere in `frame`, also while its bars are hidden.
-    CommandSet(QWidget& frame, std::function<void(Command)> run);
+    CommandSet(QWidget& frame, const std::function<void(Command)>& run);
 
     QAction* action(Command command) const { return m_actions.at(command); }
 

@@ -30,7 +30,7 @@ void VViewWeb::Activate() {
 std::string start_page_address() {
     IniParser settings;
     settings.load(get_cfg_ini_path());
-    const std::string page = platform::native_path(settings.get_string("softmain", "url", "resource/soft_main.html"));
+    std::string page = platform::native_path(settings.get_string("softmain", "url", "resource/soft_main.html"));
     if (page.find("://") != std::string::npos)
         return page;
     return QUrl::fromLocalFile(QString::fromStdString(get_module_folder() / page)).toEncoded().toStdString();

@@ -146,7 +146,7 @@ void Lexer::read_escape(std::string& bytes) {
         for (int digits = 1; digits < 3 && is_octal(peek()); ++digits)
             byte = byte * 8 + (get() - '0');
     } else if (const size_t letter = kLetters.find(static_cast<char>(byte)); letter != std::string_view::npos) {
-        byte = kMeanings[letter];
+        byte = static_cast<unsigned char>(kMeanings[letter]);
     }
     bytes += static_cast<char>(byte);
 }

@@ -59,11 +59,14 @@ std::optional<Bytes> RangeDigester::hashRangeStream(const SignedRanges& ranges, 
 }
 
 crypto::Digest RangeDigester::hash_beginning(States& states, int64_t end) {
-    auto [at, digest] = std::pair<int64_t, crypto::Digest>(*std::prev(states.upper_bound(end)));
+    const auto& [start, saved] = *std::prev(states.upper_bound(end));
+    int64_t at = start;
+    crypto::Digest digest = saved;
     while (at < end) {
         const int64_t next = std::min(at + kBlockSize, end);
         feed(digest, {at, next});
-        states.try_emplace(at = next, digest);
+        at = next;
+        states.try_emplace(at, digest);
     }
     return digest;
 }

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <utility>
 
 ClientWatch::ClientWatch(const QDBusConnection& bus) {
     m_watcher.setConnection(bus);
@@ -54,11 +55,12 @@ void CMsgDlg::run_for_caller(QDialog* dialog, std::function<QVariantList(int res
     dialog->setModal(true);
     if (calledFromDBus()) {
         setDelayedReply(true);
-        QObject::connect(dialog, &QDialog::finished, dialog,
-                         [reply = message().createReply(), bus = connection(), answer](int result) mutable {
-                             reply.setArguments(answer(result));
-                             bus.send(reply);
-                         });
+        QObject::connect(
+            dialog, &QDialog::finished, dialog,
+            [reply = message().createReply(), bus = connection(), answer = std::move(answer)](int result) mutable {
+                reply.setArguments(answer(result));
+                bus.send(reply);
+            });
     }
     centre(dialog);
     dialog->setFixedSize(dialog->size());

@@ -111,7 +111,7 @@ void NoticeClient::on_readable() {
         finish(m_received.mid(*m_body_start, std::min(arrived, m_length)).toStdString());
 }
 
-void NoticeClient::finish(std::string reply) {
+void NoticeClient::finish(const std::string& reply) {
     m_deadline.stop();
     if (m_socket) {
         m_socket->disconnect(this);

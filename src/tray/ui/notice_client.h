@@ -27,7 +27,7 @@ public:
 
 private:
     void on_readable();
-    void finish(std::string reply);
+    void finish(const std::string& reply);
 
     std::chrono::milliseconds m_patience;
     std::unique_ptr<QSslSocket> m_socket;

@@ -140,8 +140,10 @@ TEST(MediaHost, RecordsVideoUntilStopped) {
 }
 
 std::vector<int16_t> voice() {
+    constexpr int kCount = 1600;
     std::vector<int16_t> samples;
-    for (int i = 0; i < 1600; ++i)
+    samples.reserve(kCount);
+    for (int i = 0; i < kCount; ++i)
         samples.push_back(static_cast<int16_t>((i % 40 - 20) * 300));
     return samples;
 }

@@ -54,7 +54,7 @@ private:
 
 class ScsiPort {
 public:
-    ScsiPort(const std::string& name, ScsiUnit unit);
+    ScsiPort(const std::string& name, const ScsiUnit& unit);
     ~ScsiPort();
 
 private:
@@ -85,7 +85,7 @@ struct HidFunction {
 
 class HidPort {
 public:
-    HidPort(const std::string& name, HidFunction function);
+    HidPort(const std::string& name, const HidFunction& function);
     ~HidPort();
 
     /// Hands a report to everyone who has the device open. It starts with its id only where reports are numbered.

@@ -23,7 +23,6 @@ struct MirrorRect {
 class __attribute__((visibility("default"))) ExtMonitor {
 public:
     ExtMonitor();
-    ~ExtMonitor();
 
     /// 0 when a new mirror window is shown, -1 when it cannot be made. A mirror that is open stays open.
     int show_dialog(const MirrorRect& source, platform::WindowHandle notify);

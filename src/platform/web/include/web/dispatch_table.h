@@ -42,6 +42,7 @@ struct DispatchEntry {
 template <typename Control>
 std::vector<Method> methods_of(const std::vector<DispatchEntry<Control>>& table) {
     std::vector<Method> methods;
+    methods.reserve(table.size());
     for (const DispatchEntry<Control>& entry : table)
         methods.push_back(entry.method);
     return methods;
