@@ -1,0 +1,28 @@
+// Built into every program of a sanitized build, so that tests, the programs that they start and a person running
+// them by hand all check alike. Everything that is let through here lies in a library from outside the suite; the
+// reason stands beside it. Our own code gets no exception.
+
+#define SANITIZER_HOOK extern "C" __attribute__((visibility("default"), used)) const char*
+
+SANITIZER_HOOK __asan_default_options() {
+    // Qt WebEngine frees some of its objects through a base whose size differs from theirs (seen in
+    // WebContentsAdapter's destructor). The check cannot be narrowed to one library, so it is off.
+    return "new_delete_type_mismatch=0";
+}
+
+SANITIZER_HOOK __ubsan_default_options() {
+    return "print_stacktrace=1";
+}
+
+SANITIZER_HOOK __lsan_default_suppressions() {
+    return
+        // Qt's platform plugin opens the session bus and never closes it: one 1032-byte block of libdbus.
+        "leak:libdbus-1.so\n"
+        // fontconfig holds its live memory by offsets, which a leak checker cannot follow; a guest's Qt, as in the
+        // office suite, is never shut down.
+        "leak:libfontconfig.so\n"
+        // Qt WebEngine leaves the objects of a page's browser context behind when its profile ends.
+        "leak:libQt6WebEngineCore.so\n"
+        // The undefined-behaviour checker's own type cache.
+        "leak:libubsan.so\n";
+}
