@@ -30,5 +30,8 @@ SANITIZER_HOOK __lsan_default_suppressions() {
 SANITIZER_HOOK __tsan_default_suppressions() {
     // The thread checker's pthread_mutex_timedlock counts a robust mutex taken from a dead owner (EOWNERDEAD) as not
     // held, although it is, and then takes its release for the unlock of a free mutex. A limit of the checker.
-    return "mutex:platform::NamedLock::release\n";
+    return "mutex:platform::NamedLock::release\n"
+           // pcsc-lite's client library reads into a global of its own from each thread that talks to the daemon,
+           // each on a context of its own: seen when a token's reader watch and a call on the token meet.
+           "race:libpcsclite.so\n";
 }
