@@ -36,6 +36,8 @@ add_link_options(LINKER:--as-needed LINKER:-z,relro,-z,now)
 if(SUITE_SANITIZERS)
     add_compile_options(-fsanitize=${SUITE_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${SUITE_SANITIZERS})
+    # What the sanitizers let through, in every program (see the file).
+    set(SUITE_SANITIZER_OPTIONS "${PROJECT_SOURCE_DIR}/cmake/sanitizer_options.cpp")
 endif()
 if(SUITE_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link -O1)

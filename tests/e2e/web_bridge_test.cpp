@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <csignal>
+#include <fstream>
+#include <map>
 #include <thread>
 
 #include "common/app_folders.h"
@@ -346,6 +348,85 @@ TEST_F(WebBridge, OnePageSignsTwiceAndHasThePagesExported) {
     EXPECT_THAT(support::names_in(out), testing::Contains("o.tiff"));
     EXPECT_THAT(support::names_in(out), Not(testing::Contains(testing::EndsWith(".bmp"))));
     EXPECT_THAT(support::run({"identify", out / "o.tiff"}).output, HasSubstr("o.tiff[2]")) << "three pages";
+}
+
+/// What a run leaves: files in the test's folders (the browser's own and the signed files apart), processes started
+/// from the program folder, and the resident memory of the host, in KiB.
+struct Leftovers {
+    std::vector<std::string> files;
+    int processes = 0;
+    long host_rss = 0;
+};
+
+Leftovers leftovers(const Path& program_folder, const Path& signed_folder, pid_t host) {
+    Leftovers seen;
+    const Path root = support::home().parent_path();
+    for (auto entry = std::filesystem::recursive_directory_iterator(root); entry != decltype(entry)(); ++entry) {
+        const std::string name = entry->path().filename().native();
+        if (entry->path() == signed_folder || name.find("chrom") != std::string::npos || name == ".pki") {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        if (!entry->is_directory())
+            seen.files.push_back(std::filesystem::relative(entry->path(), root).native());
+    }
+    std::ranges::sort(seen.files);
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+        std::error_code error;
+        const Path program = std::filesystem::read_symlink(process.path() / "exe", error);
+        seen.processes += !error && program.parent_path() == program_folder;
+    }
+    std::ifstream status(Path("/proc") / std::to_string(host) / "status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:"))
+            seen.host_rss = std::stol(line.substr(6));
+    return seen;
+}
+
+// A soak check, not part of the quick run: build/bin/web_bridge_test --gtest_also_run_disabled_tests
+// --gtest_filter='*Soak*' under a display. SOAK_SIGNINGS changes the number of signings.
+TEST_F(WebBridge, DISABLED_SoakManySigningsLeaveNoFileProcessOrMemoryBehind) {
+    const int signings = std::getenv("SOAK_SIGNINGS") ? std::atoi(std::getenv("SOAK_SIGNINGS")) : 200;
+    const support::Display display;
+    const support::VerificationServer server;
+    m_reader.configure("ScriptDevice", "7");
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+    const Path pdf = contract("合同.pdf");
+    const Path out = support::home() / "signed";
+    std::filesystem::create_directories(out);
+
+    const Leftovers before = leftovers(m_reader.folder(), out, host.pid());
+    std::map<int, Leftovers> after;
+    for (int i = 1; i <= signings; ++i) {
+        page.call("set_doc_id('D" + std::to_string(i) + "')");
+        page.call("set_input_pdf(" + js(base64(pdf.native())) + ", 1)");
+        page.call("set_sign_pos(" + field_at(1, 200, 400, 100) + ")");
+        page.call("pop_and_close(4)");
+        page.call("set_out_file_path(" + js(out.native()) + ", 'o')");
+        ASSERT_EQ(page.call("start_sign()"), 0) << "signing " << i;
+        sign_in_reader(display);
+        ASSERT_EQ(page.wait_for_event(i), 0) << "signing " << i;
+        ASSERT_EQ(decoded(page.call("getSignResult()"))["Result"], "0") << "signing " << i;
+        ASSERT_TRUE(support::wait_until([] { return !running_reader(); })) << "signing " << i;
+        if (i == 1 || i == signings / 2 || i == signings) {
+            after[i] = leftovers(m_reader.folder(), out, host.pid());
+            std::printf("after %d: %zu files, %d processes, host %ld KiB\n", i, after[i].files.size(),
+                        after[i].processes, after[i].host_rss);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("before: %zu files, %d processes, host %ld KiB; signed folder: %zu files\n", before.files.size(),
+                before.processes, before.host_rss, support::names_in(out).size());
+
+    // The first signing may make what every later one uses (a log, a setting); nothing may pile up after it.
+    EXPECT_EQ(after[signings].files, after[1].files);
+    EXPECT_EQ(after[signings].processes, before.processes) << "only the host";
+    // Allocators keep some memory; growth in proportion to the signings is what a leak looks like.
+    const long first_half = after[signings / 2].host_rss - after[1].host_rss;
+    const long second_half = after[signings].host_rss - after[signings / 2].host_rss;
+    EXPECT_LT(second_half, std::max(first_half / 2, 2048L)) << "KiB that the host grew in the second half";
 }
 
 TEST_F(WebBridge, ATimedOutWatchEndsTheReaderThatTookItsRequestAndNoOtherProcess) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -52,7 +53,7 @@ const std::string& homes_folder() {
 
 }  // namespace
 
-IsolatedHome::IsolatedHome() {
+IsolatedHome::IsolatedHome(std::string label) : m_label(std::move(label)) {
     const std::string root = made_folder(homes_folder() + "/XXXXXX");
     m_folder = platform::ScopedPath(root);
 
@@ -71,6 +72,24 @@ IsolatedHome::IsolatedHome() {
          {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "VEMO_SIMULATED_DEVICES"})
         unsetenv(variable);
     setenv("LC_ALL", "C.UTF-8", 1);
+}
+
+IsolatedHome::~IsolatedHome() {
+    const char* keep = std::getenv("SUITE_KEEP_HOMES");
+    if (!keep || !*keep)
+        return;
+    const platform::Path kept = platform::Path(keep) / m_folder.path().filename();
+    std::error_code error;
+    std::filesystem::rename(m_folder.path(), kept, error);
+    if (error)
+        return;
+    m_folder.release();
+    // Beside the folders of the home, so that no scan of them finds it.
+    FILE* file = std::fopen((kept / "test").c_str(), "w");
+    if (file) {
+        std::fputs(m_label.c_str(), file);
+        std::fclose(file);
+    }
 }
 
 platform::Path home() {

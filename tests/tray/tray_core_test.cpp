@@ -123,6 +123,29 @@ TEST(NoticeReply, OtherDocumentsHoldNoItems) {
     EXPECT_TRUE(ParseNoticeReply("<?xml version=\"1.0\"?><res/>", {}, items));
 }
 
+// The parser recurses once for each level, so a reply that could hide its depth would overflow the stack.
+TEST(NoticeReply, DepthCannotHideBehindWhatClosesNothing) {
+    constexpr int kLevels = 200000;
+    const auto repeated = [](std::string_view part, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += part;
+        return text;
+    };
+    for (const char* hider : {"</x>", "<!-- </x> -->", "<![CDATA[</x>]]>", "<?xml v=\"></x>\"?>", "<a b='</x>'/>"}) {
+        NoticeItems items;
+        const std::string reply = "<res>" + repeated("<a>", 10) + repeated(hider, kLevels) + repeated("<a>", kLevels);
+        EXPECT_FALSE(ParseNoticeReply(reply, {}, items)) << hider;
+    }
+
+    NoticeItems items;
+    ASSERT_TRUE(ParseNoticeReply("<res>" + repeated(R"(<link type="ad" url="http://n/a"/>)", 200) +
+                                     repeated(R"(<link type="link" url="http://n/b">B</link>)", 200) + "</res>",
+                                 {}, items))
+        << "empty elements and closed ones do not add up";
+    EXPECT_THAT(items.links, ElementsAre(Pair("B", "http://n/b")));
+}
+
 TEST(WebAddresses, AreHttpOrHttpsWithAHost) {
     for (const char* address : {"http://n/a", "HTTPS://n:8443/a?b=c", "https://证书.cn/"})
         EXPECT_TRUE(is_web_address(address)) << address;

@@ -39,17 +39,63 @@ std::string query_value(std::string_view value) {
     return encoded;
 }
 
+/// Where the construct that starts at `from` ends: just past the first `end` after it, or the end of the text.
+size_t past(std::string_view xml, size_t from, std::string_view end) {
+    const size_t found = xml.find(end, from);
+    return found == std::string_view::npos ? xml.size() : found + end.size();
+}
+
+/// Past the `>` that ends a tag, skipping quoted values, which may hold a `>`. Sets `empty` for a tag ended by `/>`.
+size_t past_tag(std::string_view xml, size_t from, bool& empty) {
+    char quote = 0;
+    for (size_t i = from; i < xml.size(); ++i) {
+        const char c = xml[i];
+        if (quote) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            empty = xml[i - 1] == '/';
+            return i + 1;
+        }
+    }
+    return xml.size();
+}
+
+bool starts_element_name(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+}
+
+/// How deep the parser would nest, or deeper. A `</` counts only where it can close an element: one inside a comment,
+/// a CDATA section or a declaration, or one before the first element, would otherwise let a reply hide its depth.
 int depth_of(std::string_view xml) {
     int depth = 0;
     int deepest = 0;
-    for (size_t i = 0; i < xml.size(); ++i) {
-        if (xml[i] != '<' || i + 1 == xml.size())
-            continue;
-        const char next = xml[i + 1];
-        if (next == '/')
-            --depth;
-        else if (next != '?' && next != '!')
-            deepest = std::max(deepest, ++depth);
+    // A declaration ends at its first `>`, or at the first outside quotes: no `</` in between is taken for a close.
+    size_t closes_from = 0;
+    size_t i = xml.find('<');
+    while (i < xml.size()) {
+        const std::string_view rest = xml.substr(i);
+        bool empty = false;
+        if (rest.starts_with("<!--")) {
+            i = past(xml, i + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            i = past(xml, i + 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            closes_from = std::max(closes_from, past_tag(xml, i + 2, empty));
+            i = past(xml, i + 2, ">");
+        } else if (rest.starts_with("</")) {
+            if (i >= closes_from)
+                depth = std::max(depth - 1, 0);
+            i = past(xml, i + 2, ">");
+        } else if (rest.size() > 1 && starts_element_name(static_cast<unsigned char>(rest[1]))) {
+            i = past_tag(xml, i + 1, empty);
+            if (!empty)
+                deepest = std::max(deepest, ++depth);
+        } else {
+            i = past(xml, i + 1, ">");
+        }
+        i = xml.find('<', i);
     }
     return deepest;
 }

@@ -8,11 +8,6 @@
 #include "platform/library.h"
 #include "ui/guest_application.h"
 
-// A guest's Qt is never shut down, and fontconfig holds its live memory by offsets, which a leak checker cannot follow.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig";
-}
-
 int main(int argc, char** argv) {
     if (argc < 3)
         return 2;

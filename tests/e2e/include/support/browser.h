@@ -64,6 +64,7 @@ public:
                const std::string& port = "0");
 
     const std::string& address() const { return m_address; }
+    pid_t pid() { return m_process->process().pid(); }
     std::string port() const { return m_address.substr(m_address.rfind(':') + 1); }
     void end() { m_process.reset(); }
 

@@ -22,14 +22,15 @@ public:
     SealGroup& operator=(const SealGroup&) = delete;
 
 protected:
-    SealGroup() { members().push_back(static_cast<Control*>(this)); }
-    ~SealGroup() { std::erase(members(), static_cast<Control*>(this)); }
+    // While the base is made or ended there is no Control yet, so the list holds the base, cast only when used.
+    SealGroup() { members().push_back(this); }
+    ~SealGroup() { std::erase(members(), this); }
 
     /// The controls in the same document as this one, this one included, in their order.
     std::vector<Control*> seals_of_document() const {
         std::vector<Control*> seals;
-        for (Control* seal : members())
-            if (seal->document_identity() == self().document_identity())
+        for (SealGroup* member : members())
+            if (Control* seal = static_cast<Control*>(member); seal->document_identity() == self().document_identity())
                 seals.push_back(seal);
         return seals;
     }
@@ -60,8 +61,8 @@ protected:
     }
 
 private:
-    static std::vector<Control*>& members() {
-        static std::vector<Control*> seals;
+    static std::vector<SealGroup*>& members() {
+        static std::vector<SealGroup*> seals;
         return seals;
     }
     const Control& self() const { return static_cast<const Control&>(*this); }
