@@ -4,6 +4,12 @@ get_property(never GLOBAL PROPERTY SUITE_NEVER_INSTALLED)
 list(JOIN never "\n" never)
 file(GENERATE OUTPUT "${SUITE_INSTALL_STAGING}/never-installed.txt" CONTENT "${never}\n")
 
+# An outside program that links the installed library is not instrumented, and an instrumented library refuses to
+# load into it.
+if(SUITE_SANITIZERS MATCHES address)
+    return()
+endif()
+
 add_test(NAME Installation.Contents
          COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/check-installation" --build "${PROJECT_BINARY_DIR}"
                  "${SUITE_INSTALL_STAGING}/never-installed.txt")
