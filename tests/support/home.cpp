@@ -54,7 +54,7 @@ const std::string& homes_folder() {
 }  // namespace
 
 IsolatedHome::IsolatedHome(std::string label) : m_label(std::move(label)) {
-    const std::string root = made_folder(homes_folder() + "/XXXXXX");
+    const std::string root = made_folder(homes_folder() + "/ink-XXXXXX");
     m_folder = platform::ScopedPath(root);
 
     const std::pair<const char*, const char*> folders[] = {
