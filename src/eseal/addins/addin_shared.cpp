@@ -4,7 +4,9 @@
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XCallback.hpp>
 #include <com/sun/star/awt/XReschedule.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
 #include <cppuhelper/implbase1.hxx>
+#include <cppuhelper/supportsservice.hxx>
 
 #include "StampCore.h"
 #include "eseal/qt_seal_ui.h"
@@ -73,6 +75,31 @@ void open_options(const char* dialog) {
 bool diagnostics_asked() {
     // Only the left-hand Ctrl and Shift ask for them, which Qt's modifiers cannot tell from the right-hand ones.
     return ui::ensure_application() && ui::left_control_and_shift_held();
+}
+
+Sequence<rtl::OUString> single_service(const char* name) {
+    const rtl::OUString service = rtl::OUString::createFromAscii(name);
+    return Sequence<rtl::OUString>(&service, 1);
+}
+
+SealScripting::SealScripting(Reference<XComponentContext> context, const char* name, Run run)
+    : m_context(std::move(context)), m_name(name), m_run(std::move(run)) {}
+
+void SealScripting::trigger(const rtl::OUString& event) {
+    serve_dialogs(m_context);
+    m_run(m_context, css::frame::Desktop::create(m_context)->getCurrentComponent(), utf8(event));
+}
+
+rtl::OUString SealScripting::getImplementationName() {
+    return rtl::OUString::createFromAscii(m_name);
+}
+
+sal_Bool SealScripting::supportsService(const rtl::OUString& name) {
+    return cppu::supportsService(this, name);
+}
+
+Sequence<rtl::OUString> SealScripting::getSupportedServiceNames() {
+    return single_service(m_name);
 }
 
 }  // namespace eseal::office

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/task/XJobExecutor.hpp>
+#include <cppuhelper/implbase2.hxx>
 #include <functional>
 
 #include "eseal/seal_ui.h"
@@ -24,6 +27,29 @@ void open_options(const char* dialog);
 
 /// Whether the modifier keys that ask for a seal's diagnostic menu lines are held.
 bool diagnostics_asked();
+
+/// The list of services of an implementation that offers one.
+css::uno::Sequence<rtl::OUString> single_service(const char* name);
+
+/// The scripting service of one kind of seal: "service:NAME?call" lets the office suite repaint under our dialogs,
+/// then hands the current document, which may be of another kind or none, and the call to `run`.
+class SealScripting final : public cppu::WeakImplHelper2<css::task::XJobExecutor, css::lang::XServiceInfo> {
+public:
+    using Run = std::function<void(const Reference<css::uno::XComponentContext>& context,
+                                   const Reference<css::uno::XInterface>& document, const std::string& call)>;
+
+    SealScripting(Reference<css::uno::XComponentContext> context, const char* name, Run run);
+
+    void SAL_CALL trigger(const rtl::OUString& event) override;
+    rtl::OUString SAL_CALL getImplementationName() override;
+    sal_Bool SAL_CALL supportsService(const rtl::OUString& name) override;
+    css::uno::Sequence<rtl::OUString> SAL_CALL getSupportedServiceNames() override;
+
+private:
+    Reference<css::uno::XComponentContext> m_context;
+    const char* m_name;
+    Run m_run;
+};
 
 // The spreadsheet's half.
 

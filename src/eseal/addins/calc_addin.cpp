@@ -8,13 +8,11 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
-#include <com/sun/star/task/XJobExecutor.hpp>
 #include <com/sun/star/ui/ContextMenuInterceptorAction.hpp>
 #include <com/sun/star/ui/XContextMenuInterception.hpp>
 #include <com/sun/star/ui/XContextMenuInterceptor.hpp>
@@ -23,8 +21,6 @@
 #include <com/sun/star/view/DocumentZoomType.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppuhelper/implbase1.hxx>
-#include <cppuhelper/implbase2.hxx>
-#include <cppuhelper/supportsservice.hxx>
 #include <map>
 
 #include "addin_shared.h"
@@ -333,58 +329,44 @@ void show_or_hide(const Reference<XComponentContext>& context, const Reference<X
 
 /// The seals' own methods for scripts, on the current workbook: "service:vemo.seal.GridSealer?SignESeal" runs the
 /// method of its newest seal, after "AddESeal" has put one in.
-class GridScripting final : public cppu::WeakImplHelper2<css::task::XJobExecutor, css::lang::XServiceInfo> {
-public:
-    explicit GridScripting(Reference<XComponentContext> context) : m_context(std::move(context)) {}
-
-    void SAL_CALL trigger(const OUString& event) override {
-        serve_dialogs(m_context);
-        const Reference<XSpreadsheetDocument> document(css::frame::Desktop::create(m_context)->getCurrentComponent(),
-                                                       UNO_QUERY);
-        if (!document.is())
-            return;
-        const std::string call = utf8(event);
-        const size_t space = call.find(' ');
-        const std::string method = call.substr(0, space);
-        const std::string argument = space == std::string::npos ? std::string() : call.substr(space + 1);
-        if (method == "AddESeal") {
-            add_sample(m_context, document);
-            return;
-        }
-        auto& seals = Workbooks::instance().seals_of(m_context, document);
-        Workbooks::instance().prune(document);
-        if (seals.empty())
-            return;
-        GridSealer& newest = seals.back()->sealer;
-        if (method == "SignESeal")
-            newest.SignESeal();
-        else if (method == "VerifyESeal")
-            SEAL_LOG(platform::formatted("VerifyESeal: %d", newest.VerifyESeal()));
-        else if (method == "VerifyDocAllESeal")
-            newest.VerifyDocAllESeal();
-        else if (method == "SetHide")
-            newest.SetHide();
-        else if (method == "SetShow")
-            newest.SetShow();
-        else if (method == "ProtectAll")
-            newest.ProtectAll(argument);
-        else if (method == "ProtectSheet")
-            newest.ProtectSheet(argument);
-        else if (method == "SetSignLogMemo")
-            newest.SetSignLogMemo(argument);
-        else if (method == "ContextMenu")
-            newest.OnContextMenu();
-        else if (method == "Command")
-            newest.RunCommand(std::atoi(argument.c_str()));
+void run_script(const Reference<XComponentContext>& context, const Reference<XInterface>& component,
+                const std::string& call) {
+    const Reference<XSpreadsheetDocument> document(component, UNO_QUERY);
+    if (!document.is())
+        return;
+    const size_t space = call.find(' ');
+    const std::string method = call.substr(0, space);
+    const std::string argument = space == std::string::npos ? std::string() : call.substr(space + 1);
+    if (method == "AddESeal") {
+        add_sample(context, document);
+        return;
     }
-
-    OUString SAL_CALL getImplementationName() override { return kScriptingName; }
-    sal_Bool SAL_CALL supportsService(const OUString& name) override { return cppu::supportsService(this, name); }
-    Sequence<OUString> SAL_CALL getSupportedServiceNames() override { return grid_scripting_services(); }
-
-private:
-    Reference<XComponentContext> m_context;
-};
+    auto& seals = Workbooks::instance().seals_of(context, document);
+    Workbooks::instance().prune(document);
+    if (seals.empty())
+        return;
+    GridSealer& newest = seals.back()->sealer;
+    if (method == "SignESeal")
+        newest.SignESeal();
+    else if (method == "VerifyESeal")
+        SEAL_LOG(platform::formatted("VerifyESeal: %d", newest.VerifyESeal()));
+    else if (method == "VerifyDocAllESeal")
+        newest.VerifyDocAllESeal();
+    else if (method == "SetHide")
+        newest.SetHide();
+    else if (method == "SetShow")
+        newest.SetShow();
+    else if (method == "ProtectAll")
+        newest.ProtectAll(argument);
+    else if (method == "ProtectSheet")
+        newest.ProtectSheet(argument);
+    else if (method == "SetSignLogMemo")
+        newest.SetSignLogMemo(argument);
+    else if (method == "ContextMenu")
+        newest.OnContextMenu();
+    else if (method == "Command")
+        newest.RunCommand(std::atoi(argument.c_str()));
+}
 
 }  // namespace
 
@@ -429,7 +411,7 @@ bool on_grid_event(const Reference<XComponentContext>& context, const Reference<
 }
 
 Reference<XInterface> SAL_CALL create_grid_scripting(const Reference<XComponentContext>& context) {
-    return static_cast<cppu::OWeakObject*>(new GridScripting(context));
+    return static_cast<cppu::OWeakObject*>(new SealScripting(context, kScriptingName, run_script));
 }
 
 OUString SAL_CALL grid_scripting_name() {
@@ -437,8 +419,7 @@ OUString SAL_CALL grid_scripting_name() {
 }
 
 Sequence<OUString> SAL_CALL grid_scripting_services() {
-    const OUString name = kScriptingName;
-    return Sequence<OUString>(&name, 1);
+    return single_service(kScriptingName);
 }
 
 }  // namespace eseal::office

@@ -8,7 +8,6 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/DispatchDescriptor.hpp>
 #include <com/sun/star/frame/FeatureStateEvent.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -21,7 +20,6 @@
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/lang/XSingleComponentFactory.hpp>
 #include <com/sun/star/task/XJob.hpp>
-#include <com/sun/star/task/XJobExecutor.hpp>
 #include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/text/WrapTextMode.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
@@ -304,18 +302,15 @@ void show_or_hide(const Reference<XComponentContext>& context, const Reference<c
 }
 
 Sequence<OUString> SAL_CALL commands_services() {
-    const OUString name = "com.sun.star.frame.ProtocolHandler";
-    return Sequence<OUString>(&name, 1);
+    return single_service("com.sun.star.frame.ProtocolHandler");
 }
 
 Sequence<OUString> SAL_CALL scripting_services() {
-    const OUString name = kScriptingName;
-    return Sequence<OUString>(&name, 1);
+    return single_service(kScriptingName);
 }
 
 Sequence<OUString> SAL_CALL events_services() {
-    const OUString name = "com.sun.star.task.Job";
-    return Sequence<OUString>(&name, 1);
+    return single_service("com.sun.star.task.Job");
 }
 
 /// The toolbar's commands, "vnd.vemo.seal:AddESeal" and the rest.
@@ -438,46 +433,32 @@ private:
 
 /// The seals' own methods for scripts, on the current document: "service:vemo.seal.TextSealer?SignESeal" runs the
 /// method of its newest seal, after "AddESeal" has put one in.
-class TextScripting final : public cppu::WeakImplHelper2<css::task::XJobExecutor, css::lang::XServiceInfo> {
-public:
-    explicit TextScripting(Reference<XComponentContext> context) : m_context(std::move(context)) {}
-
-    void SAL_CALL trigger(const OUString& event) override {
-        serve_dialogs(m_context);
-        const Reference<css::text::XTextDocument> document(
-            css::frame::Desktop::create(m_context)->getCurrentComponent(), UNO_QUERY);
-        if (!document.is())
-            return;
-        const std::string method = utf8(event);
-        if (method == "AddESeal") {
-            add_sample(m_context, document);
-            return;
-        }
-        auto& seals = Documents::instance().seals_of(m_context, document);
-        Documents::instance().prune(document);
-        if (seals.empty())
-            return;
-        TextSealer& newest = seals.back()->sealer;
-        if (method == "SignESeal")
-            newest.SignESeal();
-        else if (method == "VerifyDocAllESeal")
-            newest.VerifyDocAllESeal();
-        else if (method == "SetHide")
-            newest.SetHide();
-        else if (method == "SetShow")
-            newest.SetShow();
+void run_script(const Reference<XComponentContext>& context, const Reference<XInterface>& component,
+                const std::string& method) {
+    const Reference<css::text::XTextDocument> document(component, UNO_QUERY);
+    if (!document.is())
+        return;
+    if (method == "AddESeal") {
+        add_sample(context, document);
+        return;
     }
-
-    OUString SAL_CALL getImplementationName() override { return kScriptingName; }
-    sal_Bool SAL_CALL supportsService(const OUString& name) override { return cppu::supportsService(this, name); }
-    Sequence<OUString> SAL_CALL getSupportedServiceNames() override { return scripting_services(); }
-
-private:
-    Reference<XComponentContext> m_context;
-};
+    auto& seals = Documents::instance().seals_of(context, document);
+    Documents::instance().prune(document);
+    if (seals.empty())
+        return;
+    TextSealer& newest = seals.back()->sealer;
+    if (method == "SignESeal")
+        newest.SignESeal();
+    else if (method == "VerifyDocAllESeal")
+        newest.VerifyDocAllESeal();
+    else if (method == "SetHide")
+        newest.SetHide();
+    else if (method == "SetShow")
+        newest.SetShow();
+}
 
 Reference<XInterface> SAL_CALL create_scripting(const Reference<XComponentContext>& context) {
-    return static_cast<cppu::OWeakObject*>(new TextScripting(context));
+    return static_cast<cppu::OWeakObject*>(new SealScripting(context, kScriptingName, run_script));
 }
 
 OUString SAL_CALL scripting_name() {

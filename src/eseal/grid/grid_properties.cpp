@@ -28,14 +28,7 @@ std::string text_or_empty(const GridPropertySet::Bag& bag, const char* name) {
 
 Bytes GridPropertySet::stream() const {
     ArchiveWriter w;
-    w.string(signatureData);
-    w.string(picHash);
-    w.integer(headerLength);
-    w.string(headerLength == 0 ? std::string() : sHeader);
-    w.string(m_sDocProtectedPass);
-    w.string(m_sNote);
-    w.integer(m_bSignBookmark);
-    w.integer(m_signType);
+    write_common(w);
     w.string(m_sBookmark);
     w.integer(m_iDisHeight);
     w.integer(m_iDisWidth);
@@ -49,15 +42,7 @@ GridPropertySet GridPropertySet::from_stream(ByteView stream) {
     GridPropertySet p;
     ArchiveReader r(stream);
     try {
-        p.signatureData = r.string();
-        const std::string hash = r.string();
-        p.picHash.assign(hash.begin(), hash.end());
-        p.headerLength = r.integer<int32_t>();
-        p.sHeader = r.string();
-        p.m_sDocProtectedPass = r.string();
-        p.m_sNote = r.string();
-        p.m_bSignBookmark = r.integer<int32_t>();
-        p.m_signType = r.integer<int32_t>();
+        p.read_common(r);
         p.m_sBookmark = r.string();
         p.m_iDisHeight = r.integer<int16_t>();
         p.m_iDisWidth = r.integer<int16_t>();

@@ -3,24 +3,12 @@
 #include <map>
 #include <string>
 
-#include "platform/bytes.h"
+#include "eseal/common_seal_fields.h"
 
 namespace eseal {
 
-/// What a spreadsheet seal keeps in its workbook. Strings are GBK.
-struct GridPropertySet {
-    std::string signatureData;
-    /// Kept from earlier releases and written back whole.
-    Bytes picHash;
-    int32_t headerLength = 0;
-    /// Base64 of the kept seal file without its picture.
-    std::string sHeader;
-    /// In its stored form (protected_password.h).
-    std::string m_sDocProtectedPass;
-    /// Plain in the stream, Base64 in the property bag.
-    std::string m_sNote;
-    int32_t m_bSignBookmark = 0;
-    int32_t m_signType = -1;
+/// What a spreadsheet seal keeps in its workbook, after the fields every seal keeps. Strings are GBK.
+struct GridPropertySet : CommonSealFields {
     std::string m_sBookmark;
     int16_t m_iDisHeight = 0;
     int16_t m_iDisWidth = 0;
@@ -28,7 +16,7 @@ struct GridPropertySet {
     int16_t m_iVersion = 1;
     int16_t m_iVerRivertonSim = 0;
 
-    /// The stream form: the fields above in their order, in the archive encoding of eseal/archive.h.
+    /// The stream form: the common fields, then those above in their order, in the encoding of eseal/archive.h.
     Bytes stream() const;
     /// Reads fields until the stream ends or goes wrong; the fields it lacks keep their defaults.
     static GridPropertySet from_stream(ByteView stream);

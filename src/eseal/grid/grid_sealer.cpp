@@ -126,17 +126,11 @@ void GridSealer::store() {
     m_host.store(Save(), m_picture.transparent_png(), {m_display.width, m_display.height});
 }
 
-GridSealer::ProtectionLift::ProtectionLift(GridSealer& sealer) : m_sealer(sealer) {
-    if (!sealer.m_host.is_protected())
-        return;
-    sealer.m_password = sealer.document_password();
-    m_lifted = !sealer.m_password.empty() && sealer.m_host.set_workbook_protection(sealer.m_password, false);
-    m_ok = m_lifted;
-}
-
-void GridSealer::ProtectionLift::restore() {
-    if (std::exchange(m_lifted, false) && !m_sealer.m_host.is_protected())
-        m_sealer.m_host.set_workbook_protection(m_sealer.m_password, true);
+ProtectionLift GridSealer::lift_protection() {
+    return {{[this] { return m_host.is_protected(); },
+             [this](const std::string& password, bool on) { return m_host.set_workbook_protection(password, on); }},
+            m_password,
+            [this] { return document_password(); }};
 }
 
 void GridSealer::SetMovable(bool movable) {
@@ -215,7 +209,7 @@ void GridSealer::remove_or_delete() {
     if (!sample && !m_engine.CheckStoredOwner())
         return;
     const bool was_protected = m_host.is_protected();
-    ProtectionLift lift(*this);
+    ProtectionLift lift = lift_protection();
     if (!lift.ok()) {
         m_ui.ShowErrorBox("当前文档处于密码保护状态，无法撤销签章!");
         return;

@@ -22,7 +22,7 @@ void GridSealer::SignESeal() {
     if (m_engine.Login() != 0 || m_engine.CheckOwner() < 0)
         return;
 
-    ProtectionLift lift(*this);
+    ProtectionLift lift = lift_protection();
     if (!lift.ok()) {
         m_ui.ShowWarningBox(kReadError);
         return;

@@ -62,7 +62,7 @@ int GridSealer::VerifySeal() {
     bool valid = false;
     // A seal that cannot be checked now is a failed one: it must not keep the outcome of an earlier check.
     if (!m_engine.GetSignedContent().empty()) {
-        ProtectionLift lift(*this);
+        ProtectionLift lift = lift_protection();
         if (!lift.ok()) {
             m_ui.ShowWarningBox(kReadError);
         } else if (const auto content = workbook_content()) {

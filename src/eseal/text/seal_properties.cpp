@@ -113,14 +113,7 @@ SealPropertySet SealPropertySet::from_bag(const PropertyBag& bag, SealPropertySe
 
 Bytes SealPropertySet::stream() const {
     ArchiveWriter w;
-    w.string(signatureData);
-    w.string(picHash);
-    w.integer(headerLength);
-    w.string(headerLength == 0 ? std::string() : sHeader);
-    w.string(m_sDocProtectedPass);
-    w.string(m_sNote);
-    w.integer(m_bSignBookmark);
-    w.integer(m_signType);
+    write_common(w);
     w.integer(m_bSignFontSize);
     w.integer(m_bSignFontColor);
     w.integer(m_bSignPicInfo);
@@ -141,15 +134,7 @@ SealPropertySet SealPropertySet::from_stream(ByteView stream, SealPropertySet de
     SealPropertySet p = std::move(defaults);
     ArchiveReader r(stream);
     try {
-        p.signatureData = r.string();
-        const std::string hash = r.string();
-        p.picHash.assign(hash.begin(), hash.end());
-        p.headerLength = r.integer<int32_t>();
-        p.sHeader = r.string();
-        p.m_sDocProtectedPass = r.string();
-        p.m_sNote = r.string();
-        p.m_bSignBookmark = r.integer<int32_t>();
-        p.m_signType = r.integer<int32_t>();
+        p.read_common(r);
         p.m_bSignFontSize = r.integer<int32_t>();
         p.m_bSignFontColor = r.integer<int32_t>();
         p.m_bSignPicInfo = r.integer<int32_t>();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "eseal/common_seal_fields.h"
 #include "eseal/property_bag.h"
 #include "platform/bytes.h"
 
@@ -11,22 +12,10 @@ namespace eseal {
 constexpr char kBagVersionName[] = "_Version";
 constexpr int32_t kBagVersion = 0x00010000;
 
-/// What a word-processor seal keeps in its document. The stream form is a fixed sequence of fields: strings with a
-/// length prefix (one byte below 255; else 0xFF and 16 bits below 0xFFFE; else 0xFF, 0xFFFF and 32 bits), integers
-/// little-endian. Strings are GBK.
-struct SealPropertySet {
-    std::string signatureData;
-    /// Kept from earlier releases and written back as read.
-    Bytes picHash;
-    int32_t headerLength = 0;
-    /// Base64 of the kept seal file without its picture.
-    std::string sHeader;
-    /// In its stored form (protected_password.h).
-    std::string m_sDocProtectedPass;
-    /// Plain here, unlike the property bag of other hosts, which holds it in Base64.
-    std::string m_sNote;
-    int32_t m_bSignBookmark = 0;
-    int32_t m_signType = -1;
+/// What a word-processor seal keeps in its document, after the fields every seal keeps. The stream form is a fixed
+/// sequence of fields: strings with a length prefix (one byte below 255; else 0xFF and 16 bits below 0xFFFE; else 0xFF,
+/// 0xFFFF and 32 bits), integers little-endian. Strings are GBK.
+struct SealPropertySet : CommonSealFields {
     int32_t m_bSignFontSize = 0;
     int32_t m_bSignFontColor = 1;
     int32_t m_bSignPicInfo = 1;

@@ -67,7 +67,7 @@ void TextSealer::SignESeal() {
 }
 
 std::optional<std::string> TextSealer::read_content(Choices& choices) {
-    ProtectionLift lift(*this);
+    ProtectionLift lift = lift_protection();
     if (!lift.ok()) {
         m_ui.ShowWarningBox("读取文档出错!");
         return std::nullopt;

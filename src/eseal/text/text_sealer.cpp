@@ -124,21 +124,11 @@ void TextSealer::store() {
     m_host.store(Save(), m_visible ? m_picture.transparent_png() : Bytes(), {m_display.width, m_display.height});
 }
 
-TextSealer::ProtectionLift::ProtectionLift(TextSealer& sealer) : m_sealer(sealer) {
-    if (!sealer.m_host.IsDocProtected())
-        return;
-    sealer.m_password = sealer.document_password();
-    if (sealer.m_password.empty()) {
-        m_ok = false;
-        return;
-    }
-    m_lifted = sealer.m_host.SetDocProtection(sealer.m_password, false);
-    m_ok = m_lifted;
-}
-
-void TextSealer::ProtectionLift::restore() {
-    if (std::exchange(m_lifted, false) && !m_sealer.m_host.IsDocProtected())
-        m_sealer.m_host.SetDocProtection(m_sealer.m_password, true);
+ProtectionLift TextSealer::lift_protection() {
+    return {{[this] { return m_host.IsDocProtected(); },
+             [this](const std::string& password, bool on) { return m_host.SetDocProtection(password, on); }},
+            m_password,
+            [this] { return document_password(); }};
 }
 
 void TextSealer::rebuild_tip(const std::string& markup) {
@@ -151,7 +141,7 @@ void TextSealer::SetMovable(bool movable) {
 }
 
 void TextSealer::OnMoved(int dx, int dy) {
-    ProtectionLift lift(*this);
+    ProtectionLift lift = lift_protection();
     if (!lift.ok()) {
         m_ui.ShowErrorBox(kReadError);
         return;
@@ -239,7 +229,7 @@ void TextSealer::remove_or_delete() {
     // Only the owner of a seal may take it away; a refusal leaves the document as it was, protection included.
     if (!sample && !m_engine.CheckStoredOwner())
         return;
-    ProtectionLift lift(*this);
+    ProtectionLift lift = lift_protection();
     if (!lift.ok()) {
         m_ui.ShowErrorBox("当前文档处于密码保护状态，无法撤销签章!");
         return;

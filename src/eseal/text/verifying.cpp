@@ -113,7 +113,7 @@ short TextSealer::Verify(bool quiet) {
     const size_t second = displayed.find(";2:");
     const std::string first_field = second == std::string::npos || second < 2 ? "" : displayed.substr(2, second - 2);
 
-    ProtectionLift lift(*this);
+    ProtectionLift lift = lift_protection();
     if (!lift.ok()) {
         m_ui.ShowErrorBox(kReadError);
         return -1;

@@ -5,6 +5,7 @@
 #include "eseal/calc_host.h"
 #include "eseal/control_base.h"
 #include "eseal/pic_mgr.h"
+#include "eseal/protection_lift.h"
 #include "eseal/seal_group.h"
 #include "eseal/sign_util.h"
 
@@ -113,7 +114,8 @@ public:
     CalcHost& host() { return m_host; }
 
 private:
-    class ProtectionLift;
+    /// Lifts the workbook's protection for as long as the result lives.
+    ProtectionLift lift_protection();
     enum class Outcome { kNone, kValid, kInvalid };
 
     void apply(const GridPropertySet& p);

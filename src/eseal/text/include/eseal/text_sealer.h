@@ -5,6 +5,7 @@
 #include "eseal/control_base.h"
 #include "eseal/pic_mgr.h"
 #include "eseal/property_bag.h"
+#include "eseal/protection_lift.h"
 #include "eseal/seal_commands.h"
 #include "eseal/seal_group.h"
 #include "eseal/sign_util.h"
@@ -105,7 +106,8 @@ public:
 
 private:
     enum class Outcome { kNone, kValid, kInvalid };
-    class ProtectionLift;
+    /// Lifts the document's protection for as long as the result lives.
+    ProtectionLift lift_protection();
 
     // Sealing.
     struct Choices;
