@@ -42,6 +42,7 @@
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <iterator>
 
 #include "common/base64.h"
 #include "crypto/digest.h"
@@ -365,6 +366,63 @@ std::optional<std::vector<DocObject>> UnoWriterHost::floating_objects() {
     return objects(true);
 }
 
+/// An object of the drawing page, or a member of a group, typed as the object model types it, with the text it
+/// carries. A drawing shape that carries text is a text box: documents of other formats bring their text boxes as such
+/// shapes, and its text is as much the document's as a frame's.
+DocObject UnoWriterHost::describe(const Reference<XInterface>& shape, bool floating) {
+    DocObject o;
+    Reference<css::container::XNamed> named(shape, UNO_QUERY);
+    o.name = named.is() ? utf8(named->getName()) : std::string();
+    const auto size = property<css::awt::Size>(shape, "Size");
+    o.width = size.Width / kHundredthsPerPoint;
+    o.height = size.Height / kHundredthsPerPoint;
+    o.left = property<sal_Int32>(shape, "HoriOrientPosition") / kHundredthsPerPoint;
+    o.top = property<sal_Int32>(shape, "VertOrientPosition") / kHundredthsPerPoint;
+    const auto text_of = [](const Reference<css::text::XText>& text) {
+        Walk walk;
+        walk.text(Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW));
+        return std::move(walk.chars);
+    };
+    if (seal_properties_of(shape)) {
+        o.type = floating ? 12 : 5;
+        o.seal = true;
+    } else if (supports(shape, "com.sun.star.text.TextGraphicObject")) {
+        o.type = floating ? 13 : 3;
+    } else if (supports(shape, "com.sun.star.text.TextFrame")) {
+        o.type = 17;
+        // The height of a frame that grows with its text comes from the layout.
+        if (property<bool>(shape, "FrameIsAutomaticHeight"))
+            o.height = 0;
+        o.frame = text_of(Reference<css::text::XTextFrame>(shape, UNO_QUERY_THROW)->getText());
+    } else if (Reference<css::drawing::XShapes> group(shape, UNO_QUERY); group.is()) {
+        o.type = 6;
+        // A group's items are the shapes it holds at any depth, as a group of groups lists them.
+        for (sal_Int32 k = 0; k < group->getCount(); ++k) {
+            DocObject item = describe(Reference<XInterface>(group->getByIndex(k), UNO_QUERY), floating);
+            if (item.type == 6)
+                std::move(item.items.begin(), item.items.end(), std::back_inserter(o.items));
+            else
+                o.items.push_back(std::move(item));
+        }
+    } else if (Reference<css::text::XText> text(shape, UNO_QUERY); text.is()) {
+        // A shape with a text box of its own gives that box's text here; a text shape is one even while empty.
+        if (!text->getString().isEmpty() || property<bool>(shape, "TextBox") ||
+            supports(shape, "com.sun.star.drawing.TextShape")) {
+            o.type = 17;
+            o.frame = text_of(text);
+            // Saving such a shape as .docx writes its automatic text colour as black, so the two read as one here.
+            for (TextChar& c : *o.frame)
+                if (c.colour == 0)
+                    c.colour = kAutomaticColour;
+        } else {
+            o.type = 1;
+        }
+    } else {
+        o.type = 1;
+    }
+    return o;
+}
+
 std::optional<std::vector<DocObject>> UnoWriterHost::objects(bool floating) {
     try {
         Reference<css::drawing::XDrawPageSupplier> supplier(m_document, UNO_QUERY_THROW);
@@ -375,45 +433,13 @@ std::optional<std::vector<DocObject>> UnoWriterHost::objects(bool floating) {
             int64_t position;
         };
         std::vector<Placed> placed;
-        const auto describe = [](const Reference<XInterface>& shape) {
-            DocObject o;
-            Reference<css::container::XNamed> named(shape, UNO_QUERY);
-            o.name = named.is() ? utf8(named->getName()) : std::string();
-            const auto size = property<css::awt::Size>(shape, "Size");
-            o.width = size.Width / kHundredthsPerPoint;
-            o.height = size.Height / kHundredthsPerPoint;
-            o.left = property<sal_Int32>(shape, "HoriOrientPosition") / kHundredthsPerPoint;
-            o.top = property<sal_Int32>(shape, "VertOrientPosition") / kHundredthsPerPoint;
-            return o;
-        };
         for (sal_Int32 i = 0; i < page->getCount(); ++i) {
             const Reference<XInterface> shape(page->getByIndex(i), UNO_QUERY);
             const bool in_text = property<css::text::TextContentAnchorType>(shape, "AnchorType") ==
                                  css::text::TextContentAnchorType_AS_CHARACTER;
             if (in_text == floating)
                 continue;
-            DocObject o = describe(shape);
-            if (seal_properties_of(shape)) {
-                o.type = floating ? 12 : 5;
-                o.seal = true;
-            } else if (supports(shape, "com.sun.star.text.TextGraphicObject")) {
-                o.type = floating ? 13 : 3;
-            } else if (supports(shape, "com.sun.star.text.TextFrame")) {
-                o.type = 17;
-                // The height of a frame that grows with its text comes from the layout.
-                if (property<bool>(shape, "FrameIsAutomaticHeight"))
-                    o.height = 0;
-                Reference<css::text::XTextFrame> frame(shape, UNO_QUERY_THROW);
-                Walk walk;
-                walk.text(Reference<css::container::XEnumerationAccess>(frame->getText(), UNO_QUERY_THROW));
-                o.frame = std::move(walk.chars);
-            } else if (Reference<css::drawing::XShapes> group(shape, UNO_QUERY); group.is()) {
-                o.type = 6;
-                for (sal_Int32 k = 0; k < group->getCount(); ++k)
-                    o.items.push_back(describe(Reference<XInterface>(group->getByIndex(k), UNO_QUERY)));
-            } else {
-                o.type = 1;
-            }
+            DocObject o = describe(shape, floating);
             int64_t position = INT64_MAX;
             try {
                 Reference<css::text::XTextContent> content(shape, UNO_QUERY_THROW);

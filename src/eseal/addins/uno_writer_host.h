@@ -59,6 +59,7 @@ private:
     struct Walk;
     std::optional<Walk> walk_body();
     std::optional<std::vector<DocObject>> objects(bool floating);
+    static DocObject describe(const Reference<css::uno::XInterface>& shape, bool floating);
 
     Reference<css::uno::XComponentContext> m_context;
     Reference<css::text::XTextDocument> m_document;

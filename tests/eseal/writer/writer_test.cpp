@@ -528,3 +528,54 @@ TEST(WriterSeal, TheOptionsTestAndStoreTheServicesAddress) {
     EXPECT_EQ(platform::key_tree::get_number(R"(software\VEMO)", "bUseWSURLDefault"), 0U);
     EXPECT_TRUE(writer.quit());
 }
+
+// A text box inside a group and a drawing shape that carries text are the document's text as much as its paragraphs.
+TEST(WriterSeal, TheTextOfGroupedTextBoxesAndOfShapesIsSealedInBothFormats) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const struct {
+        const char* format;
+        const char* part;
+    } formats[] = {{"odt", "content.xml"}, {"docx", "word/document.xml"}};
+    size_t reports = 0;
+    size_t sealings = 0;
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
+        // Opened and saved once in its format first, as a document that comes from elsewhere has been: the first
+        // conversion changes what its shapes say.
+        const Path converted =
+            writer.sample("图形合同 原", f.format, support::source_folder() / "tests/eseal/writer/shapes.fodt");
+        const Path document = writer.sample("图形合同", f.format, converted);
+        writer.open(document);
+        writer.call("AddESeal");
+        support::seal_with_pin(writer, log, sealings++);
+        writer.save(document);
+        ASSERT_TRUE(writer.quit());
+
+        writer.open(document);
+        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));
+        EXPECT_THAT(log.text(), HasSubstr("\r\n<<TextBox>>\r\nNo.1;Name:;Con:(<<附注：交货地点为甲方仓库\r"));
+        EXPECT_THAT(log.text(), HasSubstr("Con:(违约金为总价的百分之五\r"));
+        writer.dismiss_report();
+        ASSERT_TRUE(writer.quit());
+
+        // Each text changed from outside breaks the seal; changed back, it holds again.
+        for (const char* text : {"交货地点", "百分之五"}) {
+            SCOPED_TRACE(text);
+            const Path edited = support::home() / (std::string("改过的图形合同.") + f.format);
+            fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
+            edit_saved(edited, f.part, text, "某处");
+            writer.open(edited);
+            EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证失败!"));
+            writer.dismiss_report();
+            ASSERT_TRUE(writer.quit());
+
+            edit_saved(edited, f.part, "某处", text);
+            writer.open(edited);
+            EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));
+            writer.dismiss_report();
+            ASSERT_TRUE(writer.quit());
+        }
+    }
+}
