@@ -592,6 +592,9 @@ void UnoWriterHost::MoveSeal(int dx, int dy) {
         const PagePoint to =
             page ? placed_in_page(from, delta, {size.Width, size.Height}, *page)
                  : PagePoint{std::max<int64_t>(0, from.x + delta.x), std::max<int64_t>(0, from.y + delta.y)};
+        // Kept within the text's bounds, a seal pushed past the page's foot stays by its line instead of jumping to
+        // the top of the sheet.
+        seal->setPropertyValue("IsFollowingTextFlow", Any(true));
         seal->setPropertyValue("HoriOrient", Any(css::text::HoriOrientation::NONE));
         seal->setPropertyValue("VertOrient", Any(css::text::VertOrientation::NONE));
         seal->setPropertyValue("HoriOrientPosition", Any(static_cast<sal_Int32>(to.x)));

@@ -268,6 +268,8 @@ void add_sample(const Reference<XComponentContext>& context, const Reference<css
         properties->setPropertyValue("AnchorType", Any(css::text::TextContentAnchorType_AT_CHARACTER));
         properties->setPropertyValue("Surround", Any(css::text::WrapTextMode_THROUGH));
         properties->setPropertyValue("Opaque", Any(true));
+        // Kept within the text's bounds: one inserted in the last line of a page stays by that line.
+        properties->setPropertyValue("IsFollowingTextFlow", Any(true));
         Reference<css::container::XNamed>(seal, UNO_QUERY_THROW)
             ->setName(ustr(kSealNamePrefix + std::to_string(seals.size() + 1)));
         ADDIN_LOG("AddOLEControl");
