@@ -253,12 +253,17 @@ TEST_F(MirroredSigningScreen, TheMirrorShowsTheDocumentAreaUntilTheReaderSwitche
                   R"({"DocID":"mirror","MHQOpenPos":"0"})");
     const std::string window = m_reader.main_window();
     m_reader.wait_for_log("create monitor window");
-    EXPECT_GE(m_display.geometry(window).x, kMain.width) << "the reader went to the signing screen";
+    // The window manager places the windows after the reader has asked for it, so their places are waited for.
+    EXPECT_TRUE(support::wait_until([&] { return m_display.geometry(window).x >= kMain.width; }))
+        << "the reader went to the signing screen";
 
     const std::string mirror = m_display.wait_for_window("^签名屏$");
-    const support::ScreenRect placed = m_display.geometry(mirror);
-    EXPECT_EQ(placed.x + placed.width, kMain.width) << "in the corner of the main screen";
-    EXPECT_EQ(placed.y + placed.height, kMain.height);
+    support::ScreenRect placed{};
+    EXPECT_TRUE(support::wait_until([&] {
+        placed = m_display.geometry(mirror);
+        return placed.x + placed.width == kMain.width && placed.y + placed.height == kMain.height;
+    })) << "in the corner of the main screen, at "
+        << placed.x << "," << placed.y;
 
     // Its picture is the document area on the signing screen, made small, as it is once the window manager has
     // maximised the reader there (the first area, of the window as it was asked to be, is shorter): much nearer to it
