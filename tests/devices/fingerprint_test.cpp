@@ -117,7 +117,7 @@ TEST(FingerprintMinutiae, HairsOnARidgeLeaveAnEnding) {
 }
 
 TEST(FingerprintMinutiae, FiveOthersWithinTwentyPixelsMakeACrowd) {
-    const auto around_centre = [](std::vector<std::pair<int16_t, int16_t>> others) -> bool {
+    const auto around_centre = [](const std::vector<std::pair<int16_t, int16_t>>& others) -> bool {
         std::vector<Minutia> minutiae(1, {100, 100, Minutia::kEnding, 0});
         for (const auto& [dx, dy] : others)
             minutiae.push_back({static_cast<int16_t>(100 + dx), static_cast<int16_t>(100 + dy), Minutia::kEnding, 0});

@@ -8,7 +8,6 @@
 #include "support/wait.h"
 
 using testing::ElementsAre;
-using testing::IsEmpty;
 
 namespace {
 

@@ -179,6 +179,7 @@ TEST(TabletGeometry, NamesDirectionsInStepsOfATurn) {
 TEST(TabletFilter, FollowsAFastStrokeClosely) {
     tablet::StrokeFilter filter;
     std::vector<int> xs;
+    xs.reserve(12);
     for (int i = 0; i < 12; ++i)
         xs.push_back(filter.smooth({static_cast<uint16_t>(1000 + 100 * i), 2000}).x);
     EXPECT_EQ(xs.front(), 1000);

@@ -33,7 +33,7 @@ struct Trace {
 
 /// Follows a ridge from `start` while each pixel has one way on, marking the way as it goes; at most `limit` steps.
 /// The marks are taken away again before it returns. `closed` pixels count as valley for the walk.
-Trace trace_from(Image& image, Point start, int limit, std::vector<Point> closed = {}) {
+Trace trace_from(Image& image, Point start, int limit, const std::vector<Point>& closed = {}) {
     const auto& steps = tables().trace_step;
     Trace trace{{start}};
     for (const Point p : closed)

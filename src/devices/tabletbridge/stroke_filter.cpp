@@ -71,7 +71,7 @@ int StrokeFilter::turn_term() const {
     int64_t weight = 0, first = 0, second = 0;
     for (int k = 0; k < kLength; ++k) {
         const int64_t w = static_cast<int16_t>(m_step[k]);
-        const int64_t d = m_turn[k];
+        const int64_t d = m_turn[k];  // NOLINT(bugprone-signed-char-misuse): a turn is a signed step, not a character
         weight += w;
         first += w * d;
         second += w * d * d;

@@ -82,8 +82,8 @@ Sequence<rtl::OUString> single_service(const char* name) {
     return Sequence<rtl::OUString>(&service, 1);
 }
 
-SealScripting::SealScripting(Reference<XComponentContext> context, const char* name, Run run)
-    : m_context(std::move(context)), m_name(name), m_run(std::move(run)) {}
+SealScripting::SealScripting(const Reference<XComponentContext>& context, const char* name, Run run)
+    : m_context(context), m_name(name), m_run(std::move(run)) {}
 
 void SealScripting::trigger(const rtl::OUString& event) {
     serve_dialogs(m_context);

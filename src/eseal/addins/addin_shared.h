@@ -38,7 +38,7 @@ public:
     using Run = std::function<void(const Reference<css::uno::XComponentContext>& context,
                                    const Reference<css::uno::XInterface>& document, const std::string& call)>;
 
-    SealScripting(Reference<css::uno::XComponentContext> context, const char* name, Run run);
+    SealScripting(const Reference<css::uno::XComponentContext>& context, const char* name, Run run);
 
     void SAL_CALL trigger(const rtl::OUString& event) override;
     rtl::OUString SAL_CALL getImplementationName() override;

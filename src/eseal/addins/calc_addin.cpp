@@ -108,8 +108,8 @@ Reference<XInterface> selected_shape(const Reference<XSpreadsheetDocument>& docu
 /// Replaces the spreadsheet's context menu over a seal by the seal's own, once the event is over.
 class GridSealMenu final : public cppu::WeakImplHelper1<css::ui::XContextMenuInterceptor> {
 public:
-    GridSealMenu(Reference<XComponentContext> context, Reference<XSpreadsheetDocument> document)
-        : m_context(std::move(context)), m_document(std::move(document)) {}
+    GridSealMenu(const Reference<XComponentContext>& context, const Reference<XSpreadsheetDocument>& document)
+        : m_context(context), m_document(document) {}
 
     css::ui::ContextMenuInterceptorAction SAL_CALL
     notifyContextMenuExecute(const css::ui::ContextMenuExecuteEvent& event) override {

@@ -144,12 +144,10 @@ std::optional<Bytes> grid_seal_properties_of(const Reference<XInterface>& shape)
     return base64_decode(std::string_view(description).substr(sizeof kSealMarker - 1));
 }
 
-UnoCalcHost::UnoCalcHost(Reference<XComponentContext> context, Reference<css::sheet::XSpreadsheetDocument> document,
-                         Reference<css::sheet::XSpreadsheet> sheet, Reference<css::drawing::XShape> seal)
-    : m_context(std::move(context)),
-      m_document(std::move(document)),
-      m_sheet(std::move(sheet)),
-      m_seal(std::move(seal)) {}
+UnoCalcHost::UnoCalcHost(const Reference<XComponentContext>& context,
+                         const Reference<css::sheet::XSpreadsheetDocument>& document,
+                         const Reference<css::sheet::XSpreadsheet>& sheet, const Reference<css::drawing::XShape>& seal)
+    : m_context(context), m_document(document), m_sheet(sheet), m_seal(seal) {}
 
 std::string UnoCalcHost::full_name() {
     return path_of(Reference<css::frame::XModel>(m_document, UNO_QUERY));

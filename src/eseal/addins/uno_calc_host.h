@@ -17,8 +17,9 @@ std::optional<Bytes> grid_seal_properties_of(const Reference<css::uno::XInterfac
 /// one format.
 class UnoCalcHost final : public CalcHost {
 public:
-    UnoCalcHost(Reference<css::uno::XComponentContext> context, Reference<css::sheet::XSpreadsheetDocument> document,
-                Reference<css::sheet::XSpreadsheet> sheet, Reference<css::drawing::XShape> seal);
+    UnoCalcHost(const Reference<css::uno::XComponentContext>& context,
+                const Reference<css::sheet::XSpreadsheetDocument>& document,
+                const Reference<css::sheet::XSpreadsheet>& sheet, const Reference<css::drawing::XShape>& seal);
 
     const Reference<css::drawing::XShape>& seal() const { return m_seal; }
     const Reference<css::sheet::XSpreadsheet>& sheet() const { return m_sheet; }

@@ -25,7 +25,7 @@ OUString ustr(std::string_view text) {
 }
 
 std::string path_of(const Reference<css::frame::XModel>& model) {
-    const std::string url = model.is() ? utf8(model->getURL()) : std::string();
+    std::string url = model.is() ? utf8(model->getURL()) : std::string();
     if (!url.starts_with("file://"))
         return url;
     std::string path;

@@ -271,9 +271,10 @@ struct UnoWriterHost::Walk {
     }
 };
 
-UnoWriterHost::UnoWriterHost(Reference<XComponentContext> context, Reference<css::text::XTextDocument> document,
-                             Reference<css::text::XTextContent> seal)
-    : m_context(std::move(context)), m_document(std::move(document)), m_seal(std::move(seal)) {}
+UnoWriterHost::UnoWriterHost(const Reference<XComponentContext>& context,
+                             const Reference<css::text::XTextDocument>& document,
+                             const Reference<css::text::XTextContent>& seal)
+    : m_context(context), m_document(document), m_seal(seal) {}
 
 std::string UnoWriterHost::GetDocFullName() {
     return path_of(Reference<css::frame::XModel>(m_document, UNO_QUERY));
@@ -458,6 +459,7 @@ std::optional<std::vector<DocObject>> UnoWriterHost::objects(bool floating) {
         std::stable_sort(placed.begin(), placed.end(),
                          [](const Placed& a, const Placed& b) { return a.position < b.position; });
         std::vector<DocObject> result;
+        result.reserve(placed.size());
         for (Placed& p : placed)
             result.push_back(std::move(p.object));
         return result;

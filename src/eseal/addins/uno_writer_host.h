@@ -16,8 +16,8 @@ std::optional<Bytes> seal_properties_of(const Reference<css::uno::XInterface>& o
 /// A seal's object in a text document of the office suite.
 class UnoWriterHost final : public WriterHost {
 public:
-    UnoWriterHost(Reference<css::uno::XComponentContext> context, Reference<css::text::XTextDocument> document,
-                  Reference<css::text::XTextContent> seal);
+    UnoWriterHost(const Reference<css::uno::XComponentContext>& context,
+                  const Reference<css::text::XTextDocument>& document, const Reference<css::text::XTextContent>& seal);
 
     const Reference<css::text::XTextContent>& seal() const { return m_seal; }
 

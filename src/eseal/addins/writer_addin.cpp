@@ -116,8 +116,8 @@ public:
 /// read-only document would crash it, so the menu is cancelled and ours is shown once the event is over.
 class SealMenu final : public cppu::WeakImplHelper1<css::ui::XContextMenuInterceptor> {
 public:
-    SealMenu(Reference<XComponentContext> context, Reference<css::text::XTextDocument> document)
-        : m_context(std::move(context)), m_document(std::move(document)) {}
+    SealMenu(const Reference<XComponentContext>& context, const Reference<css::text::XTextDocument>& document)
+        : m_context(context), m_document(document) {}
 
     css::ui::ContextMenuInterceptorAction SAL_CALL
     notifyContextMenuExecute(const css::ui::ContextMenuExecuteEvent& event) override {
@@ -319,7 +319,7 @@ Sequence<OUString> SAL_CALL events_services() {
 class TextCommands final : public cppu::WeakImplHelper4<css::frame::XDispatchProvider, css::frame::XDispatch,
                                                         css::lang::XInitialization, css::lang::XServiceInfo> {
 public:
-    explicit TextCommands(Reference<XComponentContext> context) : m_context(std::move(context)) {}
+    explicit TextCommands(const Reference<XComponentContext>& context) : m_context(context) {}
 
     void SAL_CALL initialize(const Sequence<Any>& arguments) override {
         for (const Any& argument : arguments)
@@ -387,7 +387,7 @@ private:
 /// Opening a document verifies its seals and shows one report; printing draws them again from their own pictures.
 class TextEvents final : public cppu::WeakImplHelper2<css::task::XJob, css::lang::XServiceInfo> {
 public:
-    explicit TextEvents(Reference<XComponentContext> context) : m_context(std::move(context)) {}
+    explicit TextEvents(const Reference<XComponentContext>& context) : m_context(context) {}
 
     Any SAL_CALL execute(const Sequence<css::beans::NamedValue>& arguments) override {
         std::string event;

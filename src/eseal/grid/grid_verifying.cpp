@@ -135,7 +135,7 @@ std::string GridSealer::WorkbookReport() {
     }
     if (seals == 0)
         return "文档中没有找到签章!";
-    const std::string report = seal_report::header(seals, valid, failed) + body;
+    std::string report = seal_report::header(seals, valid, failed) + body;
     SEAL_LOG("打开文档验证结果：" + report);
     return report;
 }

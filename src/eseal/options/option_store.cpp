@@ -32,6 +32,7 @@ bool address_fits(std::string_view address) {
 
 bool store(const std::vector<Flag>& flags, const std::optional<std::string>& address) {
     std::vector<platform::key_tree::NamedValue> values;
+    values.reserve(flags.size() + 1);
     for (const Flag& each : flags)
         values.push_back({each.name, each.on ? 1U : 0U});
     if (address)

@@ -14,7 +14,7 @@ class BagReader {
 public:
     explicit BagReader(const PropertyBag& bag) : m_bag(bag) {}
 
-    std::string string(const char* name, std::string fallback = {}) const {
+    std::string string(const char* name, const std::string& fallback = {}) const {
         const auto* value = find<std::string>(name);
         return value ? *value : fallback;
     }

@@ -78,7 +78,7 @@ Path sample_workbook() {
 
 /// A copy of the sample workbook named `name`, its first sheet sealed, saved and closed.
 Path sealed_sample(support::Writer& calc, const SealLog& log, const std::string& name) {
-    const Path workbook = calc.sample(name, "ods", sample_workbook());
+    Path workbook = calc.sample(name, "ods", sample_workbook());
     calc.open(workbook);
     seal_active_sheet(calc, log, 0);
     calc.save(workbook);

@@ -304,7 +304,7 @@ TEST_F(Ownership, ARenewedCertificateOwnsTheSealAndANamesakeDoesNot) {
 TEST_F(Ownership, IdentifiersMayLieBelowThePrivateArc) {
     support::write_file(platform::config_folder() / "ESeal.ini", "[Owner]\nownerOidArc=2.999.7");
     plug_in_new_key("Wang", {"--type", "sm2", "--owner", "U1", "--entity", "E1"});
-    const auto sealed_by = [&](Texts extensions) {
+    const auto sealed_by = [&](const Texts& extensions) {
         Texts command = {"openssl", "req",      "-x509",    "-newkey", "ed25519", "-nodes",
                          "-subj",   "/CN=Wang", "-outform", "DER",     "-keyout", support::home() / "unused"};
         for (const std::string& extension : extensions)

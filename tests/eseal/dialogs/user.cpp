@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <utility>
+
 DialogTest::DialogTest() {
     m_box_watcher.callOnTimeout([this] {
         QWidget* box = QApplication::activeModalWidget();
@@ -16,7 +18,7 @@ DialogTest::DialogTest() {
 }
 
 void DialogTest::when_open(std::function<void()> steps) {
-    QTimer::singleShot(0, &m_box_watcher, [this, steps] {
+    QTimer::singleShot(0, &m_box_watcher, [this, steps = std::move(steps)] {
         window =
             QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
         if (!window)

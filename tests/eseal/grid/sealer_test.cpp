@@ -350,6 +350,7 @@ TEST_F(GridSealing, TheToggleUsesTheConfiguredPasswordAndTheMenuOffersWhatTheSea
     add_seal();
     const auto texts = [](const std::vector<MenuItem>& items) {
         std::vector<std::string> result;
+        result.reserve(items.size());
         for (const MenuItem& item : items)
             result.push_back(item.text + (item.enabled ? "" : " (off)"));
         return result;
@@ -481,6 +482,7 @@ TEST_F(GridSealing, AManagedSealIsCheckedAndLoggedUnderTheWorkbooksName) {
 
 TEST_F(GridSealing, TheToggleFollowsTheFirstSeal) {
     std::vector<GridSealer*> all;
+    all.reserve(3);
     for (int i = 0; i < 3; ++i)
         all.push_back(&add_seal().sealer);
     all[1]->SetHide();

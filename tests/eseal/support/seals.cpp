@@ -11,7 +11,7 @@ namespace {
 
 platform::Path new_server_folder() {
     for (int number = 1;; ++number) {
-        const platform::Path folder = home() / ("seal server " + std::to_string(number));
+        platform::Path folder = home() / ("seal server " + std::to_string(number));
         if (std::filesystem::create_directory(folder))
             return folder;
     }

@@ -62,7 +62,7 @@ struct Sealing : testing::Test {
 
     TextSealer& first() { return seals.front()->sealer; }
 
-    void set_options(std::vector<platform::key_tree::NamedValue> values) {
+    void set_options(const std::vector<platform::key_tree::NamedValue>& values) {
         ASSERT_TRUE(platform::key_tree::set(kOptions, values));
     }
 

@@ -74,7 +74,7 @@ void expect_reports(Writer& writer, const SealLog& log, const Path& document, st
 /// A sample, sealed with the PIN in the word processor, saved as .odt and closed.
 Path sealed_sample(Writer& writer, const SealLog& log, const std::string& name,
                    const Path& source = support::source_folder() / "tests/eseal/writer/contract.fodt") {
-    const Path document = writer.sample(name, "odt", source);
+    Path document = writer.sample(name, "odt", source);
     writer.open(document);
     writer.call("AddESeal");
     support::seal_with_pin(writer, log);
