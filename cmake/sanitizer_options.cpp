@@ -33,5 +33,8 @@ SANITIZER_HOOK __tsan_default_suppressions() {
     return "mutex:platform::NamedLock::release\n"
            // pcsc-lite's client library reads into a global of its own from each thread that talks to the daemon,
            // each on a context of its own: seen when a token's reader watch and a call on the token meet.
-           "race:libpcsclite.so\n";
+           "race:libpcsclite.so\n"
+           // Qt is not built for the thread checker, so the waits and wakes of its own thread pool (which QImage uses
+           // to scale a picture) are invisible to it: seen as a pooled thread's wait racing the pool's end at exit.
+           "race:libQt6Core.so\n";
 }
