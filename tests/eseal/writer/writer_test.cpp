@@ -235,6 +235,20 @@ TEST(WriterSeal, ATrackedDeletionBreaksTheSeal) {
     EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证失败!"));
 }
 
+TEST(WriterSeal, TextInsideAnnotatedRangesAndContentControlsIsSealed) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document =
+        sealed_sample(writer, log, "字段", support::source_folder() / "tests/eseal/writer/fields.fodt");
+
+    const SavedEdit edits[] = {
+        {"百分之五", "百分之一", "全部验证失败!"},
+        {"甲方仓库", "乙方仓库", "全部验证失败!"},
+    };
+    expect_reports(writer, log, document, edits, "改过的字段.odt", "合同总价的百分之");
+}
+
 TEST(WriterSeal, AutomaticProtectionBlocksTypingAfterReopeningInBothFormats) {
     ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"AutoProtectDocument", 1U}}));
     ASSERT_TRUE(platform::key_tree::set(R"(software\VEMOSign)"));
