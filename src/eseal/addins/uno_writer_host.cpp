@@ -232,6 +232,15 @@ struct UnoWriterHost::Walk {
         if (!portions.is())
             return;
         bool deleted = false;
+        text_portions(portions, deleted);
+        TextChars end;
+        append_characters("\r", paragraph, end);
+        chars.push_back(end.front());
+    }
+
+    /// A range that carries metadata, and a content control, holds text portions of its own: as much the paragraph's
+    /// text as those around it.
+    void text_portions(const Reference<css::container::XEnumerationAccess>& portions, bool& deleted) {
         const Reference<css::container::XEnumeration> each = portions->createEnumeration();
         while (each->hasMoreElements()) {
             const Reference<XInterface> portion(each->nextElement(), UNO_QUERY);
@@ -239,6 +248,11 @@ struct UnoWriterHost::Walk {
             if (type == "Redline") {
                 if (utf8(property<OUString>(portion, "RedlineType")) == "Delete")
                     deleted = property<bool>(portion, "IsStart");
+                continue;
+            }
+            if (type == "InContentMetadata" || type == "ContentControl") {
+                const auto nested = property<Reference<XInterface>>(portion, type.c_str());
+                text_portions(Reference<css::container::XEnumerationAccess>(nested, UNO_QUERY_THROW), deleted);
                 continue;
             }
             if (deleted)
@@ -258,9 +272,6 @@ struct UnoWriterHost::Walk {
             }
             append_characters(Reference<css::text::XTextRange>(portion, UNO_QUERY_THROW)->getString(), portion, chars);
         }
-        TextChars end;
-        append_characters("\r", paragraph, end);
-        chars.push_back(end.front());
     }
 
     std::string joined() const {

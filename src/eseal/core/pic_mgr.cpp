@@ -60,12 +60,13 @@ void make_grey(QImage& drawing) {
     }
 }
 
+/// White lines from (s, 0) towards (0, s), which they do not reach, seven side by side every 20 pixels.
 void draw_stripes(QImage& drawing) {
     constexpr int kFirst = 10;
     constexpr int kPeriod = 20;
     constexpr int kThickness = 7;
     for (int y = 0; y < drawing.height(); ++y) {
-        for (int x = std::max(0, kFirst - y); x < drawing.width(); ++x) {
+        for (int x = std::max(1, kFirst - y); x < drawing.width(); ++x) {
             const int into_stripe = (x + y - kFirst) % kPeriod;
             if (into_stripe < kThickness && x + y - into_stripe < 2 * drawing.width())
                 drawing.setPixel(x, y, kWhite);

@@ -128,13 +128,15 @@ void OptionsDialog::add_address(AddressForm form, const QString& test_label) {
 }
 
 void OptionsDialog::limit_address(size_t max_bytes) {
-    connect(m_address, &QLineEdit::textEdited, this, [this, max_bytes](const QString& text) {
-        if (gbk_size(text) <= max_bytes)
+    const auto cut = [this, max_bytes] {
+        if (gbk_size(m_address->text()) <= max_bytes)
             return;
-        const std::string typed = platform::to_gbk(text.toStdString());
+        const std::string typed = platform::to_gbk(m_address->text().toStdString());
         m_address->setText(QString::fromStdString(platform::from_gbk(platform::cut_gbk(typed, max_bytes))));
         warn(platform::formatted("自定义地址超长，最大支持%zu个长度！", max_bytes));
-    });
+    };
+    connect(m_address, &QLineEdit::textChanged, this, cut);
+    cut();
 }
 
 DialogButtons OptionsDialog::add_ok_and_cancel() {
@@ -149,7 +151,7 @@ void OptionsDialog::skin_choices() {
 void OptionsDialog::test_address() {
     const bool stem = m_address_form == AddressForm::kStem;
     QString url = m_address->text();
-    if (stem && !url.isEmpty()) {
+    if (stem && (!url.isEmpty() || !m_tests_empty_address)) {
         if (!url.contains(kScheme))
             m_address->setText(url.prepend(kScheme));
         url += kServicePath;
@@ -225,6 +227,7 @@ CDOptionsAdv::CDOptionsAdv() {
                              {"支持对选中内容签章(不支持图片信息签章)", kSignSupportSelect},
                              {"支持光标所在单元格内容签章(不支持图片信息签章)", kSignSupportCell}});
     add_address(AddressForm::kStem, "测试连接");
+    m_tests_empty_address = false;
     limit_address(kMaxTypedAddressSize);
     add_ok_and_cancel();
     skin_choices();

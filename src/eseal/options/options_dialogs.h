@@ -37,8 +37,11 @@ protected:
     DialogButtons add_ok_and_cancel();
     void skin_choices();
 
-    /// Cuts a longer address while it is typed.
+    /// Cuts a longer address, whether typed, tested or stored so.
     void limit_address(size_t max_bytes);
+
+    /// Whether an empty address is tested as it is, or completed like any other first.
+    bool m_tests_empty_address = true;
 
 private:
     void test_address();

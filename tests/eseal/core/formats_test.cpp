@@ -102,6 +102,8 @@ TEST(PictureHolder, AnInvalidSealIsGreyAndMarked) {
     holder.LoadPicture(red_picture(), false, CPicMgr::kStripes);
     EXPECT_EQ(std::vector({holder.pixel(4, 5), holder.pixel(5, 5), holder.pixel(11, 5), holder.pixel(12, 5)}),
               std::vector({kGrey, kWhite, kWhite, kGrey}));
+    // Each line of a stripe ends short of the left edge.
+    EXPECT_EQ(std::vector({holder.pixel(1, 11), holder.pixel(0, 12)}), std::vector({kWhite, kGrey}));
 
     for (const Bytes& file : {red_picture(), to_bytes("spoilt since it was valid")}) {
         holder.LoadPicture(red_picture(), true);

@@ -1,10 +1,12 @@
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "StampCore.h"
 #include "platform/folders.h"
 #include "platform/key_tree.h"
 #include "platform/text.h"
+#include "support/files.h"
 #include "support/seals.h"
 #include "user.h"
 
@@ -84,6 +86,29 @@ TEST_F(Options, AnAddressIsStoredWithTheServicesPathAndShownWithoutIt) {
 
     when_open([&] { EXPECT_EQ(find<QLineEdit>().text(), "http://章"); });
     DoOptionsWS();
+}
+
+TEST_F(Options, TheAdvancedDialogCompletesAndCutsEveryAddress) {
+    // An unusable address goes to the default endpoint.
+    support::SealServer server;
+    support::write_file(platform::config_folder() / "ESeal.ini", "[Service]\nDefaultEndpoint=" + server.url());
+    // The service dialog keeps an address longer than the advanced one takes, which cuts it as it opens.
+    const std::string stem = "http://" + std::string(150, 'a');
+    ASSERT_TRUE(platform::key_tree::set(kKey, {{"bUseWSURLDefault", 0U}, {"sWSURL", stem + "/services/KptrWS?wsdl"}}));
+    when_open([&] {
+        const auto* warning = window->findChild<QLabel*>("text");
+        ASSERT_TRUE(warning) << "no warning as it opens";
+        EXPECT_EQ(warning->text(), "自定义地址超长，最大支持150个长度！");
+        window->close();
+        when_open([&] {
+            auto& address = find<QLineEdit>();
+            EXPECT_EQ(address.text().toStdString(), stem.substr(0, 150));
+            type(address, "");
+            EXPECT_THAT(click("测试连接"), ElementsAre("连接签章服务器成功!"));
+            EXPECT_EQ(address.text(), "http://");
+        });
+    });
+    DoOptionsAdv();
 }
 
 TEST_F(Options, OkNeverClosesOnWhatCannotBeReadBack) {

@@ -235,6 +235,31 @@ TEST(WriterSeal, ATrackedDeletionBreaksTheSeal) {
     EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证失败!"));
 }
 
+TEST(WriterSeal, TextInsideAnnotatedRangesAndContentControlsIsSealed) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path fields = support::source_folder() / "tests/eseal/writer/fields.fodt";
+    const Path document = sealed_sample(writer, log, "字段", fields);
+    const SavedEdit edits[] = {
+        {"百分之五", "百分之一", "全部验证失败!"},
+        {"甲方仓库", "乙方仓库", "全部验证失败!"},
+    };
+    expect_reports(writer, log, document, edits, "改过的字段.odt", "合同总价的百分之");
+
+    // The other format keeps the content control as one of its own.
+    const Path docx = writer.sample("字段", "docx", fields);
+    writer.open(docx);
+    writer.call("AddESeal");
+    support::seal_with_pin(writer, log, 1);
+    writer.save(docx);
+    ASSERT_TRUE(writer.quit());
+    ASSERT_THAT(support::run({"unzip", "-p", docx, "word/document.xml"}).output, HasSubstr("<w:sdt>"));
+    edit_saved(docx, "word/document.xml", "甲方仓库", "乙方仓库");
+    writer.open(docx);
+    EXPECT_THAT(log.wait_for(kReport, std::size(edits)), StartsWith("文档中共有1个签章!全部验证失败!"));
+}
+
 TEST(WriterSeal, AutomaticProtectionBlocksTypingAfterReopeningInBothFormats) {
     ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"AutoProtectDocument", 1U}}));
     ASSERT_TRUE(platform::key_tree::set(R"(software\VEMOSign)"));
