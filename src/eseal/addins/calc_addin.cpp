@@ -72,13 +72,14 @@ public:
     void prune(const Reference<XSpreadsheetDocument>& document);
 
 private:
+    /// Keyed by each workbook's identity, which is what its closing names.
     std::map<const XInterface*, Entries> m_workbooks;
 };
 
 class WorkbookWatch final : public cppu::WeakImplHelper1<css::lang::XEventListener> {
 public:
     void SAL_CALL disposing(const css::lang::EventObject& event) override {
-        Workbooks::instance().forget(Reference<XInterface>(event.Source, UNO_QUERY).get());
+        Workbooks::instance().forget(identity_of(event.Source));
     }
 };
 
@@ -137,10 +138,10 @@ private:
 
 Entries& Workbooks::seals_of(const Reference<XComponentContext>& context,
                              const Reference<XSpreadsheetDocument>& document) {
-    const auto found = m_workbooks.find(document.get());
+    const auto found = m_workbooks.find(identity_of(document));
     if (found != m_workbooks.end())
         return found->second;
-    auto& seals = m_workbooks[document.get()];
+    auto& seals = m_workbooks[identity_of(document)];
     Reference<css::lang::XComponent>(document, UNO_QUERY_THROW)->addEventListener(new WorkbookWatch);
     Reference<css::frame::XModel> model(document, UNO_QUERY_THROW);
     if (Reference<css::ui::XContextMenuInterception> menus(model->getCurrentController(), UNO_QUERY); menus.is())
@@ -166,7 +167,7 @@ Entries& Workbooks::seals_of(const Reference<XComponentContext>& context,
 }
 
 GridEntry* Workbooks::entry_of(const Reference<XSpreadsheetDocument>& document, const Reference<XInterface>& shape) {
-    const auto found = m_workbooks.find(document.get());
+    const auto found = m_workbooks.find(identity_of(document));
     if (found == m_workbooks.end() || !shape.is())
         return nullptr;
     // The office suite may give one shape several wrappers; the seals' names are their own.
@@ -184,7 +185,7 @@ GridEntry& Workbooks::add(const Reference<XComponentContext>& context, const Ref
 }
 
 void Workbooks::prune(const Reference<XSpreadsheetDocument>& document) {
-    const auto found = m_workbooks.find(document.get());
+    const auto found = m_workbooks.find(identity_of(document));
     if (found == m_workbooks.end())
         return;
     std::erase_if(found->second, [](const std::unique_ptr<GridEntry>& entry) {

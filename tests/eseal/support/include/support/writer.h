@@ -124,18 +124,20 @@ public:
             throw std::runtime_error("the seal's message box stays open");
     }
 
-    /// Quits; false when the word processor asked whether to save.
+    /// Quits; false when the word processor asked whether to save. Throws when it ended otherwise than cleanly, as by
+    /// a crash while it shut the extension down.
     bool quit() {
         press("ctrl+q");
-        bool ended = false;
+        std::optional<int> status;
         try {
-            m_office->wait();
-            ended = true;
+            status = m_office->wait();
         } catch (const std::exception&) {
         }
         m_office.reset();
         m_calls.clear();
-        return ended;
+        if (status && *status != 0)
+            throw std::runtime_error("the office suite ended with status " + std::to_string(*status));
+        return status.has_value();
     }
 
     support::Display display;
