@@ -284,7 +284,7 @@ void add_sample(const Reference<XComponentContext>& context, const Reference<XSp
     }
 
     const auto seals = seals_on_active_sheet(context, document);
-    if (std::any_of(seals.begin(), seals.end(), [](GridEntry* e) { return !e->sealer.shown(); })) {
+    if (std::any_of(seals.begin(), seals.end(), [](GridEntry* e) { return !e->host.object_visible(); })) {
         show(BoxIcon::kInformation, "当前文档中有被隐藏的印章，添加样章后所有印章将自动显示!");
         for (GridEntry* entry : seals)
             entry->sealer.SetShow();
@@ -307,7 +307,8 @@ void add_sample(const Reference<XComponentContext>& context, const Reference<XSp
         entry.sealer.Redraw();
         entry.host.set_movable(true);
     } catch (const Exception&) {
-        show(BoxIcon::kInformation, "添加样章失败!", kErrorCaption);
+        // The spreadsheet refused the new drawing object.
+        show(BoxIcon::kWarning, "添加样章失败!", kErrorCaption);
     }
 }
 
@@ -400,10 +401,14 @@ bool on_grid_event(const Reference<XComponentContext>& context, const Reference<
     run_later(context, [context, document] {
         try {
             serve_dialogs(context);
-            auto& seals = Workbooks::instance().seals_of(context, document);
-            // The report waits until the sheets are laid out and painted.
-            if (!seals.empty() && seals.front()->sealer.BeginOpenTimeReport())
-                run_later(context, [] { GridSealer::FinishOpenTimeReport(); });
+            // The first seal that holds a signature gives the report; samples before it give none. The report
+            // waits until the sheets are laid out and painted.
+            for (const auto& entry : Workbooks::instance().seals_of(context, document)) {
+                if (entry->sealer.BeginOpenTimeReport()) {
+                    run_later(context, [] { GridSealer::FinishOpenTimeReport(); });
+                    break;
+                }
+            }
         } catch (const Exception&) {
         }
     });

@@ -350,6 +350,10 @@ void UnoCalcHost::set_visible(bool visible) {
     }
 }
 
+bool UnoCalcHost::object_visible() {
+    return property<bool>(m_seal, "Visible", true);
+}
+
 void UnoCalcHost::delete_seal() {
     try {
         Reference<css::drawing::XDrawPageSupplier> supplier(m_sheet, UNO_QUERY_THROW);

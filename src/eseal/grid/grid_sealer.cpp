@@ -150,7 +150,8 @@ void GridSealer::set_shown(bool shown) {
 void GridSealer::ToggleShown(const std::vector<GridSealer*>& seals) {
     if (seals.empty())
         return;
-    const bool show = !seals.front()->m_shown;
+    // What the spreadsheet shows decides, not the seal's own flag: a seal saved hidden opens hidden.
+    const bool show = !seals.front()->m_host.object_visible();
     for (GridSealer* seal : seals)
         seal->set_shown(show);
 }

@@ -55,15 +55,17 @@ std::optional<std::string> GridSealer::workbook_content() {
 }
 
 int GridSealer::VerifySeal() {
+    set_shown(true);
     if (m_engine.signature_text().empty())
         return 0;
     const bool was_saved = m_host.saved();
-    set_shown(true);
     bool valid = false;
     // A seal that cannot be checked now is a failed one: it must not keep the outcome of an earlier check.
     if (!m_engine.GetSignedContent().empty()) {
         ProtectionLift lift = lift_protection();
-        if (!lift.ok()) {
+        // A password that no longer lifts the protection still leaves the sheet readable; only a workbook whose
+        // password no seal knows cannot be checked.
+        if (!lift.ok() && m_password.empty()) {
             m_ui.ShowWarningBox(kReadError);
         } else if (const auto content = workbook_content()) {
             const std::string block = grid_content::signed_content(*content);

@@ -395,6 +395,24 @@ TEST(CalcSeal, StoredSealsOfOtherReleasesLoadAsTheyShould) {
     EXPECT_NE(saved.find("style:protect=\"position size\""), std::string::npos) << "the seal is locked where it stands";
 }
 
+// The report on opening comes from the first seal that holds a signature, whatever samples stand before it.
+TEST(CalcSeal, ASampleBeforeTheSealKeepsNoReportAway) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("样章在前", "ods", sample_workbook());
+    calc.open(workbook);
+    calc.call("AddESeal");
+    seal_active_sheet(calc, log, 0);
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+
+    calc.open(workbook);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
+    calc.dismiss_report();
+    ASSERT_TRUE(calc.quit());
+}
+
 TEST(CalcSeal, TheToolbarVerifiesEverySealAndHidesThemAll) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;

@@ -55,6 +55,7 @@ public:
     void store(const Bytes& stored, const Bytes& drawn, eseal::PixelSize) override;
     void set_tip(const std::string& text) override { tip = text; }
     void set_visible(bool shown) override { visible = shown; }
+    bool object_visible() override { return visible; }
     void delete_seal() override;
     void set_movable(bool on) override { movable = on; }
 

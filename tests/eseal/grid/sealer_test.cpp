@@ -188,8 +188,10 @@ TEST_F(GridSealing, OneOpenTimeReportWhileAnotherIsDueAndNoneWithoutASeal) {
     FakeWorkbook empty;
     auto& sample = add_seal(0, {}, &empty);
     EXPECT_FALSE(sample.sealer.BeginOpenTimeReport());
+    sample.sealer.SetHide();
     sample.sealer.VerifyDocAllESeal();
     EXPECT_THAT(ui.take_texts(), ElementsAre("文档中没有找到签章!"));
+    EXPECT_TRUE(sample.host.visible && sample.sealer.shown()) << "verifying shows every seal, samples too";
 }
 
 TEST_F(GridSealing, AnEmptySheetIsNotSealedAndAFailedResealKeepsTheOldSeal) {
@@ -237,6 +239,26 @@ TEST_F(GridSealing, AnUnverifiableSealFailsAndKeepsNoEarlierSuccess) {
     damaged.signatureData = "damaged";
     auto& broken = add_seal(1, damaged.stream());
     EXPECT_EQ(broken.sealer.VerifyESeal(), -1);
+}
+
+TEST_F(GridSealing, AProtectionPasswordThatNoLongerWorksStillLetsTheSheetBeCheckedAndSealed) {
+    add_seal();
+    ASSERT_TRUE(seal_as("张三"));
+    first().ProtectAll("known-pass-1");
+    // Someone protected the sheets again with a password of their own: the seal's one no longer lifts it.
+    for (auto& sheet : book.sheets)
+        sheet.password = "theirs";
+    ui.take_texts();
+    EXPECT_EQ(first().VerifyESeal(), 1);
+    EXPECT_THAT(ui.take_texts(), IsEmpty());
+    book.sheets[0].set(3, 1, "再签");
+    ASSERT_TRUE(seal_as("张三")) << testing::PrintToString(ui.take_texts());
+    EXPECT_EQ(first().VerifyESeal(), 1);
+    for (const auto& sheet : book.sheets) {
+        EXPECT_TRUE(sheet.is_protected);
+        EXPECT_EQ(sheet.password, "theirs");
+    }
+    EXPECT_EQ(first().password(), "known-pass-1");
 }
 
 TEST_F(GridSealing, AutomaticProtectionProtectsEverythingAndNeverStoresThePasswordInClear) {
@@ -492,6 +514,12 @@ TEST_F(GridSealing, TheToggleFollowsTheFirstSeal) {
     GridSealer::ToggleShown(all);
     for (const auto& seal : seals)
         EXPECT_TRUE(seal->host.visible && seal->sealer.shown());
+
+    // A workbook saved with its first seal hidden opens with that seal hidden, whatever the seal's own flag says.
+    seals.front()->host.visible = false;
+    GridSealer::ToggleShown(all);
+    for (const auto& seal : seals)
+        EXPECT_TRUE(seal->host.visible);
 }
 
 TEST_F(GridSealing, TheMenuChangesTheDisplaySizeAndOnlyTheOwnerUnlocksThePosition) {
