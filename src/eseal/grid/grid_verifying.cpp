@@ -155,11 +155,13 @@ bool GridSealer::BeginOpenTimeReport() {
 }
 
 void GridSealer::FinishOpenTimeReport() {
-    GridSealer* seal = std::exchange(open_time_seal(), nullptr);
+    GridSealer* seal = open_time_seal();
     if (!seal)
         return;
-    SEAL_LOG("KillTimer 12342");
+    // The report stays due while its box is open, so that a workbook opened meanwhile gives no second one.
     seal->VerifyDocAllESeal();
+    open_time_seal() = nullptr;
+    SEAL_LOG("KillTimer 12342");
 }
 
 }  // namespace eseal

@@ -423,17 +423,17 @@ TEST(CalcSeal, TheToolbarVerifiesEverySealAndHidesThemAll) {
     seal_active_sheet(calc, log, 1);
     calc.call("SetHide");
 
-    // The toolbar of a fresh profile: 添加样章, 配置, 验证所有签章, 显示/隐藏所有签章, below the standard one.
+    // The toolbar of a fresh profile: 添加样章, 验证所有签章, 显示/隐藏所有签章, 配置, below the standard one.
     const support::ScreenRect frame = calc.display.geometry(window);
     const auto button = [&](int index) { return support::ScreenPoint{frame.x + 21 + 33 * index, frame.y + 83}; };
     // The first seal is shown and the second hidden: one click hides both, the next shows both.
-    calc.display.click(button(3));
+    calc.display.click(button(2));
     calc.press_and_settle({});
     calc.display.screenshot(shot("all-hidden"));
-    calc.display.click(button(3));
+    calc.display.click(button(2));
     calc.press_and_settle({});
     calc.display.screenshot(shot("all-shown"));
-    calc.display.click(button(2));
+    calc.display.click(button(1));
     EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有2个签章!全部验证成功!"));
     calc.dismiss_report();
     calc.save(workbook);

@@ -182,8 +182,16 @@ TEST_F(GridSealing, OneOpenTimeReportWhileAnotherIsDueAndNoneWithoutASeal) {
 
     EXPECT_TRUE(first().BeginOpenTimeReport());
     EXPECT_FALSE(second.sealer.BeginOpenTimeReport());
+    // Nor while the report's box is open.
+    bool second_began = true;
+    ui.while_box_open = [&](const Box&) { second_began = second.sealer.BeginOpenTimeReport(); };
     GridSealer::FinishOpenTimeReport();
+    ui.while_box_open = nullptr;
+    EXPECT_FALSE(second_began);
     EXPECT_THAT(ui.take_texts(), ElementsAre(StartsWith("文档中共有1个签章!全部验证成功!")));
+    EXPECT_TRUE(second.sealer.BeginOpenTimeReport()) << "once the box is closed";
+    GridSealer::FinishOpenTimeReport();
+    ui.take_texts();
 
     FakeWorkbook empty;
     auto& sample = add_seal(0, {}, &empty);
