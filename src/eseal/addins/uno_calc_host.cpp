@@ -354,11 +354,13 @@ bool UnoCalcHost::object_visible() {
     return property<bool>(m_seal, "Visible", true);
 }
 
-void UnoCalcHost::delete_seal() {
+bool UnoCalcHost::delete_seal() {
     try {
         Reference<css::drawing::XDrawPageSupplier> supplier(m_sheet, UNO_QUERY_THROW);
         Reference<css::drawing::XShapes>(supplier->getDrawPage(), UNO_QUERY_THROW)->remove(m_seal);
+        return true;
     } catch (const Exception&) {
+        return false;
     }
 }
 

@@ -39,7 +39,7 @@ public:
     void set_tip(const std::string& text) override { m_tip = text; }
     void set_visible(bool visible) override;
     bool object_visible() override;
-    void delete_seal() override;
+    bool delete_seal() override;
     void set_movable(bool movable) override;
 
 private:

@@ -218,9 +218,11 @@ void GridSealer::remove_or_delete() {
     const std::string password = m_password;
     std::vector<GridSealer*> others = seals_of_document();
     std::erase(others, this);
+    // A seal that stays keeps its workbook as it was.
+    if (!m_host.delete_seal())
+        return;
     // The workbook stays open once its seal has gone; a seal that remains has its own sheet protected again.
     lift.release();
-    m_host.delete_seal();
     if (was_protected && !others.empty())
         others.front()->protect(password, false);
     if (!sample)

@@ -98,9 +98,12 @@ void FakeCalc::store(const Bytes& stored, const Bytes& drawn, PixelSize) {
     m_workbook.saved = false;
 }
 
-void FakeCalc::delete_seal() {
+bool FakeCalc::delete_seal() {
+    if (refuse_deletion)
+        return false;
     deleted = true;
     std::erase_if(sheet().shapes, [&](const GridShape& s) { return s.name == m_shape; });
+    return true;
 }
 
 }  // namespace support

@@ -342,6 +342,16 @@ TEST_F(GridSealing, RemovingASealProtectsAgainOnlyTheSheetOfASealOfTheSameWorkbo
     ASSERT_TRUE(seal_as("张三", &second.sealer));
     mine.sealer.ProtectAll("pass-word-12");
 
+    // A seal that the spreadsheet will not let go of stays, and so does the protection.
+    mine.host.refuse_deletion = true;
+    ui.logins = {{"张三", support::kKeyPin}};
+    ui.take_texts();
+    mine.sealer.RunCommand(kGridRemove);
+    EXPECT_THAT(ui.take_texts(), IsEmpty());
+    for (const auto& sheet : book.sheets)
+        EXPECT_TRUE(sheet.is_protected);
+
+    mine.host.refuse_deletion = false;
     ui.logins = {{"张三", support::kKeyPin}};
     mine.sealer.RunCommand(kGridRemove);
     ASSERT_TRUE(mine.host.deleted);

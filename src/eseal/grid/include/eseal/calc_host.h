@@ -123,8 +123,8 @@ public:
     /// Whether the spreadsheet draws the seal's object. The workbook keeps this with the object, so a seal hidden when
     /// the workbook was saved is hidden when it is opened again.
     virtual bool object_visible() = 0;
-    /// Removes the seal's object from the sheet.
-    virtual void delete_seal() = 0;
+    /// Removes the seal's object from the sheet; false when the spreadsheet refuses.
+    virtual bool delete_seal() = 0;
     virtual void set_movable(bool movable) = 0;
 };
 
