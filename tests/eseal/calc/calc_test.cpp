@@ -250,6 +250,8 @@ TEST(CalcSeal, AutomaticProtectionLocksEverySheetWithoutAClearPasswordAndAStrang
     const std::string warning = calc.display.wait_for_window("VEMO电子签章");
     calc.display.screenshot(shot("owner-warning"));
     calc.display.press(warning, "Return");
+    // Nor can a script give the protected workbook a password of its own: the seal keeps the one that works.
+    calc.call("ProtectAll other-pass-1");
     EXPECT_EQ(verify_newest(calc, log, 0), "1");
     ASSERT_TRUE(calc.quit()) << "nothing was changed";
     EXPECT_THAT(to_text(support::read_bytes(workbook)), testing::Not(testing::IsEmpty()));

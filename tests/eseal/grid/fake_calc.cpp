@@ -66,18 +66,13 @@ std::optional<std::vector<std::optional<GridShape>>> FakeCalc::shapes() {
 }
 
 bool FakeCalc::set_workbook_protection(const std::string& password, bool protect) {
-    // The spreadsheet refuses a wrong password at the first sheet that has another one.
+    // The spreadsheet refuses a wrong password at the first sheet that has another one; a sheet protected already
+    // keeps its protection only under this password.
     for (FakeSheet& s : m_workbook.sheets) {
-        if (protect) {
-            if (s.is_protected)
-                continue;
-            s.is_protected = true;
-            s.password = password;
-        } else if (s.is_protected) {
-            if (s.password != password)
-                return false;
-            s.is_protected = false;
-        }
+        if (s.is_protected && s.password != password)
+            return false;
+        s.is_protected = protect;
+        s.password = protect ? password : std::string();
     }
     m_workbook.structure_protected = protect;
     m_workbook.saved = false;

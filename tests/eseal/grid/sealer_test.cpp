@@ -375,6 +375,13 @@ TEST_F(GridSealing, APasswordIsStoredOnlyOnceTheSpreadsheetTookIt) {
     first().ProtectSheet("second-pass2");
     EXPECT_EQ(first().password(), "first-pass-1");
     EXPECT_EQ(book.sheets[0].password, "first-pass-1");
+    // Nor does a sheet protected under one password take another for the whole workbook; under its own it does.
+    first().ProtectAll("second-pass2");
+    EXPECT_EQ(second.sealer.password(), "first-pass-1");
+    EXPECT_FALSE(book.sheets[1].is_protected);
+    first().ProtectAll("first-pass-1");
+    for (const auto& sheet : book.sheets)
+        EXPECT_EQ(sheet.password, "first-pass-1");
 
     // Two unnamed workbooks are two workbooks.
     FakeWorkbook unnamed_a, unnamed_b;
