@@ -91,11 +91,19 @@ void GridSealer::show_outcome(bool valid) {
     }
     if (!valid && m_picture.GetState() != CPicMgr::kInvalid)
         m_picture.MarkInvalid(CPicMgr::kBar);
-    set_tip_text(valid ? m_engine.GetTipHtml(m_note, m_sign_type == kSealedRange ? kRangeText : kAllCellsText)
-                       : kChangedTip);
+    set_tip_text(valid ? m_engine.GetTipHtml(m_note, sign_type_tip()) : kChangedTip);
     m_outcome = valid ? Outcome::kValid : Outcome::kInvalid;
     m_result_text = result_message() + (valid ? "\r\n签章验证成功!" : "\r\n签章验证失败!!");
     store();
+}
+
+std::string GridSealer::sign_type_tip() const {
+    // A seal of an earlier release says nothing of what it covers.
+    switch (m_sign_type) {
+        case kAllTextCells: return kAllCellsText;
+        case kSealedRange: return kRangeText;
+        default: return {};
+    }
 }
 
 std::string GridSealer::sign_type_line() const {

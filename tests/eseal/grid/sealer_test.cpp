@@ -487,6 +487,7 @@ TEST_F(GridSealing, StoredSealsLoadSafelyAndWarnOfNewerVersions) {
 }
 
 TEST_F(GridSealing, TheOldestSealsAlsoCheckTheDigestOfTheirShapes) {
+    book.sheets[0].shapes.push_back({kPictureShape, "图片 1", 50, 60, 10, 20});
     add_seal();
     ASSERT_TRUE(seal_as("张三"));
     GridPropertySet p = GridPropertySet::from_stream(first().Save());
@@ -496,6 +497,30 @@ TEST_F(GridSealing, TheOldestSealsAlsoCheckTheDigestOfTheirShapes) {
     EXPECT_EQ(add_seal(0, p.stream()).sealer.VerifyESeal(), -1);
     p.picHash = Bytes(19, 1);
     EXPECT_EQ(add_seal(0, p.stream()).sealer.VerifyESeal(), -1);
+
+    // Made as an earlier release made it: the cells alone are signed, and the shapes are kept as a digest.
+    CSignUtil engine(ui);
+    ui.logins = {{"张三", support::kKeyPin}};
+    ASSERT_EQ(engine.Login(), 0);
+    const std::string cells = platform::to_gbk(
+        "RowBegin:1,Count:1,ColumnBegin:2,Count:2;\tName:0,宋体,11.00;\t:0,宋体,11.00;\t100:255,宋体,11.00;"
+        "\t=1/0:0,宋体,11.00;");
+    ASSERT_EQ(engine.Sign("1:;2:" + cells + ";3:", "1:;2:;3:"), 1);
+    p.signatureData = engine.signature_text();
+    const auto digest = support::run(
+        {"openssl", "dgst", "-sha1", "-binary"},
+        platform::to_gbk(
+            "ShapeCount:1\r\nNo.2;Name:图片 1;Height:50.000000;Width:60.000000;Left:10.000000;Top:20.000000;"
+            "Type:13"));
+    ASSERT_EQ(digest.output.size(), 20U);
+    p.picHash = to_bytes(digest.output);
+    auto& old = add_seal(0, p.stream());
+    EXPECT_EQ(old.sealer.VerifyESeal(), 1);
+    EXPECT_THAT(old.sealer.result_text(), HasSubstr("\r\n签章类型：对所有文字单元格签章\r\n签章验证成功!"));
+    EXPECT_THAT(old.host.tip, testing::Not(HasSubstr("对所有文字单元格签章"))) << "its tooltip names no type";
+    // Its cells are as they were, but the picture has moved.
+    book.sheets[0].shapes.front().left = 11;
+    EXPECT_EQ(old.sealer.VerifyESeal(), -1);
 }
 
 TEST_F(GridSealing, AManagedSealIsCheckedAndLoggedUnderTheWorkbooksName) {
