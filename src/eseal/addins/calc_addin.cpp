@@ -169,10 +169,14 @@ GridEntry* Workbooks::entry_of(const Reference<XSpreadsheetDocument>& document, 
     const auto found = m_workbooks.find(document.get());
     if (found == m_workbooks.end() || !shape.is())
         return nullptr;
+    // The shape itself first: a copied sheet's seal keeps the name of the one it was copied from.
+    for (const auto& entry : found->second)
+        if (Reference<XInterface>(entry->host.seal(), UNO_QUERY) == shape)
+            return entry.get();
     // The office suite may give one shape several wrappers; the seals' names are their own.
     const std::string name = shape_name(shape);
     for (const auto& entry : found->second)
-        if (Reference<XInterface>(entry->host.seal(), UNO_QUERY) == shape || shape_name(entry->host.seal()) == name)
+        if (shape_name(entry->host.seal()) == name)
             return entry.get();
     return nullptr;
 }

@@ -475,6 +475,39 @@ TEST(CalcSeal, ARangeSealReadsItsOwnSheetWhicheverIsActive) {
     ASSERT_TRUE(calc.quit());
 }
 
+// A right click on a seal replaces the spreadsheet's own menu by that seal's, also where a copied sheet holds a seal of
+// the same name.
+TEST(CalcSeal, ARightClickOpensTheMenuOfTheSealUnderThePointer) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = sealed_sample(calc, log, "副本");
+    const std::string xml = support::run({"unzip", "-p", workbook, "content.xml"}).output;
+    const size_t shapes = xml.find("<table:shapes>");
+    ASSERT_NE(shapes, std::string::npos);
+    const std::string copy = xml.substr(shapes, xml.find("</table:shapes>", shapes) + 15 - shapes);
+    ASSERT_THAT(copy, HasSubstr("VEMOSEAL1:"));
+    const std::string second = R"(<table:table table:name="数量" table:style-name="ta1">)";
+    edit_saved(workbook, second, second + copy);
+
+    const std::string window = calc.open_window(workbook);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有2个签章!1个签章验证成功，1个签章验证失败!"));
+    calc.dismiss_report();
+    calc.press_and_settle({"ctrl+Next"});
+    const support::ScreenRect frame = calc.display.geometry(window);
+    const support::ScreenPoint seal{frame.x + 130, frame.y + 240};
+    const auto before = seal_windows();
+    support::run({"xdotool", "mousemove", std::to_string(seal.x), std::to_string(seal.y), "click", "1", "click", "3"});
+    wait_for_new_window(before);
+    calc.display.screenshot(shot("seal-menu"));
+    // The menu has the keyboard: its second line verifies the seal, which is the copy, against its own sheet.
+    support::run({"xdotool", "key", "Down", "Down", "Return"});
+    EXPECT_THAT(log.wait_for("验证原文：", 2), HasSubstr("\t数量:"));
+    calc.display.screenshot(shot("copy-verified"));
+    calc.dismiss_report();
+    EXPECT_TRUE(calc.quit());
+}
+
 // The spreadsheet shows the title of an image map's area while the pointer rests on a picture; the seal's information
 // is one such area over the whole seal, saved with the workbook.
 TEST(CalcSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
