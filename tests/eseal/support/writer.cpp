@@ -5,6 +5,22 @@
 
 namespace support {
 
+void edit_saved(const platform::Path& document, const std::string& part, const std::string& from,
+                const std::string& to) {
+    const platform::Path folder = home() / "unpacked";
+    std::filesystem::remove_all(folder);
+    if (run({"unzip", "-q", document, part, "-d", folder}).status != 0)
+        throw std::runtime_error("cannot unpack " + part);
+    std::string xml = to_text(read_bytes(folder / part));
+    const size_t at = xml.find(from);
+    if (at == std::string::npos)
+        throw std::runtime_error("not in the saved XML: " + from);
+    xml.replace(at, from.size(), to);
+    write_file(folder / part, xml);
+    if (run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status != 0)
+        throw std::runtime_error("cannot pack " + part);
+}
+
 /// The signature text of the document's one seal, read from the saved XML: the first field of the seal's stored
 /// properties, behind a length of one byte, or 0xFF and two, or 0xFF 0xFFFF and four.
 std::string saved_signature_text(const platform::Path& document) {

@@ -179,6 +179,10 @@ struct SealLog {
     }
 };
 
+/// Replaces the first `from` in a part of the document's saved XML by `to`, as an outside edit does.
+void edit_saved(const platform::Path& document, const std::string& part, const std::string& from,
+                const std::string& to);
+
 /// The signature text of the document's first seal, read from the saved XML.
 std::string saved_signature_text(const platform::Path& document);
 
