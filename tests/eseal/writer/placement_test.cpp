@@ -13,15 +13,18 @@ using platform::Path;
 using support::kReport;
 using support::SealLog;
 using support::Writer;
+using testing::HasSubstr;
 using testing::StartsWith;
 
-/// The value of an attribute in a part of the saved document, quotes included.
-std::string saved_attribute(const Path& document, const std::string& part, const std::string& name) {
+/// The first text in a part of the saved document that begins with `start` and ends with the first `end` behind it.
+std::string saved_text(const Path& document, const std::string& part, const std::string& start,
+                       const std::string& end) {
     const std::string xml = support::run({"unzip", "-p", document, part}).output;
-    const size_t at = xml.find(name + "=\"");
-    if (at == std::string::npos)
-        throw std::runtime_error("no " + name + " in " + part);
-    return xml.substr(at, xml.find('"', at + name.size() + 2) + 1 - at);
+    const size_t at = xml.find(start);
+    const size_t behind = at == std::string::npos ? at : xml.find(end, at + start.size());
+    if (behind == std::string::npos)
+        throw std::runtime_error("no " + start + " in " + part);
+    return xml.substr(at, behind + end.size() - at);
 }
 
 }  // namespace
@@ -32,37 +35,67 @@ std::string saved_attribute(const Path& document, const std::string& part, const
 TEST(WriterSealPlacement, ASealMeasuredFromItsParagraphVerifiesAndMovesOntoItsSheetWhenResealed) {
     const SealLog log;
     Writer writer;
-    auto key = support::with_seal(support::plug_in_key());
-    const Path document =
-        writer.sample("旧式页底合同", "odt", support::source_folder() / "tests/eseal/writer/bottom.fodt");
-    writer.open(document);
-    writer.press_and_settle({"ctrl+End"});
-    writer.call("AddESeal");
-    support::seal_with_pin(writer, log);
-    writer.save(document);
-    ASSERT_TRUE(writer.quit());
+    const struct {
+        const char* format;
+        const char* part;
+        std::pair<std::string, std::string> offset;
+        std::string at_paragraph_top;
+        std::vector<std::pair<std::string, std::string>> edits;
+        std::string placed_from_sheet;
+    } formats[] = {
+        {"odt",
+         "content.xml",
+         {"svg:y=\"", "\""},
+         "svg:y=\"0in\"",
+         {{"style:vertical-rel=\"page\"", "style:vertical-rel=\"paragraph\""},
+          {"style:horizontal-rel=\"page\"", "style:horizontal-rel=\"paragraph\""},
+          {"style:flow-with-text=\"false\"", "style:flow-with-text=\"true\""}},
+         "style:vertical-rel=\"page\""},
+        {"docx",
+         "word/document.xml",
+         {"<wp:positionV relativeFrom=\"page\"><wp:posOffset>", "</wp:posOffset>"},
+         "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset>",
+         {{"<wp:positionH relativeFrom=\"page\">", "<wp:positionH relativeFrom=\"column\">"},
+          {"layoutInCell=\"0\"", "layoutInCell=\"1\""}},
+         "<wp:positionV relativeFrom=\"page\">"},
+    };
+    size_t sealings = 0;
+    size_t reports = 0;
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format);
+        auto key = support::with_seal(support::plug_in_key());
+        const Path document =
+            writer.sample("旧式页底合同", f.format, support::source_folder() / "tests/eseal/writer/bottom.fodt");
+        writer.open(document);
+        writer.press_and_settle({"ctrl+End"});
+        writer.call("AddESeal");
+        support::seal_with_pin(writer, log, sealings++);
+        writer.save(document);
+        ASSERT_TRUE(writer.quit());
 
-    // As a seal of before: at the top of its paragraph, kept within the text's bounds.
-    for (const auto& [from, to] : {std::pair{saved_attribute(document, "content.xml", "svg:y"), "svg:y=\"0in\""},
-                                   {"style:vertical-rel=\"page\"", "style:vertical-rel=\"paragraph\""},
-                                   {"style:horizontal-rel=\"page\"", "style:horizontal-rel=\"paragraph\""},
-                                   {"style:flow-with-text=\"false\"", "style:flow-with-text=\"true\""}})
-        support::edit_saved(document, "content.xml", from, to);
-    writer.open(document);
-    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
-    writer.dismiss_report();
-    support::seal_with_pin(writer, log, 1);
-    writer.save(document);
-    ASSERT_TRUE(writer.quit());
+        // As a seal of before: at the top of its paragraph, kept within the text's bounds.
+        const std::string offset = saved_text(document, f.part, f.offset.first, f.offset.second);
+        support::edit_saved(document, f.part, offset, f.at_paragraph_top);
+        for (const auto& [from, to] : f.edits)
+            support::edit_saved(document, f.part, from, to);
+        writer.open(document);
+        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));
+        writer.dismiss_report();
+        support::seal_with_pin(writer, log, sealings++);
+        writer.save(document);
+        ASSERT_TRUE(writer.quit());
 
-    EXPECT_EQ(saved_attribute(document, "content.xml", "style:vertical-rel"), "style:vertical-rel=\"page\"");
-    const auto printed = support::printed_sheet(writer.sample("旧式页底合同打印", "pdf", document), "甲");
-    SCOPED_TRACE(printed.trace);
-    ASSERT_TRUE(printed.baseline) << "no line of the contract's party";
-    ASSERT_EQ(printed.images.size(), 1U) << "the seal is not on the sheet";
-    const support::SheetBox& seal = printed.images.front();
-    EXPECT_GE(seal.top, printed.sheet.top);
-    EXPECT_LE(seal.bottom, printed.sheet.bottom);
-    EXPECT_LE(seal.top, *printed.baseline) << "the seal does not reach its line";
-    EXPECT_GE(seal.bottom, *printed.baseline) << "the seal does not reach its line";
+        EXPECT_THAT(support::run({"unzip", "-p", document, f.part}).output, HasSubstr(f.placed_from_sheet));
+        const auto printed = support::printed_sheet(writer.sample("旧式页底合同打印", "pdf", document), "甲");
+        SCOPED_TRACE(printed.trace);
+        ASSERT_TRUE(printed.baseline) << "no line of the contract's party";
+        EXPECT_EQ(printed.images.size(), 1U) << "the seal is not on the sheet";
+        if (printed.images.empty())
+            continue;
+        const support::SheetBox& seal = printed.images.front();
+        EXPECT_GE(seal.top, printed.sheet.top);
+        EXPECT_LE(seal.bottom, printed.sheet.bottom);
+        EXPECT_LE(seal.top, *printed.baseline) << "the seal does not reach its line";
+        EXPECT_GE(seal.bottom, *printed.baseline) << "the seal does not reach its line";
+    }
 }
