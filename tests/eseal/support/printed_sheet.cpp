@@ -60,4 +60,22 @@ PrintedSheet printed_sheet(const platform::Path& pdf, const std::string& charact
     return printed;
 }
 
+std::string misplaced(const PrintedSheet& printed) {
+    if (!printed.baseline)
+        return "no line to stand by";
+    if (printed.images.size() != 1)
+        return std::to_string(printed.images.size()) + " pictures on the sheet";
+    const SheetBox& sheet = printed.sheet;
+    const SheetBox& picture = printed.images.front();
+    if (picture.left < sheet.left || picture.right > sheet.right)
+        return "beside the sheet";
+    if (picture.top < sheet.top)
+        return "above the sheet";
+    if (picture.bottom > sheet.bottom)
+        return "below the sheet";
+    if (picture.top > *printed.baseline || picture.bottom < *printed.baseline)
+        return "away from its line";
+    return {};
+}
+
 }  // namespace support

@@ -63,4 +63,14 @@ void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings, bool ask
     log.wait_for(kSealed, sealings);
 }
 
+void seal_at_the_end(Writer& writer, const SealLog& log, const platform::Path& document, size_t sealings) {
+    writer.open(document);
+    writer.press_and_settle({"ctrl+End"});
+    writer.call("AddESeal");
+    seal_with_pin(writer, log, sealings);
+    writer.save(document);
+    if (!writer.quit())
+        throw std::runtime_error("the sealed document asks to be saved");
+}
+
 }  // namespace support

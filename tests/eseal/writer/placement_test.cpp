@@ -66,12 +66,7 @@ TEST(WriterSealPlacement, ASealMeasuredFromItsParagraphVerifiesAndMovesOntoItsSh
         auto key = support::with_seal(support::plug_in_key());
         const Path document =
             writer.sample("旧式页底合同", f.format, support::source_folder() / "tests/eseal/writer/bottom.fodt");
-        writer.open(document);
-        writer.press_and_settle({"ctrl+End"});
-        writer.call("AddESeal");
-        support::seal_with_pin(writer, log, sealings++);
-        writer.save(document);
-        ASSERT_TRUE(writer.quit());
+        support::seal_at_the_end(writer, log, document, sealings++);
 
         // As a seal of before: at the top of its paragraph, kept within the text's bounds.
         const std::string offset = saved_text(document, f.part, f.offset.first, f.offset.second);
@@ -87,15 +82,6 @@ TEST(WriterSealPlacement, ASealMeasuredFromItsParagraphVerifiesAndMovesOntoItsSh
 
         EXPECT_THAT(support::run({"unzip", "-p", document, f.part}).output, HasSubstr(f.placed_from_sheet));
         const auto printed = support::printed_sheet(writer.sample("旧式页底合同打印", "pdf", document), "甲");
-        SCOPED_TRACE(printed.trace);
-        ASSERT_TRUE(printed.baseline) << "no line of the contract's party";
-        EXPECT_EQ(printed.images.size(), 1U) << "the seal is not on the sheet";
-        if (printed.images.empty())
-            continue;
-        const support::SheetBox& seal = printed.images.front();
-        EXPECT_GE(seal.top, printed.sheet.top);
-        EXPECT_LE(seal.bottom, printed.sheet.bottom);
-        EXPECT_LE(seal.top, *printed.baseline) << "the seal does not reach its line";
-        EXPECT_GE(seal.bottom, *printed.baseline) << "the seal does not reach its line";
+        EXPECT_EQ(support::misplaced(printed), "") << printed.trace;
     }
 }

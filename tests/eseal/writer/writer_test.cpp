@@ -584,26 +584,9 @@ TEST(WriterSeal, ASealMadeAtTheFootOfAPageStaysThereOnTheSheet) {
         auto key = support::with_seal(support::plug_in_key());
         const Path document =
             writer.sample("页底合同", format, support::source_folder() / "tests/eseal/writer/bottom.fodt");
-        writer.open(document);
-        writer.press_and_settle({"ctrl+End"});
-        writer.call("AddESeal");
-        support::seal_with_pin(writer, log, sealings++);
-        writer.save(document);
-        ASSERT_TRUE(writer.quit());
+        support::seal_at_the_end(writer, log, document, sealings++);
 
         const auto printed = support::printed_sheet(writer.sample("页底合同打印", "pdf", document), "甲");
-        SCOPED_TRACE(printed.trace);
-        ASSERT_TRUE(printed.baseline) << "no line of the contract's party";
-        EXPECT_EQ(printed.images.size(), 1U) << "the seal is not on the sheet";
-        if (printed.images.empty())
-            continue;
-        const support::SheetBox& sheet = printed.sheet;
-        const support::SheetBox& seal = printed.images.front();
-        EXPECT_GE(seal.left, sheet.left);
-        EXPECT_LE(seal.right, sheet.right);
-        EXPECT_GE(seal.top, sheet.top) << "above the sheet";
-        EXPECT_LE(seal.bottom, sheet.bottom) << "below the sheet";
-        EXPECT_LE(seal.top, *printed.baseline) << "the seal does not reach its line";
-        EXPECT_GE(seal.bottom, *printed.baseline) << "the seal does not reach its line";
+        EXPECT_EQ(support::misplaced(printed), "") << printed.trace;
     }
 }

@@ -27,4 +27,8 @@ struct PrintedSheet {
 
 PrintedSheet printed_sheet(const platform::Path& pdf, const std::string& character);
 
+/// What keeps the one picture of a printed sheet from standing whole on the sheet and across the baseline; empty when
+/// nothing does.
+std::string misplaced(const PrintedSheet& printed);
+
 }  // namespace support

@@ -191,4 +191,7 @@ std::string saved_signature_text(const platform::Path& document);
 /// what to seal (a selection, a cell) and is answered yes.
 void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings = 0, bool asked_first = false);
 
+/// Opens the document, adds a seal at its end, seals it with the PIN, saves it in its own format and quits.
+void seal_at_the_end(Writer& writer, const SealLog& log, const platform::Path& document, size_t sealings = 0);
+
 }  // namespace support
