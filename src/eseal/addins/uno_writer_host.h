@@ -55,7 +55,8 @@ public:
     /// paragraph, as seals made before were, is measured from the sheet from then on. A seal in a table cell stays
     /// measured from its paragraph, within the cell.
     void MoveSeal(int dx, int dy) override;
-    /// Puts a new seal in the text across the middle of the text, at the line of its anchor, kept inside the sheet.
+    /// Puts a new seal halfway across the text, at the line of its anchor, kept inside the sheet. A new seal in a table
+    /// cell stays where the cell puts it.
     void place_at_anchor();
     void DeleteSeal() override;
     void set_movable(bool movable) override;
