@@ -269,13 +269,16 @@ void add_sample(const Reference<XComponentContext>& context, const Reference<css
         properties->setPropertyValue("AnchorType", Any(css::text::TextContentAnchorType_AT_CHARACTER));
         properties->setPropertyValue("Surround", Any(css::text::WrapTextMode_THROUGH));
         properties->setPropertyValue("Opaque", Any(true));
-        // Kept within the text's bounds: one inserted in the last line of a page stays by that line.
+        // In a table cell the seal is placed from its paragraph and keeps within the cell; in the text it is placed
+        // from its sheet once it is there.
         properties->setPropertyValue("IsFollowingTextFlow", Any(true));
         Reference<css::container::XNamed>(seal, UNO_QUERY_THROW)
             ->setName(ustr(kSealNamePrefix + std::to_string(seals.size() + 1)));
         ADDIN_LOG("AddOLEControl");
         text->insertTextContent(cursor->getStart(), seal, false);
-        Documents::instance().add(context, document, seal).sealer.Redraw();
+        SealEntry& entry = Documents::instance().add(context, document, seal);
+        entry.sealer.Redraw();
+        entry.host.place_at_anchor();
         ADDIN_LOG("AddESeal end");
     } catch (const Exception&) {
         show(BoxIcon::kInformation, "添加样章失败!", kErrorCaption);

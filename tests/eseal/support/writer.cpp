@@ -5,6 +5,22 @@
 
 namespace support {
 
+void edit_saved(const platform::Path& document, const std::string& part, const std::string& from,
+                const std::string& to) {
+    const platform::Path folder = home() / "unpacked";
+    std::filesystem::remove_all(folder);
+    if (run({"unzip", "-q", document, part, "-d", folder}).status != 0)
+        throw std::runtime_error("cannot unpack " + part);
+    std::string xml = to_text(read_bytes(folder / part));
+    const size_t at = xml.find(from);
+    if (at == std::string::npos)
+        throw std::runtime_error("not in the saved XML: " + from);
+    xml.replace(at, from.size(), to);
+    write_file(folder / part, xml);
+    if (run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status != 0)
+        throw std::runtime_error("cannot pack " + part);
+}
+
 /// The signature text of the document's one seal, read from the saved XML: the first field of the seal's stored
 /// properties, behind a length of one byte, or 0xFF and two, or 0xFF 0xFFFF and four.
 std::string saved_signature_text(const platform::Path& document) {
@@ -45,6 +61,16 @@ void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings, bool ask
     writer.display.type(pin_dialog, kKeyPin);
     writer.display.press(pin_dialog, "Return");
     log.wait_for(kSealed, sealings);
+}
+
+void seal_at_the_end(Writer& writer, const SealLog& log, const platform::Path& document, size_t sealings) {
+    writer.open(document);
+    writer.press_and_settle({"ctrl+End"});
+    writer.call("AddESeal");
+    seal_with_pin(writer, log, sealings);
+    writer.save(document);
+    if (!writer.quit())
+        throw std::runtime_error("the sealed document asks to be saved");
 }
 
 }  // namespace support

@@ -18,6 +18,7 @@
 #include "support/display.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/printed_sheet.h"
 #include "support/seals.h"
 #include "support/writer.h"
 
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::Path;
+using support::edit_saved;
 using support::kProtectedNotice;
 using support::kReport;
 using support::kSealed;
@@ -32,19 +34,6 @@ using support::SealLog;
 using support::Writer;
 using testing::HasSubstr;
 using testing::StartsWith;
-
-/// Replaces a text in the document's saved XML, as an outside edit does.
-void edit_saved(const Path& document, const std::string& part, const std::string& from, const std::string& to) {
-    const Path folder = support::home() / "unpacked";
-    fs::remove_all(folder);
-    ASSERT_EQ(support::run({"unzip", "-q", document, part, "-d", folder}).status, 0);
-    std::string xml = to_text(support::read_bytes(folder / part));
-    const size_t at = xml.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    xml.replace(at, from.size(), to);
-    support::write_file(folder / part, xml);
-    ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status, 0);
-}
 
 /// An edit of the saved XML, and the open-time report that it brings.
 struct SavedEdit {
@@ -607,44 +596,22 @@ TEST(WriterSeal, TheTextOfGroupedTextBoxesAndOfShapesIsSealedInBothFormats) {
     }
 }
 
-// A seal made in the last line of a page, measured from its paragraph, would reach below the sheet: unless it keeps
-// within the text's bounds, Writer lays it out at the sheet's top, far from its line. The sheet and the picture's
-// place are read from the document as printed, not from the seal's own measures.
+// A seal made in the last line of a page would reach past the sheet's foot if it were measured from its paragraph, and
+// Writer would then lay it out at the top of the text, over the title, or below the sheet. It is measured from the
+// sheet instead, and pulled up to end at the sheet's foot. The sheet, the picture and the line are read from the
+// document as printed after reopening, not from the seal's own measures.
 TEST(WriterSeal, ASealMadeAtTheFootOfAPageStaysThereOnTheSheet) {
     const SealLog log;
     Writer writer;
-    auto key = support::with_seal(support::plug_in_key());
-    const Path document = writer.sample("页底合同", "odt", support::source_folder() / "tests/eseal/writer/bottom.fodt");
-    writer.open(document);
-    writer.press("ctrl+End");
-    writer.call("AddESeal");
-    support::seal_with_pin(writer, log);
-    writer.save(document);
-    ASSERT_TRUE(writer.quit());
+    size_t sealings = 0;
+    for (const char* format : {"odt", "docx"}) {
+        SCOPED_TRACE(format);
+        auto key = support::with_seal(support::plug_in_key());
+        const Path document =
+            writer.sample("页底合同", format, support::source_folder() / "tests/eseal/writer/bottom.fodt");
+        support::seal_at_the_end(writer, log, document, sealings++);
 
-    const auto trace = support::run({"mutool", "trace", writer.sample("页底合同打印", "pdf", document)});
-    ASSERT_EQ(trace.status, 0) << trace.errors;
-    // The trace speaks the page's own space: y grows upwards from the sheet's bottom edge.
-    double page[4] = {};
-    const size_t box = trace.output.find("mediabox=\"");
-    ASSERT_NE(box, std::string::npos) << trace.output;
-    ASSERT_EQ(std::sscanf(trace.output.c_str() + box + 10, "%lf %lf %lf %lf", &page[0], &page[1], &page[2], &page[3]),
-              4);
-    const size_t image = trace.output.find("<fill_image");
-    ASSERT_NE(image, std::string::npos) << trace.output;
-    const size_t transform = trace.output.find("transform=\"", image);
-    ASSERT_NE(transform, std::string::npos);
-    double m[6] = {};
-    ASSERT_EQ(std::sscanf(trace.output.c_str() + transform + 11, "%lf %lf %lf %lf %lf %lf", &m[0], &m[1], &m[2], &m[3],
-                          &m[4], &m[5]),
-              6);
-    SCOPED_TRACE(trace.output.substr(image, 160));
-    // The picture's unit square, mapped onto the sheet.
-    const double xs[] = {m[4], m[4] + m[0], m[4] + m[2], m[4] + m[0] + m[2]};
-    const double ys[] = {m[5], m[5] + m[1], m[5] + m[3], m[5] + m[1] + m[3]};
-    EXPECT_GE(*std::min_element(std::begin(xs), std::end(xs)), page[0]);
-    EXPECT_LE(*std::max_element(std::begin(xs), std::end(xs)), page[2]);
-    EXPECT_GE(*std::min_element(std::begin(ys), std::end(ys)), page[1]) << "below the sheet";
-    EXPECT_LT(*std::max_element(std::begin(ys), std::end(ys)), (page[1] + page[3]) / 2)
-        << "the seal stands in the page's lower half";
+        const auto printed = support::printed_sheet(writer.sample("页底合同打印", "pdf", document), "甲");
+        EXPECT_EQ(support::misplaced(printed), "") << printed.trace;
+    }
 }

@@ -181,6 +181,10 @@ struct SealLog {
     }
 };
 
+/// Replaces the first `from` in a part of the document's saved XML by `to`, as an outside edit does.
+void edit_saved(const platform::Path& document, const std::string& part, const std::string& from,
+                const std::string& to);
+
 /// The signature text of the document's first seal, read from the saved XML.
 std::string saved_signature_text(const platform::Path& document);
 
@@ -188,5 +192,8 @@ std::string saved_signature_text(const platform::Path& document);
 /// log says the sealing ended. `sealings` counts the sealings seen so far; with `asked_first`, the seal first asks
 /// what to seal (a selection, a cell) and is answered yes.
 void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings = 0, bool asked_first = false);
+
+/// Opens the document, adds a seal at its end, seals it with the PIN, saves it in its own format and quits.
+void seal_at_the_end(Writer& writer, const SealLog& log, const platform::Path& document, size_t sealings = 0);
 
 }  // namespace support
