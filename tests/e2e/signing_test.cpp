@@ -228,8 +228,13 @@ TEST_F(Signing, AClickOnASignatureShowsWhoSignedItAndWhen) {
     m_pen.sign_field();
     m_reader.wait_for_log("reopen signed file = ");
 
-    // The copy comes up where the person has just signed.
-    m_display.click({field.x + field.width / 2, field.y + field.height / 2});
+    // The copy comes up where the person has just signed. A click that comes while the copy is still being laid out
+    // finds no signature under it; the person clicks again, and so does the test.
+    const support::ScreenPoint centre{field.x + field.width / 2, field.y + field.height / 2};
+    ASSERT_TRUE(support::wait_until([&] {
+        m_display.click(centre);
+        return support::wait_until([&] { return m_reader.shows_message_box(); }, std::chrono::seconds(5));
+    })) << "no message box for a click on the signature";
     const std::string details = m_reader.message_text(m_display);
     EXPECT_THAT(details, AllOf(testing::StartsWith("文档电子签名验证成功！\n签名人：张三\n"),
                                HasSubstr("本签名已由时间戳认证！"), HasSubstr("时间戳验证成功！")));
@@ -238,7 +243,7 @@ TEST_F(Signing, AClickOnASignatureShowsWhoSignedItAndWhen) {
     // The signature's menu shows its certificate: verify the signature, view the certificate.
     ASSERT_TRUE(support::wait_until([&] { return !m_reader.shows_message_box(); }));
     const size_t windows = shown_reader_windows();
-    m_display.click({field.x + field.width / 2, field.y + field.height / 2}, 3);
+    m_display.click(centre, 3);
     ASSERT_TRUE(support::wait_until([&] { return shown_reader_windows() > windows; })) << "no menu";
     for (const char* key : {"Down", "Down", "Return"})
         m_display.press(m_reader.main_window(), key);
