@@ -373,12 +373,27 @@ TEST(WriterSeal, WrongPinsCountDownAcrossRestartsAndLockTheKey) {
     writer.save(document);
     ASSERT_TRUE(writer.quit());
 
+    // The PIN dialog is the seal's one window on the screen, with the seal's icon in its title bar: the progress
+    // window waits out of sight.
+    const auto seal_windows = [] {
+        return platform::split(
+            std::string(platform::trimmed(
+                support::run({"xdotool", "search", "--onlyvisible", "--classname", "^vemo$"}).output)),
+            "\n");
+    };
+    const auto has_icon = [](const std::string& window) {
+        return support::run({"xprop", "-id", window, "_NET_WM_ICON"}).output.starts_with("_NET_WM_ICON(CARDINAL)");
+    };
+
     // Each restart asks afresh; a wrong PIN costs a try, and giving up at the next question signs nothing.
     for (const char* left : {"2\n", "1\n"}) {
         SCOPED_TRACE(left);
         writer.open(document);
         writer.call("SignESeal", true);
         const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+        EXPECT_TRUE(support::wait_until([&] { return seal_windows() == std::vector{pin_dialog}; }))
+            << testing::PrintToString(seal_windows());
+        EXPECT_TRUE(has_icon(pin_dialog));
         writer.display.type(pin_dialog, "87654321");
         writer.display.press(pin_dialog, "Return");
         writer.dismiss_report();  // 密码输入有误，你还有N次尝试机会！
