@@ -1,13 +1,17 @@
 #include "support/display.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "support/home.h"
+#include "support/wait.h"
 
 namespace support {
 namespace {
@@ -198,6 +202,108 @@ void Display::press(const std::string& window, const std::string& key) const {
 void Display::type(const std::string& window, const std::string& text) const {
     output_of({"xdotool", "windowactivate", "--sync", window});
     output_of({"xdotool", "type", "--", text});
+}
+
+std::optional<ScreenRect> Display::find_colour(const ScreenRect& area, const Colour& wanted) const {
+    // A binary PPM: "P6", width, height and the largest value, separated by white space, then red, green and blue
+    // bytes row by row.
+    const std::string picture = output_of({"import", "-window", "root", "-depth", "8", "ppm:-"});
+    std::istringstream header(picture);
+    std::string magic;
+    int width = 0;
+    int height = 0;
+    int largest = 0;
+    header >> magic >> width >> height >> largest;
+    const auto start = static_cast<size_t>(header.tellg()) + 1;
+    if (magic != "P6" || largest != 255 || picture.size() < start + size_t{3} * width * height)
+        throw std::runtime_error("import gave no picture of the screen");
+
+    // Pixels count in cells, and cells that touch make one patch: the largest patch is the answer, so that small
+    // pictures elsewhere in the colour, such as a toolbar's, stay out of it.
+    constexpr int kCell = 8;
+    const int first_x = std::max(area.x, 0);
+    const int first_y = std::max(area.y, 0);
+    const int columns = (std::min(area.x + area.width, width) - first_x + kCell - 1) / kCell;
+    const int rows = (std::min(area.y + area.height, height) - first_y + kCell - 1) / kCell;
+    if (columns <= 0 || rows <= 0)
+        return std::nullopt;
+    std::vector<int> count(static_cast<size_t>(columns) * rows, 0);
+    for (int y = first_y; y < std::min(area.y + area.height, height); ++y) {
+        for (int x = first_x; x < std::min(area.x + area.width, width); ++x) {
+            const size_t at = start + (size_t{3} * (static_cast<size_t>(y) * width + x));
+            const auto value = [&](size_t i) { return static_cast<unsigned char>(picture[at + i]); };
+            if (wanted(value(0), value(1), value(2)))
+                ++count[static_cast<size_t>((y - first_y) / kCell) * columns + (x - first_x) / kCell];
+        }
+    }
+
+    std::optional<ScreenRect> largest_patch;
+    int largest_pixels = 0;
+    std::vector<bool> seen(count.size(), false);
+    for (size_t cell = 0; cell < count.size(); ++cell) {
+        if (count[cell] == 0 || seen[cell])
+            continue;
+        int pixels = 0;
+        int left = columns;
+        int top = rows;
+        int right = -1;
+        int bottom = -1;
+        std::vector<size_t> open{cell};
+        seen[cell] = true;
+        while (!open.empty()) {
+            const size_t here = open.back();
+            open.pop_back();
+            const int column = static_cast<int>(here % columns);
+            const int row = static_cast<int>(here / columns);
+            pixels += count[here];
+            left = std::min(left, column);
+            right = std::max(right, column);
+            top = std::min(top, row);
+            bottom = std::max(bottom, row);
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int c = column + dx;
+                    const int r = row + dy;
+                    const size_t next = static_cast<size_t>(r) * columns + c;
+                    if (c >= 0 && c < columns && r >= 0 && r < rows && count[next] > 0 && !seen[next]) {
+                        seen[next] = true;
+                        open.push_back(next);
+                    }
+                }
+            }
+        }
+        if (pixels > largest_pixels) {
+            largest_pixels = pixels;
+            largest_patch = ScreenRect{first_x + left * kCell, first_y + top * kCell, (right - left + 1) * kCell,
+                                       (bottom - top + 1) * kCell};
+        }
+    }
+    return largest_patch;
+}
+
+ScreenRect Display::wait_for_colour(const ScreenRect& area, const Colour& wanted, ScreenSize size) const {
+    std::optional<ScreenRect> found;
+    const bool settled = wait_until([&] {
+        const std::optional<ScreenRect> before = found;
+        found = find_colour(area, wanted);
+        return found && before && found->width >= size.width && found->height >= size.height && found->x == before->x &&
+               found->y == before->y && found->width == before->width && found->height == before->height;
+    });
+    if (!settled)
+        throw std::runtime_error("the colour never settled on the screen");
+    return *found;
+}
+
+bool Display::hover(ScreenPoint point, const std::function<bool()>& answered) const {
+    constexpr std::chrono::seconds kMoment{3};
+    const platform::Deadline deadline(kPatience);
+    while (!deadline.passed()) {
+        output_of({"xdotool", "mousemove", std::to_string(point.x - 10), std::to_string(point.y - 10)});
+        output_of({"xdotool", "mousemove", std::to_string(point.x), std::to_string(point.y)});
+        if (wait_until(answered, kMoment))
+            return true;
+    }
+    return false;
 }
 
 void Display::screenshot(const platform::Path& file) const {

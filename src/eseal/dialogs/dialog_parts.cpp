@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <cstdio>
 
+#include "eseal/seal_icons.h"
 #include "platform/text.h"
 #include "ui/guest_application.h"
 
@@ -80,6 +81,14 @@ bool show_box(const Box& box) {
 }
 
 bool run_dialog(QDialog& dialog) {
+    if (!dialog.testAttribute(Qt::WA_SetWindowIcon))
+        dialog.setWindowIcon(icon_of(MenuIcon::kSeal));
+    // A progress window tells of work going on, and none does while a question waits: it would stand behind the
+    // question as a box that says nothing. The work's next step shows it again.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != &dialog && window->objectName() == kProgressWindowName)
+            window->hide();
+    }
     const bool accepted = dialog.exec() == QDialog::Accepted;
     ui::run_pending_events();
     return accepted;

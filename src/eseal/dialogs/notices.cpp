@@ -38,6 +38,7 @@ CFrProgressDlg::CFrProgressDlg()
     : QDialog(nullptr, Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
       m_text(plain_label({})),
       m_bar(new QProgressBar) {
+    setObjectName(kProgressWindowName);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
     m_bar->setRange(0, 100);

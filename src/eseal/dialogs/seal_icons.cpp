@@ -66,6 +66,17 @@ QIcon key_holder_icon() {
                  "M16.3 16.7L21 12M19.5 13.5l2 2");
 }
 
+QIcon show_hide_icon() {
+    return drawn(
+        kBlue, "M2 12c2.5-4.5 6-7 10-7s7.5 2.5 10 7c-2.5 4.5-6 7-10 7s-7.5-2.5-10-7zM9 12a3 3 0 1 0 6 0a3 3 0 1 0-6 0");
+}
+
+QIcon options_icon() {
+    return drawn(kBlue,
+                 "M4 6h9M17 6h3M13 6a2 2 0 1 0 4 0a2 2 0 1 0-4 0M4 12h3M11 12h9M7 12a2 2 0 1 0 4 0a2 2 0 1 0-4 0"
+                 "M4 18h11M19 18h1M15 18a2 2 0 1 0 4 0a2 2 0 1 0-4 0");
+}
+
 QIcon warning_icon() {
     return drawn(kAmber, "M12 3l10 17.5H2zM12 10v4.5M12 17.5v.2");
 }

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,37 @@ TEST_F(SealWindows, TheLoginGivesTheChosenContainerAndItsPin) {
         click("退出");
     });
     EXPECT_FALSE(ui.select_user({}, ""));
+}
+
+// A question asked in the middle of a sealing stands alone: the progress window, which would wait empty behind it,
+// is out of sight until the work goes on. Each window of the seal carries the seal's icon in its title bar.
+TEST_F(SealWindows, AQuestionHidesTheProgressAndCarriesTheSealsIcon) {
+    const auto others_shown = [&] {
+        std::vector<std::string> shown;
+        for (const QWidget* other : QApplication::topLevelWidgets()) {
+            if (other != window && other->isVisible())
+                shown.push_back((other->windowTitle() + other->objectName()).toStdString());
+        }
+        return shown;
+    };
+    const auto expect_alone = [&] {
+        EXPECT_THAT(others_shown(), testing::IsEmpty());
+        EXPECT_FALSE(window->windowIcon().pixmap(32).isNull());
+    };
+    ui.show_progress(20, "正在读取印章图片...");
+    ASSERT_THAT(others_shown(), testing::SizeIs(1));
+    when_open([&] {
+        expect_alone();
+        click("退出");
+    });
+    EXPECT_FALSE(ui.select_user({{"甲", "a/1"}}, "a/1"));
+
+    ui.show_progress(50, "正在读取印章图片...");
+    when_open([&] { expect_alone(); });
+    EXPECT_FALSE(ui.AskYesNo("是否继续?"));
+    ui.show_progress(60, "正在读取印章图片...");
+    EXPECT_THAT(others_shown(), testing::SizeIs(1)) << "the work's next step shows the progress again";
+    ui.close_progress();
 }
 
 TEST_F(SealWindows, TheThreeSizesFollowEachOther) {

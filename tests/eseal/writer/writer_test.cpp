@@ -362,12 +362,27 @@ TEST(WriterSeal, WrongPinsCountDownAcrossRestartsAndLockTheKey) {
     writer.save(document);
     ASSERT_TRUE(writer.quit());
 
+    // The PIN dialog is the seal's one window on the screen, with the seal's icon in its title bar: the progress
+    // window waits out of sight.
+    const auto seal_windows = [] {
+        return platform::split(
+            std::string(platform::trimmed(
+                support::run({"xdotool", "search", "--onlyvisible", "--classname", "^vemo$"}).output)),
+            "\n");
+    };
+    const auto has_icon = [](const std::string& window) {
+        return support::run({"xprop", "-id", window, "_NET_WM_ICON"}).output.starts_with("_NET_WM_ICON(CARDINAL)");
+    };
+
     // Each restart asks afresh; a wrong PIN costs a try, and giving up at the next question signs nothing.
     for (const char* left : {"2\n", "1\n"}) {
         SCOPED_TRACE(left);
         writer.open(document);
         writer.call("SignESeal", true);
         const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+        EXPECT_TRUE(support::wait_until([&] { return seal_windows() == std::vector{pin_dialog}; }))
+            << testing::PrintToString(seal_windows());
+        EXPECT_TRUE(has_icon(pin_dialog));
         writer.display.type(pin_dialog, "87654321");
         writer.display.press(pin_dialog, "Return");
         writer.dismiss_report();  // 密码输入有误，你还有N次尝试机会！
@@ -492,12 +507,15 @@ TEST(WriterSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
     writer.dismiss_report();
     const char kTip[] = "^LibreOffice 7\\.4$";
     EXPECT_FALSE(writer.display.find_window(kTip));
-    // The sample seal stands where the cursor was, beside the contract's first lines.
-    const auto where = writer.display.geometry(writer.window());
-    const support::ScreenPoint seal{where.x + 416, where.y + 342};
-    support::run({"xdotool", "mousemove", std::to_string(seal.x - 10), std::to_string(seal.y - 10)});
-    support::run({"xdotool", "mousemove", std::to_string(seal.x), std::to_string(seal.y)});
-    ASSERT_TRUE(support::wait_until([&] { return writer.display.find_window(kTip).has_value(); }))
+    // The seal's red, drawn without the white it blends into at its edges; the document's red text is another.
+    const auto seal_red = [](int red, int green, int blue) {
+        return red >= 200 && red <= 232 && green >= 15 && green <= 50 && blue >= 15 && blue <= 50;
+    };
+    // The seal is found where the screen shows its red: toolbars that are still being placed move the document.
+    const support::ScreenRect seal_area =
+        writer.display.wait_for_colour(writer.display.geometry(writer.window()), seal_red, {100, 100});
+    const support::ScreenPoint seal{seal_area.x + seal_area.width / 2, seal_area.y + seal_area.height / 2};
+    ASSERT_TRUE(writer.display.hover(seal, [&] { return writer.display.find_window(kTip).has_value(); }))
         << "no tooltip over the seal";
     const auto tip = writer.display.geometry(*writer.display.find_window(kTip));
     EXPECT_LT(std::abs(tip.x - seal.x), 200);

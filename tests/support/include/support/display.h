@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "support/programs.h"
@@ -53,6 +54,17 @@ public:
     /// Gives the window the keyboard and presses a key such as "Return" or "ctrl+o", or types a text.
     void press(const std::string& window, const std::string& key) const;
     void type(const std::string& window, const std::string& text) const;
+
+    using Colour = std::function<bool(int red, int green, int blue)>;
+    /// Where the largest patch of pixels within `area` whose colour `wanted` accepts lies, as the screen shows it now,
+    /// to eight pixels; none when there are none.
+    std::optional<ScreenRect> find_colour(const ScreenRect& area, const Colour& wanted) const;
+    /// The same, once it is at least `size` and stays where it is from one look to the next, as a picture does once
+    /// the program has laid it out and drawn it.
+    ScreenRect wait_for_colour(const ScreenRect& area, const Colour& wanted, ScreenSize size) const;
+    /// Moves the pointer onto the point from beside it, and again while `answered` does not hold a moment later, as a
+    /// person does when a busy program missed the first move. False when it never does.
+    bool hover(ScreenPoint point, const std::function<bool()>& answered) const;
 
     /// The whole screen as a PNG file.
     void screenshot(const platform::Path& file) const;

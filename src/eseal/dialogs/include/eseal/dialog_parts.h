@@ -15,7 +15,11 @@ namespace eseal {
 /// Where no window can be shown it goes to standard error and gives false.
 bool show_box(const Box& box);
 
-/// Runs the dialog modally and lets it vanish from the screen. True when it ended with OK.
+/// The object name of the window that shows the progress of a sealing or a verification.
+constexpr char kProgressWindowName[] = "progress";
+
+/// Runs the dialog modally, with the seal's icon unless it has one of its own, and lets it vanish from the screen.
+/// A progress window goes out of sight meanwhile. True when it ended with OK.
 bool run_dialog(QDialog& dialog);
 
 /// The window that a new dialog belongs to; null in a host that is not a Qt program.
