@@ -47,4 +47,16 @@ void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings, bool ask
     log.wait_for(kSealed, sealings);
 }
 
+platform::Path sealed_text_sample(Writer& writer, const SealLog& log, const std::string& name,
+                                  const platform::Path& source) {
+    platform::Path document = writer.sample(name, "odt", source);
+    writer.open(document);
+    writer.call("AddESeal");
+    seal_with_pin(writer, log);
+    writer.save(document);
+    if (!writer.quit())
+        throw std::runtime_error("the sealed document asks to be saved");
+    return document;
+}
+
 }  // namespace support

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "StampCore.h"
 #include "common/base64.h"
 #include "platform/folders.h"
 #include "platform/key_tree.h"
+#include "platform/library.h"
 #include "platform/secrets.h"
 #include "platform/text.h"
 #include "support/display.h"
@@ -28,6 +30,7 @@ using platform::Path;
 using support::kProtectedNotice;
 using support::kReport;
 using support::kSealed;
+using support::sealed_text_sample;
 using support::SealLog;
 using support::Writer;
 using testing::HasSubstr;
@@ -71,19 +74,6 @@ void expect_reports(Writer& writer, const SealLog& log, const Path& document, st
     }
 }
 
-/// A sample, sealed with the PIN in the word processor, saved as .odt and closed.
-Path sealed_sample(Writer& writer, const SealLog& log, const std::string& name,
-                   const Path& source = support::source_folder() / "tests/eseal/writer/contract.fodt") {
-    Path document = writer.sample(name, "odt", source);
-    writer.open(document);
-    writer.call("AddESeal");
-    support::seal_with_pin(writer, log);
-    writer.save(document);
-    if (!writer.quit())
-        throw std::runtime_error("the sealed document asks to be saved");
-    return document;
-}
-
 }  // namespace
 
 // The signed block is rebuilt here from what the document says and what the rules of a seal make of it, without the
@@ -100,7 +90,7 @@ TEST(WriterSeal, OpensslVerifiesTheSignatureOverTheBlockRebuiltFromTheDocument) 
   <office:body><office:text><text:p>合同</text:p><text:p>甲方付款</text:p></office:text></office:body>
 </office:document>
 )");
-    const Path document = sealed_sample(writer, log, "短合同", flat);
+    const Path document = sealed_text_sample(writer, log, "短合同", flat);
 
     // Fields: signature, public key, certificate, time, container, stored block. The stored block carries the
     // picture after its second separator; the content before it is what verifying rebuilds.
@@ -222,7 +212,7 @@ TEST(WriterSeal, ATrackedDeletionBreaksTheSeal) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     Writer writer;
-    const Path document = sealed_sample(writer, log, "修订");
+    const Path document = sealed_text_sample(writer, log, "修订");
 
     // "第二条" deleted with changes recorded: it still stands in the document, struck through.
     edit_saved(document, "content.xml", "第二条", "<text:change text:change-id=\"ct1\"/>");
@@ -310,7 +300,7 @@ TEST(WriterSeal, ASwappedSealImageIsRedrawnFromTheSignedPicture) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     Writer writer;
-    const Path document = sealed_sample(writer, log, "换图");
+    const Path document = sealed_text_sample(writer, log, "换图");
 
     // Another picture in the seal's place: one pixel, stored under the seal picture's own name.
     const Bytes swapped = base64_decode(
@@ -382,7 +372,7 @@ TEST(WriterSeal, TheSealsMenuVerifiesInAReadOnlyDocument) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     Writer writer;
-    const Path document = sealed_sample(writer, log, "只读");
+    const Path document = sealed_text_sample(writer, log, "只读");
     writer.open_read_only(document);
     log.wait_for(kReport);
     writer.dismiss_report();
@@ -468,7 +458,7 @@ TEST(WriterSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     Writer writer;
-    const Path document = sealed_sample(writer, log, "提示");
+    const Path document = sealed_text_sample(writer, log, "提示");
     const std::string xml = support::run({"unzip", "-p", document, "content.xml"}).output;
     EXPECT_THAT(xml, HasSubstr("<draw:area-rectangle"));
     EXPECT_THAT(xml, HasSubstr("签 章 人：张三"));
@@ -525,9 +515,15 @@ TEST(WriterSeal, TheOptionsTestAndStoreTheServicesAddress) {
     writer.display.press(options, "Return");
     ASSERT_TRUE(support::wait_until([&] { return !options_open(); }));
 
-    const auto stored = platform::key_tree::get_text(R"(software\VEMO)", "sWSURL");
-    EXPECT_EQ(stored, "http://" + host + "/kptr/services/KptrWS?wsdl");
-    EXPECT_EQ(platform::key_tree::get_number(R"(software\VEMO)", "bUseWSURLDefault"), 0U);
+    // Another program reads them as every caller does, through the library's export.
+    const auto library = platform::Library::named(stamp_core::kLibraryName);
+    const auto read_options = library.function<decltype(ReadOptions)>("ReadOptions");
+    ASSERT_TRUE(read_options) << library.error();
+    int flags[4] = {-1, -1, -1, -1};
+    char url[stamp_core::kUrlSize] = {};
+    EXPECT_EQ(read_options(&flags[0], &flags[1], &flags[2], &flags[3], url), 1);
+    EXPECT_EQ(std::string(url), "http://" + host + "/kptr/services/KptrWS?wsdl");
+    EXPECT_EQ(flags[3], 0) << "the address typed is the one to use";
     EXPECT_TRUE(writer.quit());
 }
 
