@@ -1,10 +1,14 @@
-// Who may change a seal in the real word processor, and whom a managed seal asks before it is made.
+// Who may change a seal in the real word processor, whom a managed seal asks before it is made, and that a seal is
+// never edited as a form.
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/key_tree.h"
+#include "platform/text.h"
+#include "support/files.h"
 #include "support/seals.h"
 #include "support/writer.h"
 
@@ -34,20 +38,51 @@ enum MenuLine {
     kUnlockDocument = 7,  ///< in a protected document
 };
 
-/// Chooses a line of the seal's own menu, as a right click on the seal opens it.
-void choose_from_seal_menu(const Writer& writer, MenuLine line) {
+/// The visible windows of the seal's own dialogs and menus. The menu's window has the caption of the seal's boxes.
+std::vector<std::string> seal_windows() {
+    std::vector<std::string> windows =
+        platform::split(support::run({"xdotool", "search", "--onlyvisible", "--classname", "^vemo$"}).output, "\n");
+    std::erase(windows, "");
+    return windows;
+}
+
+/// Opens the seal's own menu with a right click on the seal, and gives its window.
+std::string open_seal_menu(const Writer& writer) {
+    const auto before = seal_windows();
     // The sample seal stands where the cursor was, beside the contract's first lines.
     const auto where = writer.display.geometry(writer.window());
     writer.display.click({where.x + 416, where.y + 342}, 3);
-    const auto menu_open = [] {
-        return !support::run({"xdotool", "search", "--onlyvisible", "--classname", "^vemo$"}).output.empty();
-    };
-    if (!support::wait_until(menu_open))
+    std::string menu;
+    const bool opened = support::wait_until([&] {
+        for (const std::string& window : seal_windows())
+            if (std::ranges::find(before, window) == before.end())
+                menu = window;
+        return !menu.empty();
+    });
+    if (!opened)
         throw std::runtime_error("no seal menu");
-    std::vector<std::string> keys = {"xdotool", "key"};
-    keys.insert(keys.end(), static_cast<size_t>(line), "Down");
+    return menu;
+}
+
+/// Closes the menu with a key and returns once its window has gone: until then it would answer for the box that a
+/// command shows.
+void close_seal_menu(const std::string& menu, const std::vector<std::string>& keys) {
+    std::vector<std::string> command = {"xdotool", "key"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    support::run(command);
+    const auto gone = [&] {
+        const auto windows = seal_windows();
+        return std::ranges::find(windows, menu) == windows.end();
+    };
+    if (!support::wait_until(gone))
+        throw std::runtime_error("the seal menu stays open");
+}
+
+void choose_from_seal_menu(const Writer& writer, MenuLine line) {
+    const std::string menu = open_seal_menu(writer);
+    std::vector<std::string> keys(static_cast<size_t>(line), "Down");
     keys.emplace_back("Return");
-    support::run(keys);
+    close_seal_menu(menu, keys);
 }
 
 void type_pin(const Writer& writer) {
@@ -91,6 +126,58 @@ Path protected_sealed_sample(Writer& writer, const SealLog& log, const std::stri
     owner.pull_out();
     return document;
 }
+
+/// Asks the open document whether its forms are in design mode, through a macro of the office profile's own; a seal
+/// must not be edited as a form control.
+class FormsDesignMode {
+public:
+    explicit FormsDesignMode(const Writer& writer) : m_writer(writer) {
+        const std::string option = writer.profile_option();
+        const Path profile = option.substr(option.find("file://") + 7);
+        m_answer = profile.parent_path() / "design-mode";
+        // The office suite lays out the profile's macros at its first start; this one goes in after that.
+        const Path module = profile / "user" / "basic" / "Standard" / "Module1.xba";
+        if (!std::filesystem::exists(module))
+            throw std::runtime_error("the office profile has no macros yet");
+        support::write_file(module, R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
+<script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1" script:language="StarBasic">
+Sub Answer(sFile As String)
+    Dim n As Integer
+    n = FreeFile
+    Open sFile For Output As #n
+    Print #n, ThisComponent.CurrentController.isFormDesignMode()
+    Close #n
+End Sub
+Sub SwitchOn()
+    ThisComponent.CurrentController.setFormDesignMode(True)
+End Sub
+</script:module>
+)");
+    }
+
+    bool on() const {
+        std::filesystem::remove(m_answer);
+        run("Answer(\"" + m_answer.string() + "\")");
+        std::string answer;
+        if (!support::wait_until([&] {
+                answer = std::filesystem::exists(m_answer) ? to_text(support::read_bytes(m_answer)) : "";
+                return answer.find('\n') != std::string::npos;
+            }))
+            throw std::runtime_error("the macro never answered");
+        return answer.starts_with("True");
+    }
+    void switch_on() const { run("SwitchOn()"); }
+
+private:
+    void run(const std::string& call) const {
+        support::run({std::string(support::kOffice) + "soffice", m_writer.profile_option(),
+                      "macro:///Standard.Module1." + call});
+    }
+
+    const Writer& m_writer;
+    Path m_answer;
+};
 
 }  // namespace
 
@@ -291,4 +378,28 @@ TEST(WriterSealAccess, AManagedSealAsksTheServiceThatWinsAndSignsAtItsTime) {
     writer.finish_calls();
     EXPECT_THAT(own.take_calls(), IsEmpty());
     EXPECT_THAT(optional.take_calls(), IsEmpty());
+}
+
+// A document that opens with its forms in design mode leaves it when it holds seals; switched on again, it is left
+// once more when the seal's menu is asked for.
+TEST(WriterSealAccess, FormsDesignModeIsLeftWhenASealedDocumentOpensAndWhenTheSealsMenuIsAsked) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path plain = writer.sample("表单", "odt");
+    const Path sealed = support::sealed_text_sample(writer, log, "表单 签章");
+    const FormsDesignMode design_mode(writer);
+
+    writer.open(plain);
+    ASSERT_TRUE(design_mode.on()) << "a document without seals opens as it would";
+    ASSERT_TRUE(writer.quit());
+
+    writer.open(sealed);
+    log.wait_for(kReport);
+    writer.dismiss_report();
+    EXPECT_FALSE(design_mode.on());
+    design_mode.switch_on();
+    ASSERT_TRUE(design_mode.on());
+    close_seal_menu(open_seal_menu(writer), {"Escape"});
+    EXPECT_FALSE(design_mode.on());
 }
