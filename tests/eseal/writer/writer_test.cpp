@@ -349,6 +349,7 @@ TEST(WriterSeal, WrongPinsCountDownAcrossRestartsAndLockTheKey) {
         writer.dismiss_report();  // 密码输入有误，你还有N次尝试机会！
         EXPECT_EQ(tries_left(), left);
         writer.display.press(writer.display.wait_for_window("请输入当前用户证书密码"), "Escape");
+        writer.finish_calls();  // a quit pressed before would reach the closing dialog
         ASSERT_TRUE(writer.quit()) << "a failed sealing changed the document";
         EXPECT_EQ(support::saved_signature_text(document), "");
     }
@@ -362,6 +363,7 @@ TEST(WriterSeal, WrongPinsCountDownAcrossRestartsAndLockTheKey) {
     // A locked key asks for no PIN and signs with none.
     writer.call("SignESeal", true);
     writer.dismiss_report();
+    writer.finish_calls();
     EXPECT_FALSE(writer.display.find_window("请输入当前用户证书密码"));
     EXPECT_THAT(log.text(), testing::Not(HasSubstr(kSealed)));
     EXPECT_TRUE(writer.quit());
@@ -489,13 +491,14 @@ TEST(WriterSeal, TheOptionsTestAndStoreTheServicesAddress) {
     Writer writer;
     writer.open(writer.sample("配置", "odt"));
     // The toolbar's last button. It answers once the word processor has told it that its command can run, and a
-    // click only once the pointer has entered it.
+    // click only once the pointer has entered it. A click that counts opens the dialog within seconds even on a busy
+    // machine; clicking again sooner would open a second one behind it.
     const auto where = writer.display.geometry(writer.window());
     const auto options_open = [&] { return writer.display.find_window("^签章配置选项$").has_value(); };
-    for (int tries = 0; tries < 60 && !options_open(); ++tries) {
+    for (int tries = 0; tries < 12 && !options_open(); ++tries) {
         support::run({"xdotool", "mousemove", std::to_string(where.x + 118), std::to_string(where.y + 101), "sleep",
                       "0.3", "click", "1"});
-        (void)support::wait_until(options_open, std::chrono::milliseconds(500));
+        (void)support::wait_until(options_open, std::chrono::seconds(5));
     }
     const std::string options = writer.display.wait_for_window("^签章配置选项$");
 
