@@ -386,9 +386,9 @@ TEST(WriterSealAccess, FormsDesignModeIsLeftWhenASealedDocumentOpensAndWhenTheSe
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     Writer writer;
-    const Path plain = writer.sample("表单", "odt");
     const Path sealed = support::sealed_text_sample(writer, log, "表单 签章");
     const FormsDesignMode design_mode(writer);
+    const Path plain = writer.sample("表单", "odt");
 
     writer.open(plain);
     ASSERT_TRUE(design_mode.on()) << "a document without seals opens as it would";
