@@ -491,13 +491,14 @@ TEST(WriterSeal, TheOptionsTestAndStoreTheServicesAddress) {
     Writer writer;
     writer.open(writer.sample("配置", "odt"));
     // The toolbar's last button. It answers once the word processor has told it that its command can run, and a
-    // click only once the pointer has entered it. A click that counts opens the dialog within seconds even on a busy
-    // machine; clicking again sooner would open a second one behind it.
+    // click only once the pointer has entered it, so each try comes in from outside. A click that counts opens the
+    // dialog within seconds even on a busy machine; clicking again sooner would open a second one behind it.
     const auto where = writer.display.geometry(writer.window());
     const auto options_open = [&] { return writer.display.find_window("^签章配置选项$").has_value(); };
     for (int tries = 0; tries < 12 && !options_open(); ++tries) {
-        support::run({"xdotool", "mousemove", std::to_string(where.x + 118), std::to_string(where.y + 101), "sleep",
-                      "0.3", "click", "1"});
+        support::run({"xdotool", "mousemove", std::to_string(where.x + 118), std::to_string(where.y + 160), "sleep",
+                      "0.1", "mousemove", std::to_string(where.x + 118), std::to_string(where.y + 101), "sleep", "0.3",
+                      "click", "1"});
         (void)support::wait_until(options_open, std::chrono::seconds(5));
     }
     const std::string options = writer.display.wait_for_window("^签章配置选项$");
