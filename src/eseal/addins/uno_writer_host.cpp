@@ -255,6 +255,13 @@ void place_on_sheet(const Reference<css::text::XTextContent>& seal, PagePoint at
     properties->setPropertyValue("VertOrientPosition", Any(static_cast<sal_Int32>(at.y)));
 }
 
+void remove_bookmark(const Reference<css::container::XNameAccess>& bookmarks, const std::string& name) {
+    if (!bookmarks->hasByName(ustr(name)))
+        return;
+    Reference<css::text::XTextContent> old(bookmarks->getByName(ustr(name)), UNO_QUERY_THROW);
+    old->getAnchor()->getText()->removeTextContent(old);
+}
+
 }  // namespace
 
 std::optional<Bytes> seal_properties_of(const Reference<XInterface>& object) {
@@ -647,10 +654,7 @@ bool UnoWriterHost::AddBookmarkAtSelection(const std::string& name) {
         if (range->getString().isEmpty())
             return false;
         Reference<css::text::XBookmarksSupplier> bookmarks(m_document, UNO_QUERY_THROW);
-        if (bookmarks->getBookmarks()->hasByName(ustr(name))) {
-            Reference<css::text::XTextContent> old(bookmarks->getBookmarks()->getByName(ustr(name)), UNO_QUERY_THROW);
-            old->getAnchor()->getText()->removeTextContent(old);
-        }
+        remove_bookmark(bookmarks->getBookmarks(), name);
         Reference<css::lang::XMultiServiceFactory> factory(m_document, UNO_QUERY_THROW);
         Reference<css::text::XTextContent> bookmark(factory->createInstance("com.sun.star.text.Bookmark"),
                                                     UNO_QUERY_THROW);
@@ -659,6 +663,27 @@ bool UnoWriterHost::AddBookmarkAtSelection(const std::string& name) {
         return bookmarks->getBookmarks()->hasByName(ustr(name));
     } catch (const Exception&) {
         return false;
+    }
+}
+
+bool UnoWriterHost::RenameBookmark(const std::string& from, const std::string& to) {
+    try {
+        const Reference<css::container::XNameAccess> bookmarks =
+            Reference<css::text::XBookmarksSupplier>(m_document, UNO_QUERY_THROW)->getBookmarks();
+        if (!bookmarks->hasByName(ustr(from)))
+            return false;
+        remove_bookmark(bookmarks, to);
+        Reference<css::container::XNamed>(bookmarks->getByName(ustr(from)), UNO_QUERY_THROW)->setName(ustr(to));
+        return bookmarks->hasByName(ustr(to)) && !bookmarks->hasByName(ustr(from));
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+void UnoWriterHost::RemoveBookmark(const std::string& name) {
+    try {
+        remove_bookmark(Reference<css::text::XBookmarksSupplier>(m_document, UNO_QUERY_THROW)->getBookmarks(), name);
+    } catch (const Exception&) {
     }
 }
 

@@ -42,6 +42,8 @@ public:
     bool saved() override;
     void set_saved(bool saved) override;
     bool AddBookmarkAtSelection(const std::string& name) override;
+    bool RenameBookmark(const std::string& from, const std::string& to) override;
+    void RemoveBookmark(const std::string& name) override;
     bool GoToBookmark(const std::string& name) override;
     void collapse_selection() override;
     /// The view's settings do not change what is read here.

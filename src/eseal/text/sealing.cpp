@@ -22,6 +22,9 @@ struct TextSealer::Choices {
     bool text_box = false;
     std::string note;
     std::string bookmark_name;
+    /// The bookmark over the selection to seal. It takes the seal's bookmark name only once the seal is made, so that
+    /// a sealing given up or failed leaves the bookmark of an earlier seal over the text that that seal covers.
+    std::string new_bookmark;
     uint32_t view_state = 0;
     static constexpr int16_t version = 2;
 };
@@ -29,6 +32,7 @@ struct TextSealer::Choices {
 namespace {
 
 constexpr char kReading[] = "正在读取文档内容....";
+constexpr char kNewBookmarkSuffix[] = "_sealing";
 constexpr size_t kShownCellBytes = 100;
 
 std::string cell_question(const std::string& cell_gbk) {
@@ -47,6 +51,7 @@ void TextSealer::SignESeal() {
     SEAL_LOG("开始签章（计时用）：");
     Choices choices;
     choices.view_state = m_host.view_state();
+    const bool was_saved = m_host.saved();
     ProgressWindow progress(m_engine);
     m_engine.SetProgress(0, "正在进行签章准备....");
     if (m_engine.Login() != 0 || m_engine.CheckOwner() < 0)
@@ -54,16 +59,31 @@ void TextSealer::SignESeal() {
     m_engine.SetProgress(0, kReading);
 
     const auto content = read_content(choices);
-    if (!content)
+    if (!content) {
+        abandon_sealing(choices, was_saved);
         return;
+    }
     const std::string signed_content = "1:;2:" + *content + ";3:";
     const std::string display_content = "HIGH_1:;2:;3:";
     const PixelSize old_size = m_picture.size();
     if (m_engine.Sign(signed_content, display_content) != 1) {
+        abandon_sealing(choices, was_saved);
         refresh();
         return;
     }
     commit_seal(choices, old_size);
+}
+
+void TextSealer::abandon_sealing(const Choices& choices, bool was_saved) {
+    if (choices.new_bookmark.empty())
+        return;
+    {
+        ProtectionLift lift = lift_protection();
+        m_host.RemoveBookmark(choices.new_bookmark);
+    }
+    // A sealing that came to nothing leaves nothing to save.
+    if (was_saved)
+        m_host.set_saved(true);
 }
 
 std::optional<std::string> TextSealer::read_content(Choices& choices) {
@@ -121,10 +141,11 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
     }
     if (choices.selection) {
         choices.bookmark_name = bookmark_name();
+        choices.new_bookmark = choices.bookmark_name + kNewBookmarkSuffix;
         // Without its bookmark a selection seal would cover nothing at all.
-        if (!m_host.AddBookmarkAtSelection(choices.bookmark_name))
+        if (!m_host.AddBookmarkAtSelection(choices.new_bookmark))
             return fail_reading(kContentReadError);
-        const auto chars = m_host.bookmark_characters(choices.bookmark_name);
+        const auto chars = m_host.bookmark_characters(choices.new_bookmark);
         if (!chars)
             return fail_reading(kContentReadError);
         document = content::bookmark_runs(*chars, choices.font_size, choices.font_color, false, Choices::version);
@@ -164,6 +185,12 @@ void TextSealer::commit_seal(const Choices& choices, PixelSize old_size) {
     m_sign_type = choices.sign_type;
     m_note = choices.note;
     m_bookmark_name = choices.bookmark_name;
+    if (!choices.new_bookmark.empty()) {
+        ProtectionLift lift = lift_protection();
+        // Should the name not pass over, the seal keeps the bookmark over what it signed under that bookmark's name.
+        if (!m_host.RenameBookmark(choices.new_bookmark, choices.bookmark_name))
+            m_bookmark_name = choices.new_bookmark;
+    }
     m_version = Choices::version;
     m_view_state = choices.view_state;
     m_outcome = Outcome::kValid;

@@ -63,14 +63,31 @@ void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings, bool ask
     log.wait_for(kSealed, sealings);
 }
 
-void seal_at_the_end(Writer& writer, const SealLog& log, const platform::Path& document, size_t sealings) {
-    writer.open(document);
-    writer.press_and_settle({"ctrl+End"});
+namespace {
+
+/// Seals the open document where its cursor stands, saves it and quits.
+void seal_save_and_quit(Writer& writer, const SealLog& log, const platform::Path& document, size_t sealings) {
     writer.call("AddESeal");
     seal_with_pin(writer, log, sealings);
     writer.save(document);
     if (!writer.quit())
         throw std::runtime_error("the sealed document asks to be saved");
+}
+
+}  // namespace
+
+void seal_at_the_end(Writer& writer, const SealLog& log, const platform::Path& document, size_t sealings) {
+    writer.open(document);
+    writer.press_and_settle({"ctrl+End"});
+    seal_save_and_quit(writer, log, document, sealings);
+}
+
+platform::Path sealed_text_sample(Writer& writer, const SealLog& log, const std::string& name,
+                                  const platform::Path& source) {
+    platform::Path document = writer.sample(name, "odt", source);
+    writer.open(document);
+    seal_save_and_quit(writer, log, document, 0);
+    return document;
 }
 
 }  // namespace support

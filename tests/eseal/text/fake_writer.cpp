@@ -87,6 +87,16 @@ bool FakeWriter::AddBookmarkAtSelection(const std::string& name) {
     return true;
 }
 
+bool FakeWriter::RenameBookmark(const std::string& from, const std::string& to) {
+    const auto found = m_document.bookmarks.find(from);
+    if (found == m_document.bookmarks.end())
+        return false;
+    const auto range = found->second;
+    m_document.bookmarks.erase(found);
+    m_document.bookmarks[to] = range;
+    return true;
+}
+
 void FakeWriter::store(const Bytes& stored_properties, const Bytes& picture, eseal::PixelSize) {
     properties = stored_properties;
     shown = !picture.empty();

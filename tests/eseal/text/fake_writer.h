@@ -67,6 +67,8 @@ public:
     bool saved() override { return m_document.saved; }
     void set_saved(bool saved) override { m_document.saved = saved; }
     bool AddBookmarkAtSelection(const std::string& name) override;
+    bool RenameBookmark(const std::string& from, const std::string& to) override;
+    void RemoveBookmark(const std::string& name) override { m_document.bookmarks.erase(name); }
     bool GoToBookmark(const std::string& name) override { return m_document.bookmarks.contains(name); }
     void collapse_selection() override { m_document.selection.first = m_document.selection.second; }
     uint32_t view_state() override { return 0x5; }

@@ -6,6 +6,7 @@
 #include "platform/key_tree.h"
 #include "platform/text.h"
 #include "seal_properties.h"
+#include "support/files.h"
 #include "support/scripted_seal_ui.h"
 #include "support/seals.h"
 
@@ -295,6 +296,33 @@ TEST_F(Sealing, AFailedOrCancelledResealingLeavesTheOldSealAsItWas) {
     EXPECT_EQ(first().sign_type(), kWholeText);
     EXPECT_EQ(first().VerifyESeal(), 1);
     EXPECT_FALSE(ui.progress_open);
+}
+
+// The bookmark over a new selection takes the seal's bookmark name only once the seal is made.
+TEST_F(Sealing, ASelectionResealingThatFailsKeepsTheOldBookmarkWhereItWas) {
+    set_options({{"bSignSupportSelect", 1U}});
+    add_seal();
+    doc.selection = {3, 8};
+    ui.yes_or_no = {true};
+    ASSERT_TRUE(seal_as("张三"));
+    const auto covered = doc.bookmarks.at("VEMO_2");
+
+    // Without its seal file the key cannot seal the next selection.
+    const Bytes seal_file = support::read_bytes(key.file("ESEAL"));
+    std::filesystem::remove(key.file("ESEAL"));
+    doc.selection = {9, 12};
+    doc.saved = true;
+    ui.yes_or_no = {true};
+    EXPECT_FALSE(seal_as("张三"));
+    EXPECT_EQ(doc.bookmarks, (decltype(doc.bookmarks){{"VEMO_2", covered}}));
+    EXPECT_TRUE(doc.saved);
+    EXPECT_EQ(first().VerifyESeal(), 1);
+
+    support::write_file(key.file("ESEAL"), seal_file);
+    ui.yes_or_no = {true};
+    ASSERT_TRUE(seal_as("张三"));
+    EXPECT_EQ(doc.bookmarks, (decltype(doc.bookmarks){{"VEMO_2", {9, 12}}}));
+    EXPECT_EQ(first().VerifyESeal(), 1);
 }
 
 TEST_F(Sealing, ADocumentThatCannotBeReadIsNeverSealed) {

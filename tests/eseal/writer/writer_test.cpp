@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "StampCore.h"
 #include "common/base64.h"
 #include "platform/folders.h"
 #include "platform/key_tree.h"
+#include "platform/library.h"
 #include "platform/secrets.h"
 #include "platform/text.h"
 #include "support/display.h"
@@ -30,6 +32,7 @@ using support::edit_saved;
 using support::kProtectedNotice;
 using support::kReport;
 using support::kSealed;
+using support::sealed_text_sample;
 using support::SealLog;
 using support::Writer;
 using testing::HasSubstr;
@@ -60,19 +63,6 @@ void expect_reports(Writer& writer, const SealLog& log, const Path& document, st
     }
 }
 
-/// A sample, sealed with the PIN in the word processor, saved as .odt and closed.
-Path sealed_sample(Writer& writer, const SealLog& log, const std::string& name,
-                   const Path& source = support::source_folder() / "tests/eseal/writer/contract.fodt") {
-    Path document = writer.sample(name, "odt", source);
-    writer.open(document);
-    writer.call("AddESeal");
-    support::seal_with_pin(writer, log);
-    writer.save(document);
-    if (!writer.quit())
-        throw std::runtime_error("the sealed document asks to be saved");
-    return document;
-}
-
 }  // namespace
 
 // The signed block is rebuilt here from what the document says and what the rules of a seal make of it, without the
@@ -89,7 +79,7 @@ TEST(WriterSeal, OpensslVerifiesTheSignatureOverTheBlockRebuiltFromTheDocument) 
   <office:body><office:text><text:p>合同</text:p><text:p>甲方付款</text:p></office:text></office:body>
 </office:document>
 )");
-    const Path document = sealed_sample(writer, log, "短合同", flat);
+    const Path document = sealed_text_sample(writer, log, "短合同", flat);
 
     // Fields: signature, public key, certificate, time, container, stored block. The stored block carries the
     // picture after its second separator; the content before it is what verifying rebuilds.
@@ -211,7 +201,7 @@ TEST(WriterSeal, ATrackedDeletionBreaksTheSeal) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     Writer writer;
-    const Path document = sealed_sample(writer, log, "修订");
+    const Path document = sealed_text_sample(writer, log, "修订");
 
     // "第二条" deleted with changes recorded: it still stands in the document, struck through.
     edit_saved(document, "content.xml", "第二条", "<text:change text:change-id=\"ct1\"/>");
@@ -229,7 +219,7 @@ TEST(WriterSeal, TextInsideAnnotatedRangesAndContentControlsIsSealed) {
     const SealLog log;
     Writer writer;
     const Path fields = support::source_folder() / "tests/eseal/writer/fields.fodt";
-    const Path document = sealed_sample(writer, log, "字段", fields);
+    const Path document = sealed_text_sample(writer, log, "字段", fields);
     const SavedEdit edits[] = {
         {"百分之五", "百分之一", "全部验证失败!"},
         {"甲方仓库", "乙方仓库", "全部验证失败!"},
@@ -324,7 +314,7 @@ TEST(WriterSeal, ASwappedSealImageIsRedrawnFromTheSignedPicture) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     Writer writer;
-    const Path document = sealed_sample(writer, log, "换图");
+    const Path document = sealed_text_sample(writer, log, "换图");
 
     // Another picture in the seal's place: one pixel, stored under the seal picture's own name.
     const Bytes swapped = base64_decode(
@@ -388,6 +378,7 @@ TEST(WriterSeal, WrongPinsCountDownAcrossRestartsAndLockTheKey) {
         writer.dismiss_report();  // 密码输入有误，你还有N次尝试机会！
         EXPECT_EQ(tries_left(), left);
         writer.display.press(writer.display.wait_for_window("请输入当前用户证书密码"), "Escape");
+        writer.finish_calls();  // a quit pressed before would reach the closing dialog
         ASSERT_TRUE(writer.quit()) << "a failed sealing changed the document";
         EXPECT_EQ(support::saved_signature_text(document), "");
     }
@@ -401,6 +392,7 @@ TEST(WriterSeal, WrongPinsCountDownAcrossRestartsAndLockTheKey) {
     // A locked key asks for no PIN and signs with none.
     writer.call("SignESeal", true);
     writer.dismiss_report();
+    writer.finish_calls();
     EXPECT_FALSE(writer.display.find_window("请输入当前用户证书密码"));
     EXPECT_THAT(log.text(), testing::Not(HasSubstr(kSealed)));
     EXPECT_TRUE(writer.quit());
@@ -411,7 +403,7 @@ TEST(WriterSeal, TheSealsMenuVerifiesInAReadOnlyDocument) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     Writer writer;
-    const Path document = sealed_sample(writer, log, "只读");
+    const Path document = sealed_text_sample(writer, log, "只读");
     writer.open_read_only(document);
     log.wait_for(kReport);
     writer.dismiss_report();
@@ -497,7 +489,7 @@ TEST(WriterSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     Writer writer;
-    const Path document = sealed_sample(writer, log, "提示");
+    const Path document = sealed_text_sample(writer, log, "提示");
     const std::string xml = support::run({"unzip", "-p", document, "content.xml"}).output;
     EXPECT_THAT(xml, HasSubstr("<draw:area-rectangle"));
     EXPECT_THAT(xml, HasSubstr("签 章 人：张三"));
@@ -531,13 +523,15 @@ TEST(WriterSeal, TheOptionsTestAndStoreTheServicesAddress) {
     Writer writer;
     writer.open(writer.sample("配置", "odt"));
     // The toolbar's last button. It answers once the word processor has told it that its command can run, and a
-    // click only once the pointer has entered it.
+    // click only once the pointer has entered it, so each try comes in from outside. A click that counts opens the
+    // dialog within seconds even on a busy machine; clicking again sooner would open a second one behind it.
     const auto where = writer.display.geometry(writer.window());
     const auto options_open = [&] { return writer.display.find_window("^签章配置选项$").has_value(); };
-    for (int tries = 0; tries < 60 && !options_open(); ++tries) {
-        support::run({"xdotool", "mousemove", std::to_string(where.x + 118), std::to_string(where.y + 101), "sleep",
-                      "0.3", "click", "1"});
-        (void)support::wait_until(options_open, std::chrono::milliseconds(500));
+    for (int tries = 0; tries < 12 && !options_open(); ++tries) {
+        support::run({"xdotool", "mousemove", std::to_string(where.x + 118), std::to_string(where.y + 160), "sleep",
+                      "0.1", "mousemove", std::to_string(where.x + 118), std::to_string(where.y + 101), "sleep", "0.3",
+                      "click", "1"});
+        (void)support::wait_until(options_open, std::chrono::seconds(5));
     }
     const std::string options = writer.display.wait_for_window("^签章配置选项$");
 
@@ -557,9 +551,15 @@ TEST(WriterSeal, TheOptionsTestAndStoreTheServicesAddress) {
     writer.display.press(options, "Return");
     ASSERT_TRUE(support::wait_until([&] { return !options_open(); }));
 
-    const auto stored = platform::key_tree::get_text(R"(software\VEMO)", "sWSURL");
-    EXPECT_EQ(stored, "http://" + host + "/kptr/services/KptrWS?wsdl");
-    EXPECT_EQ(platform::key_tree::get_number(R"(software\VEMO)", "bUseWSURLDefault"), 0U);
+    // Another program reads them as every caller does, through the library's export.
+    const auto library = platform::Library::named(stamp_core::kLibraryName);
+    const auto read_options = library.function<decltype(ReadOptions)>("ReadOptions");
+    ASSERT_TRUE(read_options) << library.error();
+    int flags[4] = {-1, -1, -1, -1};
+    char url[stamp_core::kUrlSize] = {};
+    EXPECT_EQ(read_options(&flags[0], &flags[1], &flags[2], &flags[3], url), 1);
+    EXPECT_EQ(std::string(url), "http://" + host + "/kptr/services/KptrWS?wsdl");
+    EXPECT_EQ(flags[3], 0) << "the address typed is the one to use";
     EXPECT_TRUE(writer.quit());
 }
 

@@ -113,6 +113,7 @@ private:
     struct Choices;
     std::optional<std::string> read_content(Choices& choices);
     void commit_seal(const Choices& choices, PixelSize old_size);
+    void abandon_sealing(const Choices& choices, bool was_saved);
     void report_sealing();
     void protect_automatically();
 

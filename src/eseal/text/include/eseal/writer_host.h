@@ -113,6 +113,11 @@ public:
     virtual void set_saved(bool saved) = 0;
     /// False when the selection holds no text.
     virtual bool AddBookmarkAtSelection(const std::string& name) = 0;
+    /// Gives the bookmark `from` the name `to`, in place of any bookmark that had that name. False when `from` is
+    /// missing or keeps its name.
+    virtual bool RenameBookmark(const std::string& from, const std::string& to) = 0;
+    /// Nothing happens when there is no bookmark of that name.
+    virtual void RemoveBookmark(const std::string& name) = 0;
     virtual bool GoToBookmark(const std::string& name) = 0;
     /// Puts the cursor behind the selection.
     virtual void collapse_selection() = 0;

@@ -88,6 +88,12 @@ public:
             call.wait();
     }
 
+    /// Waits until every call that went on in the background has ended.
+    void finish_calls() {
+        for (Child& call : m_calls)
+            call.wait();
+    }
+
     void press(const std::string& key) const { display.press(m_window, key); }
 
     /// Presses keys and returns once the word processor has handled them: a script's call could overtake them.
@@ -187,6 +193,10 @@ void edit_saved(const platform::Path& document, const std::string& part, const s
 
 /// The signature text of the document's first seal, read from the saved XML.
 std::string saved_signature_text(const platform::Path& document);
+
+/// A sample, sealed with the PIN in the word processor, saved as .odt and closed.
+platform::Path sealed_text_sample(Writer& writer, const SealLog& log, const std::string& name,
+                                  const platform::Path& source = source_folder() / "tests/eseal/writer/contract.fodt");
 
 /// Seals the newest seal of the open document with the key's PIN, typed into the key's dialog, and waits until the
 /// log says the sealing ended. `sealings` counts the sealings seen so far; with `asked_first`, the seal first asks
