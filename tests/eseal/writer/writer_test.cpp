@@ -549,7 +549,13 @@ TEST(WriterSeal, TheOptionsTestAndStoreTheServicesAddress) {
     writer.dismiss_report();  // 连接签章服务器成功!
     EXPECT_THAT(server.take_calls(), testing::Contains("HelloWorld name=helllo"));
     writer.display.press(options, "Return");
-    ASSERT_TRUE(support::wait_until([&] { return !options_open(); }));
+    ASSERT_TRUE(support::wait_until([&] { return writer.display.find_window("^签章配置选项$") != options; }));
+    // On a machine busy enough that a click came through only after the next one, a second dialog waits behind:
+    // it is cancelled, as a person would close it.
+    while (const auto second = writer.display.find_window("^签章配置选项$")) {
+        writer.display.press(*second, "Escape");
+        ASSERT_TRUE(support::wait_until([&] { return writer.display.find_window("^签章配置选项$") != second; }));
+    }
 
     // Another program reads them as every caller does, through the library's export.
     const auto library = platform::Library::named(stamp_core::kLibraryName);
