@@ -37,6 +37,39 @@ std::string saved_signature_text(const platform::Path& document) {
             stream.begin() + static_cast<std::ptrdiff_t>(at + length)};
 }
 
+void rewrite_saved_part(const platform::Path& document, const std::string& part,
+                        const std::function<void(std::string& xml)>& rewrite) {
+    const platform::Path folder = home() / "unpacked";
+    std::filesystem::remove_all(folder);
+    if (run({"unzip", "-q", document, part, "-d", folder}).status != 0)
+        throw std::runtime_error("no " + part + " in the saved document");
+    std::string xml = to_text(read_bytes(folder / part));
+    rewrite(xml);
+    write_file(folder / part, xml);
+    if (run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status != 0)
+        throw std::runtime_error("cannot store " + part + " again");
+}
+
+void edit_saved(const platform::Path& document, const std::string& part, const std::string& from, const std::string& to,
+                const std::string& after) {
+    rewrite_saved_part(document, part, [&](std::string& xml) {
+        const size_t anchor = xml.find(after);
+        const size_t at = anchor == std::string::npos ? anchor : xml.find(from, anchor);
+        if (at == std::string::npos)
+            throw std::runtime_error("not in the saved " + part + ": " + after + " … " + from);
+        xml.replace(at, from.size(), to);
+    });
+}
+
+std::string report_on_opening(Writer& writer, const SealLog& log, const platform::Path& document, size_t seen) {
+    writer.open(document);
+    std::string report = log.wait_for(kReport, seen);
+    writer.dismiss_report();
+    if (!writer.quit())
+        throw std::runtime_error("opening the document left something to save");
+    return report;
+}
+
 void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings, bool asked_first) {
     writer.call("SignESeal", true);
     if (asked_first)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "common/base64.h"
 #include "platform/folders.h"
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::Path;
+using support::edit_saved;
 using support::kProtectedNotice;
 using support::kReport;
 using support::kSealed;
@@ -32,19 +34,6 @@ using support::SealLog;
 using support::Writer;
 using testing::HasSubstr;
 using testing::StartsWith;
-
-/// Replaces a text in the document's saved XML, as an outside edit does.
-void edit_saved(const Path& document, const std::string& part, const std::string& from, const std::string& to) {
-    const Path folder = support::home() / "unpacked";
-    fs::remove_all(folder);
-    ASSERT_EQ(support::run({"unzip", "-q", document, part, "-d", folder}).status, 0);
-    std::string xml = to_text(support::read_bytes(folder / part));
-    const size_t at = xml.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    xml.replace(at, from.size(), to);
-    support::write_file(folder / part, xml);
-    ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status, 0);
-}
 
 /// An edit of the saved XML, and the open-time report that it brings.
 struct SavedEdit {
@@ -63,12 +52,21 @@ void expect_reports(Writer& writer, const SealLog& log, const Path& document, st
         const Path edited = support::home() / copy_name;
         fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
         edit_saved(edited, "content.xml", e.from, e.to);
-        writer.open(edited);
-        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(std::string("文档中共有1个签章!") + e.verdict));
+        EXPECT_THAT(support::report_on_opening(writer, log, edited, reports++),
+                    StartsWith(std::string("文档中共有1个签章!") + e.verdict));
         EXPECT_THAT(log.text(), HasSubstr(covered));
-        writer.dismiss_report();
-        ASSERT_TRUE(writer.quit());
     }
+}
+
+/// Seals the open document where `place` puts the new seal, with the PIN, and saves and closes it. With
+/// `asked_first`, the seal first asks what to seal (a selection, a cell) and is answered yes.
+void seal_and_close(Writer& writer, const SealLog& log, const Path& document, const std::function<void()>& place,
+                    bool asked_first = false) {
+    place();
+    support::seal_with_pin(writer, log, 0, asked_first);
+    writer.save(document);
+    if (!writer.quit())
+        throw std::runtime_error("the sealed document asks to be saved");
 }
 
 /// A sample, sealed with the PIN in the word processor, saved as .odt and closed.
@@ -76,11 +74,7 @@ Path sealed_sample(Writer& writer, const SealLog& log, const std::string& name,
                    const Path& source = support::source_folder() / "tests/eseal/writer/contract.fodt") {
     Path document = writer.sample(name, "odt", source);
     writer.open(document);
-    writer.call("AddESeal");
-    support::seal_with_pin(writer, log);
-    writer.save(document);
-    if (!writer.quit())
-        throw std::runtime_error("the sealed document asks to be saved");
+    seal_and_close(writer, log, document, [&] { writer.call("AddESeal"); });
     return document;
 }
 
@@ -121,10 +115,7 @@ TEST(WriterSeal, OpensslVerifiesTheSignatureOverTheBlockRebuiltFromTheDocument) 
     EXPECT_EQ(checked.output, "Verified OK\n") << checked.errors;
 
     // Verifying rebuilds the same content, and a user who keeps a log finds it there.
-    writer.open(document);
-    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
-    writer.dismiss_report();
-    ASSERT_TRUE(writer.quit());
+    EXPECT_THAT(support::report_on_opening(writer, log, document), StartsWith("文档中共有1个签章!全部验证成功!"));
     EXPECT_THAT(log.text(), HasSubstr("验证过程的原文：" + platform::from_gbk(content)));
 }
 
@@ -153,10 +144,8 @@ TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEdi
         ASSERT_TRUE(writer.quit());
 
         key.pull_out();
-        writer.open(document);
-        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));
-        writer.dismiss_report();
-        EXPECT_TRUE(writer.quit()) << "verifying leaves nothing to save";
+        EXPECT_THAT(support::report_on_opening(writer, log, document, reports++),
+                    StartsWith("文档中共有1个签章!全部验证成功!"));
 
         // Outside edits of the saved XML: a character, one outside GBK, a colour and, where it is one part, a comment.
         std::vector<std::pair<std::string, std::string>> edits = {
@@ -168,10 +157,8 @@ TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEdi
             const Path edited = support::home() / (std::string("改过的合同.") + f.format);
             fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
             edit_saved(edited, f.part, from, to);
-            writer.open(edited);
-            EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证失败!"));
-            writer.dismiss_report();
-            ASSERT_TRUE(writer.quit());
+            EXPECT_THAT(support::report_on_opening(writer, log, edited, reports++),
+                        StartsWith("文档中共有1个签章!全部验证失败!"));
         }
     }
 }
@@ -183,12 +170,14 @@ TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
     Writer writer;
     const Path document = writer.sample("选定 内容", "odt");
     writer.open(document);
-    writer.call("AddESeal");
-    writer.press_and_settle({"ctrl+Home", "shift+End"});
     // 发现文档中有选中内容，是否对选中内容签章? Then the key asks for its PIN as it signs.
-    support::seal_with_pin(writer, log, 0, true);
-    writer.save(document);
-    ASSERT_TRUE(writer.quit());
+    seal_and_close(
+        writer, log, document,
+        [&] {
+            writer.call("AddESeal");
+            writer.press_and_settle({"ctrl+Home", "shift+End"});
+        },
+        true);
 
     const SavedEdit edits[] = {
         {"签订日期", "签署日期", "全部验证成功!"},
@@ -204,12 +193,14 @@ TEST(WriterSeal, ACellSealSurvivesEditsOutsideItsCellOnly) {
     Writer writer;
     const Path document = writer.sample("单元格", "odt");
     writer.open(document);
-    writer.press_and_settle({"ctrl+End", "Up"});
-    writer.call("AddESeal");
     // 发现签章控件位于单元格内……是否对签章所在单元格内容签章? Then the key asks for its PIN as it signs.
-    support::seal_with_pin(writer, log, 0, true);
-    writer.save(document);
-    ASSERT_TRUE(writer.quit());
+    seal_and_close(
+        writer, log, document,
+        [&] {
+            writer.press_and_settle({"ctrl+End", "Up"});
+            writer.call("AddESeal");
+        },
+        true);
 
     const SavedEdit edits[] = {
         {"第二条", "第三条", "全部验证成功!"},
@@ -324,10 +315,7 @@ TEST(WriterSeal, ASecondSignerWithPicturesSignedLeavesTheFirstSealAsItWas) {
         writer.save(document);
         ASSERT_TRUE(writer.quit());
 
-        writer.open(document);
-        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(c.report));
-        writer.dismiss_report();
-        ASSERT_TRUE(writer.quit());
+        EXPECT_THAT(support::report_on_opening(writer, log, document, reports++), StartsWith(c.report));
     }
 }
 
@@ -481,10 +469,7 @@ TEST(WriterSeal, AManagedSealIsRefusedWithTheTextOfItsStateAndMadeWhenValidOrRen
     ASSERT_FALSE(calls.empty());
     EXPECT_THAT(calls.back(), StartsWith("EsealLog eseal_id=42"));
 
-    writer.open(document);
-    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有2个签章!全部验证成功!"));
-    writer.dismiss_report();
-    ASSERT_TRUE(writer.quit());
+    EXPECT_THAT(support::report_on_opening(writer, log, document), StartsWith("文档中共有2个签章!全部验证成功!"));
 }
 
 // The word processor shows the text of an image map's area while the pointer rests on it; the seal's information is
@@ -593,16 +578,12 @@ TEST(WriterSeal, TheTextOfGroupedTextBoxesAndOfShapesIsSealedInBothFormats) {
             const Path edited = support::home() / (std::string("改过的图形合同.") + f.format);
             fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
             edit_saved(edited, f.part, text, "某处");
-            writer.open(edited);
-            EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证失败!"));
-            writer.dismiss_report();
-            ASSERT_TRUE(writer.quit());
+            EXPECT_THAT(support::report_on_opening(writer, log, edited, reports++),
+                        StartsWith("文档中共有1个签章!全部验证失败!"));
 
             edit_saved(edited, f.part, "某处", text);
-            writer.open(edited);
-            EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));
-            writer.dismiss_report();
-            ASSERT_TRUE(writer.quit());
+            EXPECT_THAT(support::report_on_opening(writer, log, edited, reports++),
+                        StartsWith("文档中共有1个签章!全部验证成功!"));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -178,6 +179,17 @@ struct SealLog {
         return found;
     }
 };
+
+/// Rewrites one part of a saved document, such as "content.xml", as an outside edit does.
+void rewrite_saved_part(const platform::Path& document, const std::string& part,
+                        const std::function<void(std::string& xml)>& rewrite);
+/// Replaces the first `from` after the first `after` in a part of a saved document. Throws where either is missing.
+void edit_saved(const platform::Path& document, const std::string& part, const std::string& from, const std::string& to,
+                const std::string& after = {});
+
+/// Opens the document, waits for its open-time report (the one after `seen` others), answers it, and closes the
+/// document again. Gives the report; throws where closing asks whether to save.
+std::string report_on_opening(Writer& writer, const SealLog& log, const platform::Path& document, size_t seen = 0);
 
 /// The signature text of the document's first seal, read from the saved XML.
 std::string saved_signature_text(const platform::Path& document);
