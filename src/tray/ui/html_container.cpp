@@ -26,10 +26,6 @@ void CWHHtmlContainerWindow::Navigate(const std::string* fallback, const std::st
     m_timer.start();
 }
 
-QString CWHHtmlContainerWindow::shown_address() const {
-    return m_page && m_page->isVisible() ? m_page->property("shown").toString() : QString();
-}
-
 bool CWHHtmlContainerWindow::make_page() {
     if (m_page)
         return true;
@@ -66,10 +62,8 @@ void CWHHtmlContainerWindow::on_loaded(const QUrl& address, bool ok) {
         }
         return;
     }
-    if (!m_bNavError) {
-        m_page->setProperty("shown", address.toString());
+    if (!m_bNavError)
         m_page->show();
-    }
 }
 
 void CWHHtmlContainerWindow::paintEvent(QPaintEvent*) {

@@ -17,8 +17,6 @@ public:
     /// Only http and https addresses are loaded.
     void Navigate(const std::string* fallback, const std::string& address);
 
-    /// The address whose page shows, or the empty text while the view is white.
-    QString shown_address() const;
     /// The address last asked for.
     const std::string& requested_address() const { return m_strUrl; }
 
