@@ -41,9 +41,7 @@ Path shot(const std::string& name) {
 
 /// The seal line's windows now on the screen; the docked toolbar has the same title.
 std::vector<std::string> seal_windows() {
-    return platform::split(std::string(platform::trimmed(
-                               support::run({"xdotool", "search", "--onlyvisible", "--name", "VEMO电子签章"}).output)),
-                           "\n");
+    return support::Display::find_windows("VEMO电子签章");
 }
 
 /// Waits for a seal window that was not there before.
