@@ -36,5 +36,8 @@ SANITIZER_HOOK __tsan_default_suppressions() {
            "race:libpcsclite.so\n"
            // Qt is not built for the thread checker, so the waits and wakes of its own thread pool (which QImage uses
            // to scale a picture) are invisible to it: seen as a pooled thread's wait racing the pool's end at exit.
-           "race:libQt6Core.so\n";
+           "race:libQt6Core.so\n"
+           // For the same reason it cannot see a painter hand its work to that pool: seen as a pooled thread freeing
+           // what the painting thread had made for it, when the sample keys' seal pictures are drawn.
+           "race:libQt6Gui.so\n";
 }

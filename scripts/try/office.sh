@@ -8,7 +8,9 @@ prepare_office_try_out() {
     local keys provision=build/sim/bin/provision
     office=/usr/lib/libreoffice/program
     tryout=$(mktemp -d "${TMPDIR:-/tmp}/vemo-office.XXXXXX")
-    trap 'rm -rf "$tryout"' EXIT
+    # The folder's name goes into the trap now: the variable is local and gone by the time the shell exits.
+    # shellcheck disable=SC2064
+    trap "rm -rf $(printf %q "$tryout")" EXIT
     chmod 755 "$tryout"
     profile="$tryout/profile"
     home="$tryout/试用 家"

@@ -16,6 +16,11 @@ try_web() {
     build/sim/bin/provision key "$try_home/authority" "$keys/张三" --name 张三 --pin 12345678 >/dev/null
     build/sim/bin/provision seal "$try_home/authority" "$keys/张三" >/dev/null
     printf '[Origins]\nexample=http://127.0.0.1:%s\n' "$page_port" >"$XDG_CONFIG_HOME/vemo/WebBridge.ini"
+    # A program folder of the try's own, linked to the built one, whose reader signs with the mouse where no signing
+    # pad is plugged in and shows the field that the page asks for. sed replaces the settings, not the built ones.
+    local program=$try_home/program
+    cp -al build/bin "$program"
+    sed -i 's/^ScriptDevice=0/ScriptDevice=7/; s/^DocDisplayPos=0/DocDisplayPos=1/' "$program/AppConfig.ini"
 
     started=()
     trap 'kill "${started[@]}" 2>/dev/null; wait' EXIT
@@ -28,7 +33,7 @@ try_web() {
     build/sim/bin/verification_server "$try_home/authority" --client-ini "$XDG_CONFIG_HOME/vemo/QuillorClient.ini" \
         >"$try_home/verification_server.out" &
     started+=($!)
-    build/bin/WebBridgeHost >"$try_home/host.out" &
+    "$program/WebBridgeHost" >"$try_home/host.out" &
     started+=($!)
     build/sim/bin/webpage_server "$page_port" docs/web-example build/bin >"$try_home/page.out" &
     started+=($!)

@@ -1,8 +1,8 @@
 #include "log.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -51,6 +51,8 @@ public:
         m_file = platform::open_log_file(folder / "PdfSealCore.log");
         if (!m_file)
             return kCannotCreateFile;
+        // Earlier runs' lines count towards the limit, so that the file stays within it however often it is opened.
+        m_bytesWritten = static_cast<uint64_t>(std::max<off_t>(lseek(m_file.get(), 0, SEEK_END), 0));
         m_banner = "-----------------Version: " + std::string(get_file_version_text()) + "-------------------\r\n";
         print(m_banner);
         write(m_banner);
@@ -100,10 +102,10 @@ private:
         return gbk.size();
     }
 
-    /// Goes on at the start of the file. Old lines stay until new ones cover them.
+    /// Starts the file afresh. Were the old lines left beyond the new ones, the next run, which appends, would find
+    /// the file at its limit and roll over this run's lines at once.
     void roll() {
-        fcntl(m_file.get(), F_SETFL, fcntl(m_file.get(), F_GETFL) & ~O_APPEND);
-        lseek(m_file.get(), 0, SEEK_SET);
+        (void)ftruncate(m_file.get(), 0);
         m_bytesWritten = 0;
         const std::string line =
             m_banner + "\t-----------------------" + currentTimeText() +

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <QImage>
+#include <algorithm>
 #include <csignal>
 
 #include "common/base64.h"
@@ -76,6 +77,12 @@ std::vector<std::string> working_files() {
             found.push_back(name);
     }
     return found;
+}
+
+/// The reader's windows that X shows, its menus among them.
+size_t shown_reader_windows() {
+    const std::string listed = support::run({"xdotool", "search", "--onlyvisible", "--class", "InkDesk"}).output;
+    return static_cast<size_t>(std::ranges::count(listed, '\n'));
 }
 
 class Signing : public testing::Test {
@@ -227,6 +234,15 @@ TEST_F(Signing, AClickOnASignatureShowsWhoSignedItAndWhen) {
     EXPECT_THAT(details, AllOf(testing::StartsWith("文档电子签名验证成功！\n签名人：张三\n"),
                                HasSubstr("本签名已由时间戳认证！"), HasSubstr("时间戳验证成功！")));
     m_display.press(m_reader.message_box(), "Return");
+
+    // The signature's menu shows its certificate: verify the signature, view the certificate.
+    ASSERT_TRUE(support::wait_until([&] { return !m_reader.shows_message_box(); }));
+    const size_t windows = shown_reader_windows();
+    m_display.click({field.x + field.width / 2, field.y + field.height / 2}, 3);
+    ASSERT_TRUE(support::wait_until([&] { return shown_reader_windows() > windows; })) << "no menu";
+    for (const char* key : {"Down", "Down", "Return"})
+        m_display.press(m_reader.main_window(), key);
+    m_display.press(m_display.wait_for_window("^证书信息$"), "Return");
     m_reader.close();
 }
 

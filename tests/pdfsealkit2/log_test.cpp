@@ -11,6 +11,7 @@ using namespace support;
 using testing::ContainsRegex;
 using testing::HasSubstr;
 using testing::Not;
+using testing::StartsWith;
 
 namespace {
 
@@ -52,9 +53,9 @@ TEST(LibraryLog, WritesWhatItsLevelAdmitsAndRollsAtItsLimit) {
     EXPECT_THAT(everything, HasSubstr("[document.cpp:CInputMemStream::parseFileHeader] [DEBUG]Enter\r\n"));
     EXPECT_THAT(everything, ContainsRegex("\\] \\[DEBUG\\]Leave Time elapsed=\\{[0-9]+ ms\\}"));
 
-    // Every line rolls back to the start, where the roll line is written over older lines.
+    // Every line starts the file afresh with the roll line.
     PDFSigLogger::setLogMaxBytes(0);
-    logged_while_signing(folder);
+    Signing(contract(), {}).output();
     EXPECT_THAT(log_text(folder),
                 ContainsRegex("^-+Version: [^\r]+\r\n\t-+[^\t]+\tThread id=[0-9]+\tBegin to roll log back "
                               "[0-9]+th times"));
@@ -65,6 +66,38 @@ TEST(LibraryLog, WritesWhatItsLevelAdmitsAndRollsAtItsLimit) {
     const size_t closed = log_text(folder).size();
     Signing(contract(), {}).output();
     EXPECT_EQ(log_text(folder).size(), closed);
+}
+
+/// One run of a program that logs one signing with the given limit, and what the file holds after it.
+std::string run_logging_one_signing(const platform::Path& folder, size_t limit) {
+    const std::string path = folder.string();
+    PDFSigLogger::setLogMaxBytes(static_cast<int>(limit));
+    EXPECT_EQ(PDFSigLogger::openLog(path.data(), static_cast<int>(path.size())), 0U);
+    Signing(contract(), {}).output();
+    PDFSigLogger::closeLog();
+    return log_text(folder);
+}
+
+TEST(LibraryLog, StaysWithinItsLimitAcrossRuns) {
+    const platform::Path folder = home() / "runs";
+    std::filesystem::create_directories(folder);
+    constexpr size_t kRoomy = 1 << 20;
+
+    // Below the limit, a run appends after the earlier ones.
+    const std::string first = run_logging_one_signing(folder, kRoomy);
+    const std::string second = run_logging_one_signing(folder, kRoomy);
+    ASSERT_THAT(second, StartsWith(first));
+    ASSERT_GT(second.size(), first.size());
+
+    // Runs that brought the file to the limit make the next one start it afresh, and it stays within the limit.
+    const auto bytes_in_file = [&] { return platform::read_file(folder / "PdfSealCore.log").value_or(Bytes()).size(); };
+    const size_t limit = bytes_in_file();
+    const std::string third = run_logging_one_signing(folder, limit);
+    EXPECT_THAT(third, ContainsRegex("^-+Version: [^\r]+\r\n\t-+[^\t]+\tThread id=[0-9]+\tBegin to roll log back 1th"));
+    EXPECT_LE(bytes_in_file(), limit);
+
+    // The next run appends after the lines of the run that rolled.
+    EXPECT_THAT(run_logging_one_signing(folder, limit + limit / 2), StartsWith(third));
 }
 
 TEST(LibraryLog, NamesTheStepThatRefused) {

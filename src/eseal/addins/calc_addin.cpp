@@ -72,13 +72,14 @@ public:
     void prune(const Reference<XSpreadsheetDocument>& document);
 
 private:
+    /// Keyed by each workbook's identity, which is what its closing names.
     std::map<const XInterface*, Entries> m_workbooks;
 };
 
 class WorkbookWatch final : public cppu::WeakImplHelper1<css::lang::XEventListener> {
 public:
     void SAL_CALL disposing(const css::lang::EventObject& event) override {
-        Workbooks::instance().forget(Reference<XInterface>(event.Source, UNO_QUERY).get());
+        Workbooks::instance().forget(identity_of(event.Source));
     }
 };
 
@@ -137,10 +138,10 @@ private:
 
 Entries& Workbooks::seals_of(const Reference<XComponentContext>& context,
                              const Reference<XSpreadsheetDocument>& document) {
-    const auto found = m_workbooks.find(document.get());
+    const auto found = m_workbooks.find(identity_of(document));
     if (found != m_workbooks.end())
         return found->second;
-    auto& seals = m_workbooks[document.get()];
+    auto& seals = m_workbooks[identity_of(document)];
     Reference<css::lang::XComponent>(document, UNO_QUERY_THROW)->addEventListener(new WorkbookWatch);
     Reference<css::frame::XModel> model(document, UNO_QUERY_THROW);
     if (Reference<css::ui::XContextMenuInterception> menus(model->getCurrentController(), UNO_QUERY); menus.is())
@@ -166,13 +167,17 @@ Entries& Workbooks::seals_of(const Reference<XComponentContext>& context,
 }
 
 GridEntry* Workbooks::entry_of(const Reference<XSpreadsheetDocument>& document, const Reference<XInterface>& shape) {
-    const auto found = m_workbooks.find(document.get());
+    const auto found = m_workbooks.find(identity_of(document));
     if (found == m_workbooks.end() || !shape.is())
         return nullptr;
+    // The shape itself first: a copied sheet's seal keeps the name of the one it was copied from.
+    for (const auto& entry : found->second)
+        if (Reference<XInterface>(entry->host.seal(), UNO_QUERY) == shape)
+            return entry.get();
     // The office suite may give one shape several wrappers; the seals' names are their own.
     const std::string name = shape_name(shape);
     for (const auto& entry : found->second)
-        if (Reference<XInterface>(entry->host.seal(), UNO_QUERY) == shape || shape_name(entry->host.seal()) == name)
+        if (shape_name(entry->host.seal()) == name)
             return entry.get();
     return nullptr;
 }
@@ -184,7 +189,7 @@ GridEntry& Workbooks::add(const Reference<XComponentContext>& context, const Ref
 }
 
 void Workbooks::prune(const Reference<XSpreadsheetDocument>& document) {
-    const auto found = m_workbooks.find(document.get());
+    const auto found = m_workbooks.find(identity_of(document));
     if (found == m_workbooks.end())
         return;
     std::erase_if(found->second, [](const std::unique_ptr<GridEntry>& entry) {
@@ -284,7 +289,7 @@ void add_sample(const Reference<XComponentContext>& context, const Reference<XSp
     }
 
     const auto seals = seals_on_active_sheet(context, document);
-    if (std::any_of(seals.begin(), seals.end(), [](GridEntry* e) { return !e->sealer.shown(); })) {
+    if (std::any_of(seals.begin(), seals.end(), [](GridEntry* e) { return !e->host.object_visible(); })) {
         show(BoxIcon::kInformation, "当前文档中有被隐藏的印章，添加样章后所有印章将自动显示!");
         for (GridEntry* entry : seals)
             entry->sealer.SetShow();
@@ -307,7 +312,8 @@ void add_sample(const Reference<XComponentContext>& context, const Reference<XSp
         entry.sealer.Redraw();
         entry.host.set_movable(true);
     } catch (const Exception&) {
-        show(BoxIcon::kInformation, "添加样章失败!", kErrorCaption);
+        // The spreadsheet refused the new drawing object.
+        show(BoxIcon::kWarning, "添加样章失败!", kErrorCaption);
     }
 }
 
@@ -400,10 +406,14 @@ bool on_grid_event(const Reference<XComponentContext>& context, const Reference<
     run_later(context, [context, document] {
         try {
             serve_dialogs(context);
-            auto& seals = Workbooks::instance().seals_of(context, document);
-            // The report waits until the sheets are laid out and painted.
-            if (!seals.empty() && seals.front()->sealer.BeginOpenTimeReport())
-                run_later(context, [] { GridSealer::FinishOpenTimeReport(); });
+            // The first seal that holds a signature gives the report; samples before it give none. The report
+            // waits until the sheets are laid out and painted.
+            for (const auto& entry : Workbooks::instance().seals_of(context, document)) {
+                if (entry->sealer.BeginOpenTimeReport()) {
+                    run_later(context, [] { GridSealer::FinishOpenTimeReport(); });
+                    break;
+                }
+            }
         } catch (const Exception&) {
         }
     });

@@ -131,6 +131,16 @@ float points(sal_Int32 hundredths) {
     return static_cast<float>(hundredths / kHundredthsPerPoint);
 }
 
+/// Protects or unprotects with the password. Protection that is already on counts only when the password lifts it: a
+/// sheet protected with another one cannot take this one, and its seals must not believe that it has.
+bool set_protection(const Reference<css::util::XProtectable>& protectable, const std::string& password, bool protect) {
+    if (protectable->isProtected())
+        protectable->unprotect(ustr(password));
+    if (protect)
+        protectable->protect(ustr(password));
+    return protectable->isProtected() == protect;
+}
+
 Reference<css::container::XIndexAccess> sheets_of(const Reference<css::sheet::XSpreadsheetDocument>& document) {
     return {document->getSheets(), UNO_QUERY_THROW};
 }
@@ -274,12 +284,7 @@ bool workbook_protected(const Reference<css::sheet::XSpreadsheetDocument>& docum
 
 bool set_sheet_protection(const Reference<css::sheet::XSpreadsheet>& sheet, const std::string& password, bool protect) {
     try {
-        Reference<css::util::XProtectable> protectable(sheet, UNO_QUERY_THROW);
-        if (protect && !protectable->isProtected())
-            protectable->protect(ustr(password));
-        else if (!protect && protectable->isProtected())
-            protectable->unprotect(ustr(password));
-        return protectable->isProtected() == protect;
+        return set_protection(Reference<css::util::XProtectable>(sheet, UNO_QUERY_THROW), password, protect);
     } catch (const Exception&) {
         // A wrong password.
         return false;
@@ -292,13 +297,8 @@ bool UnoCalcHost::is_protected() {
 
 bool UnoCalcHost::set_workbook_protection(const std::string& password, bool protect) {
     try {
-        Reference<css::util::XProtectable> structure(m_document, UNO_QUERY_THROW);
-        if (protect != structure->isProtected()) {
-            if (protect)
-                structure->protect(ustr(password));
-            else
-                structure->unprotect(ustr(password));
-        }
+        if (!set_protection(Reference<css::util::XProtectable>(m_document, UNO_QUERY_THROW), password, protect))
+            return false;
         const auto sheets = sheets_of(m_document);
         for (sal_Int32 i = 0; i < sheets->getCount(); ++i)
             if (!set_sheet_protection(Reference<css::sheet::XSpreadsheet>(sheets->getByIndex(i), UNO_QUERY_THROW),
@@ -350,11 +350,17 @@ void UnoCalcHost::set_visible(bool visible) {
     }
 }
 
-void UnoCalcHost::delete_seal() {
+bool UnoCalcHost::object_visible() {
+    return property<bool>(m_seal, "Visible", true);
+}
+
+bool UnoCalcHost::delete_seal() {
     try {
         Reference<css::drawing::XDrawPageSupplier> supplier(m_sheet, UNO_QUERY_THROW);
         Reference<css::drawing::XShapes>(supplier->getDrawPage(), UNO_QUERY_THROW)->remove(m_seal);
+        return true;
     } catch (const Exception&) {
+        return false;
     }
 }
 

@@ -38,7 +38,8 @@ public:
     void store(const Bytes& properties, const Bytes& picture, PixelSize display) override;
     void set_tip(const std::string& text) override { m_tip = text; }
     void set_visible(bool visible) override;
-    void delete_seal() override;
+    bool object_visible() override;
+    bool delete_seal() override;
     void set_movable(bool movable) override;
 
 private:

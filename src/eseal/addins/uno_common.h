@@ -42,6 +42,13 @@ T property(const Reference<css::uno::XInterface>& object, const char* name, T fa
     return fallback;
 }
 
+/// What tells one object from another: the interface that a query for XInterface gives, which is the same whichever
+/// of the object's interfaces is asked. A pointer to another interface of it is not: it may lie elsewhere in the
+/// object.
+inline const css::uno::XInterface* identity_of(const Reference<css::uno::XInterface>& object) {
+    return Reference<css::uno::XInterface>(object, css::uno::UNO_QUERY).get();
+}
+
 inline bool supports(const Reference<css::uno::XInterface>& object, const char* service) {
     Reference<css::lang::XServiceInfo> info(object, css::uno::UNO_QUERY);
     return info.is() && info->supportsService(ustr(service));

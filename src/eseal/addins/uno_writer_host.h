@@ -51,7 +51,13 @@ public:
 
     void store(const Bytes& properties, const Bytes& picture, PixelSize display) override;
     void set_tip(const std::string& text) override { m_tip = text; }
+    /// By so many pixels, kept inside the sheet. A seal in the text is measured from its sheet; one measured from its
+    /// paragraph, as seals made before were, is measured from the sheet from then on. A seal in a table cell stays
+    /// measured from its paragraph, within the cell.
     void MoveSeal(int dx, int dy) override;
+    /// Puts a new seal halfway across the text, at the line of its anchor, kept inside the sheet. A new seal in a table
+    /// cell stays where the cell puts it.
+    void place_at_anchor();
     void DeleteSeal() override;
     void set_movable(bool movable) override;
 
@@ -59,6 +65,10 @@ private:
     struct Walk;
     std::optional<Walk> walk_body();
     std::optional<std::vector<DocObject>> objects(bool floating);
+    /// Pulls a seal measured from its sheet back onto the sheet, after its size has changed.
+    void keep_on_sheet();
+    /// Whether the seal stands in the document's text, rather than in a table cell.
+    bool in_body();
     static DocObject describe(const Reference<css::uno::XInterface>& shape, bool floating);
 
     Reference<css::uno::XComponentContext> m_context;

@@ -101,6 +101,7 @@ public:
     void prune(const Reference<css::text::XTextDocument>& document);
 
 private:
+    /// Keyed by each document's identity, which is what its closing names.
     std::map<const XInterface*, std::vector<std::unique_ptr<SealEntry>>> m_documents;
 };
 
@@ -108,7 +109,7 @@ private:
 class DocumentWatch final : public cppu::WeakImplHelper1<css::lang::XEventListener> {
 public:
     void SAL_CALL disposing(const css::lang::EventObject& event) override {
-        Documents::instance().forget(Reference<XInterface>(event.Source, UNO_QUERY).get());
+        Documents::instance().forget(identity_of(event.Source));
     }
 };
 
@@ -153,10 +154,10 @@ private:
 
 std::vector<std::unique_ptr<SealEntry>>& Documents::seals_of(const Reference<XComponentContext>& context,
                                                              const Reference<css::text::XTextDocument>& document) {
-    const auto found = m_documents.find(document.get());
+    const auto found = m_documents.find(identity_of(document));
     if (found != m_documents.end())
         return found->second;
-    auto& seals = m_documents[document.get()];
+    auto& seals = m_documents[identity_of(document)];
     document->addEventListener(new DocumentWatch);
     Reference<css::frame::XModel> model(document, UNO_QUERY);
     if (Reference<css::ui::XContextMenuInterception> menus(model->getCurrentController(), UNO_QUERY); menus.is())
@@ -182,7 +183,7 @@ std::vector<std::unique_ptr<SealEntry>>& Documents::seals_of(const Reference<XCo
 
 SealEntry* Documents::entry_of(const Reference<css::text::XTextDocument>& document,
                                const Reference<XInterface>& object) {
-    const auto found = m_documents.find(document.get());
+    const auto found = m_documents.find(identity_of(document));
     if (found == m_documents.end())
         return nullptr;
     // The office suite may give one object several wrappers; a frame's name is unique in its document.
@@ -204,7 +205,7 @@ SealEntry& Documents::add(const Reference<XComponentContext>& context,
 }
 
 void Documents::prune(const Reference<css::text::XTextDocument>& document) {
-    const auto found = m_documents.find(document.get());
+    const auto found = m_documents.find(identity_of(document));
     if (found == m_documents.end())
         return;
     std::erase_if(found->second, [](const std::unique_ptr<SealEntry>& entry) {
@@ -268,13 +269,16 @@ void add_sample(const Reference<XComponentContext>& context, const Reference<css
         properties->setPropertyValue("AnchorType", Any(css::text::TextContentAnchorType_AT_CHARACTER));
         properties->setPropertyValue("Surround", Any(css::text::WrapTextMode_THROUGH));
         properties->setPropertyValue("Opaque", Any(true));
-        // Kept within the text's bounds: one inserted in the last line of a page stays by that line.
+        // In a table cell the seal is placed from its paragraph and keeps within the cell; in the text it is placed
+        // from its sheet once it is there.
         properties->setPropertyValue("IsFollowingTextFlow", Any(true));
         Reference<css::container::XNamed>(seal, UNO_QUERY_THROW)
             ->setName(ustr(kSealNamePrefix + std::to_string(seals.size() + 1)));
         ADDIN_LOG("AddOLEControl");
         text->insertTextContent(cursor->getStart(), seal, false);
-        Documents::instance().add(context, document, seal).sealer.Redraw();
+        SealEntry& entry = Documents::instance().add(context, document, seal);
+        entry.sealer.Redraw();
+        entry.host.place_at_anchor();
         ADDIN_LOG("AddESeal end");
     } catch (const Exception&) {
         show(BoxIcon::kInformation, "添加样章失败!", kErrorCaption);

@@ -150,7 +150,8 @@ void GridSealer::set_shown(bool shown) {
 void GridSealer::ToggleShown(const std::vector<GridSealer*>& seals) {
     if (seals.empty())
         return;
-    const bool show = !seals.front()->m_shown;
+    // What the spreadsheet shows decides, not the seal's own flag: a seal saved hidden opens hidden.
+    const bool show = !seals.front()->m_host.object_visible();
     for (GridSealer* seal : seals)
         seal->set_shown(show);
 }
@@ -217,9 +218,11 @@ void GridSealer::remove_or_delete() {
     const std::string password = m_password;
     std::vector<GridSealer*> others = seals_of_document();
     std::erase(others, this);
+    // A seal that stays keeps its workbook as it was.
+    if (!m_host.delete_seal())
+        return;
     // The workbook stays open once its seal has gone; a seal that remains has its own sheet protected again.
     lift.release();
-    m_host.delete_seal();
     if (was_protected && !others.empty())
         others.front()->protect(password, false);
     if (!sample)

@@ -23,7 +23,8 @@ void GridSealer::SignESeal() {
         return;
 
     ProtectionLift lift = lift_protection();
-    if (!lift.ok()) {
+    // A known password that the spreadsheet refuses leaves the sheet protected but readable: it is sealed as it stands.
+    if (!lift.ok() && m_password.empty()) {
         m_ui.ShowWarningBox(kReadError);
         return;
     }

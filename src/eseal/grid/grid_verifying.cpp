@@ -55,15 +55,17 @@ std::optional<std::string> GridSealer::workbook_content() {
 }
 
 int GridSealer::VerifySeal() {
+    set_shown(true);
     if (m_engine.signature_text().empty())
         return 0;
     const bool was_saved = m_host.saved();
-    set_shown(true);
     bool valid = false;
     // A seal that cannot be checked now is a failed one: it must not keep the outcome of an earlier check.
     if (!m_engine.GetSignedContent().empty()) {
         ProtectionLift lift = lift_protection();
-        if (!lift.ok()) {
+        // A password that no longer lifts the protection still leaves the sheet readable; only a workbook whose
+        // password no seal knows cannot be checked.
+        if (!lift.ok() && m_password.empty()) {
             m_ui.ShowWarningBox(kReadError);
         } else if (const auto content = workbook_content()) {
             const std::string block = grid_content::signed_content(*content);
@@ -89,11 +91,19 @@ void GridSealer::show_outcome(bool valid) {
     }
     if (!valid && m_picture.GetState() != CPicMgr::kInvalid)
         m_picture.MarkInvalid(CPicMgr::kBar);
-    set_tip_text(valid ? m_engine.GetTipHtml(m_note, m_sign_type == kSealedRange ? kRangeText : kAllCellsText)
-                       : kChangedTip);
+    set_tip_text(valid ? m_engine.GetTipHtml(m_note, sign_type_tip()) : kChangedTip);
     m_outcome = valid ? Outcome::kValid : Outcome::kInvalid;
     m_result_text = result_message() + (valid ? "\r\n签章验证成功!" : "\r\n签章验证失败!!");
     store();
+}
+
+std::string GridSealer::sign_type_tip() const {
+    // A seal of an earlier release says nothing of what it covers.
+    switch (m_sign_type) {
+        case kAllTextCells: return kAllCellsText;
+        case kSealedRange: return kRangeText;
+        default: return {};
+    }
 }
 
 std::string GridSealer::sign_type_line() const {
@@ -153,11 +163,13 @@ bool GridSealer::BeginOpenTimeReport() {
 }
 
 void GridSealer::FinishOpenTimeReport() {
-    GridSealer* seal = std::exchange(open_time_seal(), nullptr);
+    GridSealer* seal = open_time_seal();
     if (!seal)
         return;
-    SEAL_LOG("KillTimer 12342");
+    // The report stays due while its box is open, so that a workbook opened meanwhile gives no second one.
     seal->VerifyDocAllESeal();
+    open_time_seal() = nullptr;
+    SEAL_LOG("KillTimer 12342");
 }
 
 }  // namespace eseal

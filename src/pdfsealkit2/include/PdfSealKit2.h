@@ -159,7 +159,7 @@ public:
     static unsigned createLog();
     static unsigned openLog(const char* folder, const int& len);
     static unsigned setLogLevel(LOG_LEVEL level);
-    /// After this many bytes, writing goes on at the start of the file.
+    /// When the file, earlier runs' lines included, reaches this many bytes, it starts afresh.
     static unsigned setLogMaxBytes(const int& bytes);
     static void closeLog();
 };

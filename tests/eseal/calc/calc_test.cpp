@@ -229,6 +229,8 @@ TEST(CalcSeal, AutomaticProtectionLocksEverySheetWithoutAClearPasswordAndAStrang
     const std::string warning = calc.display.wait_for_window("VEMO电子签章");
     calc.display.screenshot(shot("owner-warning"));
     calc.display.press(warning, "Return");
+    // Nor can a script give the protected workbook a password of its own: the seal keeps the one that works.
+    calc.call("ProtectAll other-pass-1");
     EXPECT_EQ(verify_newest(calc, log, 0), "1");
     ASSERT_TRUE(calc.quit()) << "nothing was changed";
     EXPECT_THAT(to_text(support::read_bytes(workbook)), testing::Not(testing::IsEmpty()));
@@ -371,6 +373,24 @@ TEST(CalcSeal, StoredSealsOfOtherReleasesLoadAsTheyShould) {
     EXPECT_NE(saved.find("style:protect=\"position size\""), std::string::npos) << "the seal is locked where it stands";
 }
 
+// The report on opening comes from the first seal that holds a signature, whatever samples stand before it.
+TEST(CalcSeal, ASampleBeforeTheSealKeepsNoReportAway) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = calc.sample("样章在前", "ods", sample_workbook());
+    calc.open(workbook);
+    calc.call("AddESeal");
+    seal_active_sheet(calc, log, 0);
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+
+    calc.open(workbook);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
+    calc.dismiss_report();
+    ASSERT_TRUE(calc.quit());
+}
+
 TEST(CalcSeal, TheToolbarVerifiesEverySealAndHidesThemAll) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
@@ -381,17 +401,17 @@ TEST(CalcSeal, TheToolbarVerifiesEverySealAndHidesThemAll) {
     seal_active_sheet(calc, log, 1);
     calc.call("SetHide");
 
-    // The toolbar of a fresh profile: 添加样章, 配置, 验证所有签章, 显示/隐藏所有签章, below the standard one.
+    // The toolbar of a fresh profile: 添加样章, 验证所有签章, 显示/隐藏所有签章, 配置, below the standard one.
     const support::ScreenRect frame = calc.display.geometry(window);
     const auto button = [&](int index) { return support::ScreenPoint{frame.x + 21 + 33 * index, frame.y + 83}; };
     // The first seal is shown and the second hidden: one click hides both, the next shows both.
-    calc.display.click(button(3));
+    calc.display.click(button(2));
     calc.press_and_settle({});
     calc.display.screenshot(shot("all-hidden"));
-    calc.display.click(button(3));
+    calc.display.click(button(2));
     calc.press_and_settle({});
     calc.display.screenshot(shot("all-shown"));
-    calc.display.click(button(2));
+    calc.display.click(button(1));
     EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有2个签章!全部验证成功!"));
     calc.dismiss_report();
     calc.save(workbook);
@@ -429,6 +449,39 @@ TEST(CalcSeal, ARangeSealReadsItsOwnSheetWhicheverIsActive) {
     calc.press_and_settle({"ctrl+Next"});
     EXPECT_EQ(verify_newest(calc, log, 0), "1");
     ASSERT_TRUE(calc.quit());
+}
+
+// A right click on a seal replaces the spreadsheet's own menu by that seal's, also where a copied sheet holds a seal of
+// the same name.
+TEST(CalcSeal, ARightClickOpensTheMenuOfTheSealUnderThePointer) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = sealed_sample(calc, log, "副本");
+    const std::string xml = support::run({"unzip", "-p", workbook, "content.xml"}).output;
+    const size_t shapes = xml.find("<table:shapes>");
+    ASSERT_NE(shapes, std::string::npos);
+    const std::string copy = xml.substr(shapes, xml.find("</table:shapes>", shapes) + 15 - shapes);
+    ASSERT_THAT(copy, HasSubstr("VEMOSEAL1:"));
+    const std::string second = R"(<table:table table:name="数量" table:style-name="ta1">)";
+    edit_saved(workbook, "content.xml", second, second + copy);
+
+    const std::string window = calc.open_window(workbook);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有2个签章!1个签章验证成功，1个签章验证失败!"));
+    calc.dismiss_report();
+    calc.press_and_settle({"ctrl+Next"});
+    const support::ScreenRect frame = calc.display.geometry(window);
+    const support::ScreenPoint seal{frame.x + 130, frame.y + 240};
+    const auto before = seal_windows();
+    support::run({"xdotool", "mousemove", std::to_string(seal.x), std::to_string(seal.y), "click", "1", "click", "3"});
+    wait_for_new_window(before);
+    calc.display.screenshot(shot("seal-menu"));
+    // The menu has the keyboard: its second line verifies the seal, which is the copy, against its own sheet.
+    support::run({"xdotool", "key", "Down", "Down", "Return"});
+    EXPECT_THAT(log.wait_for("验证原文：", 2), HasSubstr("\t数量:"));
+    calc.display.screenshot(shot("copy-verified"));
+    calc.dismiss_report();
+    EXPECT_TRUE(calc.quit());
 }
 
 // The spreadsheet shows the title of an image map's area while the pointer rests on a picture; the seal's information

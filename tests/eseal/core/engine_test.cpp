@@ -23,21 +23,35 @@ using LoggingIn = EngineTest;
 using SealFiles = EngineTest;
 using Ownership = EngineTest;
 
+// The blocks are compared byte for byte with blocks written out by hand: the format's worked example, whose stored
+// block is the signed one, and a contract in GBK shown under another text.
 TEST_F(Sealing, OpensslVerifiesTheSignatureOverABlockBuiltByHand) {
     const auto key = with_seal(plug_in_key(), {"--picture", support::write_file("picture", "\1\2\3")});
-    ASSERT_EQ(seal_as("张三", platform::to_gbk("合同")), 1);
-    EXPECT_THAT(ui.boxes, IsEmpty());
-    EXPECT_FALSE(ui.progress_open);
+    const struct {
+        std::string content, shown, signed_block, stored_block;
+    } cases[] = {
+        {"abc", "abc", to_text(*from_hex("5B607E5D6162635B607E5D415149445B607E5D")),
+         to_text(*from_hex("5B607E5D6162635B607E5D415149445B607E5D"))},
+        {platform::to_gbk("合同"), "shown", "[`~]\xBA\xCF\xCD\xAC[`~]AQID[`~]", "[`~]shown[`~]AQID[`~]"},
+    };
+    ui.logins = {{"张三", support::kKeyPin}};
+    ASSERT_EQ(engine.Login(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_EQ(engine.Sign(c.content, c.shown), 1);
+        EXPECT_THAT(ui.boxes, IsEmpty());
+        EXPECT_FALSE(ui.progress_open);
 
-    const Texts parts = platform::split(engine.signature_text(), "````");
-    ASSERT_EQ(parts.size(), 6U);
-    EXPECT_EQ(parts[4] + '/' + key.serial(), key.container);
-    EXPECT_EQ(parts[5], "[`~]shown[`~]AQID[`~]");
-    const auto checked = support::run({"openssl", "dgst", "-sha256", "-keyform", "DER", "-verify",
-                                       support::write_file("public", base64_decode(parts[1])), "-signature",
-                                       support::write_file("signature", base64_decode(parts[0]))},
-                                      "[`~]\xBA\xCF\xCD\xAC[`~]AQID[`~]");
-    EXPECT_EQ(checked.output, "Verified OK\n") << checked.errors;
+        const Texts parts = platform::split(engine.signature_text(), "````");
+        ASSERT_EQ(parts.size(), 6U);
+        EXPECT_EQ(parts[4] + '/' + key.serial(), key.container);
+        EXPECT_EQ(parts[5], c.stored_block);
+        const auto checked = support::run({"openssl", "dgst", "-sha256", "-keyform", "DER", "-verify",
+                                           support::write_file("public", base64_decode(parts[1])), "-signature",
+                                           support::write_file("signature", base64_decode(parts[0]))},
+                                          c.signed_block);
+        EXPECT_EQ(checked.output, "Verified OK\n") << checked.errors;
+    }
 }
 
 TEST_F(Sealing, EveryFailureButCancelIsExplainedAndKeepsTheOldSeal) {

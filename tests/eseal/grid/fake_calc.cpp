@@ -66,18 +66,13 @@ std::optional<std::vector<std::optional<GridShape>>> FakeCalc::shapes() {
 }
 
 bool FakeCalc::set_workbook_protection(const std::string& password, bool protect) {
-    // The spreadsheet refuses a wrong password at the first sheet that has another one.
+    // The spreadsheet refuses a wrong password at the first sheet that has another one; a sheet protected already
+    // keeps its protection only under this password.
     for (FakeSheet& s : m_workbook.sheets) {
-        if (protect) {
-            if (s.is_protected)
-                continue;
-            s.is_protected = true;
-            s.password = password;
-        } else if (s.is_protected) {
-            if (s.password != password)
-                return false;
-            s.is_protected = false;
-        }
+        if (s.is_protected && s.password != password)
+            return false;
+        s.is_protected = protect;
+        s.password = protect ? password : std::string();
     }
     m_workbook.structure_protected = protect;
     m_workbook.saved = false;
@@ -98,9 +93,12 @@ void FakeCalc::store(const Bytes& stored, const Bytes& drawn, PixelSize) {
     m_workbook.saved = false;
 }
 
-void FakeCalc::delete_seal() {
+bool FakeCalc::delete_seal() {
+    if (refuse_deletion)
+        return false;
     deleted = true;
     std::erase_if(sheet().shapes, [&](const GridShape& s) { return s.name == m_shape; });
+    return true;
 }
 
 }  // namespace support

@@ -39,6 +39,8 @@ public:
     bool visible = true;
     bool movable = true;
     bool deleted = false;
+    /// The spreadsheet refuses to remove the seal's object.
+    bool refuse_deletion = false;
     std::vector<eseal::CellArea> selections;
 
     const void* workbook() const override { return &m_workbook; }
@@ -55,7 +57,8 @@ public:
     void store(const Bytes& stored, const Bytes& drawn, eseal::PixelSize) override;
     void set_tip(const std::string& text) override { tip = text; }
     void set_visible(bool shown) override { visible = shown; }
-    void delete_seal() override;
+    bool object_visible() override { return visible; }
+    bool delete_seal() override;
     void set_movable(bool on) override { movable = on; }
 
 private:

@@ -182,14 +182,24 @@ TEST_F(GridSealing, OneOpenTimeReportWhileAnotherIsDueAndNoneWithoutASeal) {
 
     EXPECT_TRUE(first().BeginOpenTimeReport());
     EXPECT_FALSE(second.sealer.BeginOpenTimeReport());
+    // Nor while the report's box is open.
+    bool second_began = true;
+    ui.while_box_open = [&](const Box&) { second_began = second.sealer.BeginOpenTimeReport(); };
     GridSealer::FinishOpenTimeReport();
+    ui.while_box_open = nullptr;
+    EXPECT_FALSE(second_began);
     EXPECT_THAT(ui.take_texts(), ElementsAre(StartsWith("文档中共有1个签章!全部验证成功!")));
+    EXPECT_TRUE(second.sealer.BeginOpenTimeReport()) << "once the box is closed";
+    GridSealer::FinishOpenTimeReport();
+    ui.take_texts();
 
     FakeWorkbook empty;
     auto& sample = add_seal(0, {}, &empty);
     EXPECT_FALSE(sample.sealer.BeginOpenTimeReport());
+    sample.sealer.SetHide();
     sample.sealer.VerifyDocAllESeal();
     EXPECT_THAT(ui.take_texts(), ElementsAre("文档中没有找到签章!"));
+    EXPECT_TRUE(sample.host.visible && sample.sealer.shown()) << "verifying shows every seal, samples too";
 }
 
 TEST_F(GridSealing, AnEmptySheetIsNotSealedAndAFailedResealKeepsTheOldSeal) {
@@ -237,6 +247,26 @@ TEST_F(GridSealing, AnUnverifiableSealFailsAndKeepsNoEarlierSuccess) {
     damaged.signatureData = "damaged";
     auto& broken = add_seal(1, damaged.stream());
     EXPECT_EQ(broken.sealer.VerifyESeal(), -1);
+}
+
+TEST_F(GridSealing, AProtectionPasswordThatNoLongerWorksStillLetsTheSheetBeCheckedAndSealed) {
+    add_seal();
+    ASSERT_TRUE(seal_as("张三"));
+    first().ProtectAll("known-pass-1");
+    // Someone protected the sheets again with a password of their own: the seal's one no longer lifts it.
+    for (auto& sheet : book.sheets)
+        sheet.password = "theirs";
+    ui.take_texts();
+    EXPECT_EQ(first().VerifyESeal(), 1);
+    EXPECT_THAT(ui.take_texts(), IsEmpty());
+    book.sheets[0].set(3, 1, "再签");
+    ASSERT_TRUE(seal_as("张三")) << testing::PrintToString(ui.take_texts());
+    EXPECT_EQ(first().VerifyESeal(), 1);
+    for (const auto& sheet : book.sheets) {
+        EXPECT_TRUE(sheet.is_protected);
+        EXPECT_EQ(sheet.password, "theirs");
+    }
+    EXPECT_EQ(first().password(), "known-pass-1");
 }
 
 TEST_F(GridSealing, AutomaticProtectionProtectsEverythingAndNeverStoresThePasswordInClear) {
@@ -312,6 +342,16 @@ TEST_F(GridSealing, RemovingASealProtectsAgainOnlyTheSheetOfASealOfTheSameWorkbo
     ASSERT_TRUE(seal_as("张三", &second.sealer));
     mine.sealer.ProtectAll("pass-word-12");
 
+    // A seal that the spreadsheet will not let go of stays, and so does the protection.
+    mine.host.refuse_deletion = true;
+    ui.logins = {{"张三", support::kKeyPin}};
+    ui.take_texts();
+    mine.sealer.RunCommand(kGridRemove);
+    EXPECT_THAT(ui.take_texts(), IsEmpty());
+    for (const auto& sheet : book.sheets)
+        EXPECT_TRUE(sheet.is_protected);
+
+    mine.host.refuse_deletion = false;
     ui.logins = {{"张三", support::kKeyPin}};
     mine.sealer.RunCommand(kGridRemove);
     ASSERT_TRUE(mine.host.deleted);
@@ -335,6 +375,13 @@ TEST_F(GridSealing, APasswordIsStoredOnlyOnceTheSpreadsheetTookIt) {
     first().ProtectSheet("second-pass2");
     EXPECT_EQ(first().password(), "first-pass-1");
     EXPECT_EQ(book.sheets[0].password, "first-pass-1");
+    // Nor does a sheet protected under one password take another for the whole workbook; under its own it does.
+    first().ProtectAll("second-pass2");
+    EXPECT_EQ(second.sealer.password(), "first-pass-1");
+    EXPECT_FALSE(book.sheets[1].is_protected);
+    first().ProtectAll("first-pass-1");
+    for (const auto& sheet : book.sheets)
+        EXPECT_EQ(sheet.password, "first-pass-1");
 
     // Two unnamed workbooks are two workbooks.
     FakeWorkbook unnamed_a, unnamed_b;
@@ -440,6 +487,7 @@ TEST_F(GridSealing, StoredSealsLoadSafelyAndWarnOfNewerVersions) {
 }
 
 TEST_F(GridSealing, TheOldestSealsAlsoCheckTheDigestOfTheirShapes) {
+    book.sheets[0].shapes.push_back({kPictureShape, "图片 1", 50, 60, 10, 20});
     add_seal();
     ASSERT_TRUE(seal_as("张三"));
     GridPropertySet p = GridPropertySet::from_stream(first().Save());
@@ -449,6 +497,30 @@ TEST_F(GridSealing, TheOldestSealsAlsoCheckTheDigestOfTheirShapes) {
     EXPECT_EQ(add_seal(0, p.stream()).sealer.VerifyESeal(), -1);
     p.picHash = Bytes(19, 1);
     EXPECT_EQ(add_seal(0, p.stream()).sealer.VerifyESeal(), -1);
+
+    // Made as an earlier release made it: the cells alone are signed, and the shapes are kept as a digest.
+    CSignUtil engine(ui);
+    ui.logins = {{"张三", support::kKeyPin}};
+    ASSERT_EQ(engine.Login(), 0);
+    const std::string cells = platform::to_gbk(
+        "RowBegin:1,Count:1,ColumnBegin:2,Count:2;\tName:0,宋体,11.00;\t:0,宋体,11.00;\t100:255,宋体,11.00;"
+        "\t=1/0:0,宋体,11.00;");
+    ASSERT_EQ(engine.Sign("1:;2:" + cells + ";3:", "1:;2:;3:"), 1);
+    p.signatureData = engine.signature_text();
+    const auto digest = support::run(
+        {"openssl", "dgst", "-sha1", "-binary"},
+        platform::to_gbk(
+            "ShapeCount:1\r\nNo.2;Name:图片 1;Height:50.000000;Width:60.000000;Left:10.000000;Top:20.000000;"
+            "Type:13"));
+    ASSERT_EQ(digest.output.size(), 20U);
+    p.picHash = to_bytes(digest.output);
+    auto& old = add_seal(0, p.stream());
+    EXPECT_EQ(old.sealer.VerifyESeal(), 1);
+    EXPECT_THAT(old.sealer.result_text(), HasSubstr("\r\n签章类型：对所有文字单元格签章\r\n签章验证成功!"));
+    EXPECT_THAT(old.host.tip, testing::Not(HasSubstr("对所有文字单元格签章"))) << "its tooltip names no type";
+    // Its cells are as they were, but the picture has moved.
+    book.sheets[0].shapes.front().left = 11;
+    EXPECT_EQ(old.sealer.VerifyESeal(), -1);
 }
 
 TEST_F(GridSealing, AManagedSealIsCheckedAndLoggedUnderTheWorkbooksName) {
@@ -492,6 +564,12 @@ TEST_F(GridSealing, TheToggleFollowsTheFirstSeal) {
     GridSealer::ToggleShown(all);
     for (const auto& seal : seals)
         EXPECT_TRUE(seal->host.visible && seal->sealer.shown());
+
+    // A workbook saved with its first seal hidden opens with that seal hidden, whatever the seal's own flag says.
+    seals.front()->host.visible = false;
+    GridSealer::ToggleShown(all);
+    for (const auto& seal : seals)
+        EXPECT_TRUE(seal->host.visible);
 }
 
 TEST_F(GridSealing, TheMenuChangesTheDisplaySizeAndOnlyTheOwnerUnlocksThePosition) {

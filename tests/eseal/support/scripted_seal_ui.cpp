@@ -26,6 +26,8 @@ std::vector<std::string> ScriptedSealUi::take_texts() {
 
 bool ScriptedSealUi::show_box(const eseal::Box& box) {
     boxes.push_back(box);
+    if (while_box_open)
+        while_box_open(box);
     return box.buttons != eseal::BoxButtons::kYesNo || next(yes_or_no).value_or(false);
 }
 

@@ -80,4 +80,24 @@ void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings, bool ask
     log.wait_for(kSealed, sealings);
 }
 
+void seal_and_close(Writer& writer, const SealLog& log, const platform::Path& document,
+                    const std::function<void()>& place, size_t sealings, bool asked_first) {
+    place();
+    seal_with_pin(writer, log, sealings, asked_first);
+    writer.save(document);
+    if (!writer.quit())
+        throw std::runtime_error("the sealed document asks to be saved");
+}
+
+void seal_at_the_end(Writer& writer, const SealLog& log, const platform::Path& document, size_t sealings) {
+    writer.open(document);
+    seal_and_close(
+        writer, log, document,
+        [&] {
+            writer.press_and_settle({"ctrl+End"});
+            writer.call("AddESeal");
+        },
+        sealings);
+}
+
 }  // namespace support

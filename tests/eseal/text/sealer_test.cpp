@@ -110,6 +110,23 @@ TEST_F(Sealing, ASealVerifiesAfterReopeningAndEveryEditOfWhatItCoversBreaksIt) {
     }
 }
 
+// Sizes are signed only when the options say so at sealing; verifying goes by what the seal stored, whatever the
+// options say by then.
+TEST_F(Sealing, ASizeEditBreaksAWholeDocumentSealOnlyWhenSizesWereSigned) {
+    for (const uint32_t sizes : {0U, 1U}) {
+        SCOPED_TRACE(sizes);
+        doc = FakeDocument();
+        seals.clear();
+        set_options({{"bSignFontSize", sizes}});
+        add_seal();
+        ASSERT_TRUE(seal_as("张三"));
+        set_options({{"bSignFontSize", 1U - sizes}});
+        EXPECT_EQ(first().VerifyESeal(), 1);
+        doc.body[4].size = 12;
+        EXPECT_EQ(first().VerifyESeal(), sizes ? 0 : 1);
+    }
+}
+
 TEST_F(Sealing, ASelectionSealCoversOnlyItsBookmarkAndFailsWithoutIt) {
     set_options({{"bSignSupportSelect", 1U}, {"bSignFontSize", 1U}});
     add_seal();

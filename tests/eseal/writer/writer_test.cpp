@@ -19,6 +19,7 @@
 #include "support/display.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/printed_sheet.h"
 #include "support/seals.h"
 #include "support/writer.h"
 
@@ -58,23 +59,12 @@ void expect_reports(Writer& writer, const SealLog& log, const Path& document, st
     }
 }
 
-/// Seals the open document where `place` puts the new seal, with the PIN, and saves and closes it. With
-/// `asked_first`, the seal first asks what to seal (a selection, a cell) and is answered yes.
-void seal_and_close(Writer& writer, const SealLog& log, const Path& document, const std::function<void()>& place,
-                    bool asked_first = false) {
-    place();
-    support::seal_with_pin(writer, log, 0, asked_first);
-    writer.save(document);
-    if (!writer.quit())
-        throw std::runtime_error("the sealed document asks to be saved");
-}
-
 /// A sample, sealed with the PIN in the word processor, saved as .odt and closed.
 Path sealed_sample(Writer& writer, const SealLog& log, const std::string& name,
                    const Path& source = support::source_folder() / "tests/eseal/writer/contract.fodt") {
     Path document = writer.sample(name, "odt", source);
     writer.open(document);
-    seal_and_close(writer, log, document, [&] { writer.call("AddESeal"); });
+    support::seal_and_close(writer, log, document, [&] { writer.call("AddESeal"); });
     return document;
 }
 
@@ -171,13 +161,13 @@ TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
     const Path document = writer.sample("选定 内容", "odt");
     writer.open(document);
     // 发现文档中有选中内容，是否对选中内容签章? Then the key asks for its PIN as it signs.
-    seal_and_close(
+    support::seal_and_close(
         writer, log, document,
         [&] {
             writer.call("AddESeal");
             writer.press_and_settle({"ctrl+Home", "shift+End"});
         },
-        true);
+        0, true);
 
     const SavedEdit edits[] = {
         {"签订日期", "签署日期", "全部验证成功!"},
@@ -194,13 +184,13 @@ TEST(WriterSeal, ACellSealSurvivesEditsOutsideItsCellOnly) {
     const Path document = writer.sample("单元格", "odt");
     writer.open(document);
     // 发现签章控件位于单元格内……是否对签章所在单元格内容签章? Then the key asks for its PIN as it signs.
-    seal_and_close(
+    support::seal_and_close(
         writer, log, document,
         [&] {
             writer.press_and_settle({"ctrl+End", "Up"});
             writer.call("AddESeal");
         },
-        true);
+        0, true);
 
     const SavedEdit edits[] = {
         {"第二条", "第三条", "全部验证成功!"},
@@ -588,44 +578,22 @@ TEST(WriterSeal, TheTextOfGroupedTextBoxesAndOfShapesIsSealedInBothFormats) {
     }
 }
 
-// A seal made in the last line of a page, measured from its paragraph, would reach below the sheet: unless it keeps
-// within the text's bounds, Writer lays it out at the sheet's top, far from its line. The sheet and the picture's
-// place are read from the document as printed, not from the seal's own measures.
+// A seal made in the last line of a page would reach past the sheet's foot if it were measured from its paragraph, and
+// Writer would then lay it out at the top of the text, over the title, or below the sheet. It is measured from the
+// sheet instead, and pulled up to end at the sheet's foot. The sheet, the picture and the line are read from the
+// document as printed after reopening, not from the seal's own measures.
 TEST(WriterSeal, ASealMadeAtTheFootOfAPageStaysThereOnTheSheet) {
     const SealLog log;
     Writer writer;
-    auto key = support::with_seal(support::plug_in_key());
-    const Path document = writer.sample("页底合同", "odt", support::source_folder() / "tests/eseal/writer/bottom.fodt");
-    writer.open(document);
-    writer.press("ctrl+End");
-    writer.call("AddESeal");
-    support::seal_with_pin(writer, log);
-    writer.save(document);
-    ASSERT_TRUE(writer.quit());
+    size_t sealings = 0;
+    for (const char* format : {"odt", "docx"}) {
+        SCOPED_TRACE(format);
+        auto key = support::with_seal(support::plug_in_key());
+        const Path document =
+            writer.sample("页底合同", format, support::source_folder() / "tests/eseal/writer/bottom.fodt");
+        support::seal_at_the_end(writer, log, document, sealings++);
 
-    const auto trace = support::run({"mutool", "trace", writer.sample("页底合同打印", "pdf", document)});
-    ASSERT_EQ(trace.status, 0) << trace.errors;
-    // The trace speaks the page's own space: y grows upwards from the sheet's bottom edge.
-    double page[4] = {};
-    const size_t box = trace.output.find("mediabox=\"");
-    ASSERT_NE(box, std::string::npos) << trace.output;
-    ASSERT_EQ(std::sscanf(trace.output.c_str() + box + 10, "%lf %lf %lf %lf", &page[0], &page[1], &page[2], &page[3]),
-              4);
-    const size_t image = trace.output.find("<fill_image");
-    ASSERT_NE(image, std::string::npos) << trace.output;
-    const size_t transform = trace.output.find("transform=\"", image);
-    ASSERT_NE(transform, std::string::npos);
-    double m[6] = {};
-    ASSERT_EQ(std::sscanf(trace.output.c_str() + transform + 11, "%lf %lf %lf %lf %lf %lf", &m[0], &m[1], &m[2], &m[3],
-                          &m[4], &m[5]),
-              6);
-    SCOPED_TRACE(trace.output.substr(image, 160));
-    // The picture's unit square, mapped onto the sheet.
-    const double xs[] = {m[4], m[4] + m[0], m[4] + m[2], m[4] + m[0] + m[2]};
-    const double ys[] = {m[5], m[5] + m[1], m[5] + m[3], m[5] + m[1] + m[3]};
-    EXPECT_GE(*std::min_element(std::begin(xs), std::end(xs)), page[0]);
-    EXPECT_LE(*std::max_element(std::begin(xs), std::end(xs)), page[2]);
-    EXPECT_GE(*std::min_element(std::begin(ys), std::end(ys)), page[1]) << "below the sheet";
-    EXPECT_LT(*std::max_element(std::begin(ys), std::end(ys)), (page[1] + page[3]) / 2)
-        << "the seal stands in the page's lower half";
+        const auto printed = support::printed_sheet(writer.sample("页底合同打印", "pdf", document), "甲");
+        EXPECT_EQ(support::misplaced(printed), "") << printed.trace;
+    }
 }

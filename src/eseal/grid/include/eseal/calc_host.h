@@ -120,8 +120,11 @@ public:
     /// the next `store`.
     virtual void set_tip(const std::string& text) = 0;
     virtual void set_visible(bool visible) = 0;
-    /// Removes the seal's object from the sheet.
-    virtual void delete_seal() = 0;
+    /// Whether the spreadsheet draws the seal's object. The workbook keeps this with the object, so a seal hidden when
+    /// the workbook was saved is hidden when it is opened again.
+    virtual bool object_visible() = 0;
+    /// Removes the seal's object from the sheet; false when the spreadsheet refuses.
+    virtual bool delete_seal() = 0;
     virtual void set_movable(bool movable) = 0;
 };
 

@@ -126,6 +126,8 @@ private:
     /// 1 valid, 0 not; the outcome is drawn, kept and stored.
     int VerifySeal();
     void show_outcome(bool valid);
+    /// What the seal covers, in its tooltip and in its result line.
+    std::string sign_type_tip() const;
     std::string sign_type_line() const;
     std::string result_message();
     /// Verifies the seals of this seal's workbook and gives the report.

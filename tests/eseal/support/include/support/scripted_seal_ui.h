@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 
 #include "eseal/seal_ui.h"
 
@@ -21,6 +22,8 @@ public:
     std::deque<std::string> notes;
     /// Menu lines to choose, by their text.
     std::deque<std::string> choices;
+    /// Runs while a box is open, as other events do in the box's own message loop.
+    std::function<void(const eseal::Box&)> while_box_open;
 
     std::vector<eseal::Box> boxes;
     int login_dialogs = 0;

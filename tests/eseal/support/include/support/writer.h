@@ -125,18 +125,20 @@ public:
             throw std::runtime_error("the seal's message box stays open");
     }
 
-    /// Quits; false when the word processor asked whether to save.
+    /// Quits; false when the word processor asked whether to save. Throws when it ended otherwise than cleanly, as by
+    /// a crash while it shut the extension down.
     bool quit() {
         press("ctrl+q");
-        bool ended = false;
+        std::optional<int> status;
         try {
-            m_office->wait();
-            ended = true;
+            status = m_office->wait();
         } catch (const std::exception&) {
         }
         m_office.reset();
         m_calls.clear();
-        return ended;
+        if (status && *status != 0)
+            throw std::runtime_error("the office suite ended with status " + std::to_string(*status));
+        return status.has_value();
     }
 
     support::Display display;
@@ -198,5 +200,13 @@ std::string saved_signature_text(const platform::Path& document);
 /// log says the sealing ended. `sealings` counts the sealings seen so far; with `asked_first`, the seal first asks
 /// what to seal (a selection, a cell) and is answered yes.
 void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings = 0, bool asked_first = false);
+
+/// Seals the open document where `place` puts the new seal, with the PIN as `seal_with_pin` does, saves it in its own
+/// format and quits. Throws where quitting asks whether to save.
+void seal_and_close(Writer& writer, const SealLog& log, const platform::Path& document,
+                    const std::function<void()>& place, size_t sealings = 0, bool asked_first = false);
+
+/// Opens the document, adds a seal at its end, seals it with the PIN, saves it in its own format and quits.
+void seal_at_the_end(Writer& writer, const SealLog& log, const platform::Path& document, size_t sealings = 0);
 
 }  // namespace support
