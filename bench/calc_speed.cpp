@@ -8,20 +8,16 @@
 //
 // Ends with 1 when a figure misses its mark.
 
-#include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "office_timing.h"
+#include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
 #include "support/seals.h"
-#include "support/writer.h"
 
 namespace {
 
-using bench::Clock;
-using bench::seconds_since;
 using platform::Path;
 
 constexpr int kRows = 5000;
@@ -66,36 +62,10 @@ Path fifty_thousand_cells() {
 int main() {
     const support::IsolatedHome home;
     const auto key = support::with_seal(support::plug_in_key());
-    const support::SealLog log;
     support::Writer calc("vemo.seal.GridSealer");
     const Path workbook = calc.sample("五万格", "ods", fifty_thousand_cells());
-
-    // A first start fills the caches of fonts and of the profile, as any start after installing does.
-    calc.open(workbook);
-    calc.quit();
-
-    Clock::time_point start = Clock::now();
-    calc.open(workbook);
-    const double open = seconds_since(start);
-
-    calc.call("AddESeal");
-    start = Clock::now();
-    calc.call("SignESeal", true);
-    const std::string pin_dialog = calc.display.wait_for_window("请输入当前用户证书密码");
-    calc.display.type(pin_dialog, support::kKeyPin);
-    calc.display.press(pin_dialog, "Return");
-    log.wait_for(support::kSealed);
-    const double seal = seconds_since(start);
-    calc.save(workbook);
-    calc.quit();
-
-    calc.open(workbook);
-    start = Clock::now();
-    const std::string verdict = log.wait_for(support::kReport);
-    const double verify = seconds_since(start);
-    std::printf("workbook: %d cells; verdict: %s\n", kRows * kColumns, verdict.substr(0, verdict.find('\r')).c_str());
-    std::printf("open     %8.2f s\n", open);
-    const bool seal_ok = bench::report("seal", seal, open, kMark);
-    const bool verify_ok = bench::report("verify", verify, open, kMark);
-    return seal_ok && verify_ok ? 0 : 1;
+    return bench::measure_sealing(calc, workbook, bench::SealClock::kFromCall, kMark,
+                                  platform::formatted("workbook: %d cells", kRows * kColumns))
+               ? 0
+               : 1;
 }

@@ -7,21 +7,17 @@
 //
 // Ends with 1 when a figure misses its mark.
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "office_timing.h"
+#include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
 #include "support/seals.h"
-#include "support/writer.h"
 
 namespace {
 
-using bench::Clock;
-using bench::seconds_since;
 using platform::Path;
 
 constexpr int kPages = 100;
@@ -57,36 +53,10 @@ Path hundred_pages() {
 int main() {
     const support::IsolatedHome home;
     const auto key = support::with_seal(support::plug_in_key());
-    const support::SealLog log;
     support::Writer writer;
     const Path document = writer.sample("百页合同", "odt", hundred_pages());
-
-    // A first start fills the caches of fonts and of the profile, as any start after installing does.
-    writer.open(document);
-    writer.quit();
-
-    Clock::time_point start = Clock::now();
-    writer.open(document);
-    const double open = seconds_since(start);
-
-    writer.call("AddESeal");
-    writer.call("SignESeal", true);
-    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
-    writer.display.type(pin_dialog, support::kKeyPin);
-    start = Clock::now();
-    writer.display.press(pin_dialog, "Return");
-    log.wait_for(support::kSealed);
-    const double seal = seconds_since(start);
-    writer.save(document);
-    writer.quit();
-
-    writer.open(document);
-    start = Clock::now();
-    const std::string verdict = log.wait_for(support::kReport);
-    const double verify = seconds_since(start);
-    std::printf("document: %d pages; verdict: %s\n", kPages, verdict.substr(0, verdict.find('\r')).c_str());
-    std::printf("open     %8.2f s\n", open);
-    const bool seal_ok = bench::report("seal", seal, open, kMark);
-    const bool verify_ok = bench::report("verify", verify, open, kMark);
-    return seal_ok && verify_ok ? 0 : 1;
+    return bench::measure_sealing(writer, document, bench::SealClock::kFromPin, kMark,
+                                  platform::formatted("document: %d pages", kPages))
+               ? 0
+               : 1;
 }

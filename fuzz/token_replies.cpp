@@ -5,6 +5,7 @@
 #include "blobs.h"
 #include "frame.h"
 #include "objects.h"
+#include "pins.h"
 #include "support/home.h"
 #include "token_info.h"
 

@@ -1,7 +1,5 @@
 #include "sim/key_fixture.h"
 
-#include <sys/socket.h>
-
 #include "platform/folders.h"
 #include "platform/secrets.h"
 #include "platform/text.h"
@@ -42,28 +40,16 @@ void OtgKey::unplug() {
 }
 
 void OtgKey::plug_in() {
-    int ends[2] = {-1, -1};
-    socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
-    const platform::Descriptor input(ends[0]);
-    m_control = platform::Descriptor(ends[1]);
-    m_lines_sent = 0;
-    m_output_taken = 0;
-    m_simulator.emplace(platform::Command{.arguments = m_arguments, .input = input.get()});
-    m_simulator->wait_for_line("ready");
+    m_simulator.emplace(m_arguments);
 }
 
 std::string OtgKey::control(const std::string& line) {
-    platform::write_all(m_control.get(), line + "\n");
-    std::string answer = m_simulator.value().wait_for_line(std::to_string(++m_lines_sent) + ": ");
-    if (answer == "not understood")
-        throw std::invalid_argument(line);
-    return answer;
+    return m_simulator.value().control(line);
 }
 
 std::vector<KeyCommand> OtgKey::take_commands() {
-    const std::string output = m_simulator.value().output();
     std::vector<KeyCommand> commands;
-    for (const std::string& line : platform::split(output.substr(std::exchange(m_output_taken, output.size())), "\n")) {
+    for (const std::string& line : platform::split(m_simulator.value().take_output(), "\n")) {
         const std::vector<std::string> words = platform::split(line, " ");
         if (line.starts_with("> "))
             commands.push_back({words.at(1), words.at(2)});

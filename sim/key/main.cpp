@@ -1,8 +1,8 @@
-#include <unistd.h>
-
 #include <iostream>
 
 #include "platform/secrets.h"
+#include "sim/control_lines.h"
+#include "sim/options.h"
 #include "simulator.h"
 
 namespace {
@@ -42,65 +42,40 @@ Bytes configured_key(std::string_view name) {
     return to_bytes(key->view());
 }
 
-std::optional<Options> parse(const std::vector<std::string>& arguments) {
+Options parse(const sim::Options& given) {
+    if (!given.words().empty())
+        throw std::invalid_argument("unexpected " + given.words().front());
     Options options;
-    std::string state_file;
-    std::string firmware = to_hex(options.model.firmware);
-    const std::map<std::string, bool*> switches = {{"--pad", &options.model.is_pad},
-                                                   {"--blank", &options.blank},
-                                                   {"--cd-rom", &options.cd_rom},
-                                                   {"--service-only", &options.service_only},
-                                                   {"--trace", &options.trace}};
-    const std::map<std::string, std::string*> values = {
-        {"--name", &options.name}, {"--state", &state_file}, {"--label", &options.label}, {"--firmware", &firmware}};
-    for (auto word = arguments.begin(); word != arguments.end(); ++word) {
-        if (switches.contains(*word))
-            *switches.at(*word) = true;
-        else if (const auto value = values.find(*word); value != values.end() && ++word != arguments.end())
-            *value->second = *word;
-        else
-            return std::nullopt;
-    }
-    options.state_file = state_file;
-    options.model.firmware = from_hex(firmware).value_or(Bytes());
-    return options.model.firmware.size() == 2 ? std::optional(options) : std::nullopt;
+    options.model.is_pad = given.on("pad");
+    options.blank = given.on("blank");
+    options.cd_rom = given.on("cd-rom");
+    options.service_only = given.on("service-only");
+    options.trace = given.on("trace");
+    options.name = given.text("name", options.name);
+    options.state_file = given.text("state");
+    options.label = given.text("label", options.label);
+    options.model.firmware = from_hex(given.text("firmware", to_hex(options.model.firmware))).value_or(Bytes());
+    if (options.model.firmware.size() != 2)
+        throw std::invalid_argument("--firmware takes two bytes in hexadecimal");
+    return options;
 }
 
-std::string answer_to(Simulator& simulator, const std::string& line) {
-    try {
-        return simulator.control(line);
-    } catch (const std::exception&) {
-        return "not understood";
-    }
-}
-
-[[noreturn]] void run(Options options) {
+[[noreturn]] void run(const sim::Options& given) {
+    Options options = parse(given);
     options.model.initial_channel_key = configured_key("KeyChannelKey");
     options.model.default_auth_key = configured_key("KeyDeviceAuthKey");
-    Simulator simulator(options);
-    std::cout << "ready in " + sim::device_folder().string() + "\n" << std::flush;
-
-    int number = 0;
-    for (std::string line; std::getline(std::cin, line);)
-        std::cout << std::to_string(++number) + ": " + answer_to(simulator, line) + "\n" << std::flush;
-    for (;;)
-        pause();
+    try {
+        Simulator simulator(options);
+        std::cout << "ready in " + sim::device_folder().string() + "\n" << std::flush;
+        sim::answer_control_lines([&](const std::string& line) { return simulator.control(line); });
+    } catch (const Refusal&) {
+        throw std::runtime_error("sim_key: " + options.state_file.string() + " is damaged");
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = parse({argv + 1, argv + argc});
-    if (!options) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    try {
-        run(*options);
-    } catch (const Refusal&) {
-        std::cerr << "sim_key: " << options->state_file << " is damaged\n";
-    } catch (const std::exception& error) {
-        std::cerr << "sim_key: " << error.what() << "\n";
-    }
-    return 1;
+    return sim::run_tool(argc, argv, {"name", "state", "label", "firmware"}, kUsage, run,
+                         {"pad", "blank", "cd-rom", "service-only", "trace"});
 }

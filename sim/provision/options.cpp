@@ -7,11 +7,14 @@
 
 namespace sim {
 
-Options::Options(int count, char** arguments, const std::vector<std::string>& known_names) {
+Options::Options(int count, char** arguments, const std::vector<std::string>& known_names,
+                 const std::vector<std::string>& known_switches) {
     for (int i = 1; i < count; ++i) {
         const std::string word = arguments[i];
         if (!word.starts_with("--"))
             m_words.push_back(word);
+        else if (std::ranges::count(known_switches, word.substr(2)) != 0)
+            m_switches.insert(word.substr(2));
         else if (std::ranges::count(known_names, word.substr(2)) == 0)
             throw std::invalid_argument("unknown option " + word);
         else if (++i == count)
@@ -41,9 +44,9 @@ int64_t Options::number(const std::string& name, int64_t fallback) const {
 }
 
 int run_tool(int count, char** arguments, const std::vector<std::string>& known_names, const char* usage,
-             void (*run)(const Options&)) {
+             void (*run)(const Options&), const std::vector<std::string>& known_switches) {
     try {
-        run({count, arguments, known_names});
+        run({count, arguments, known_names, known_switches});
         return 0;
     } catch (const std::invalid_argument& error) {
         std::cerr << error.what() << "\n\n" << usage;

@@ -16,7 +16,9 @@
 #include "platform/file.h"
 #include "platform/socket.h"
 #include "platform/text.h"
+#include "sim/control_lines.h"
 #include "sim/device_bus.h"
+#include "sim/options.h"
 
 namespace {
 
@@ -250,64 +252,41 @@ std::unique_ptr<sim::ScsiPort> plug_scsi(Simulator& simulator, const std::string
     return std::make_unique<sim::ScsiPort>(name, std::move(unit));
 }
 
-std::optional<Options> parse(const std::vector<std::string>& arguments) {
+Options parse(const sim::Options& given) {
+    const int64_t port = given.number("vpcd", 0);
+    if (port < 0 || port > UINT16_MAX)
+        throw std::invalid_argument("--vpcd takes a port number");
+    if (!given.words().empty())
+        throw std::invalid_argument("unexpected " + given.words().front());
     Options options;
-    for (auto word = arguments.begin(); word != arguments.end(); ++word) {
-        const bool has_value = word + 1 != arguments.end();
-        if (*word == "--trace") {
-            options.trace = true;
-        } else if (*word == "--vpcd" && has_value) {
-            options.vpcd_port = static_cast<uint16_t>(std::stoul(*++word));
-        } else if (*word == "--scsi" && has_value) {
-            options.scsi_name = *++word;
-        } else if (*word == "--state" && has_value) {
-            options.state_file = *++word;
-        } else if (*word == "--mac-key" && has_value) {
-            options.mac_key = from_hex(*++word).value_or(Bytes());
-        } else if (*word == "--device-key" && has_value) {
-            options.device_key = from_hex(*++word).value_or(Bytes());
-        } else if (*word == "--label" && has_value) {
-            options.label = *++word;
-        } else {
-            return std::nullopt;
-        }
-    }
+    options.vpcd_port = static_cast<uint16_t>(port);
+    options.scsi_name = given.text("scsi");
+    options.state_file = given.text("state");
+    options.mac_key = from_hex(given.text("mac-key")).value_or(Bytes());
+    options.device_key = from_hex(given.text("device-key")).value_or(Bytes());
+    options.label = given.text("label", options.label);
+    options.trace = given.on("trace");
     if ((options.vpcd_port == 0) == options.scsi_name.empty())
-        return std::nullopt;
+        throw std::invalid_argument("either --vpcd or --scsi is needed");
     return options;
+}
+
+[[noreturn]] void run(const sim::Options& given) {
+    const Options options = parse(given);
+    Simulator simulator(options);
+    std::unique_ptr<sim::ScsiPort> scsi;
+    if (options.vpcd_port != 0) {
+        std::thread([&simulator, port = options.vpcd_port] { serve_vpcd(simulator, port); }).detach();
+    } else {
+        scsi = plug_scsi(simulator, options.scsi_name);
+        std::cout << "ready\n" << std::flush;
+    }
+    sim::answer_control_lines([&](const std::string& line) { return simulator.control(line); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = parse({argv + 1, argv + argc});
-    if (!options) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    try {
-        Simulator simulator(*options);
-        std::unique_ptr<sim::ScsiPort> scsi;
-        if (options->vpcd_port != 0) {
-            std::thread([&simulator, port = options->vpcd_port] { serve_vpcd(simulator, port); }).detach();
-        } else {
-            scsi = plug_scsi(simulator, options->scsi_name);
-            std::cout << "ready\n" << std::flush;
-        }
-        int number = 0;
-        for (std::string line; std::getline(std::cin, line);) {
-            std::string answer;
-            try {
-                answer = simulator.control(line);
-            } catch (const std::exception&) {
-                answer = "not understood";
-            }
-            std::cout << std::to_string(++number) + ": " + answer + "\n" << std::flush;
-        }
-        for (;;)
-            pause();
-    } catch (const std::exception& error) {
-        std::cerr << "sim_token: " << error.what() << "\n";
-    }
-    return 1;
+    return sim::run_tool(argc, argv, {"vpcd", "scsi", "state", "mac-key", "device-key", "label"}, kUsage, run,
+                         {"trace"});
 }

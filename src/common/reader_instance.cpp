@@ -1,7 +1,5 @@
 #include "common/reader_instance.h"
 
-#include <fcntl.h>
-
 #include <csignal>
 #include <thread>
 
@@ -30,19 +28,6 @@ platform::Path socket_path() {
     return platform::runtime_folder() / "inkdesk";
 }
 
-/// A record lock rather than a NamedLock, because the kernel then vouches for who holds it.
-Descriptor open_lock_file() {
-    const platform::Path folder = platform::runtime_folder();
-    if (folder.empty())
-        return {};
-    return Descriptor(open((folder / kInstanceName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR));
-}
-
-bool held_by_another(const Descriptor& lock_file) {
-    struct flock whole_file = {.l_type = F_WRLCK};
-    return fcntl(lock_file.get(), F_SETLK, &whole_file) != 0 && (errno == EAGAIN || errno == EACCES);
-}
-
 /// Waits without limit: the reader may be in the middle of a signing.
 bool hand_over(const Descriptor& connection, const CommandLine& line) {
     std::string body = line.folder;
@@ -64,19 +49,20 @@ const CommandLine& HandOff::accept() {
     return m_line;
 }
 
+ReaderInstance::ReaderInstance() : m_lock(kInstanceName) {}
+
 std::optional<ReaderInstance> ReaderInstance::claim_or_hand_over(const CommandLine& line,
                                                                  std::chrono::milliseconds patience) {
     ReaderInstance instance;
-    instance.m_lock = open_lock_file();
-    if (!instance.m_lock)
+    if (!instance.m_lock.exists())
         return instance;
-    for (platform::Deadline stale = patience; held_by_another(instance.m_lock);) {
+    for (platform::Deadline stale = patience; !instance.m_lock.try_take();) {
         if (const Descriptor reader = platform::connect_unix(socket_path()); platform::peer_is_this_user(reader)) {
             if (hand_over(reader, line))
                 return std::nullopt;
             stale = patience;
         } else if (stale.passed()) {
-            if (!end_stale_instance() && held_by_another(instance.m_lock))
+            if (!end_stale_instance() && !instance.m_lock.try_take())
                 break;
             stale = patience;
         }
@@ -103,10 +89,7 @@ std::optional<HandOff> ReaderInstance::receive() {
 }
 
 std::optional<pid_t> running_reader() {
-    struct flock holder = {.l_type = F_WRLCK};
-    if (fcntl(open_lock_file().get(), F_GETLK, &holder) != 0 || holder.l_type == F_UNLCK || holder.l_pid <= 0)
-        return std::nullopt;
-    return holder.l_pid;
+    return platform::InstanceLock(kInstanceName).holder();
 }
 
 bool end_stale_instance() {

@@ -6,6 +6,7 @@
 
 #include "frame.h"
 #include "keys.h"
+#include "pins.h"
 #include "torvex.h"
 
 using namespace token;

@@ -287,72 +287,89 @@ uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uin
                     });
 }
 
+namespace {
+
+/// What tells an export of one direction from its twin of the other: its name in the trace, the code it gives for an
+/// unexpected failure, and the name of its output length.
+struct Direction {
+    const char* name;
+    bool encrypting;
+    uint32_t fallback;
+    const char* output_length;
+};
+
+constexpr Direction kEncrypt{"Encrypt", true, SAR_OBJERR, "pulEncryptedLen"};
+constexpr Direction kDecrypt{"Decrypt", false, SAR_MEMORYERR, "pulDataLen"};
+
+uint32_t init_export(const Direction& direction, HANDLE hKey, const BLOCKCIPHERPARAM& param) {
+    return exported(LogString("_SKF_%sInit(0x%zx, [IVLen]:%d, [PaddingType]:%d)", direction.name, address(hKey),
+                              param.IVLen, param.PaddingType),
+                    SAR_OBJERR, [&](const LogFunc&) { return init(hKey, param, direction.encrypting); });
+}
+
+uint32_t whole_export(const Direction& direction, HANDLE hKey, const uint8_t* input, uint32_t input_length,
+                      uint8_t* output, uint32_t* output_length) {
+    return exported(LogString("_SKF_%s(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", direction.name, address(hKey), address(input),
+                              input_length, address(output), address(output_length)),
+                    direction.fallback, [&](const LogFunc& scope) {
+                        const uint32_t result =
+                            whole(hKey, {input, input_length}, output, output_length, direction.encrypting, scope);
+                        scope.message("*%s = %d\n", direction.output_length, output_length ? *output_length : 0);
+                        return result;
+                    });
+}
+
+uint32_t update_export(const Direction& direction, HANDLE hKey, const uint8_t* input, uint32_t input_length,
+                       uint8_t* output, uint32_t* output_length) {
+    return exported(LogString("_SKF_%sUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", direction.name, address(hKey),
+                              address(input), input_length, address(output), address(output_length)),
+                    SAR_OBJERR, [&](const LogFunc& scope) {
+                        require_arguments({hKey, input});
+                        return update(hKey, {input, input_length}, output, output_length, direction.encrypting, scope);
+                    });
+}
+
+uint32_t final_export(const Direction& direction, HANDLE hKey, uint8_t* output, uint32_t* output_length) {
+    return exported(LogString("_SKF_%sFinal(0x%zx, 0x%zx, 0x%zx)", direction.name, address(hKey), address(output),
+                              address(output_length)),
+                    direction.fallback,
+                    [&](const LogFunc&) { return finish(hKey, output, output_length, direction.encrypting); });
+}
+
+}  // namespace
+
 uint32_t SKF_EncryptInit(HANDLE hKey, BLOCKCIPHERPARAM EncryptParam) {
-    return exported(LogString("_SKF_EncryptInit(0x%zx, [IVLen]:%d, [PaddingType]:%d)", address(hKey),
-                              EncryptParam.IVLen, EncryptParam.PaddingType),
-                    SAR_OBJERR, [&](const LogFunc&) { return init(hKey, EncryptParam, true); });
+    return init_export(kEncrypt, hKey, EncryptParam);
 }
 
 uint32_t SKF_DecryptInit(HANDLE hKey, BLOCKCIPHERPARAM DecryptParam) {
-    return exported(LogString("_SKF_DecryptInit(0x%zx, [IVLen]:%d, [PaddingType]:%d)", address(hKey),
-                              DecryptParam.IVLen, DecryptParam.PaddingType),
-                    SAR_OBJERR, [&](const LogFunc&) { return init(hKey, DecryptParam, false); });
+    return init_export(kDecrypt, hKey, DecryptParam);
 }
 
 uint32_t SKF_Encrypt(HANDLE hKey, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbEncryptedData,
                      uint32_t* pulEncryptedLen) {
-    return exported(
-        LogString("_SKF_Encrypt(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbData), ulDataLen,
-                  address(pbEncryptedData), address(pulEncryptedLen)),
-        SAR_OBJERR, [&](const LogFunc& scope) {
-            const uint32_t result = whole(hKey, {pbData, ulDataLen}, pbEncryptedData, pulEncryptedLen, true, scope);
-            scope.message("*pulEncryptedLen = %d\n", pulEncryptedLen ? *pulEncryptedLen : 0);
-            return result;
-        });
+    return whole_export(kEncrypt, hKey, pbData, ulDataLen, pbEncryptedData, pulEncryptedLen);
 }
 
 uint32_t SKF_EncryptUpdate(HANDLE hKey, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbEncryptedData,
                            uint32_t* pulEncryptedLen) {
-    return exported(LogString("_SKF_EncryptUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbData),
-                              ulDataLen, address(pbEncryptedData), address(pulEncryptedLen)),
-                    SAR_OBJERR, [&](const LogFunc& scope) {
-                        require_arguments({hKey, pbData});
-                        return update(hKey, {pbData, ulDataLen}, pbEncryptedData, pulEncryptedLen, true, scope);
-                    });
+    return update_export(kEncrypt, hKey, pbData, ulDataLen, pbEncryptedData, pulEncryptedLen);
 }
 
 uint32_t SKF_EncryptFinal(HANDLE hKey, uint8_t* pbEncryptedData, uint32_t* pulEncryptedDataLen) {
-    return exported(LogString("_SKF_EncryptFinal(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData),
-                              address(pulEncryptedDataLen)),
-                    SAR_OBJERR,
-                    [&](const LogFunc&) { return finish(hKey, pbEncryptedData, pulEncryptedDataLen, true); });
+    return final_export(kEncrypt, hKey, pbEncryptedData, pulEncryptedDataLen);
 }
 
 uint32_t SKF_Decrypt(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t ulEncryptedLen, uint8_t* pbData,
                      uint32_t* pulDataLen) {
-    return exported(
-        LogString("_SKF_Decrypt(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey), address(pbEncryptedData),
-                  ulEncryptedLen, address(pbData), address(pulDataLen)),
-        SAR_MEMORYERR, [&](const LogFunc& scope) {
-            const uint32_t result = whole(hKey, {pbEncryptedData, ulEncryptedLen}, pbData, pulDataLen, false, scope);
-            scope.message("*pulDataLen = %d\n", pulDataLen ? *pulDataLen : 0);
-            return result;
-        });
+    return whole_export(kDecrypt, hKey, pbEncryptedData, ulEncryptedLen, pbData, pulDataLen);
 }
 
 uint32_t SKF_DecryptUpdate(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t ulEncryptedLen, uint8_t* pbData,
                            uint32_t* pulDataLen) {
-    return exported(LogString("_SKF_DecryptUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", address(hKey),
-                              address(pbEncryptedData), ulEncryptedLen, address(pbData), address(pulDataLen)),
-                    SAR_OBJERR, [&](const LogFunc& scope) {
-                        require_arguments({hKey, pbEncryptedData});
-                        return update(hKey, {pbEncryptedData, ulEncryptedLen}, pbData, pulDataLen, false, scope);
-                    });
+    return update_export(kDecrypt, hKey, pbEncryptedData, ulEncryptedLen, pbData, pulDataLen);
 }
 
 uint32_t SKF_DecryptFinal(HANDLE hKey, uint8_t* pbDecryptedData, uint32_t* pulDecryptedDataLen) {
-    return exported(LogString("_SKF_DecryptFinal(0x%zx, 0x%zx, 0x%zx)", address(hKey), address(pbDecryptedData),
-                              address(pulDecryptedDataLen)),
-                    SAR_MEMORYERR,
-                    [&](const LogFunc&) { return finish(hKey, pbDecryptedData, pulDecryptedDataLen, false); });
+    return final_export(kDecrypt, hKey, pbDecryptedData, pulDecryptedDataLen);
 }

@@ -91,11 +91,24 @@ std::vector<std::shared_ptr<GMDev>> devices_on(const std::string& device_name) {
     return found;
 }
 
-DeviceCall::DeviceCall(DEVHANDLE handle)
-    : m_gm(device_of(handle)), m_device(m_gm->device()), m_lock(device_lock(m_device->deviceName())) {
-    require(static_cast<bool>(m_lock), SAR_FAIL);
-    device_of(handle);  // it may have been disconnected while we waited
+DeviceHold::DeviceHold(std::shared_ptr<GMDev> gm) : m_gm(std::move(gm)) {
+    require(m_gm != nullptr, SAR_INVALIDHANDLEERR);
+    m_device = m_gm->device();
+}
+
+void DeviceHold::take_lock(const std::function<bool()>& found_again) {
+    m_lock.emplace(device_lock(m_device->deviceName()));
+    require(static_cast<bool>(*m_lock), SAR_FAIL);
+    require(found_again(), SAR_INVALIDHANDLEERR);
+    require_present();
+}
+
+void DeviceHold::require_present() const {
     require(m_device->isPresent(), SAR_DEVICE_REMOVED);
+}
+
+DeviceCall::DeviceCall(DEVHANDLE handle) : DeviceHold(device_of(handle)) {
+    take_lock([&] { return device_of(handle) != nullptr; });  // device_of refuses a device disconnected meanwhile
 }
 
 namespace {
@@ -108,25 +121,22 @@ std::shared_ptr<GMApp> app_of(const std::shared_ptr<GMDev>& gm, HAPPLICATION han
 
 }  // namespace
 
-AppCall::AppCall(HAPPLICATION handle)
-    : m_gm(ownerOf(handle)),
-      m_app(app_of(m_gm, handle)),
-      m_device(m_gm->device()),
-      m_lock(device_lock(m_device->deviceName())) {
-    require(static_cast<bool>(m_lock), SAR_FAIL);
-    require(app_of(ownerOf(handle), handle) == m_app, SAR_INVALIDHANDLEERR);
-    require(m_device->isPresent(), SAR_DEVICE_REMOVED);
+AppCall::AppCall(HAPPLICATION handle) : AppCall(ownerOf(handle), handle) {}
+
+AppCall::AppCall(const std::shared_ptr<GMDev>& gm, HAPPLICATION handle) : DeviceHold(gm), m_app(app_of(gm, handle)) {
+    take_lock([&] { return app_of(ownerOf(handle), handle) == m_app; });
 }
 
-namespace {
-
-/// The open application that lists the container, and its device; nothing for a handle that no list holds.
+/// The open application that lists the container, and its device.
 struct ContainerOwner {
     std::shared_ptr<GMDev> gm;
     std::shared_ptr<GMApp> app;
     std::shared_ptr<Container> container;
 };
 
+namespace {
+
+/// SAR_INVALIDHANDLEERR for a handle that no list holds.
 ContainerOwner owner_of_container(HCONTAINER handle) {
     require(handle != nullptr, SAR_INVALIDPARAMERR);
     std::vector<std::shared_ptr<GMDev>> devices;
@@ -145,18 +155,14 @@ ContainerOwner owner_of_container(HCONTAINER handle) {
 
 }  // namespace
 
-ContainerCall::ContainerCall(HCONTAINER handle, bool lock) {
-    ContainerOwner owner = owner_of_container(handle);
-    m_gm = std::move(owner.gm);
-    m_app = std::move(owner.app);
-    m_container = std::move(owner.container);
-    m_device = m_gm->device();
-    if (lock) {
-        m_lock.emplace(device_lock(m_device->deviceName()));
-        require(static_cast<bool>(*m_lock), SAR_FAIL);
-        require(owner_of_container(handle).container == m_container, SAR_INVALIDHANDLEERR);
-    }
-    require(m_device->isPresent(), SAR_DEVICE_REMOVED);
+ContainerCall::ContainerCall(HCONTAINER handle, bool lock) : ContainerCall(owner_of_container(handle), handle, lock) {}
+
+ContainerCall::ContainerCall(ContainerOwner owner, HCONTAINER handle, bool lock)
+    : DeviceHold(std::move(owner.gm)), m_app(std::move(owner.app)), m_container(std::move(owner.container)) {
+    if (lock)
+        take_lock([&] { return owner_of_container(handle).container == m_container; });
+    else
+        require_present();
 }
 
 uint32_t put_output(ByteView result, uint8_t* buffer, uint32_t* length) {

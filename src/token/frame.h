@@ -47,60 +47,68 @@ std::shared_ptr<GMDev> ownerOf(HANDLE handle);
 /// Every connected device that reaches this token, for dropping what a deleted application left behind.
 std::vector<std::shared_ptr<GMDev>> devices_on(const std::string& device_name);
 
-/// A call that works on one device: it holds the device lock from construction to its end, and the device was
-/// still connected and present after the lock was taken.
-class DeviceCall {
+/// What every call on a device's objects stands on: the device, held under its lock until the call ends. The call
+/// finds its object before it waits for the lock and must find it again once it has it, as the object may have been
+/// closed, or the device disconnected, while it waited.
+class DeviceHold {
+public:
+    DeviceHold(const DeviceHold&) = delete;
+    DeviceHold& operator=(const DeviceHold&) = delete;
+
+    GMDev& gm() const { return *m_gm; }
+    AbstractDev& device() const { return *m_device; }
+
+protected:
+    /// SAR_INVALIDHANDLEERR when no connected device owns the handle.
+    explicit DeviceHold(std::shared_ptr<GMDev> gm);
+    ~DeviceHold() = default;
+
+    /// Takes the device lock, then asks `found_again` whether the call's object is still what it was.
+    void take_lock(const std::function<bool()>& found_again);
+    /// SAR_DEVICE_REMOVED once the token has gone.
+    void require_present() const;
+
+private:
+    std::shared_ptr<GMDev> m_gm;
+    std::shared_ptr<AbstractDev> m_device;
+    std::optional<platform::NamedLock::Guard> m_lock;
+};
+
+struct ContainerOwner;
+
+/// A call on a device handle.
+class DeviceCall : public DeviceHold {
 public:
     explicit DeviceCall(DEVHANDLE handle);
-    DeviceCall(const DeviceCall&) = delete;
-    DeviceCall& operator=(const DeviceCall&) = delete;
-
-    GMDev& gm() const { return *m_gm; }
-    AbstractDev& device() const { return *m_device; }
-    const std::shared_ptr<GMDev>& shared() const { return m_gm; }
-
-private:
-    std::shared_ptr<GMDev> m_gm;
-    std::shared_ptr<AbstractDev> m_device;
-    platform::NamedLock::Guard m_lock;
 };
 
-/// The same for an application handle; also refused once the application was deleted.
-class AppCall {
+/// A call on an application handle; refused once the application was deleted.
+class AppCall : public DeviceHold {
 public:
     explicit AppCall(HAPPLICATION handle);
-    AppCall(const AppCall&) = delete;
-    AppCall& operator=(const AppCall&) = delete;
 
     GMApp& app() const { return *m_app; }
-    GMDev& gm() const { return *m_gm; }
-    AbstractDev& device() const { return *m_device; }
 
 private:
-    std::shared_ptr<GMDev> m_gm;
+    AppCall(const std::shared_ptr<GMDev>& gm, HAPPLICATION handle);
+
     std::shared_ptr<GMApp> m_app;
-    std::shared_ptr<AbstractDev> m_device;
-    platform::NamedLock::Guard m_lock;
 };
 
-/// The same for a container handle, which is checked against the containers of every open application.
-class ContainerCall {
+/// A call on a container handle, which is checked against the containers of every open application. Without `lock`
+/// the caller holds the device lock already.
+class ContainerCall : public DeviceHold {
 public:
     explicit ContainerCall(HCONTAINER handle, bool lock = true);
-    ContainerCall(const ContainerCall&) = delete;
-    ContainerCall& operator=(const ContainerCall&) = delete;
 
     Container& container() const { return *m_container; }
     GMApp& app() const { return *m_app; }
-    GMDev& gm() const { return *m_gm; }
-    AbstractDev& device() const { return *m_device; }
 
 private:
-    std::shared_ptr<GMDev> m_gm;
+    ContainerCall(ContainerOwner owner, HCONTAINER handle, bool lock);
+
     std::shared_ptr<GMApp> m_app;
     std::shared_ptr<Container> m_container;
-    std::shared_ptr<AbstractDev> m_device;
-    std::optional<platform::NamedLock::Guard> m_lock;
 };
 
 /// A caller's buffer whose length brings in its capacity and takes out the length of the result.

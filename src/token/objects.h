@@ -276,20 +276,4 @@ private:
     GMDevOwnHandle m_handles;
 };
 
-/// The PIN forms verified through this library, kept so that a DF selected again can be given its PIN again. Keyed by
-/// token, application and PIN, so that a form is only ever shown to the token that accepted it.
-namespace pins {
-
-/// The 16-byte form of a PIN: its MD5, with every FF made FE.
-SecretBytes pinForm(std::string_view pin);
-/// The form, or two forms, enciphered under a fresh challenge. Empty when no challenge came.
-Bytes proof(AbstractDev& device, ByteView forms);
-
-void remember(const std::string& device, uint16_t app, uint8_t reference, SecretBytes form);
-std::optional<SecretBytes> recall(const std::string& device, uint16_t app, uint8_t reference);
-void forget(const std::string& device, uint16_t app, uint8_t reference);
-void forget_application(const std::string& device, uint16_t app);
-
-}  // namespace pins
-
 }  // namespace token

@@ -31,11 +31,8 @@ Handle HandleCall::peek(HANDLE handle, Handle::Kind kind) {
     return *entry;
 }
 
-HandleCall::HandleCall(HANDLE handle, Handle::Kind kind)
-    : m_gm(ownerOf(handle)), m_entry(peek(handle, kind)), m_lock(device_lock(m_gm->device()->deviceName())) {
-    require(static_cast<bool>(m_lock), SAR_FAIL);
-    require(ownerOf(handle) == m_gm && m_gm->handles().find(handle).has_value(), SAR_INVALIDHANDLEERR);
-    require(m_gm->device()->isPresent(), SAR_DEVICE_REMOVED);
+HandleCall::HandleCall(HANDLE handle, Handle::Kind kind) : DeviceHold(ownerOf(handle)), m_entry(peek(handle, kind)) {
+    take_lock([&] { return ownerOf(handle).get() == &gm() && gm().handles().find(handle).has_value(); });
 }
 
 }  // namespace token

@@ -26,22 +26,17 @@ bool import_into_token(AbstractDev& device, bool ssf33, uint8_t kind, const Cont
                        ByteView wrapped);
 
 /// A call on a handle of the device's table, holding its device's lock.
-class HandleCall {
+class HandleCall : public DeviceHold {
 public:
     HandleCall(HANDLE handle, Handle::Kind kind);
-    HandleCall(const HandleCall&) = delete;
-    HandleCall& operator=(const HandleCall&) = delete;
 
     const Handle& entry() const { return m_entry; }
-    AbstractDev& device() const { return *m_gm->device(); }
 
     /// The entry, before any lock is taken: for what must be had first.
     static Handle peek(HANDLE handle, Handle::Kind kind);
 
 private:
-    std::shared_ptr<GMDev> m_gm;
     Handle m_entry;
-    platform::NamedLock::Guard m_lock;
 };
 
 }  // namespace token

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "common/base64.h"
@@ -77,30 +78,37 @@ protected:
     void open() { m_browser.open(m_site.origin() + "/page.html?host=" + m_host.address()); }
     Json::Value run(const std::string& script) { return m_browser.run(script); }
 
-    /// Runs a call that signs with the key, and gives the PIN when it asks. The page waits for the call meanwhile, so
-    /// the PIN is typed from another thread.
-    Json::Value with_pin(const std::string& call) {
+    /// Runs a script while a person, on another thread, answers what it shows: the page waits for the script
+    /// meanwhile. What the person fails at is thrown here, once both are done.
+    Json::Value while_a_person(const std::string& script, const std::function<void()>& person) {
         std::exception_ptr failure;
-        std::thread person([&] {
+        std::thread acting([&] {
             try {
-                const std::string dialog = m_display.wait_for_window(kPinDialog);
-                m_display.type(dialog, support::kKeyPin);
-                m_display.press(dialog, "Return");
+                person();
             } catch (...) {
                 failure = std::current_exception();
             }
         });
         Json::Value answer;
         try {
-            answer = run("return " + call + ";");
+            answer = run(script);
         } catch (...) {
-            person.join();
+            acting.join();
             throw;
         }
-        person.join();
+        acting.join();
         if (failure)
             std::rethrow_exception(failure);
         return answer;
+    }
+
+    /// Runs a call that signs with the key, and gives the PIN when it asks.
+    Json::Value with_pin(const std::string& call) {
+        return while_a_person("return " + call + ";", [&] {
+            const std::string dialog = m_display.wait_for_window(kPinDialog);
+            m_display.type(dialog, support::kKeyPin);
+            m_display.press(dialog, "Return");
+        });
     }
 
     bool eventually(const std::string& script, const Json::Value& wanted) {
@@ -246,9 +254,8 @@ TEST_F(PageSealBesideTheBrowser, ABoxStaysAboveTheBrowserAndOtherPagesGoOnMeanwh
         bool answered_while_open = false;
         Json::Value other_page;
     } seen;
-    std::exception_ptr failure;
     std::string box;
-    std::thread person([&] {
+    const Json::Value answer = while_a_person("seals.seal.AboutBox(); return 'closed';", [&] {
         try {
             box = m_display.wait_for_window("^关于VEMO电子签章$");
             // The user goes back to the browser while the box is open, or the browser takes the focus itself.
@@ -277,21 +284,11 @@ TEST_F(PageSealBesideTheBrowser, ABoxStaysAboveTheBrowserAndOtherPagesGoOnMeanwh
             if (other_failure)
                 std::rethrow_exception(other_failure);
         } catch (...) {
-            failure = std::current_exception();
             if (!box.empty() && m_display.find_window("^关于VEMO电子签章$"))
                 m_display.press(box, "Return");
+            throw;
         }
     });
-    Json::Value answer;
-    try {
-        answer = run("seals.seal.AboutBox(); return 'closed';");
-    } catch (...) {
-        person.join();
-        throw;
-    }
-    person.join();
-    if (failure)
-        std::rethrow_exception(failure);
     EXPECT_EQ(answer, "closed");
     EXPECT_THAT(seen.states, testing::Contains("_NET_WM_STATE_ABOVE"));
     EXPECT_EQ(seen.top, box) << "the box is the top-most window, above the active browser";

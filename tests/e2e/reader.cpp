@@ -113,10 +113,7 @@ platform::Path Reader::signed_file() const {
 
 std::optional<std::string> Reader::find_window(bool main) const {
     const std::string title = "^" + setting("InkDeskTitle", "InkDeskUI") + "$";
-    const std::string windows = run({"xdotool", "search", "--onlyvisible", "--name", title}).output;
-    for (const std::string& window : platform::split(windows, "\n")) {
-        if (window.empty())
-            continue;
+    for (const std::string& window : Display::find_windows(title)) {
         const Finished role = run({"xprop", "-id", window, "WM_WINDOW_ROLE"});
         if (role.status == 0 && (role.output.find("Main Window") != std::string::npos) == main)
             return window;

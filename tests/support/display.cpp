@@ -128,6 +128,15 @@ std::optional<std::string> Display::find_window(const std::string& title) const 
     return found.status == 0 ? std::optional(std::string(platform::trimmed(found.output))) : std::nullopt;
 }
 
+std::vector<std::string> Display::find_windows(const std::string& title) {
+    std::vector<std::string> windows;
+    for (const std::string& window :
+         platform::split(run({"xdotool", "search", "--onlyvisible", "--name", title}).output, "\n"))
+        if (!window.empty())
+            windows.push_back(window);
+    return windows;
+}
+
 std::string Display::wait_for_window(const std::string& title) const {
     std::optional<std::string> window;
     if (!wait_until([&] { return (window = find_window(title)).has_value(); }))

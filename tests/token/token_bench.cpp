@@ -1,7 +1,6 @@
 #include "token_bench.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,12 +93,6 @@ void Bench::start_pcscd() {
 }
 
 void Bench::start_card() {
-    int ends[2] = {-1, -1};
-    socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
-    const platform::Descriptor input(ends[0]);
-    m_control = platform::Descriptor(ends[1]);
-    m_lines_sent = 0;
-    m_output_taken = 0;
     std::vector<std::string> arguments = {support::sim_folder() / "sim_token",
                                           "--trace",
                                           "--state",
@@ -118,8 +111,7 @@ void Bench::start_card() {
     } else {
         arguments.insert(arguments.end(), {"--scsi", "token"});
     }
-    m_card.emplace(platform::Command{.arguments = arguments, .input = input.get()});
-    m_card->wait_for_line("ready");
+    m_card.emplace(arguments);
 }
 
 void Bench::unplug() {
@@ -142,17 +134,12 @@ void Bench::plug_in() {
 }
 
 std::string Bench::control(const std::string& line) {
-    platform::write_all(m_control.get(), line + "\n");
-    std::string answer = m_card.value().wait_for_line(std::to_string(++m_lines_sent) + ": ");
-    if (answer == "not understood")
-        throw std::invalid_argument(line);
-    return answer;
+    return m_card.value().control(line);
 }
 
 std::vector<Bench::Command> Bench::take_commands() {
-    const std::string output = m_card.value().output();
     std::vector<Command> commands;
-    for (const std::string& line : platform::split(output.substr(std::exchange(m_output_taken, output.size())), "\n")) {
+    for (const std::string& line : platform::split(m_card.value().take_output(), "\n")) {
         if (line.starts_with("> "))
             commands.push_back({line.substr(2), ""});
         else if (line.starts_with("< ") && !commands.empty())

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "GmToken.h"
-#include "support/programs.h"
+#include "support/controlled_simulator.h"
 
 /// A simulated token for tests, reached the way a real one is: through pcscd and its virtual reader, or as a SCSI
 /// unit of the simulated bus. pcscd and the virtual reader run in a network namespace of their own, as the reader
@@ -61,10 +61,7 @@ private:
     std::string m_name;
     platform::Path m_folder;
     std::optional<support::Child> m_pcscd;
-    std::optional<support::Child> m_card;
-    platform::Descriptor m_control;
-    int m_lines_sent = 0;
-    size_t m_output_taken = 0;
+    std::optional<support::ControlledSimulator> m_card;
 };
 
 /// Skips the test where the bench cannot run here, and fails it where the bench should have but did not start.

@@ -27,6 +27,7 @@
 #include "eseal/debug_log.h"
 #include "eseal/grid_sealer.h"
 #include "eseal/protected_password.h"
+#include "open_documents.h"
 #include "platform/text.h"
 #include "uno_calc_host.h"
 
@@ -67,20 +68,11 @@ public:
     GridEntry* entry_of(const Reference<XSpreadsheetDocument>& document, const Reference<XInterface>& shape);
     GridEntry& add(const Reference<XComponentContext>& context, const Reference<XSpreadsheetDocument>& document,
                    const Reference<XSpreadsheet>& sheet, const Reference<css::drawing::XShape>& seal);
-    void forget(const XInterface* document) { m_workbooks.erase(document); }
     /// Drops the entries whose shape has left its sheet.
     void prune(const Reference<XSpreadsheetDocument>& document);
 
 private:
-    /// Keyed by each workbook's identity, which is what its closing names.
-    std::map<const XInterface*, Entries> m_workbooks;
-};
-
-class WorkbookWatch final : public cppu::WeakImplHelper1<css::lang::XEventListener> {
-public:
-    void SAL_CALL disposing(const css::lang::EventObject& event) override {
-        Workbooks::instance().forget(identity_of(event.Source));
-    }
+    OpenDocuments<GridEntry> m_workbooks;
 };
 
 Reference<css::container::XIndexAccess> draw_page(const Reference<XSpreadsheet>& sheet) {
@@ -138,11 +130,9 @@ private:
 
 Entries& Workbooks::seals_of(const Reference<XComponentContext>& context,
                              const Reference<XSpreadsheetDocument>& document) {
-    const auto found = m_workbooks.find(identity_of(document));
-    if (found != m_workbooks.end())
-        return found->second;
-    auto& seals = m_workbooks[identity_of(document)];
-    Reference<css::lang::XComponent>(document, UNO_QUERY_THROW)->addEventListener(new WorkbookWatch);
+    if (Entries* known = m_workbooks.find(document))
+        return *known;
+    Entries& seals = m_workbooks.start(document);
     Reference<css::frame::XModel> model(document, UNO_QUERY_THROW);
     if (Reference<css::ui::XContextMenuInterception> menus(model->getCurrentController(), UNO_QUERY); menus.is())
         menus->registerContextMenuInterceptor(new GridSealMenu(context, document));
@@ -167,16 +157,16 @@ Entries& Workbooks::seals_of(const Reference<XComponentContext>& context,
 }
 
 GridEntry* Workbooks::entry_of(const Reference<XSpreadsheetDocument>& document, const Reference<XInterface>& shape) {
-    const auto found = m_workbooks.find(identity_of(document));
-    if (found == m_workbooks.end() || !shape.is())
+    const Entries* found = m_workbooks.find(document);
+    if (!found || !shape.is())
         return nullptr;
     // The shape itself first: a copied sheet's seal keeps the name of the one it was copied from.
-    for (const auto& entry : found->second)
+    for (const auto& entry : *found)
         if (Reference<XInterface>(entry->host.seal(), UNO_QUERY) == shape)
             return entry.get();
     // The office suite may give one shape several wrappers; the seals' names are their own.
     const std::string name = shape_name(shape);
-    for (const auto& entry : found->second)
+    for (const auto& entry : *found)
         if (shape_name(entry->host.seal()) == name)
             return entry.get();
     return nullptr;
@@ -189,15 +179,12 @@ GridEntry& Workbooks::add(const Reference<XComponentContext>& context, const Ref
 }
 
 void Workbooks::prune(const Reference<XSpreadsheetDocument>& document) {
-    const auto found = m_workbooks.find(identity_of(document));
-    if (found == m_workbooks.end())
-        return;
-    std::erase_if(found->second, [](const std::unique_ptr<GridEntry>& entry) {
+    m_workbooks.prune(document, [](const GridEntry& entry) {
         try {
-            const auto page = draw_page(entry->host.sheet());
+            const auto page = draw_page(entry.host.sheet());
             for (sal_Int32 i = 0; i < page->getCount(); ++i)
                 if (Reference<XInterface>(page->getByIndex(i), UNO_QUERY) ==
-                    Reference<XInterface>(entry->host.seal(), UNO_QUERY))
+                    Reference<XInterface>(entry.host.seal(), UNO_QUERY))
                     return false;
             return true;
         } catch (const Exception&) {

@@ -41,6 +41,7 @@
 #include "eseal/debug_log.h"
 #include "eseal/protected_password.h"
 #include "eseal/text_sealer.h"
+#include "open_documents.h"
 #include "uno_writer_host.h"
 
 namespace eseal::office {
@@ -96,21 +97,11 @@ public:
     SealEntry* entry_of(const Reference<css::text::XTextDocument>& document, const Reference<XInterface>& object);
     SealEntry& add(const Reference<XComponentContext>& context, const Reference<css::text::XTextDocument>& document,
                    const Reference<css::text::XTextContent>& seal);
-    void forget(const XInterface* document) { m_documents.erase(document); }
     /// Drops the entries whose object has left the document.
     void prune(const Reference<css::text::XTextDocument>& document);
 
 private:
-    /// Keyed by each document's identity, which is what its closing names.
-    std::map<const XInterface*, std::vector<std::unique_ptr<SealEntry>>> m_documents;
-};
-
-/// Forgets a document's seals when it closes.
-class DocumentWatch final : public cppu::WeakImplHelper1<css::lang::XEventListener> {
-public:
-    void SAL_CALL disposing(const css::lang::EventObject& event) override {
-        Documents::instance().forget(identity_of(event.Source));
-    }
+    OpenDocuments<SealEntry> m_documents;
 };
 
 /// Replaces the word processor's context menu over a seal by the seal's own. Changing the suite's menu in a
@@ -154,11 +145,9 @@ private:
 
 std::vector<std::unique_ptr<SealEntry>>& Documents::seals_of(const Reference<XComponentContext>& context,
                                                              const Reference<css::text::XTextDocument>& document) {
-    const auto found = m_documents.find(identity_of(document));
-    if (found != m_documents.end())
-        return found->second;
-    auto& seals = m_documents[identity_of(document)];
-    document->addEventListener(new DocumentWatch);
+    if (auto* known = m_documents.find(document))
+        return *known;
+    auto& seals = m_documents.start(document);
     Reference<css::frame::XModel> model(document, UNO_QUERY);
     if (Reference<css::ui::XContextMenuInterception> menus(model->getCurrentController(), UNO_QUERY); menus.is())
         menus->registerContextMenuInterceptor(new SealMenu(context, document));
@@ -183,15 +172,15 @@ std::vector<std::unique_ptr<SealEntry>>& Documents::seals_of(const Reference<XCo
 
 SealEntry* Documents::entry_of(const Reference<css::text::XTextDocument>& document,
                                const Reference<XInterface>& object) {
-    const auto found = m_documents.find(identity_of(document));
-    if (found == m_documents.end())
+    const auto* found = m_documents.find(document);
+    if (!found)
         return nullptr;
     // The office suite may give one object several wrappers; a frame's name is unique in its document.
     Reference<css::container::XNamed> named(object, UNO_QUERY);
     if (!named.is())
         return nullptr;
     const OUString name = named->getName();
-    for (const auto& entry : found->second)
+    for (const auto& entry : *found)
         if (Reference<css::container::XNamed>(entry->host.seal(), UNO_QUERY)->getName() == name)
             return entry.get();
     return nullptr;
@@ -205,12 +194,9 @@ SealEntry& Documents::add(const Reference<XComponentContext>& context,
 }
 
 void Documents::prune(const Reference<css::text::XTextDocument>& document) {
-    const auto found = m_documents.find(identity_of(document));
-    if (found == m_documents.end())
-        return;
-    std::erase_if(found->second, [](const std::unique_ptr<SealEntry>& entry) {
+    m_documents.prune(document, [](const SealEntry& entry) {
         try {
-            return !entry->host.seal()->getAnchor().is();
+            return !entry.host.seal()->getAnchor().is();
         } catch (const Exception&) {
             return true;
         }

@@ -1,19 +1,12 @@
 #include <algorithm>
 
-#include "common/base64.h"
-#include "eseal/protected_password.h"
 #include "eseal/tip_text.h"
 #include "grid_internal.h"
 #include "grid_properties.h"
-#include "platform/text.h"
 
 namespace eseal {
 namespace {
 
-constexpr char kNotVerifiedTip[] =
-    "<table align=left valign=middle><tr><td><icon idres=139></td><td><font color=red size=10pt "
-    "style=b>签章还未有验证过<br>请验证签章!</font></td></tr></table>";
-constexpr char kNewerVersion[] = "文档中发现存在新版本签章软件产生的签章，文档验证结果可能有误，请更新签章版本!";
 constexpr int kLargestPercent = 300;
 constexpr int kLargestVersion = 100;
 constexpr size_t kLargestPicHash = 255;
@@ -40,13 +33,8 @@ void GridSealer::reset_display_size() {
 
 GridPropertySet GridSealer::properties() const {
     GridPropertySet p;
-    p.signatureData = m_engine.signature_text();
+    p.store_sealing(m_engine, m_password, m_note);
     p.picHash = m_pic_hash;
-    const ByteView copy = m_engine.kept_copy();
-    p.headerLength = static_cast<int32_t>(copy.size());
-    p.sHeader = base64_encode(copy);
-    p.m_sDocProtectedPass = protected_password::stored_form(m_password).value_or(std::string());
-    p.m_sNote = platform::to_gbk(m_note);
     p.m_bSignBookmark = m_sign_bookmark ? 1 : 0;
     p.m_signType = m_sign_type;
     p.m_sBookmark = m_bookmark;
@@ -70,7 +58,7 @@ void GridSealer::Load(ByteView stream) {
     const GridPropertySet p = GridPropertySet::from_stream(stream);
     apply(p);
     if (p.m_iVersion > kContentVersion && p.m_iVersion <= kLargestVersion)
-        m_ui.ShowErrorBox(kNewerVersion);
+        m_ui.ShowErrorBox(kNewerReleaseNotice);
 }
 
 void GridSealer::LoadBag(const std::map<std::string, std::string>& bag) {
@@ -78,13 +66,9 @@ void GridSealer::LoadBag(const std::map<std::string, std::string>& bag) {
 }
 
 void GridSealer::apply(const GridPropertySet& p) {
-    m_engine.set_signature_text(p.signatureData);
+    p.load_sealing(m_engine, m_password, m_note);
     // Earlier releases kept a digest of the sheet's shapes here; anything longer is no such digest.
     m_pic_hash = p.picHash.size() <= kLargestPicHash ? p.picHash : Bytes();
-    const Bytes copy = base64_decode(p.sHeader);
-    m_engine.set_kept_copy(copy, std::clamp<int64_t>(p.headerLength, 0, CSignUtil::kMaxKeptCopySize));
-    m_password = protected_password::from_stored_form(p.m_sDocProtectedPass);
-    m_note = platform::from_gbk(p.m_sNote);
     m_sign_bookmark = p.m_bSignBookmark != 0;
     m_sign_type = p.m_signType;
     m_bookmark = p.m_sBookmark;

@@ -1,9 +1,7 @@
 #include <algorithm>
 
-#include "common/base64.h"
 #include "document_content.h"
 #include "eseal/debug_log.h"
-#include "eseal/protected_password.h"
 #include "eseal/tip_text.h"
 #include "platform/text.h"
 #include "seal_properties.h"
@@ -12,10 +10,6 @@
 namespace eseal {
 namespace {
 
-constexpr char kNotVerifiedTip[] =
-    "<table align=left valign=middle><tr><td><icon idres=139></td><td><font color=red size=10pt "
-    "style=b>签章还未有验证过<br>请验证签章!</font></td></tr></table>";
-constexpr char kNewerVersion[] = "文档中发现存在新版本签章软件产生的签章，文档验证结果可能有误，请更新签章版本!";
 constexpr int kNewestVersion = 2;
 constexpr int kLargestPercent = 300;
 
@@ -33,13 +27,8 @@ void TextSealer::reset_display_size() {
 
 SealPropertySet TextSealer::properties() const {
     SealPropertySet p;
-    p.signatureData = m_engine.signature_text();
+    p.store_sealing(m_engine, m_password, m_note);
     p.picHash = m_pic_hash;
-    const ByteView copy = m_engine.kept_copy();
-    p.headerLength = static_cast<int32_t>(copy.size());
-    p.sHeader = base64_encode(copy);
-    p.m_sDocProtectedPass = protected_password::stored_form(m_password).value_or(std::string());
-    p.m_sNote = platform::to_gbk(m_note);
     p.m_bSignBookmark = m_sign_bookmark;
     p.m_signType = m_sign_type;
     p.m_bSignFontSize = m_sign_font_size;
@@ -72,7 +61,7 @@ void TextSealer::Load(ByteView stream) {
     const int16_t version = p.m_iVersion < 0 || p.m_iVersion > 100 ? int16_t{1} : p.m_iVersion;
     take_over(p, version);
     if (m_version > kNewestVersion)
-        m_ui.ShowErrorBox(kNewerVersion);
+        m_ui.ShowErrorBox(kNewerReleaseNotice);
     after_load();
 }
 
@@ -83,13 +72,8 @@ void TextSealer::LoadBag(const PropertyBag& bag) {
 }
 
 void TextSealer::take_over(const SealPropertySet& p, int16_t version) {
-    m_engine.set_signature_text(p.signatureData);
+    p.load_sealing(m_engine, m_password, m_note);
     m_pic_hash = p.picHash;
-    const Bytes copy = base64_decode(p.sHeader);
-    // The recorded length counts only as far as the bytes that are really there.
-    m_engine.set_kept_copy(copy, std::max<int64_t>(0, p.headerLength));
-    m_password = protected_password::from_stored_form(p.m_sDocProtectedPass);
-    m_note = platform::from_gbk(p.m_sNote);
     m_sign_bookmark = p.m_bSignBookmark != 0;
     m_sign_type = p.m_signType == kSignTypeUnset ? (m_sign_bookmark ? kSelectionOld : kWholeTextOld) : p.m_signType;
     m_sign_font_size = p.m_bSignFontSize != 0;

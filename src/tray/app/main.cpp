@@ -1,31 +1,19 @@
-#include <fcntl.h>
-#include <sys/file.h>
-
 #include <QApplication>
 
 #include "key_watch.h"
 #include "main_dlg.h"
-#include "platform/folders.h"
+#include "platform/instance_lock.h"
 
 namespace {
 
-/// One tray runs for each user: the one that holds this lock, until it ends. Nothing when another holds it; a user
-/// without a folder for locks runs without one.
-std::optional<platform::Descriptor> single_instance_lock() {
-    const platform::Path folder = platform::runtime_folder();
-    if (folder.empty())
-        return platform::Descriptor();
-    platform::Descriptor lock(::open((folder / "VemoPCTray.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
-        return std::nullopt;
-    return lock;
-}
+constexpr char kInstanceName[] = "VemoPCTray.lock";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto lock = single_instance_lock();
-    if (!lock)
+    // One tray runs for each user: the one that holds this lock, until it ends.
+    platform::InstanceLock lock(kInstanceName);
+    if (!lock.try_take())
         return 0;
 
     QApplication application(argc, argv);

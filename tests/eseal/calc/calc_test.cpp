@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::Path;
+using support::edit_saved;
 using support::kReport;
 using support::SealLog;
 using testing::HasSubstr;
@@ -40,9 +41,7 @@ Path shot(const std::string& name) {
 
 /// The seal line's windows now on the screen; the docked toolbar has the same title.
 std::vector<std::string> seal_windows() {
-    return platform::split(std::string(platform::trimmed(
-                               support::run({"xdotool", "search", "--onlyvisible", "--name", "VEMO电子签章"}).output)),
-                           "\n");
+    return support::Display::find_windows("VEMO电子签章");
 }
 
 /// Waits for a seal window that was not there before.
@@ -87,34 +86,17 @@ Path sealed_sample(support::Writer& calc, const SealLog& log, const std::string&
     return workbook;
 }
 
-/// Replaces a text in the workbook's saved XML, as an outside edit does: the first after `after`.
-void edit_saved(const Path& workbook, const std::string& from, const std::string& to, const std::string& after = {}) {
-    const Path folder = support::home() / "unpacked";
-    fs::remove_all(folder);
-    ASSERT_EQ(support::run({"unzip", "-q", workbook, "content.xml", "-d", folder}).status, 0);
-    std::string xml = to_text(support::read_bytes(folder / "content.xml"));
-    const size_t anchor = xml.find(after);
-    ASSERT_NE(anchor, std::string::npos) << after;
-    const size_t at = xml.find(from, anchor);
-    ASSERT_NE(at, std::string::npos) << from;
-    xml.replace(at, from.size(), to);
-    support::write_file(folder / "content.xml", xml);
-    ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" content.xml", "zip", folder, workbook}).status, 0);
-}
-
 /// Rewrites the stored properties of the workbook's first seal, as a file of another release would hold them.
 void rewrite_saved_seal(const Path& workbook, const std::function<Bytes(const Bytes&)>& rewrite) {
-    const Path folder = support::home() / "unpacked";
-    fs::remove_all(folder);
-    ASSERT_EQ(support::run({"unzip", "-q", workbook, "content.xml", "-d", folder}).status, 0);
-    std::string xml = to_text(support::read_bytes(folder / "content.xml"));
-    const std::string marker = "VEMOSEAL1:";
-    const size_t start = xml.find(marker) + marker.size();
-    const size_t end = xml.find('<', start);
-    ASSERT_NE(start, std::string::npos + marker.size());
-    xml.replace(start, end - start, base64_encode(rewrite(base64_decode(xml.substr(start, end - start)))));
-    support::write_file(folder / "content.xml", xml);
-    ASSERT_EQ(support::run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" content.xml", "zip", folder, workbook}).status, 0);
+    support::rewrite_saved_part(workbook, "content.xml", [&](std::string& xml) {
+        const std::string marker = "VEMOSEAL1:";
+        const size_t at = xml.find(marker);
+        if (at == std::string::npos)
+            throw std::runtime_error("no seal in the saved workbook");
+        const size_t start = at + marker.size();
+        const size_t end = xml.find('<', start);
+        xml.replace(start, end - start, base64_encode(rewrite(base64_decode(xml.substr(start, end - start)))));
+    });
 }
 
 }  // namespace
@@ -154,11 +136,8 @@ TEST(CalcSeal, OpensslVerifiesTheSheetsBlockAndReopeningReportsTheSealAndAnEdit)
     calc.dismiss_report();
     ASSERT_TRUE(calc.quit());
 
-    edit_saved(workbook, "<text:p>Name</text:p>", "<text:p>Nam</text:p>");
-    calc.open(workbook);
-    EXPECT_THAT(log.wait_for(kReport, 1), StartsWith("文档中共有1个签章!全部验证失败!"));
-    calc.dismiss_report();
-    ASSERT_TRUE(calc.quit());
+    edit_saved(workbook, "content.xml", "<text:p>Name</text:p>", "<text:p>Nam</text:p>");
+    EXPECT_THAT(support::report_on_opening(calc, log, workbook, 1), StartsWith("文档中共有1个签章!全部验证失败!"));
 }
 
 TEST(CalcSeal, ThreeSealedSheetsGiveOneReportAndEachEditOfASealedSheetBreaksItsSeal) {
@@ -177,7 +156,7 @@ TEST(CalcSeal, ThreeSealedSheetsGiveOneReportAndEachEditOfASealedSheetBreaksItsS
 
     const Path sealed = support::home() / "sealed.ods";
     fs::copy_file(workbook, sealed);
-    edit_saved(workbook, "<text:p>数量</text:p>", "<text:p>数目</text:p>");
+    edit_saved(workbook, "content.xml", "<text:p>数量</text:p>", "<text:p>数目</text:p>");
     calc.open(workbook);
     EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有3个签章!2个签章验证成功，1个签章验证失败!"));
     calc.display.wait_for_window("VEMO电子签章");
@@ -208,7 +187,7 @@ TEST(CalcSeal, ThreeSealedSheetsGiveOneReportAndEachEditOfASealedSheetBreaksItsS
         const Path edited = support::home() / "edited.ods";
         fs::copy_file(sealed, edited, fs::copy_options::overwrite_existing);
         if (*e.from)
-            edit_saved(edited, e.from, e.to, e.after);
+            edit_saved(edited, "content.xml", e.from, e.to, e.after);
         calc.open(edited);
         EXPECT_THAT(log.wait_for(kReport, reports++), HasSubstr(e.report));
         calc.dismiss_report();
@@ -378,10 +357,7 @@ TEST(CalcSeal, StoredSealsOfOtherReleasesLoadAsTheyShould) {
     // Out of range: read as version 1 without a word, which then covers form controls too and still verifies here.
     fs::copy_file(sealed, workbook, fs::copy_options::overwrite_existing);
     rewrite_saved_seal(workbook, with_version(101));
-    calc.open(workbook);
-    EXPECT_THAT(log.wait_for(kReport, 1), StartsWith("文档中共有1个签章!全部验证成功!"));
-    calc.dismiss_report();
-    ASSERT_TRUE(calc.quit());
+    EXPECT_THAT(support::report_on_opening(calc, log, workbook, 1), StartsWith("文档中共有1个签章!全部验证成功!"));
 
     // Cut after the range address: the seal loads, locked, and verifies.
     fs::copy_file(sealed, workbook, fs::copy_options::overwrite_existing);
@@ -488,7 +464,7 @@ TEST(CalcSeal, ARightClickOpensTheMenuOfTheSealUnderThePointer) {
     const std::string copy = xml.substr(shapes, xml.find("</table:shapes>", shapes) + 15 - shapes);
     ASSERT_THAT(copy, HasSubstr("VEMOSEAL1:"));
     const std::string second = R"(<table:table table:name="数量" table:style-name="ta1">)";
-    edit_saved(workbook, second, second + copy);
+    edit_saved(workbook, "content.xml", second, second + copy);
 
     const std::string window = calc.open_window(workbook);
     EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有2个签章!1个签章验证成功，1个签章验证失败!"));

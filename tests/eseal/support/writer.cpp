@@ -5,22 +5,6 @@
 
 namespace support {
 
-void edit_saved(const platform::Path& document, const std::string& part, const std::string& from,
-                const std::string& to) {
-    const platform::Path folder = home() / "unpacked";
-    std::filesystem::remove_all(folder);
-    if (run({"unzip", "-q", document, part, "-d", folder}).status != 0)
-        throw std::runtime_error("cannot unpack " + part);
-    std::string xml = to_text(read_bytes(folder / part));
-    const size_t at = xml.find(from);
-    if (at == std::string::npos)
-        throw std::runtime_error("not in the saved XML: " + from);
-    xml.replace(at, from.size(), to);
-    write_file(folder / part, xml);
-    if (run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status != 0)
-        throw std::runtime_error("cannot pack " + part);
-}
-
 /// The signature text of the document's one seal, read from the saved XML: the first field of the seal's stored
 /// properties, behind a length of one byte, or 0xFF and two, or 0xFF 0xFFFF and four.
 std::string saved_signature_text(const platform::Path& document) {
@@ -53,6 +37,39 @@ std::string saved_signature_text(const platform::Path& document) {
             stream.begin() + static_cast<std::ptrdiff_t>(at + length)};
 }
 
+void rewrite_saved_part(const platform::Path& document, const std::string& part,
+                        const std::function<void(std::string& xml)>& rewrite) {
+    const platform::Path folder = home() / "unpacked";
+    std::filesystem::remove_all(folder);
+    if (run({"unzip", "-q", document, part, "-d", folder}).status != 0)
+        throw std::runtime_error("no " + part + " in the saved document");
+    std::string xml = to_text(read_bytes(folder / part));
+    rewrite(xml);
+    write_file(folder / part, xml);
+    if (run({"sh", "-c", "cd \"$1\" && zip -q \"$2\" \"$3\"", "zip", folder, document, part}).status != 0)
+        throw std::runtime_error("cannot store " + part + " again");
+}
+
+void edit_saved(const platform::Path& document, const std::string& part, const std::string& from, const std::string& to,
+                const std::string& after) {
+    rewrite_saved_part(document, part, [&](std::string& xml) {
+        const size_t anchor = xml.find(after);
+        const size_t at = anchor == std::string::npos ? anchor : xml.find(from, anchor);
+        if (at == std::string::npos)
+            throw std::runtime_error("not in the saved " + part + ": " + after + " … " + from);
+        xml.replace(at, from.size(), to);
+    });
+}
+
+std::string report_on_opening(Writer& writer, const SealLog& log, const platform::Path& document, size_t seen) {
+    writer.open(document);
+    std::string report = log.wait_for(kReport, seen);
+    writer.dismiss_report();
+    if (!writer.quit())
+        throw std::runtime_error("opening the document left something to save");
+    return report;
+}
+
 void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings, bool asked_first) {
     writer.call("SignESeal", true);
     if (asked_first)
@@ -63,30 +80,31 @@ void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings, bool ask
     log.wait_for(kSealed, sealings);
 }
 
-namespace {
-
-/// Seals the open document where its cursor stands, saves it and quits.
-void seal_save_and_quit(Writer& writer, const SealLog& log, const platform::Path& document, size_t sealings) {
-    writer.call("AddESeal");
-    seal_with_pin(writer, log, sealings);
+void seal_and_close(Writer& writer, const SealLog& log, const platform::Path& document,
+                    const std::function<void()>& place, size_t sealings, bool asked_first) {
+    place();
+    seal_with_pin(writer, log, sealings, asked_first);
     writer.save(document);
     if (!writer.quit())
         throw std::runtime_error("the sealed document asks to be saved");
 }
 
-}  // namespace
-
 void seal_at_the_end(Writer& writer, const SealLog& log, const platform::Path& document, size_t sealings) {
     writer.open(document);
-    writer.press_and_settle({"ctrl+End"});
-    seal_save_and_quit(writer, log, document, sealings);
+    seal_and_close(
+        writer, log, document,
+        [&] {
+            writer.press_and_settle({"ctrl+End"});
+            writer.call("AddESeal");
+        },
+        sealings);
 }
 
 platform::Path sealed_text_sample(Writer& writer, const SealLog& log, const std::string& name,
                                   const platform::Path& source) {
     platform::Path document = writer.sample(name, "odt", source);
     writer.open(document);
-    seal_save_and_quit(writer, log, document, 0);
+    seal_and_close(writer, log, document, [&] { writer.call("AddESeal"); });
     return document;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "StampCore.h"
 #include "common/base64.h"
@@ -55,11 +56,9 @@ void expect_reports(Writer& writer, const SealLog& log, const Path& document, st
         const Path edited = support::home() / copy_name;
         fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
         edit_saved(edited, "content.xml", e.from, e.to);
-        writer.open(edited);
-        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(std::string("文档中共有1个签章!") + e.verdict));
+        EXPECT_THAT(support::report_on_opening(writer, log, edited, reports++),
+                    StartsWith(std::string("文档中共有1个签章!") + e.verdict));
         EXPECT_THAT(log.text(), HasSubstr(covered));
-        writer.dismiss_report();
-        ASSERT_TRUE(writer.quit());
     }
 }
 
@@ -100,10 +99,7 @@ TEST(WriterSeal, OpensslVerifiesTheSignatureOverTheBlockRebuiltFromTheDocument) 
     EXPECT_EQ(checked.output, "Verified OK\n") << checked.errors;
 
     // Verifying rebuilds the same content, and a user who keeps a log finds it there.
-    writer.open(document);
-    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有1个签章!全部验证成功!"));
-    writer.dismiss_report();
-    ASSERT_TRUE(writer.quit());
+    EXPECT_THAT(support::report_on_opening(writer, log, document), StartsWith("文档中共有1个签章!全部验证成功!"));
     EXPECT_THAT(log.text(), HasSubstr("验证过程的原文：" + platform::from_gbk(content)));
 }
 
@@ -132,10 +128,8 @@ TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEdi
         ASSERT_TRUE(writer.quit());
 
         key.pull_out();
-        writer.open(document);
-        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));
-        writer.dismiss_report();
-        EXPECT_TRUE(writer.quit()) << "verifying leaves nothing to save";
+        EXPECT_THAT(support::report_on_opening(writer, log, document, reports++),
+                    StartsWith("文档中共有1个签章!全部验证成功!"));
 
         // Outside edits of the saved XML: a character, one outside GBK, a colour and, where it is one part, a comment.
         std::vector<std::pair<std::string, std::string>> edits = {
@@ -147,10 +141,8 @@ TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEdi
             const Path edited = support::home() / (std::string("改过的合同.") + f.format);
             fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
             edit_saved(edited, f.part, from, to);
-            writer.open(edited);
-            EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证失败!"));
-            writer.dismiss_report();
-            ASSERT_TRUE(writer.quit());
+            EXPECT_THAT(support::report_on_opening(writer, log, edited, reports++),
+                        StartsWith("文档中共有1个签章!全部验证失败!"));
         }
     }
 }
@@ -162,12 +154,14 @@ TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
     Writer writer;
     const Path document = writer.sample("选定 内容", "odt");
     writer.open(document);
-    writer.call("AddESeal");
-    writer.press_and_settle({"ctrl+Home", "shift+End"});
     // 发现文档中有选中内容，是否对选中内容签章? Then the key asks for its PIN as it signs.
-    support::seal_with_pin(writer, log, 0, true);
-    writer.save(document);
-    ASSERT_TRUE(writer.quit());
+    support::seal_and_close(
+        writer, log, document,
+        [&] {
+            writer.call("AddESeal");
+            writer.press_and_settle({"ctrl+Home", "shift+End"});
+        },
+        0, true);
 
     const SavedEdit edits[] = {
         {"签订日期", "签署日期", "全部验证成功!"},
@@ -183,12 +177,14 @@ TEST(WriterSeal, ACellSealSurvivesEditsOutsideItsCellOnly) {
     Writer writer;
     const Path document = writer.sample("单元格", "odt");
     writer.open(document);
-    writer.press_and_settle({"ctrl+End", "Up"});
-    writer.call("AddESeal");
     // 发现签章控件位于单元格内……是否对签章所在单元格内容签章? Then the key asks for its PIN as it signs.
-    support::seal_with_pin(writer, log, 0, true);
-    writer.save(document);
-    ASSERT_TRUE(writer.quit());
+    support::seal_and_close(
+        writer, log, document,
+        [&] {
+            writer.press_and_settle({"ctrl+End", "Up"});
+            writer.call("AddESeal");
+        },
+        0, true);
 
     const SavedEdit edits[] = {
         {"第二条", "第三条", "全部验证成功!"},
@@ -303,10 +299,7 @@ TEST(WriterSeal, ASecondSignerWithPicturesSignedLeavesTheFirstSealAsItWas) {
         writer.save(document);
         ASSERT_TRUE(writer.quit());
 
-        writer.open(document);
-        EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith(c.report));
-        writer.dismiss_report();
-        ASSERT_TRUE(writer.quit());
+        EXPECT_THAT(support::report_on_opening(writer, log, document, reports++), StartsWith(c.report));
     }
 }
 
@@ -477,10 +470,7 @@ TEST(WriterSeal, AManagedSealIsRefusedWithTheTextOfItsStateAndMadeWhenValidOrRen
     ASSERT_FALSE(calls.empty());
     EXPECT_THAT(calls.back(), StartsWith("EsealLog eseal_id=42"));
 
-    writer.open(document);
-    EXPECT_THAT(log.wait_for(kReport), StartsWith("文档中共有2个签章!全部验证成功!"));
-    writer.dismiss_report();
-    ASSERT_TRUE(writer.quit());
+    EXPECT_THAT(support::report_on_opening(writer, log, document), StartsWith("文档中共有2个签章!全部验证成功!"));
 }
 
 // The word processor shows the text of an image map's area while the pointer rests on it; the seal's information is
@@ -606,16 +596,12 @@ TEST(WriterSeal, TheTextOfGroupedTextBoxesAndOfShapesIsSealedInBothFormats) {
             const Path edited = support::home() / (std::string("改过的图形合同.") + f.format);
             fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
             edit_saved(edited, f.part, text, "某处");
-            writer.open(edited);
-            EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证失败!"));
-            writer.dismiss_report();
-            ASSERT_TRUE(writer.quit());
+            EXPECT_THAT(support::report_on_opening(writer, log, edited, reports++),
+                        StartsWith("文档中共有1个签章!全部验证失败!"));
 
             edit_saved(edited, f.part, "某处", text);
-            writer.open(edited);
-            EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));
-            writer.dismiss_report();
-            ASSERT_TRUE(writer.quit());
+            EXPECT_THAT(support::report_on_opening(writer, log, edited, reports++),
+                        StartsWith("文档中共有1个签章!全部验证成功!"));
         }
     }
 }

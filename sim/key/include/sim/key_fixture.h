@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/programs.h"
+#include "support/controlled_simulator.h"
 
 /// Simulated pads and keys for tests (a test RUNS sim_key). Making one sets the secrets that the libraries need, and
 /// the variables by which this process, and those that it starts from then on, find the device and the relay.
@@ -37,10 +37,7 @@ public:
 
 private:
     std::vector<std::string> m_arguments;
-    platform::Descriptor m_control;
-    std::optional<support::Child> m_simulator;
-    int m_lines_sent = 0;
-    size_t m_output_taken = 0;
+    std::optional<support::ControlledSimulator> m_simulator;
 };
 
 struct PenSample {

@@ -6,6 +6,7 @@
 
 #include "platform/descriptor.h"
 #include "platform/file.h"
+#include "platform/instance_lock.h"
 
 // One reader runs for each user. It holds a lock, and listens on a socket for the command lines of later starts.
 
@@ -47,7 +48,9 @@ public:
     std::optional<HandOff> receive();
 
 private:
-    platform::Descriptor m_lock;
+    ReaderInstance();
+
+    platform::InstanceLock m_lock;
     platform::Descriptor m_listener;
 };
 

@@ -36,6 +36,8 @@ public:
 
     /// The id of a visible window whose title matches the regular expression.
     std::optional<std::string> find_window(const std::string& title) const;
+    /// The ids of every visible window whose title matches, on the display that DISPLAY names.
+    static std::vector<std::string> find_windows(const std::string& title);
     std::string wait_for_window(const std::string& title) const;
 
     /// The windows that the window manager manages, from the bottom of the stack to its top, as find_window names them.

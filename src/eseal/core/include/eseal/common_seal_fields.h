@@ -7,6 +7,12 @@
 
 namespace eseal {
 
+class CSignUtil;
+
+/// Shown when a document holds a seal of a newer release than this one.
+inline constexpr char kNewerReleaseNotice[] =
+    "文档中发现存在新版本签章软件产生的签章，文档验证结果可能有误，请更新签章版本!";
+
 /// The properties that every office seal keeps first, in this order, in the stream form. Strings are GBK.
 struct CommonSealFields {
     std::string signatureData;
@@ -21,6 +27,12 @@ struct CommonSealFields {
     std::string m_sNote;
     int32_t m_bSignBookmark = 0;
     int32_t m_signType = -1;
+
+    /// Takes what the engine holds of the sealing (its signature text and the kept copy of the seal file), the
+    /// protection password, kept in its stored form, and the note, which is UTF-8 here.
+    void store_sealing(const CSignUtil& engine, const std::string& password, const std::string& note);
+    /// Gives them back: the kept copy no longer than `headerLength` says, the password in the clear.
+    void load_sealing(CSignUtil& engine, std::string& password, std::string& note) const;
 
     /// `sHeader` goes out empty when `headerLength` is 0.
     void write_common(ArchiveWriter& w) const {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -187,9 +188,16 @@ struct SealLog {
     }
 };
 
-/// Replaces the first `from` in a part of the document's saved XML by `to`, as an outside edit does.
-void edit_saved(const platform::Path& document, const std::string& part, const std::string& from,
-                const std::string& to);
+/// Rewrites one part of a saved document, such as "content.xml", as an outside edit does.
+void rewrite_saved_part(const platform::Path& document, const std::string& part,
+                        const std::function<void(std::string& xml)>& rewrite);
+/// Replaces the first `from` after the first `after` in a part of a saved document. Throws where either is missing.
+void edit_saved(const platform::Path& document, const std::string& part, const std::string& from, const std::string& to,
+                const std::string& after = {});
+
+/// Opens the document, waits for its open-time report (the one after `seen` others), answers it, and closes the
+/// document again. Gives the report; throws where closing asks whether to save.
+std::string report_on_opening(Writer& writer, const SealLog& log, const platform::Path& document, size_t seen = 0);
 
 /// The signature text of the document's first seal, read from the saved XML.
 std::string saved_signature_text(const platform::Path& document);
@@ -202,6 +210,11 @@ platform::Path sealed_text_sample(Writer& writer, const SealLog& log, const std:
 /// log says the sealing ended. `sealings` counts the sealings seen so far; with `asked_first`, the seal first asks
 /// what to seal (a selection, a cell) and is answered yes.
 void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings = 0, bool asked_first = false);
+
+/// Seals the open document where `place` puts the new seal, with the PIN as `seal_with_pin` does, saves it in its own
+/// format and quits. Throws where quitting asks whether to save.
+void seal_and_close(Writer& writer, const SealLog& log, const platform::Path& document,
+                    const std::function<void()>& place, size_t sealings = 0, bool asked_first = false);
 
 /// Opens the document, adds a seal at its end, seals it with the PIN, saves it in its own format and quits.
 void seal_at_the_end(Writer& writer, const SealLog& log, const platform::Path& document, size_t sealings = 0);
