@@ -3,12 +3,16 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
 #include "eseal/writer_host.h"
 #include "uno_common.h"
 
 namespace eseal::office {
+
+/// The cursor of the document's current view; nothing without a view.
+Reference<css::text::XTextViewCursor> view_cursor(const Reference<css::text::XTextDocument>& document);
 
 /// The seal's properties kept in a picture's description; nothing for a picture that is no seal.
 std::optional<Bytes> seal_properties_of(const Reference<css::uno::XInterface>& object);
