@@ -10,6 +10,7 @@
 #include "sim/key_pad.h"
 #include "sim/pen_tablet.h"
 #include "sim/synthetic_print.h"
+#include "support/programs.h"
 
 namespace {
 
@@ -86,6 +87,19 @@ Bytes relay(uint8_t users) {
     return out;
 }
 
+/// A key folder that the build provisioned, in the form that the key folder target reads.
+Bytes key_folder(const char* sample) {
+    Bytes out;
+    for (const char* name : {"key.ini", "certificate.pem", "private_key.pem"}) {
+        const Bytes file = platform::read_file(support::sim_folder() / "samples" / sample / name).value_or(Bytes());
+        append_le<uint16_t>(out, static_cast<uint16_t>(file.size()));
+        out.insert(out.end(), file.begin(), file.end());
+    }
+    const std::string_view tries = "3\n";
+    out.insert(out.end(), tries.begin(), tries.end());
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +119,8 @@ int main(int argc, char** argv) {
         {"hid_reports/numbered", hid_reports(2, 4, 6)},
         {"relay_requests/one_user", relay(0)},
         {"relay_requests/borrowed_handle", relay(0b0100)},
+        {"key_folder/rsa", key_folder("rsa")},
+        {"key_folder/sm2", key_folder("sm2")},
         {"fingerprint_image/print", sim::synthetic_print({.minutiae = sim::spaced_minutiae()})},
         {"fingerprint_image/ridges", sim::synthetic_print({})},
     };
