@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "common/pen_points.h"
 #include "keycore/relay_message.h"
 #include "platform/file.h"
 #include "sim/key_pad.h"
@@ -100,6 +101,15 @@ Bytes key_folder(const char* sample) {
     return out;
 }
 
+/// Two strokes, as a signature's evidence keeps them.
+std::string pen_points() {
+    PenPoints points;
+    for (uint16_t i = 0; i < 40; ++i)
+        points.push_back({static_cast<uint16_t>(100 + 13 * i), static_cast<uint16_t>(900 - 7 * i),
+                          static_cast<uint16_t>(i % 20 == 19 ? 0 : 300 + i)});
+    return encode_pen_points(points);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +131,7 @@ int main(int argc, char** argv) {
         {"relay_requests/borrowed_handle", relay(0b0100)},
         {"key_folder/rsa", key_folder("rsa")},
         {"key_folder/sm2", key_folder("sm2")},
+        {"pen_points/two_strokes", to_bytes(pen_points())},
         {"fingerprint_image/print", sim::synthetic_print({.minutiae = sim::spaced_minutiae()})},
         {"fingerprint_image/ridges", sim::synthetic_print({})},
     };
