@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/pen_points.h"
+#include "crypto/certificate.h"
 #include "keycore/relay_message.h"
 #include "platform/file.h"
 #include "sim/key_pad.h"
@@ -110,6 +111,13 @@ std::string pen_points() {
     return encode_pen_points(points);
 }
 
+/// The certificate of a key that the build provisioned, as DER.
+Bytes certificate(const char* sample) {
+    const auto pem = platform::read_file(support::sim_folder() / "samples" / sample / "certificate.pem");
+    const auto certificates = crypto::certificates_from_pem(pem.value_or(Bytes()));
+    return certificates.empty() ? Bytes() : crypto::certificate_der(certificates.front().get());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +140,8 @@ int main(int argc, char** argv) {
         {"key_folder/rsa", key_folder("rsa")},
         {"key_folder/sm2", key_folder("sm2")},
         {"pen_points/two_strokes", to_bytes(pen_points())},
+        {"certificate_facts/rsa", certificate("rsa")},
+        {"certificate_facts/sm2", certificate("sm2")},
         {"fingerprint_image/print", sim::synthetic_print({.minutiae = sim::spaced_minutiae()})},
         {"fingerprint_image/ridges", sim::synthetic_print({})},
     };
