@@ -23,12 +23,12 @@ PenTablet::PenTablet(uint16_t product_id) {
         const uint8_t command = report[1];
         if (command == kIdentify) {
             if (state->answers == Answers::kAll || state->answers == Answers::kNoAcknowledgements)
-                state->port->send_input(Bytes{kPenReport, 0x77, 0x00, 0x04, 0x00, 0x06, 0x20, 0x26});
+                state->port->send_input(information_report(true));
             else if (state->answers == Answers::kWrongInformation)
-                state->port->send_input(Bytes{kPenReport, 0x88, 0x00, 0x03, 0x00, 0x06, 0x20, 0x26});
+                state->port->send_input(information_report(false));
         } else if ((command == 0x11 || command == 0x22 || command == 0x33) &&
                    state->answers != Answers::kNoAcknowledgements) {
-            state->port->send_input(Bytes{kPenReport, 0x55, 0x05, command, 0x70, 0xFF, 0xFF, 0xFF});
+            state->port->send_input(acknowledgement_report(command));
         }
     };
     m_pen = std::make_unique<HidPort>("tablet", std::move(function));
@@ -56,15 +56,34 @@ std::vector<Bytes> PenTablet::commands() const {
 }
 
 void PenTablet::press(uint8_t key) {
-    m_pen->send_input(Bytes{kPenReport, 0x55, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, key});
+    m_pen->send_input(key_report(key));
 }
 
-void PenTablet::send_pen(uint8_t type, uint16_t x, uint16_t y, uint16_t pressure) {
+Bytes PenTablet::pen_report(uint8_t type, uint16_t x, uint16_t y, uint16_t pressure) {
     Bytes report{kPenReport, type};
     append_le<uint16_t>(report, x);
     append_le<uint16_t>(report, y);
     append_le<uint16_t>(report, pressure);
-    m_pen->send_input(report);
+    return report;
+}
+
+Bytes PenTablet::key_report(uint8_t key) {
+    return {kPenReport, 0x55, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, key};
+}
+
+Bytes PenTablet::information_report(bool identified) {
+    return {kPenReport, identified ? uint8_t{0x77} : uint8_t{0x88},
+            0x00,       identified ? uint8_t{0x04} : uint8_t{0x03},
+            0x00,       0x06,
+            0x20,       0x26};
+}
+
+Bytes PenTablet::acknowledgement_report(uint8_t command) {
+    return {kPenReport, 0x55, kCommandReport, command, 0x70, 0xFF, 0xFF, 0xFF};
+}
+
+void PenTablet::send_pen(uint8_t type, uint16_t x, uint16_t y, uint16_t pressure) {
+    m_pen->send_input(pen_report(type, x, y, pressure));
 }
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "certlib/pin_dialog.h"
+#include "common/base64.h"
 #include "platform/folders.h"
 #include "platform/key_tree.h"
 #include "support/application.h"
@@ -125,6 +126,35 @@ TEST(Pin, ADamagedKeyFileCostsNoTry) {
     write_file(key.folder / "private_key.pem", "damaged");
     EXPECT_FALSE(ZRQUtil().login(key.container, kKeyPin));
     EXPECT_EQ(ZRQUtil().pin_tries_left(key.container), 10);
+}
+
+/// The locked key with its rounds of derivation raised from ours, 100000 (the DER integer 01 86 A0), to 8388607: a
+/// file on a stick may name two thousand million, but this test waits for none of them.
+std::string with_more_rounds(const std::string& pem) {
+    const std::string_view begin = "-----BEGIN ENCRYPTED PRIVATE KEY-----\n";
+    const std::string_view end = "-----END ENCRYPTED PRIVATE KEY-----\n";
+    std::string body = pem.substr(begin.size(), pem.size() - begin.size() - end.size());
+    std::erase(body, '\n');
+    std::string der = to_text(base64_decode(body));
+    const size_t rounds = der.find("\x02\x03\x01\x86\xA0");
+    EXPECT_NE(rounds, std::string::npos);
+    der.replace(rounds, 5, "\x02\x03\x7F\xFF\xFF");
+    const std::string text = base64_encode(der);
+    std::string out(begin);
+    for (size_t at = 0; at < text.size(); at += 64)
+        out += text.substr(at, 64) + '\n';
+    return out + std::string(end);
+}
+
+TEST(Pin, AKeyFileThatAsksForTooManyRoundsCostsNoTryAndNoWait) {
+    const auto key = plug_in_key(KeyType::kRsa);
+    const std::string pem = to_text(support::read_bytes(key.folder / "private_key.pem"));
+    write_file(key.folder / "private_key.pem", with_more_rounds(pem));
+    EXPECT_FALSE(ZRQUtil().login(key.container, kKeyPin));
+    EXPECT_EQ(ZRQUtil().pin_tries_left(key.container), 10);
+
+    write_file(key.folder / "private_key.pem", pem);
+    EXPECT_TRUE(ZRQUtil().login(key.container, kKeyPin)) << "ours are paid";
 }
 
 TEST(Pin, IsAskedForOnceAndForgottenWhenTheKeyIsPulledOut) {

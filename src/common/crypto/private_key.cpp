@@ -12,6 +12,9 @@ namespace {
 
 /// Slows down guessing, while a person still does not notice the wait.
 constexpr int kDerivationRounds = 100'000;
+/// Every try of a password pays the rounds that the file names, and a file may name two thousand million of them: an
+/// hour's work. Ten times ours is the most that is paid.
+constexpr int64_t kMostDerivationRounds = 10 * int64_t{kDerivationRounds};
 
 int give_password(char* buffer, int capacity, int /*writing*/, void* password_view) {
     const std::string_view password = as_text(*static_cast<ByteView*>(password_view));
@@ -19,6 +22,23 @@ int give_password(char* buffer, int capacity, int /*writing*/, void* password_vi
         return -1;
     std::ranges::copy(password, buffer);
     return static_cast<int>(password.size());
+}
+
+/// Whether the key is locked as we lock one: PBES2 with PBKDF2, within the rounds that are paid.
+bool has_bounded_derivation(const X509_SIG* locked) {
+    const X509_ALGOR* scheme = nullptr;
+    X509_SIG_get0(locked, &scheme, nullptr);
+    if (OBJ_obj2nid(scheme->algorithm) != NID_pbes2)
+        return false;
+    const Owned<PBE2PARAM, PBE2PARAM_free> pbes2(
+        static_cast<PBE2PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), scheme->parameter)));
+    if (!pbes2 || OBJ_obj2nid(pbes2->keyfunc->algorithm) != NID_id_pbkdf2)
+        return false;
+    const Owned<PBKDF2PARAM, PBKDF2PARAM_free> pbkdf2(
+        static_cast<PBKDF2PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbes2->keyfunc->parameter)));
+    int64_t rounds = 0;
+    return pbkdf2 && ASN1_INTEGER_get_int64(&rounds, pbkdf2->iter) == 1 && rounds > 0 &&
+           rounds <= kMostDerivationRounds;
 }
 
 }  // namespace
@@ -47,7 +67,9 @@ Key private_key_from_pem(ByteView pem, ByteView password) {
 bool is_locked_private_key(ByteView pem) {
     const Bio bio = reading_bio(pem);
     ByteView none;
-    return bio && Owned<X509_SIG, X509_SIG_free>(PEM_read_bio_PKCS8(bio.get(), nullptr, give_password, &none));
+    const Owned<X509_SIG, X509_SIG_free> locked(bio ? PEM_read_bio_PKCS8(bio.get(), nullptr, give_password, &none)
+                                                    : nullptr);
+    return locked && has_bounded_derivation(locked.get());
 }
 
 }  // namespace crypto

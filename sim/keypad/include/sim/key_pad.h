@@ -12,7 +12,9 @@ public:
     KeyPad();
 
     /// The keys now held; 0 releases them all.
-    void hold(uint8_t keys) { m_port->send_input(Bytes{3, keys}); }
+    void hold(uint8_t keys) { m_port->send_input(report(keys)); }
+    /// The input report that says which keys are held.
+    static Bytes report(uint8_t keys) { return {3, keys}; }
     /// Any input report, id first.
     void send(ByteView report) { m_port->send_input(report); }
     /// How many have it open.

@@ -32,6 +32,13 @@ public:
     /// Any input report, id first.
     void send(ByteView report) { m_pen->send_input(report); }
 
+    /// The input reports that it sends, id first: a pen report of a type (0xA1 touch, 0xA0 hover, 0xB0 reset), a key,
+    /// its information (as an identified tablet gives it, or not), and its acknowledgement of a command.
+    static Bytes pen_report(uint8_t type, uint16_t x, uint16_t y, uint16_t pressure);
+    static Bytes key_report(uint8_t key);
+    static Bytes information_report(bool identified);
+    static Bytes acknowledgement_report(uint8_t command);
+
 private:
     struct State {
         std::mutex mutex;

@@ -15,7 +15,8 @@ std::string locked_private_key_pem(const EVP_PKEY* key, ByteView password);
 /// Null when the text holds no key, or is locked with another password.
 Key private_key_from_pem(ByteView pem, ByteView password = {});
 
-/// Tells a damaged file from a wrong password.
+/// Tells a damaged file from a wrong password. A key locked otherwise than `locked_private_key_pem` does it, or with
+/// more than ten times its rounds of derivation, counts as damaged: trying a password on it would take too long.
 bool is_locked_private_key(ByteView pem);
 
 }  // namespace crypto
