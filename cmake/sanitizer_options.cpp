@@ -2,7 +2,23 @@
 // them by hand all check alike. What is let through here is a fault of a library from outside the suite, or of a
 // checker itself, with the reason beside it.
 
+#include <dlfcn.h>
+
 #define SANITIZER_HOOK extern "C" __attribute__((visibility("default"), used)) const char*
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// Qt loads the display's GL driver to learn what it offers and unloads it again. What the driver leaves behind is then
+// reported from an unknown module, which no suppression can name; kept loaded, it keeps its name.
+__attribute__((constructor)) void keep_gl_drivers_loaded() {
+    const char* const drivers[] = {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
+    for (const char* driver : drivers)
+        (void)dlopen(driver, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+}
+
+}  // namespace
+#endif
 
 SANITIZER_HOOK __asan_default_options() {
     // Qt WebEngine frees some of its objects through a base whose size differs from theirs (seen in
