@@ -32,9 +32,10 @@ int32_t take(int32_t byte) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const auto devices = [] {
         std::vector<std::unique_ptr<sim::HidEcho>> made;
-        for (uint16_t i = 0; i < std::size(kKinds); ++i)
-            made.push_back(std::make_unique<sim::HidEcho>("hostile" + std::to_string(i), kVendor, i,
-                                                          kKinds[i].report_id, kKinds[i].input_length, 8));
+        for (size_t i = 0; i < std::size(kKinds); ++i)
+            made.push_back(std::make_unique<sim::HidEcho>("hostile" + std::to_string(i), kVendor,
+                                                          static_cast<uint16_t>(i), kKinds[i].report_id,
+                                                          kKinds[i].input_length, 8));
         return made;
     }();
     if (size == 0)
