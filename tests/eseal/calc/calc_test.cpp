@@ -501,14 +501,7 @@ TEST(CalcSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
     calc.display.screenshot(shot("tip-before"));
     const char kTip[] = "^LibreOffice 7\\.4$";
     EXPECT_FALSE(calc.display.find_window(kTip));
-    // The seal's red, drawn without the white it blends into at its edges; the document's red text is another.
-    const auto seal_red = [](int red, int green, int blue) {
-        return red >= 200 && red <= 232 && green >= 15 && green <= 50 && blue >= 15 && blue <= 50;
-    };
-    // The seal is found where the screen shows its red: toolbars that are still being placed move the sheet.
-    const support::ScreenRect seal_area =
-        calc.display.wait_for_colour(calc.display.geometry(window), seal_red, {100, 100});
-    const support::ScreenPoint seal{seal_area.x + seal_area.width / 2, seal_area.y + seal_area.height / 2};
+    const support::ScreenPoint seal = support::seal_on_screen(calc.display, window);
     const bool shown = calc.display.hover(seal, [&] { return calc.display.find_window(kTip).has_value(); });
     calc.display.screenshot(shot("tip"));
     ASSERT_TRUE(shown) << "no tooltip over the seal";

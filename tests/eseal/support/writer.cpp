@@ -80,6 +80,15 @@ void seal_with_pin(Writer& writer, const SealLog& log, size_t sealings, bool ask
     log.wait_for(kSealed, sealings);
 }
 
+ScreenPoint seal_on_screen(const Display& display, const std::string& window) {
+    // The seal's red, drawn without the white it blends into at its edges; the document's red text is another.
+    const auto seal_red = [](int red, int green, int blue) {
+        return red >= 200 && red <= 232 && green >= 15 && green <= 50 && blue >= 15 && blue <= 50;
+    };
+    const ScreenRect area = display.wait_for_colour(display.geometry(window), seal_red, {100, 100});
+    return {area.x + area.width / 2, area.y + area.height / 2};
+}
+
 void seal_and_close(Writer& writer, const SealLog& log, const platform::Path& document,
                     const std::function<void()>& place, size_t sealings, bool asked_first) {
     place();

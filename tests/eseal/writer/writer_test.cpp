@@ -489,14 +489,7 @@ TEST(WriterSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
     writer.dismiss_report();
     const char kTip[] = "^LibreOffice 7\\.4$";
     EXPECT_FALSE(writer.display.find_window(kTip));
-    // The seal's red, drawn without the white it blends into at its edges; the document's red text is another.
-    const auto seal_red = [](int red, int green, int blue) {
-        return red >= 200 && red <= 232 && green >= 15 && green <= 50 && blue >= 15 && blue <= 50;
-    };
-    // The seal is found where the screen shows its red: toolbars that are still being placed move the document.
-    const support::ScreenRect seal_area =
-        writer.display.wait_for_colour(writer.display.geometry(writer.window()), seal_red, {100, 100});
-    const support::ScreenPoint seal{seal_area.x + seal_area.width / 2, seal_area.y + seal_area.height / 2};
+    const support::ScreenPoint seal = support::seal_on_screen(writer.display, writer.window());
     ASSERT_TRUE(writer.display.hover(seal, [&] { return writer.display.find_window(kTip).has_value(); }))
         << "no tooltip over the seal";
     const auto tip = writer.display.geometry(*writer.display.find_window(kTip));

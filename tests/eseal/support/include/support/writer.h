@@ -202,6 +202,10 @@ std::string report_on_opening(Writer& writer, const SealLog& log, const platform
 /// The signature text of the document's first seal, read from the saved XML.
 std::string saved_signature_text(const platform::Path& document);
 
+/// The middle of the seal that a window of the office suite shows, found by the seal's red once it stands still:
+/// toolbars that are still being placed move the document.
+ScreenPoint seal_on_screen(const Display& display, const std::string& window);
+
 /// A sample, sealed with the PIN in the word processor, saved as .odt and closed.
 platform::Path sealed_text_sample(Writer& writer, const SealLog& log, const std::string& name,
                                   const platform::Path& source = source_folder() / "tests/eseal/writer/contract.fodt");
