@@ -234,9 +234,9 @@ TEST(CalcSeal, AutomaticProtectionLocksEverySheetWithoutAClearPasswordAndAStrang
     EXPECT_EQ(verify_newest(calc, log, 0), "1");
     ASSERT_TRUE(calc.quit()) << "nothing was changed";
     EXPECT_THAT(to_text(support::read_bytes(workbook)), testing::Not(testing::IsEmpty()));
-    const auto after = support::run({"unzip", "-p", workbook, "content.xml"});
-    EXPECT_THAT(after.output, HasSubstr("table:structure-protected=\"true\""));
-    EXPECT_THAT(after.output, HasSubstr("VEMOSEAL1:"));
+    const std::string after = support::saved_part(workbook, "content.xml");
+    EXPECT_THAT(after, HasSubstr("table:structure-protected=\"true\""));
+    EXPECT_THAT(after, HasSubstr("VEMOSEAL1:"));
 }
 
 TEST(CalcSeal, AManagedSealIsCheckedOnlineAndLoggedUnderTheWorkbooksName) {
@@ -292,7 +292,7 @@ TEST(CalcSeal, ASampleOffersItsDeletionAndAnEmptySheetIsNotSealed) {
     const std::string window = calc.open_window(workbook);
     // Adding a sample sets the zoom back to 100 %.
     const auto zoom = [&] {
-        const std::string settings = support::run({"unzip", "-p", workbook, "settings.xml"}).output;
+        const std::string settings = support::saved_part(workbook, "settings.xml");
         const size_t item = settings.find(R"(config:name="ZoomValue")");
         const size_t start = settings.find('>', item);
         return item == std::string::npos || start == std::string::npos
@@ -323,7 +323,7 @@ TEST(CalcSeal, ASampleOffersItsDeletionAndAnEmptySheetIsNotSealed) {
     calc.call("Command 32770");
     calc.save(workbook);
     ASSERT_TRUE(calc.quit());
-    EXPECT_THAT(support::run({"unzip", "-p", workbook, "content.xml"}).output, testing::Not(HasSubstr("VEMOSEAL1:")))
+    EXPECT_THAT(support::saved_part(workbook, "content.xml"), testing::Not(HasSubstr("VEMOSEAL1:")))
         << "the sample is gone";
     EXPECT_EQ(zoom(), "100");
 }
@@ -369,7 +369,7 @@ TEST(CalcSeal, StoredSealsOfOtherReleasesLoadAsTheyShould) {
     calc.call("SetShow");
     calc.save(workbook);
     ASSERT_TRUE(calc.quit());
-    const std::string saved = support::run({"unzip", "-p", workbook, "content.xml"}).output;
+    const std::string saved = support::saved_part(workbook, "content.xml");
     EXPECT_NE(saved.find("style:protect=\"position size\""), std::string::npos) << "the seal is locked where it stands";
 }
 
@@ -458,7 +458,7 @@ TEST(CalcSeal, ARightClickOpensTheMenuOfTheSealUnderThePointer) {
     const SealLog log;
     support::Writer calc(kGridSealer);
     const Path workbook = sealed_sample(calc, log, "副本");
-    const std::string xml = support::run({"unzip", "-p", workbook, "content.xml"}).output;
+    const std::string xml = support::saved_part(workbook, "content.xml");
     const size_t shapes = xml.find("<table:shapes>");
     ASSERT_NE(shapes, std::string::npos);
     const std::string copy = xml.substr(shapes, xml.find("</table:shapes>", shapes) + 15 - shapes);
@@ -491,7 +491,7 @@ TEST(CalcSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
     const SealLog log;
     support::Writer calc(kGridSealer);
     const Path workbook = sealed_sample(calc, log, "提示");
-    const std::string xml = support::run({"unzip", "-p", workbook, "content.xml"}).output;
+    const std::string xml = support::saved_part(workbook, "content.xml");
     EXPECT_THAT(xml, HasSubstr("<draw:area-rectangle"));
     EXPECT_THAT(xml, HasSubstr("签 章 人：张三"));
 

@@ -8,13 +8,13 @@ namespace support {
 /// The signature text of the document's one seal, read from the saved XML: the first field of the seal's stored
 /// properties, behind a length of one byte, or 0xFF and two, or 0xFF 0xFFFF and four.
 std::string saved_signature_text(const platform::Path& document) {
-    const auto unpacked = support::run({"unzip", "-p", document, "content.xml"});
+    const std::string xml = saved_part(document, "content.xml");
     const std::string marker = "<svg:desc>VEMOSEAL1:";
-    const size_t start = unpacked.output.find(marker);
-    const size_t end = unpacked.output.find("</svg:desc>", start);
+    const size_t start = xml.find(marker);
+    const size_t end = xml.find("</svg:desc>", start);
     if (start == std::string::npos || end == std::string::npos)
         throw std::runtime_error("no seal in the saved document");
-    const Bytes stream = base64_decode(unpacked.output.substr(start + marker.size(), end - start - marker.size()));
+    const Bytes stream = base64_decode(xml.substr(start + marker.size(), end - start - marker.size()));
     const auto little_endian = [&](size_t at, size_t bytes) {
         size_t value = 0;
         for (size_t i = 0; i < bytes; ++i)
@@ -35,6 +35,13 @@ std::string saved_signature_text(const platform::Path& document) {
         throw std::runtime_error("a cut seal stream");
     return {stream.begin() + static_cast<std::ptrdiff_t>(at),
             stream.begin() + static_cast<std::ptrdiff_t>(at + length)};
+}
+
+std::string saved_part(const platform::Path& document, const std::string& part) {
+    const Finished unpacked = run({"unzip", "-p", document, part});
+    if (unpacked.status != 0)
+        throw std::runtime_error("no " + part + " in the saved document");
+    return unpacked.output;
 }
 
 void rewrite_saved_part(const platform::Path& document, const std::string& part,

@@ -267,7 +267,7 @@ TEST(WriterSealAccess, ARenewedCertificateOfTheOwnerUnlocksResealsAndRevokes) {
     writer.dismiss_report();  // 签章移除成功!
     writer.save(document);
     ASSERT_TRUE(writer.quit());
-    const std::string xml = support::run({"unzip", "-p", document, "content.xml"}).output;
+    const std::string xml = support::saved_part(document, "content.xml");
     EXPECT_THAT(xml, HasSubstr("采购合同"));
     EXPECT_THAT(xml, testing::Not(HasSubstr("VEMOSEAL1:")));
 }

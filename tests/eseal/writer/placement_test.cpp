@@ -19,7 +19,7 @@ using testing::StartsWith;
 /// The first text in a part of the saved document that begins with `start` and ends with the first `end` behind it.
 std::string saved_text(const Path& document, const std::string& part, const std::string& start,
                        const std::string& end) {
-    const std::string xml = support::run({"unzip", "-p", document, part}).output;
+    const std::string xml = support::saved_part(document, part);
     const size_t at = xml.find(start);
     const size_t behind = at == std::string::npos ? at : xml.find(end, at + start.size());
     if (behind == std::string::npos)
@@ -80,7 +80,7 @@ TEST(WriterSealPlacement, ASealMeasuredFromItsParagraphVerifiesAndMovesOntoItsSh
         writer.save(document);
         ASSERT_TRUE(writer.quit());
 
-        EXPECT_THAT(support::run({"unzip", "-p", document, f.part}).output, HasSubstr(f.placed_from_sheet));
+        EXPECT_THAT(support::saved_part(document, f.part), HasSubstr(f.placed_from_sheet));
         const auto printed = support::printed_sheet(writer.sample("旧式页底合同打印", "pdf", document), "甲");
         EXPECT_EQ(support::misplaced(printed), "") << printed.trace;
     }

@@ -30,10 +30,8 @@ TEST(WriterSealSizes, ASizeEditedInTheSavedXmlBreaksTheSealOnlyWhenSizesWereSign
         auto key = support::with_seal(support::plug_in_key());
         const Path document = writer.sample(c.sizes ? "字号 签" : "字号", "odt");
         writer.open(document);
-        writer.call("AddESeal");
-        support::seal_with_pin(writer, log, sealings++);
-        writer.save(document);
-        ASSERT_TRUE(writer.quit());
+        support::seal_and_close(
+            writer, log, document, [&] { writer.call("AddESeal"); }, sealings++);
         ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"bSignFontSize", 1 - c.sizes}}));
 
         writer.open(document);

@@ -122,10 +122,8 @@ TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEdi
         auto key = support::with_seal(support::plug_in_key());
         const Path document = writer.sample("采购 合同", f.format);
         writer.open(document);
-        writer.call("AddESeal");
-        support::seal_with_pin(writer, log, sealings++);
-        writer.save(document);
-        ASSERT_TRUE(writer.quit());
+        support::seal_and_close(
+            writer, log, document, [&] { writer.call("AddESeal"); }, sealings++);
 
         key.pull_out();
         EXPECT_THAT(support::report_on_opening(writer, log, document, reports++),
@@ -225,11 +223,9 @@ TEST(WriterSeal, TextInsideAnnotatedRangesAndContentControlsIsSealed) {
     // The other format keeps the content control as one of its own.
     const Path docx = writer.sample("字段", "docx", fields);
     writer.open(docx);
-    writer.call("AddESeal");
-    support::seal_with_pin(writer, log, 1);
-    writer.save(docx);
-    ASSERT_TRUE(writer.quit());
-    ASSERT_THAT(support::run({"unzip", "-p", docx, "word/document.xml"}).output, HasSubstr("<w:sdt>"));
+    support::seal_and_close(
+        writer, log, docx, [&] { writer.call("AddESeal"); }, 1);
+    ASSERT_THAT(support::saved_part(docx, "word/document.xml"), HasSubstr("<w:sdt>"));
     edit_saved(docx, "word/document.xml", "甲方仓库", "乙方仓库");
     writer.open(docx);
     EXPECT_THAT(log.wait_for(kReport, std::size(edits)), StartsWith("文档中共有1个签章!全部验证失败!"));
@@ -247,10 +243,8 @@ TEST(WriterSeal, AutomaticProtectionBlocksTypingAfterReopeningInBothFormats) {
         auto key = support::with_seal(support::plug_in_key());
         const Path document = writer.sample("保护", format);
         writer.open(document);
-        writer.call("AddESeal");
-        support::seal_with_pin(writer, log, sealings++);
-        writer.save(document);
-        ASSERT_TRUE(writer.quit());
+        support::seal_and_close(
+            writer, log, document, [&] { writer.call("AddESeal"); }, sealings++);
 
         writer.open(document);
         EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));
@@ -461,10 +455,8 @@ TEST(WriterSeal, AManagedSealIsRefusedWithTheTextOfItsStateAndMadeWhenValidOrRen
 
     // The seal's certificate was renewed: the sealing hands the server the key's certificate, signed, and goes on.
     server.set_state(42, 7);
-    writer.call("AddESeal");
-    support::seal_with_pin(writer, log, 1);
-    writer.save(document);
-    ASSERT_TRUE(writer.quit());
+    support::seal_and_close(
+        writer, log, document, [&] { writer.call("AddESeal"); }, 1);
     calls = server.take_calls();
     EXPECT_THAT(calls, testing::Contains(StartsWith("CertUpdate eseal_id=42")));
     ASSERT_FALSE(calls.empty());
@@ -480,7 +472,7 @@ TEST(WriterSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
     const SealLog log;
     Writer writer;
     const Path document = sealed_text_sample(writer, log, "提示");
-    const std::string xml = support::run({"unzip", "-p", document, "content.xml"}).output;
+    const std::string xml = support::saved_part(document, "content.xml");
     EXPECT_THAT(xml, HasSubstr("<draw:area-rectangle"));
     EXPECT_THAT(xml, HasSubstr("签 章 人：张三"));
 
@@ -571,10 +563,8 @@ TEST(WriterSeal, TheTextOfGroupedTextBoxesAndOfShapesIsSealedInBothFormats) {
             writer.sample("图形合同 原", f.format, support::source_folder() / "tests/eseal/writer/shapes.fodt");
         const Path document = writer.sample("图形合同", f.format, converted);
         writer.open(document);
-        writer.call("AddESeal");
-        support::seal_with_pin(writer, log, sealings++);
-        writer.save(document);
-        ASSERT_TRUE(writer.quit());
+        support::seal_and_close(
+            writer, log, document, [&] { writer.call("AddESeal"); }, sealings++);
 
         writer.open(document);
         EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));

@@ -188,6 +188,9 @@ struct SealLog {
     }
 };
 
+/// One part of a saved document, such as "content.xml". Throws where the document has no such part.
+std::string saved_part(const platform::Path& document, const std::string& part);
+
 /// Rewrites one part of a saved document, such as "content.xml", as an outside edit does.
 void rewrite_saved_part(const platform::Path& document, const std::string& part,
                         const std::function<void(std::string& xml)>& rewrite);
