@@ -186,4 +186,45 @@ TEST_F(TrustedSigners, WithNoAuthorityNothingVerifiesAndTheLogSaysWhy) {
     EXPECT_THAT(log, HasSubstr("the signer's certificate is not trusted: no trusted authority is configured"));
 }
 
+
+
+TEST_F(TrustedSigners, AClickSaysWhyASignatureFailsAndAnUntrustedTimeStampCountsAsNone) {
+    // A server whose event certificates come from the authority and whose time stamps come from another.
+    const Path mixed = support::new_authority("mixed");
+    for (const char* file : {"ca.pem", "ca.key", "server.pem", "server.key"})
+        support::write_file(mixed / file, support::read_bytes(support::authority() / file));
+    const support::VerificationServer server({}, mixed);
+    Reader reader = signing_reader(true);
+    std::string request = kRequest;
+    request.replace(request.find(R"("PopAndClose":"4")"), 17, R"("PopAndClose":"3")");
+    const support::Pen pen(m_display, reader);
+    reader.open(copy_of(contract()), request);
+    const support::ScreenRect field = pen.field();
+    pen.sign_field();
+    reader.wait_for_log("reopen signed file = ");
+
+    const support::ScreenPoint centre{field.x + field.width / 2, field.y + field.height / 2};
+    const auto details = [&] {
+        // A click that comes while the copy is still being laid out finds no signature under it.
+        EXPECT_TRUE(support::wait_until([&] {
+            m_display.click(centre);
+            return support::wait_until([&] { return reader.shows_message_box(); }, std::chrono::seconds(5));
+        }));
+        const std::string text = reader.message_text(m_display);
+        m_display.press(reader.message_box(), "Return");
+        EXPECT_TRUE(support::wait_until([&] { return !reader.shows_message_box(); }));
+        return text;
+    };
+
+    EXPECT_THAT(details(), AllOf(testing::StartsWith("文档电子签名验证成功！\n签名人：张三\n签名时间："),
+                                 Not(HasSubstr("时间戳"))));
+    EXPECT_THAT(reader.log("QuillorCtrl.log"),
+                HasSubstr("the time stamp counts as none: the certificate is not trusted"));
+
+    support::trust(support::new_authority("other"));
+    EXPECT_EQ(details(), "文档已被篡改，签名验证失败！\n签名人的证书不是由受信任的机构颁发的。");
+    platform::remove_file(platform::config_folder() / "trust_anchors.pem");
+    EXPECT_EQ(details(), "文档已被篡改，签名验证失败！\n没有配置受信任的证书颁发机构。");
+    reader.close();
+}
 }  // namespace
