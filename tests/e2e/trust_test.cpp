@@ -186,8 +186,6 @@ TEST_F(TrustedSigners, WithNoAuthorityNothingVerifiesAndTheLogSaysWhy) {
     EXPECT_THAT(log, HasSubstr("the signer's certificate is not trusted: no trusted authority is configured"));
 }
 
-
-
 TEST_F(TrustedSigners, AClickSaysWhyASignatureFailsAndAnUntrustedTimeStampCountsAsNone) {
     // A server whose event certificates come from the authority and whose time stamps come from another.
     const Path mixed = support::new_authority("mixed");
