@@ -3,11 +3,14 @@
 
 #include <gmock/gmock.h>
 
+#include "common/base64.h"
 #include "common/sign_result.h"
+#include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/pdf_signing.h"
 #include "support/pen.h"
 #include "support/sample_pdf.h"
 #include "support/verification_server.h"
@@ -62,6 +65,47 @@ support::UsbKey self_made_key() {
     support::run({"openssl", "pkcs8", "-topk8", "-in", plain, "-out", key.folder / "private_key.pem", "-passout",
                   std::string("pass:") + support::kKeyPin});
     return key;
+}
+
+/// Signs page 1 as the key's holder did at `moment` (seconds since 1970), with the time that the signature states.
+Path signed_at(const Path& pdf, const support::UsbKey& key, int64_t moment) {
+    std::string source = to_text(support::read_bytes(pdf));
+    const std::string certificate = base64_encode(
+        support::run({"openssl", "x509", "-in", key.folder / "certificate.pem", "-outform", "DER"}).output);
+    const std::string time = platform::compact_time_text(platform::civil_time(moment, platform::kUtcPlus8)) + "+08'00'";
+    const std::string gif = support::red_gif();
+    PDFPrefetch prefetch;
+    PDFSigner signer(SIG_FMT_STD);
+    for (const unsigned code : {
+             prefetch.setDigSigAlg(DIG_ALG_SHA1, SIG_ALG_RSA),
+             prefetch.prefetchCert(certificate.data(), static_cast<int>(certificate.size())),
+             prefetch.prefetchImageHasPlugin(gif.data(), static_cast<int>(gif.size())),
+             signer.setPrefetchObject(&prefetch),
+             signer.setMsgFmt(MSG_FMT_PKCS7),
+             signer.setSigPos(1, PDFRect{350, 200, 470, 260}),
+             signer.setExternalTime(time.data(), static_cast<int>(time.size())),
+             signer.parseDoc(source.data(), static_cast<long>(source.size()), nullptr, 0),
+             signer.generateOutputDoc(),
+         }) {
+        if (code != 0)
+            throw std::runtime_error("cannot prepare the signature: " + std::to_string(code));
+    }
+    int size = 0;
+    signer.getDocContent(nullptr, size);
+    std::string content(static_cast<size_t>(size), '\0');
+    signer.getDocContent(content.data(), size);
+    const support::Finished value =
+        support::run({"openssl", "cms", "-sign", "-binary", "-outform", "DER", "-md", "sha256", "-signer",
+                      key.folder / "certificate.pem", "-inkey", key.folder / "private_key.pem", "-passin",
+                      std::string("pass:") + support::kKeyPin},
+                     content);
+    long saved = 0;
+    if (value.status != 0 || signer.addSignature(value.output.data(), static_cast<int>(value.output.size())) != 0 ||
+        signer.saveToMemory(nullptr, saved) != 222)
+        throw std::runtime_error("cannot sign: " + value.errors);
+    std::string signed_pdf(static_cast<size_t>(saved), '\0');
+    signer.saveToMemory(signed_pdf.data(), saved);
+    return support::write_file(support::home() / ("signed-at-" + std::to_string(moment) + ".pdf"), signed_pdf);
 }
 
 class TrustedSigners : public testing::Test {
@@ -173,6 +217,18 @@ TEST_F(TrustedSigners, HonestSignaturesVerifyAndSelfMadeOnesFail) {
         EXPECT_EQ(count("Signature is Valid."), signatures) << "the forged values fit their own certificates";
         EXPECT_EQ(count("Certificate is Trusted."), c.trusted ? signatures : signatures - 1) << checked;
     }
+}
+
+TEST_F(TrustedSigners, ASignatureMadeWhileItsCertificateWasValidStillVerifiesAfterItExpired) {
+    const int64_t now = platform::system_clock().now();
+    constexpr int64_t kDay = 24 * 60 * 60;
+    const support::UsbKey key = support::plug_in_new_key(
+        "王五", {"--valid-from", std::to_string(-10 * kDay), "--valid-until", std::to_string(-5 * kDay)});
+    const auto [made_then, then_log] = opened(signed_at(contract(), key, now - 7 * kDay));
+    EXPECT_EQ(made_then, kAllValid) << then_log;
+    const auto [made_later, later_log] = opened(signed_at(contract(), key, now - 4 * kDay));
+    EXPECT_EQ(made_later, kAllFailed) << "a signing time after the certificate's end is not vouched for";
+    EXPECT_THAT(later_log, HasSubstr("the signer's certificate is not trusted"));
 }
 
 TEST_F(TrustedSigners, WithNoAuthorityNothingVerifiesAndTheLogSaysWhy) {
