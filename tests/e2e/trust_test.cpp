@@ -55,7 +55,7 @@ std::string pdfsig_trusting(const Path& authorities, const Path& pdf) {
 /// A key of 张三 whose certificate its own key signed, made with openssl as a forger would make it. The forger's
 /// own home trusts it, so that the reader there signs with it.
 support::UsbKey self_made_key() {
-    const support::UsbKey key = support::plug_in_new_key("张三");
+    support::UsbKey key = support::plug_in_new_key("张三");
     const Path plain = support::home() / "forged.key";
     const support::Finished made =
         support::run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-utf8", "-subj", "/CN=张三", "-days",
@@ -134,7 +134,7 @@ protected:
 
     Path signed_by_hand(const Path& pdf, const char* request = kRequest, bool stamped = true) {
         Reader reader = signing_reader(stamped);
-        const Path copy = copy_of(pdf);
+        Path copy = copy_of(pdf);
         reader.open(copy, request);
         support::Pen(m_display, reader).sign_field();
         EXPECT_EQ(reader.wait(), 0);
@@ -144,7 +144,7 @@ protected:
 
     Path signed_with_key(const Path& pdf) {
         Reader reader = signing_reader(false);
-        const Path copy = copy_of(pdf);
+        Path copy = copy_of(pdf);
         reader.open(copy, R"({"DocID":"T3","PopAndClose":"4"})");
         const support::Pen pen(m_display, reader);
         m_display.press(reader.main_window(), "F9");
@@ -264,7 +264,7 @@ TEST_F(TrustedSigners, AClickSaysWhyASignatureFailsAndAnUntrustedTimeStampCounts
             m_display.click(centre);
             return support::wait_until([&] { return reader.shows_message_box(); }, std::chrono::seconds(5));
         }));
-        const std::string text = reader.message_text(m_display);
+        std::string text = reader.message_text(m_display);
         m_display.press(reader.message_box(), "Return");
         EXPECT_TRUE(support::wait_until([&] { return !reader.shows_message_box(); }));
         return text;

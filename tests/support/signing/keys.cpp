@@ -53,7 +53,7 @@ platform::Path authority() {
 }
 
 platform::Path new_authority(const std::string& name) {
-    const platform::Path folder = home() / name;
+    platform::Path folder = home() / name;
     provision({"authority", folder});
     return folder;
 }
