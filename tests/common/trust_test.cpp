@@ -8,6 +8,7 @@
 #include "sim/authority.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/programs.h"
 
 using namespace crypto;
 using sim::kDay;
@@ -144,4 +145,31 @@ TEST(WithinValidity, BringsAMomentIntoTheCertificatesValidity) {
     EXPECT_EQ(within_validity(certificate, 1500000), 1500000);
     EXPECT_EQ(within_validity(certificate, 3000000), 1999999);
     EXPECT_EQ(within_validity(to_bytes("rubbish"), 5), 5);
+}
+
+TEST(TrustedSm2Authority, VouchesForWhatItSignedUnderTheIdentityOfItsStandard) {
+    const platform::Path folder = support::home();
+    const auto openssl = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "openssl");
+        const support::Finished done = support::run(arguments);
+        EXPECT_EQ(done.status, 0) << done.errors;
+        return done.output;
+    };
+    const std::string identity = "distid:1234567812345678";
+    for (const char* name : {"ca", "leaf"})
+        openssl({"ecparam", "-genkey", "-name", "SM2", "-out", folder / (std::string(name) + ".key")});
+    openssl({"req", "-x509", "-new", "-key", folder / "ca.key", "-sm3", "-sigopt", identity, "-subj", "/CN=SM2 CA",
+             "-days", "30", "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=keyCertSign", "-out",
+             folder / "ca.pem"});
+    openssl({"req", "-new", "-key", folder / "leaf.key", "-sm3", "-sigopt", identity, "-utf8", "-subj", "/CN=张三",
+             "-out", folder / "leaf.csr"});
+    const std::string leaf =
+        openssl({"x509", "-req", "-in", folder / "leaf.csr", "-CA", folder / "ca.pem", "-CAkey", folder / "ca.key",
+                 "-sm3", "-sigopt", identity, "-vfyopt", identity, "-days", "10", "-outform", "DER"});
+
+    const crypto::Authorities sm2(support::read_bytes(folder / "ca.pem"));
+    EXPECT_EQ(sm2.vouch_for(to_bytes(leaf), {}, g_now).trust, Trust::kTrusted);
+    Bytes damaged = to_bytes(leaf);
+    damaged[damaged.size() - 10] ^= 1;
+    EXPECT_EQ(sm2.vouch_for(damaged, {}, g_now).trust, Trust::kNotTrusted);
 }
