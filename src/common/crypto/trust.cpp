@@ -69,9 +69,10 @@ TrustVerdict Authorities::vouch_for(ByteView certificate, std::span<const Bytes>
         if (Certificate link = certificate_from_der(der))
             links.push_back(std::move(link));
     }
+    // The check refers to all of these, so it goes first.
     const Store store(X509_STORE_new());
-    const StoreCheck check(X509_STORE_CTX_new());
     const Stack untrusted(sk_X509_new_null());
+    const StoreCheck check(X509_STORE_CTX_new());
     if (!store || !check || !untrusted)
         return {Trust::kNotTrusted, "out of memory"};
     for (const Certificate& authority : m_certificates)
