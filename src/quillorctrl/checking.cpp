@@ -1,6 +1,7 @@
 // The operations of QLInterface that check certificates and signatures.
 
 #include "crypto/signature.h"
+#include "crypto/trust.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "state.h"
@@ -38,13 +39,19 @@ uint32_t QLInterface::verify_sign_value(const char* value, const int& length) {
     };
     const auto check_pkcs7 = [&] {
         state.certificate.clear();
+        state.carried_certificates.clear();
         const SignedData signed_data(signature);
         state.certificate = crypto::certificate_der(signed_data.certificate());
+        state.carried_certificates = signed_data.certificates();
         require(state.engine->signed_content(signed_data, state.data_to_verify), kSignatureNotValid,
                 "the signature does not fit the content");
         if (const ByteView token = signed_data.time_stamp_token(); !token.empty()) {
             const int64_t time = checked_stamp_time(token, signed_data.signature());
-            state.stamp_time = platform::compact_time_text(platform::civil_time(time, platform::kUtcPlus8));
+            // An untrusted time stamp vouches for no time; the signature is then judged by the time that it states.
+            if (const crypto::TrustVerdict trust = stamp_signer_trust(token, time); !trust.trusted())
+                QZ_LOG(kWarn) << "the time stamp counts as none: " << trust.text();
+            else
+                state.stamp_time = platform::compact_time_text(platform::civil_time(time, platform::kUtcPlus8));
         }
     };
     return state.run(__func__, [&] {
@@ -52,6 +59,15 @@ uint32_t QLInterface::verify_sign_value(const char* value, const int& length) {
         require(!signature.empty(), kNoValue, "no signature value");
         require(!state.data_to_verify.empty(), kNoDataToVerify, "no data to check against");
         state.pkcs7 ? check_pkcs7() : check_pkcs1();
+    });
+}
+
+uint32_t QLInterface::verify_cert_trust(const int64_t& moment) {
+    return m_state->run(__func__, [&] {
+        const crypto::TrustVerdict trust = crypto::Authorities::configured().vouch_for(
+            m_state->current_certificate(), m_state->carried_certificates, moment);
+        require(trust.trust != crypto::Trust::kNoAuthority, kNoTrustedAuthority, trust.text());
+        require(trust.trusted(), kCertificateNotTrusted, trust.text());
     });
 }
 

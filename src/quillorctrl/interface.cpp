@@ -85,6 +85,7 @@ uint32_t QLInterface::get_der_cert(char*& certificate, int& length) {
 uint32_t QLInterface::set_der_cert(const char* certificate, const int& length) {
     return m_state->run(__func__, [&] {
         m_state->certificate = to_bytes(input(certificate, length));
+        m_state->carried_certificates.clear();
         m_state->current_certificate();
     });
 }

@@ -2,6 +2,8 @@
 
 #include <openssl/pkcs7.h>
 
+#include <vector>
+
 #include "crypto/certificate.h"
 
 /// PKCS#7 signed data with one signer, in its usual form and in that of GM/T 0010.
@@ -48,6 +50,8 @@ public:
 
     /// The signer's certificate, which must be among those inside.
     const X509* certificate() const { return m_certificate; }
+    /// Every certificate inside, the signer's among them, in DER.
+    std::vector<Bytes> certificates() const;
     ByteView signature() const;
     /// Empty when it is detached.
     ByteView content() const;

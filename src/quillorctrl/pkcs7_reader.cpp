@@ -62,6 +62,13 @@ SignedData::SignedData(ByteView der) : m_data(unwrap(der)) {
     require(m_certificate != nullptr, kSignatureUnreadable, "the signer's certificate is not in the PKCS#7");
 }
 
+std::vector<Bytes> SignedData::certificates() const {
+    std::vector<Bytes> all;
+    for (int i = 0; i < sk_X509_num(m_data->cert); ++i)
+        all.push_back(crypto::certificate_der(sk_X509_value(m_data->cert, i)));
+    return all;
+}
+
 ByteView SignedData::signature() const {
     return crypto::view_of(m_signer->enc_digest);
 }

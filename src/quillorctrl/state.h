@@ -56,6 +56,8 @@ struct QLInterface::State {
     std::string photo_array;  ///< in GBK, as the capture gave it
     CertOID evidence;
     Bytes certificate;
+    /// Those that came with the current certificate in a PKCS#7: links towards a trusted authority.
+    std::vector<Bytes> carried_certificates;
     Bytes sign_value;
 
     Bytes data_to_verify;

@@ -64,4 +64,10 @@ int64_t checked_stamp_time(ByteView token, ByteView signature) {
     return *time;
 }
 
+crypto::TrustVerdict stamp_signer_trust(ByteView token, int64_t time) {
+    const SignedData stamp(token);
+    return crypto::Authorities::configured().vouch_for(crypto::certificate_der(stamp.certificate()),
+                                                       stamp.certificates(), time);
+}
+
 }  // namespace ql

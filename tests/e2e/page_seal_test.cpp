@@ -171,6 +171,25 @@ TEST_F(PageSeal, AFormSealFollowsItsFieldsAcrossReloadsAndTimers) {
     EXPECT_TRUE(eventually("seals.second.IsSigned()", -1)) << "and so does the other's";
 }
 
+// A forger changes a field, rebuilds the seal's block over the new values with the seal's own picture, and signs it
+// with a certificate of the sealer's name that he made himself.
+TEST_F(PageSeal, ASealResignedWithASelfMadeCertificateOfTheSameNameFails) {
+    open();
+    ASSERT_EQ(run("return make('seal');"), "made");
+    ASSERT_EQ(with_pin("seals.seal.SignFormFields('f', '', 1)"), 1);
+    const std::string signature = platform::to_gbk(run("return seals.seal.Signature;").asString());
+    const std::string forged = support::resigned_by_forger(signature, "1:f;2:a;9;text[``]t;2;textarea[``];3:10,20;4:");
+
+    for (const auto& [text, value] : {std::pair(signature, "1"), std::pair(forged, "9")}) {
+        SCOPED_TRACE(value);
+        open();
+        run(std::string("document.forms.f.a.value = '") + value + "'; return 0;");
+        ASSERT_EQ(run("return make('seal', " + js(platform::from_gbk(text)) + ");"), "made");
+        EXPECT_TRUE(eventually("seals.seal.IsSigned()", text == signature ? 1 : -1));
+        EXPECT_EQ(run("return seals.seal.VerifyFormFields();"), text == signature ? 1 : 0);
+    }
+}
+
 TEST_F(PageSeal, CharactersOutsideGbkKeepTheirOwnBytes) {
     open();
     ASSERT_EQ(run("return make('seal');"), "made");

@@ -2,6 +2,8 @@
 #include "crypto/sm2.h"
 #include "driver.h"
 #include "pkcs7.h"
+#include "platform/clock.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -95,6 +97,67 @@ TEST(Checking, TakesSignaturesOfOtherTools) {
         EXPECT_NE(engine.verify(value, kDocument), 0U) << c.options.back();
         EXPECT_EQ(engine.verify_cert_hash(1), 0x0A01001FU) << "no event certificate";
     }
+}
+
+TEST(Checking, ASignerIsTrustedThroughTheAuthoritiesAtTheTimeOfSigning) {
+    const int64_t now = platform::system_clock().now();
+    constexpr int64_t kDay = 24 * 60 * 60;
+    const support::UsbKey honest = support::plug_in_key();
+    const support::UsbKey expired = support::plug_in_new_key(
+        "王五", {"--valid-from", std::to_string(-10 * kDay), "--valid-until", std::to_string(-5 * kDay)});
+    const std::string forged = support::home() / "forged";
+    openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-utf8", "-subj", "/CN=张三", "-keyout", forged + ".key",
+             "-out", forged + ".pem"});
+    const auto signed_with = [&](const std::string& certificate, const std::string& key) {
+        return openssl({"cms", "-sign", "-binary", "-outform", "DER", "-md", "sha256", "-signer", certificate, "-inkey",
+                        key, "-passin", std::string("pass:") + support::kKeyPin},
+                       kContent);
+    };
+    const auto in = [](const support::UsbKey& key, const char* file) { return (key.folder / file).native(); };
+    const std::string by_honest = signed_with(in(honest, "certificate.pem"), in(honest, "private_key.pem"));
+    const std::string by_expired = signed_with(in(expired, "certificate.pem"), in(expired, "private_key.pem"));
+    const std::string by_forger = signed_with(forged + ".pem", forged + ".key");
+
+    const struct {
+        const char* name;
+        const std::string& value;
+        int64_t moment;
+        uint32_t code;
+    } cases[] = {
+        {"issued by the authority", by_honest, now, 0},
+        {"expired, at the time of signing", by_expired, now - 7 * kDay, 0},
+        {"expired, at a time after it", by_expired, now, ql::kCertificateNotTrusted},
+        {"self-made of the same name", by_forger, now, ql::kCertificateNotTrusted},
+    };
+    for (const auto& c : cases) {
+        Engine engine(kByKey, SIG_ALG_RSA);
+        ASSERT_EQ(engine.verify(c.value), 0U) << c.name << ": each value fits its own certificate";
+        EXPECT_EQ(engine.verify_cert_trust(c.moment), c.code) << c.name;
+    }
+
+    // The certificate beside a PKCS#1 value comes alone.
+    Engine beside(kByKey, SIG_ALG_RSA, MSG_FMT_PKCS1);
+    beside.put(&Engine::set_der_cert, to_text(support::read_bytes(support::authority() / "ca.pem")));
+    EXPECT_EQ(beside.verify_cert_trust(now), ql::kCertificateNotTrusted) << "PEM is no DER";
+    const std::string ca_der = openssl({"x509", "-in", support::authority() / "ca.pem", "-outform", "DER"});
+    beside.put(&Engine::set_der_cert, ca_der);
+    EXPECT_EQ(beside.verify_cert_trust(now), 0U) << "an authority vouches for itself";
+
+    platform::remove_file(platform::config_folder() / "trust_anchors.pem");
+    Engine alone(kByKey, SIG_ALG_RSA);
+    ASSERT_EQ(alone.verify(by_honest), 0U);
+    EXPECT_EQ(alone.verify_cert_trust(now), ql::kNoTrustedAuthority);
+}
+
+TEST(Checking, ATimeStampWhoseSignerIsNotTrustedCountsAsNone) {
+    const std::string value = signed_by_hand(SIG_ALG_RSA);
+    Engine engine(kByKey, SIG_ALG_RSA);
+    ASSERT_EQ(engine.verify(value), 0U);
+    EXPECT_EQ(engine.get(&Engine::get_time_stamp_data).size(), 14U);
+
+    support::trust(support::new_authority("other"));
+    EXPECT_EQ(engine.verify(value), 0U) << "the signature itself is sound";
+    EXPECT_EQ(engine.get(&Engine::get_time_stamp_data), "");
 }
 
 TEST(Checking, TakesTheExampleOfTheSm2Standard) {

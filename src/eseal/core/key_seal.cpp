@@ -86,7 +86,8 @@ int CSignUtil::CheckESealFile(ByteView file) {
         m_ui.ShowErrorBox("无效的印章文件（内容不完整）");
         return -1;
     }
-    if (!library().verify_signed_data(seal->certificate, seal->signed_text(), seal->signature)) {
+    if (!library().verify_signed_data(seal->certificate, seal->signed_text(), seal->signature) ||
+        !vouched_for(seal->certificate, m_clock.now(), "seal file maker")) {
         m_ui.ShowErrorBox("印章签名验证失败，请联系管理员重新制作印章！");
         return -2;
     }

@@ -47,6 +47,11 @@ bool CSignUtil::user_is(const Owner& owner, EmptyValue empty, const std::string&
         fail_untold("无法读取当前用户证书的身份信息！");
         return false;
     }
+    // Anyone can write the three names into a certificate of their own.
+    if (!vouched_for(*certificate, m_clock.now(), "logged-in user")) {
+        fail_untold("当前用户的证书不是由受信任的机构颁发的！");
+        return false;
+    }
     if (*user != owner) {
         const std::string& name = owner.common_name;
         m_ui.show_box({BoxIcon::kWarning, "该签章所有者为“" + name + "”,只有" + name + "可以执行该操作!", caption});

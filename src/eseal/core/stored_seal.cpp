@@ -78,11 +78,19 @@ bool CSignUtil::VerifyData(std::string_view sFormData, std::string_view sEncodeD
         return conclude(false, "数据有误!");
 
     const auto block = fields->signed_block(sFormData);
-    const bool valid = block && library().verify_signed_data(base64_decode_prefix(fields->certificate), *block,
-                                                             base64_decode_prefix(fields->signature));
-    SEAL_LOG(valid ? "签章验证成功" : "签章验证失败");
-    SEAL_LOG("证书验证成功");
-    return conclude(valid, valid ? "验证成功" : "验证失败");
+    const Bytes certificate = base64_decode_prefix(fields->certificate);
+    const bool signature_fits =
+        block && library().verify_signed_data(certificate, *block, base64_decode_prefix(fields->signature));
+    SEAL_LOG(signature_fits ? "签章验证成功" : "签章验证失败");
+    if (!signature_fits)
+        return conclude(false, "验证失败");
+    // The sign time is not signed, and the certificate's validity is not the seal's to judge: the chain is checked
+    // at the stated time, or now, within the certificate's validity.
+    const int64_t signed_at = stated_sign_time(fields->sign_time).value_or(m_clock.now());
+    const bool trusted = vouched_for(certificate, signed_at, "seal signer");
+    if (trusted)
+        SEAL_LOG("证书验证成功");
+    return conclude(trusted, trusted ? "验证成功" : "验证失败");
 }
 
 std::optional<std::string> CSignUtil::signer_name(std::string_view signature_text, bool quiet) {

@@ -90,7 +90,8 @@ bool VDocPDFSign::verifyClickedSig(const platform::Path& path, SigInfo& clicked,
     clicked = *found;
     if (!file.verify(clicked)) {
         QZ_LOG(kError) << "文档已被篡改，签名验证失败!";
-        return tell(kTamperedMessage, MSG_WARNING);
+        return tell(clicked.distrust.empty() ? kTamperedMessage : kTamperedMessage + ("\r\n" + clicked.distrust),
+                    MSG_WARNING);
     }
     QZ_LOG(kInfo) << "签名验证成功!";
     profiler.checkpoint("getSignUser.....");

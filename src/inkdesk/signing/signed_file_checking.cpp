@@ -9,17 +9,35 @@
 
 namespace {
 
-uint32_t check_cert_validity_onverify(const SigInfo& info, QLInterface& engine) {
+/// Why the user is told that a signature failed, when its certificate is to blame.
+constexpr char kNotTrustedSentence[] = "签名人的证书不是由受信任的机构颁发的。";
+constexpr char kNoAuthoritySentence[] = "没有配置受信任的证书颁发机构。";
+
+/// Not older than its certificate, and issued by a trusted authority as of the time that it states or its time
+/// stamp's. Without authorities nothing is trusted. The end of validity is not checked: a signature made while the
+/// certificate was valid stays valid.
+uint32_t check_cert_validity_onverify(SigInfo& info, QLInterface& engine) {
     const QZProfiler profiler("VDocPDFSign::check_cert_validity_onverify");
     if (base64_decode(info.cert_b64).empty())
         return sign_code::kMissingInput;
     int64_t start = 0;
     if (const uint32_t code = engine.get_cert_valid_start(start); failed(code, "get_cert_valid_start failed, rv = "))
         return code;
-    if (get_sig_time(info) >= start)
-        return 0;
-    QZ_LOG(kError) << "sign time is earlier than cert valid start";
-    return sign_code::kCertificateNotYetValid;
+    const int64_t signed_at = get_sig_time(info);
+    if (signed_at < start) {
+        QZ_LOG(kError) << "sign time is earlier than cert valid start";
+        return sign_code::kCertificateNotYetValid;
+    }
+    const uint32_t code = engine.verify_cert_trust(signed_at);
+    if (code == ql::kNoTrustedAuthority) {
+        QZ_LOG(kError) << "the signer's certificate is not trusted: no trusted authority is configured";
+        info.distrust = kNoAuthoritySentence;
+    } else if (code != 0) {
+        QZ_LOG(kError) << "the signer's certificate is not trusted, rv = " << num_to_str(code, 8, 16);
+        if (code == ql::kCertificateNotTrusted)
+            info.distrust = kNotTrustedSentence;
+    }
+    return code;
 }
 
 /// On one line: a certificate's text must not pass for further lines of a report.

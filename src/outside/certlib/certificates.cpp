@@ -1,9 +1,8 @@
 #include "certificates.h"
 
-#include <openssl/x509_vfy.h>
-
 #include "common/base64.h"
 #include "crypto/signature.h"
+#include "crypto/trust.h"
 #include "platform/clock.h"
 #include "settings.h"
 
@@ -30,20 +29,9 @@ Result<std::string> key_type(const EVP_PKEY* key) {
     return crypto::is_sm2(key) ? Result(std::string("SM2")) : kNotSupported;
 }
 
-/// Whether the anchors vouched for the certificate at that moment. An anchor need not be a root.
-bool is_trusted(X509* certificate, int64_t moment) {
-    const Bytes anchors = platform::read_file(Settings::read().trust_anchors).value_or(Bytes());
-    const crypto::Owned<X509_STORE, X509_STORE_free> store(X509_STORE_new());
-    const crypto::Owned<X509_STORE_CTX, X509_STORE_CTX_free> check(X509_STORE_CTX_new());
-    if (!store || !check)
-        return false;
-    for (const crypto::Certificate& anchor : crypto::certificates_from_pem(anchors))
-        X509_STORE_add_cert(store.get(), anchor.get());
-    if (!X509_STORE_CTX_init(check.get(), store.get(), certificate, nullptr))
-        return false;
-    X509_STORE_CTX_set_flags(check.get(), X509_V_FLAG_PARTIAL_CHAIN);
-    X509_STORE_CTX_set_time(check.get(), 0, moment);
-    return X509_verify_cert(check.get()) == 1;
+/// Whether the configured authorities vouched for the certificate at that moment.
+bool is_trusted(const X509* certificate, int64_t moment) {
+    return crypto::Authorities::configured().vouch_for(crypto::certificate_der(certificate), {}, moment).trusted();
 }
 
 }  // namespace
@@ -81,8 +69,8 @@ Code validate_certificate(X509* certificate) {
     if (!start || !end)
         return kBadCertificate;
     const int64_t now = platform::system_clock().now();
-    // OpenSSL counts the last second as expired already.
-    if (!is_trusted(certificate, std::max(*start, std::min(now, *end - 1))))
+    // Whether it is in force is told apart below.
+    if (!is_trusted(certificate, crypto::within_validity(crypto::certificate_der(certificate), now)))
         return kNotTrusted;
     if (now < *start)
         return kNotYetValid;

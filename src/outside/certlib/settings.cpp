@@ -18,13 +18,9 @@ Settings Settings::read() {
         const platform::Path path = file.parent_path() / platform::native_path(entry.value);
         if (entry.key == "KeyFolders")
             settings.key_folders.push_back(path);
-        else if (entry.key == "TrustAnchors" && settings.trust_anchors.empty())
-            settings.trust_anchors = path;
     }
     if (const platform::Path data = platform::data_home(); settings.key_folders.empty() && !data.empty())
         settings.key_folders.push_back(data / "vemo_keys");
-    if (settings.trust_anchors.empty())
-        settings.trust_anchors = settings_file("trust_anchors.pem");
     return settings;
 }
 

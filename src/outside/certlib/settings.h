@@ -6,12 +6,11 @@
 
 namespace zrq {
 
-/// "ZRQAppCOM.ini", where each setting is explained.
+/// "ZRQAppCOM.ini", where each setting is explained. Its `TrustAnchors` is read with the rule of crypto/trust.h.
 struct Settings {
     static Settings read();
 
     std::vector<platform::Path> key_folders;
-    platform::Path trust_anchors;
 };
 
 }  // namespace zrq

@@ -34,6 +34,8 @@ enum Code : uint32_t {
     kNoUserId = 0x0A010024,
     kSharedMediaMissing = 0x0A010027,
     kNoPhotos = 0x0A010029,
+    kCertificateNotTrusted = 0x0A01002A,
+    kNoTrustedAuthority = 0x0A01002B,
 
     kSigningFailed = 0x0B010001,
     kSignatureNotValid = 0x0B010002,
@@ -128,8 +130,13 @@ public:
     /// What `verify_sign_value` checks against: the content for PKCS#7, the digest for PKCS#1.
     uint32_t set_hash_value(const char* data, const int& length);
     /// The certificate in a PKCS#7 becomes the current one, even when the check fails. A time stamp that does not
-    /// belong to the signature fails it. Who issued the certificates is not looked at.
+    /// belong to the signature fails it; one whose signer no trusted authority vouches for counts as none. Who
+    /// issued the signer's certificate is left to `verify_cert_trust`.
     uint32_t verify_sign_value(const char* value, const int& length);
+    /// 0 when the current certificate chains to a trusted authority (crypto/trust.h) at the moment, in seconds
+    /// since 1970, through the certificates that the last PKCS#7 checked carried. kNoTrustedAuthority when none is
+    /// configured.
+    uint32_t verify_cert_trust(const int64_t& moment);
     /// 0 when the event certificate was issued for the document that makes up the first bytes of the content.
     uint32_t verify_cert_hash(const int& document_length);
     /// The time stamp of the last check as "yyyyMMddHHmmss" in UTC+8. It is handed out once.

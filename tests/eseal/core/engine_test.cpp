@@ -6,6 +6,8 @@
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/keys.h"
+#include "support/programs.h"
 
 using namespace eseal;
 using support::KeyType;
@@ -133,6 +135,39 @@ TEST_F(Verifying, NeedsNoKeyAndCoversContentAndPictureOnly) {
 
     EXPECT_TRUE(reader.VerifyData("contract", changed(&SignatureText::public_key, "k[`~]x[`~]AQID[`~]k"), true));
     EXPECT_EQ(reader.picture(), engine.picture()) << "a picture planted outside the signature is shown";
+}
+
+// A forger changes the content, keeps the seal picture and signs the rebuilt block with a certificate of the same
+// name that he made himself. The value fits that certificate; no trusted authority issued it.
+TEST_F(Verifying, ASealByASelfMadeCertificateFailsAndSoDoesEverySealWithoutAuthorities) {
+    const platform::Path log = platform::state_home() / "vmo_log" / "vemoSign.log";
+    ASSERT_TRUE(platform::make_folders(log.parent_path()));
+    with_seal(plug_in_key());
+    ASSERT_EQ(seal_as("张三"), 1);
+    const std::string honest = engine.signature_text();
+
+    const platform::Path key = support::home() / "forged.key";
+    const std::string certificate = support::run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-utf8",
+                                                  "-subj", "/CN=张三", "-outform", "DER", "-keyout", key})
+                                        .output;
+    const Bytes picture = ContentBlock::find_in(fields().content).value().picture;
+    SignatureText forged = fields();
+    const std::string block = ContentBlock{"contract of 900", picture}.joined();
+    forged.signature = base64_encode(support::run({"openssl", "dgst", "-sha256", "-sign", key}, block).output);
+    forged.certificate = base64_encode(certificate);
+
+    CSignUtil reader(ui);
+    EXPECT_TRUE(reader.VerifyData("contract", honest, true));
+    EXPECT_FALSE(reader.VerifyData("contract of 900", forged.joined(), false));
+    EXPECT_THAT(ui.take_texts(), ElementsAre("验证失败"));
+    EXPECT_THAT(support::read_log(log),
+                HasSubstr("seal signer: the certificate is not trusted: no trusted authority vouches for it"));
+    EXPECT_EQ(reader.GetSignerName(true), "") << "the reader holds no seal";
+
+    platform::remove_file(platform::config_folder() / "trust_anchors.pem");
+    EXPECT_FALSE(reader.VerifyData("contract", honest, true));
+    EXPECT_THAT(support::read_log(log),
+                HasSubstr("seal signer: the certificate is not trusted: no trusted authority is configured"));
 }
 
 TEST_F(Verifying, TheEndOfADocumentCannotBeMovedIntoTheSeal) {
@@ -290,6 +325,16 @@ TEST_F(SealFiles, ACutSealFileOnTheKeySealsNothing) {
     }
 }
 
+TEST_F(SealFiles, ASealFileMadeUnderAnotherAuthoritySealsNothing) {
+    const auto key = plug_in_key();
+    const support::Finished made =
+        support::run({support::sim_folder() / "provision", "seal", support::new_authority("forger"), key.folder});
+    ASSERT_EQ(made.status, 0) << made.errors;
+    EXPECT_NE(seal_as("张三"), 1);
+    EXPECT_THAT(ui.take_texts(), ElementsAre("印章签名验证失败，请联系管理员重新制作印章！"));
+    EXPECT_TRUE(engine.signature_text().empty());
+}
+
 TEST_F(Ownership, ARenewedCertificateOwnsTheSealAndANamesakeDoesNot) {
     const auto first = with_seal(plug_in_key(KeyType::kSm2));
     EXPECT_TRUE(engine.CheckStoredOwner());
@@ -333,6 +378,26 @@ TEST_F(Ownership, IdentifiersMayLieBelowThePrivateArc) {
     EXPECT_EQ(sealed_by({owner, entity}), std::pair(true, true));
     // Only the check with a login looks past a standard identifier that is empty.
     EXPECT_EQ(sealed_by({owner, entity, "2.16.840.1.113732.2=DER:0C00"}), std::pair(true, false));
+}
+
+TEST_F(Ownership, AKeyWithTheOwnersNamesFromAnotherAuthorityOwnsNothing) {
+    const auto own = with_seal(plug_in_key());
+    ASSERT_EQ(seal_as("张三"), 1);
+    own.pull_out();
+    // Identifiers are derived from the name, so the forger's authority writes the owner's three names.
+    const platform::Path forger = support::new_authority("forger");
+    const support::Finished made =
+        support::run({support::sim_folder() / "provision", "key", forger,
+                      platform::data_home() / "vemo_keys" / "forged", "--name", "张三", "--pin", support::kKeyPin});
+    ASSERT_EQ(made.status, 0) << made.errors;
+
+    ui.logins = {{"张三", support::kKeyPin}};
+    ASSERT_EQ(engine.Login(), 0);
+    EXPECT_EQ(engine.CheckOwner(), -1);
+    EXPECT_FALSE(engine.CheckStoredOwner());
+    EXPECT_THAT(ui.take_texts(), IsEmpty());
+    engine.ShowUntoldFailure();
+    EXPECT_THAT(ui.take_texts(), ElementsAre("当前用户的证书不是由受信任的机构颁发的！"));
 }
 
 TEST_F(Ownership, NobodyOwnsASealWithoutIdentifiers) {

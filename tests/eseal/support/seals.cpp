@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "common/base64.h"
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
@@ -25,6 +26,34 @@ UsbKey with_seal(UsbKey key, const std::vector<std::string>& options) {
     if (const Finished result = run(command); result.status != 0)
         throw std::runtime_error(result.errors);
     return key;
+}
+
+std::string resigned_by_forger(const std::string& signature_text, const std::string& content) {
+    const auto openssl = [](std::vector<std::string> arguments, ByteView input = {}) {
+        arguments.insert(arguments.begin(), "openssl");
+        const Finished result = run(arguments, input);
+        if (result.status != 0)
+            throw std::runtime_error("openssl " + arguments[1] + ": " + result.errors);
+        return result.output;
+    };
+    const platform::Path key = home() / "forger.key";
+    const std::string certificate = openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-utf8", "-subj",
+                                             "/CN=张三", "-outform", "DER", "-keyout", key});
+    const std::string public_key = openssl({"pkey", "-in", key, "-pubout", "-outform", "DER"});
+
+    std::vector<std::string> fields = platform::split(signature_text, "````");
+    const std::string separator = "[`~]";
+    const size_t picture = fields.size() == 6 ? fields[5].find(separator, separator.size()) : std::string::npos;
+    if (picture == std::string::npos)
+        throw std::runtime_error("no seal in the signature text");
+    const std::string block = separator + content + fields[5].substr(picture);
+    fields[0] = base64_encode(openssl({"dgst", "-sha256", "-sign", key}, block));
+    fields[1] = base64_encode(public_key);
+    fields[2] = base64_encode(certificate);
+    std::string text;
+    for (const std::string& field : fields)
+        text += (text.empty() ? "" : "````") + field;
+    return text;
 }
 
 SealServer::SealServer()

@@ -37,6 +37,36 @@ std::string saved_signature_text(const platform::Path& document) {
             stream.begin() + static_cast<std::ptrdiff_t>(at + length)};
 }
 
+void replace_saved_signature_text(const platform::Path& document, const std::string& text) {
+    rewrite_saved_part(document, "content.xml", [&](std::string& xml) {
+        const std::string marker = "VEMOSEAL1:";
+        const size_t start = xml.find(marker) + marker.size();
+        const size_t end = xml.find('<', start);
+        if (start < marker.size() || end == std::string::npos)
+            throw std::runtime_error("no seal in the saved document");
+        Bytes stream = base64_decode(xml.substr(start, end - start));
+        const size_t old_size = saved_signature_text(document).size();
+        const size_t old_prefix = old_size < 0xFF ? 1 : old_size < 0xFFFF ? 3 : 7;
+        Bytes prefix;
+        const auto little_endian = [&](size_t value, size_t bytes) {
+            for (size_t i = 0; i < bytes; ++i)
+                prefix.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        };
+        if (text.size() < 0xFF) {
+            little_endian(text.size(), 1);
+        } else if (text.size() < 0xFFFF) {
+            little_endian(0xFF, 1);
+            little_endian(text.size(), 2);
+        } else {
+            little_endian(0xFFFFFF, 3);
+            little_endian(text.size(), 4);
+        }
+        Bytes rest(stream.begin() + static_cast<std::ptrdiff_t>(old_prefix + old_size), stream.end());
+        stream = concat({prefix, to_bytes(text), rest});
+        xml.replace(start, end - start, base64_encode(stream));
+    });
+}
+
 std::string saved_part(const platform::Path& document, const std::string& part) {
     const Finished unpacked = run({"unzip", "-p", document, part});
     if (unpacked.status != 0)

@@ -52,6 +52,16 @@ platform::Path authority() {
     return folder;
 }
 
+platform::Path new_authority(const std::string& name) {
+    platform::Path folder = home() / name;
+    provision({"authority", folder});
+    return folder;
+}
+
+void trust(const platform::Path& authority) {
+    provision({"trust", authority});
+}
+
 UsbKey plug_in_key(KeyType type) {
     authority();
     const platform::Path folder = next_key_folder();

@@ -7,16 +7,16 @@
 namespace support {
 namespace {
 
-std::vector<std::string> command_line(std::vector<std::string> options) {
-    options.insert(options.begin(), {sim_folder() / "verification_server", authority(), "--client-ini",
-                                     VerificationServer::client_ini()});
+std::vector<std::string> command_line(std::vector<std::string> options, const platform::Path& issuer) {
+    options.insert(options.begin(), {sim_folder() / "verification_server", issuer.empty() ? authority() : issuer,
+                                     "--client-ini", VerificationServer::client_ini()});
     return options;
 }
 
 }  // namespace
 
-VerificationServer::VerificationServer(const std::vector<std::string>& options)
-    : m_process(command_line(options)), m_port(m_process.wait_for_line("listening on port ")) {}
+VerificationServer::VerificationServer(const std::vector<std::string>& options, const platform::Path& authority)
+    : m_process(command_line(options, authority)), m_port(m_process.wait_for_line("listening on port ")) {}
 
 platform::Path VerificationServer::client_ini() {
     return platform::config_folder() / "QuillorClient.ini";

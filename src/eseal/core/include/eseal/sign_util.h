@@ -100,7 +100,8 @@ public:
     /// whatever comes of it.
     void ReportSealing(const std::string& description);
 
-    // Verifying and describing. The certificate's chain, validity and revocation are not looked at.
+    // Verifying and describing. A seal verifies only when a trusted authority (crypto/trust.h) vouches for its
+    // certificate at the sign time that the seal states; the end of validity and revocation are not looked at.
 
     /// Whether the signature text matches the content just read. Loads its picture.
     bool VerifyData(std::string_view sFormData, std::string_view sEncodeData, bool quiet);
@@ -163,6 +164,11 @@ private:
     /// Remembers why an operation fails without a box.
     std::nullopt_t fail_untold(std::string reason);
     std::optional<Bytes> sign_with_key(ByteView data);
+    /// Whether a trusted authority vouches for the certificate at that moment, brought within the certificate's
+    /// validity; logs why not, naming `whose`.
+    static bool vouched_for(ByteView certificate, int64_t moment, std::string_view whose);
+    /// The sign time field: whole seconds since 1970 and nothing else.
+    static std::optional<int64_t> stated_sign_time(std::string_view field);
     std::optional<std::string> public_key_if_in_force(ByteView certificate);
     int seal_content(std::string_view content, std::string_view display_content, std::string_view picture_data);
     int load_picture_to_sign(std::string_view picture_data);

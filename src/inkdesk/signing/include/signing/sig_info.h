@@ -18,6 +18,7 @@ struct SigInfo {
     std::string sig_time;
     std::string ts_time;        ///< the fourteen digits of the time stamp, once checked; empty without one
     std::string cert_ext_data;  ///< the evidence JSON, once checked
+    std::string distrust;       ///< once checked, a sentence that says why its certificate is not trusted, or empty
     Bytes sig_value;
     std::string cert_b64;
     Bytes digest;

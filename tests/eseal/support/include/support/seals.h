@@ -10,6 +10,10 @@ namespace support {
 /// {"--id", "42", "--service", server.url()}.
 UsbKey with_seal(UsbKey key, const std::vector<std::string>& options = {});
 
+/// The signature text with its signature made afresh over `content` and the seal's picture, as a forger makes it:
+/// with a key and a certificate of 张三 that openssl makes for him.
+std::string resigned_by_forger(const std::string& signature_text, const std::string& content);
+
 /// A seal-management server of the test's own. It knows no seal until it is told of one.
 class SealServer {
 public:

@@ -204,6 +204,8 @@ std::string report_on_opening(Writer& writer, const SealLog& log, const platform
 
 /// The signature text of the document's first seal, read from the saved XML.
 std::string saved_signature_text(const platform::Path& document);
+/// Puts another signature text in its place, as an outside edit does.
+void replace_saved_signature_text(const platform::Path& document, const std::string& text);
 
 /// The middle of the seal that a window of the office suite shows, found by the seal's red once it stands still:
 /// toolbars that are still being placed move the document.

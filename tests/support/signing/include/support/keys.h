@@ -14,6 +14,11 @@ constexpr char kKeyPin[] = "12345678";
 /// trusts it and has its "serverCert.der".
 platform::Path authority();
 
+/// Another authority in the test's home, of the same names, that nobody trusts yet.
+platform::Path new_authority(const std::string& name);
+/// Makes it the one authority that the user trusts for signing and checking.
+void trust(const platform::Path& authority);
+
 enum class KeyType { kRsa, kSm2 };
 
 struct UsbKey {

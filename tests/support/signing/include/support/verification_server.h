@@ -9,8 +9,9 @@ namespace support {
 /// naming its port after it has ended, which makes a server that is down.
 class VerificationServer {
 public:
-    /// The options are the server's own, such as {"--script", "3202:301000402,0"} or {"--clock-offset", "60"}.
-    explicit VerificationServer(const std::vector<std::string>& options = {});
+    /// The options are the server's own, such as {"--script", "3202:301000402,0"} or {"--clock-offset", "60"}. It
+    /// issues from `authority`, or else from the test's.
+    explicit VerificationServer(const std::vector<std::string>& options = {}, const platform::Path& authority = {});
 
     const std::string& port() const { return m_port; }
     static platform::Path client_ini();
