@@ -3,6 +3,7 @@
 #include <openssl/x509.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "crypto/cipher.h"
@@ -338,6 +339,90 @@ TEST_F(Keys, AHandleWhoseEngineWasTakenFails) {
         byte ^= 0x33;
     EXPECT_EQ(to_hex(ByteView(out, size)), to_hex(crypto::encrypt({crypto::Cipher::kSm4, key, {}}, kKey).value()))
         << "SSF33 is played by SM4 under the key XOR 33";
+}
+
+TEST_F(Keys, AFailedBulkStepLetsOthersIn) {
+    // Another thread waits up to 20 s for the bulk lock, and then gives up.
+    const auto another_hashes = [&] {
+        uint32_t result = SAR_FAIL;
+        std::thread([&] {
+            HANDLE hash = nullptr;
+            result = SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash);
+            if (result != SAR_OK)
+                return;
+            uint8_t value[32];
+            uint32_t size = sizeof value;
+            result = SKF_Digest(hash, kKey.data(), 16, value, &size);
+            SKF_CloseHandle(hash);
+        }).join();
+        return result;
+    };
+    BLOCKCIPHERPARAM bare{}, padded{};
+    padded.PaddingType = 1;
+    uint8_t out[64];
+    uint32_t size = sizeof out;
+    const Bytes data(32, 0x5A);
+    HANDLE hash = nullptr;  // closing lets the lock go too, so it is closed after the other thread tried
+    const auto sized = [&] {
+        size = sizeof out;
+        return &size;
+    };
+    struct Case {
+        const char* name;
+        const char* refused;  ///< a command that the token refuses first, or none
+        std::function<uint32_t(HANDLE)> steps;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"one-shot encryption of part of a block, unpadded", nullptr,
+         [&](HANDLE key) {
+             EXPECT_EQ(SKF_EncryptInit(key, bare), SAR_OK);
+             return SKF_Encrypt(key, data.data(), 20, out, sized());
+         },
+         SAR_INDATAERR},
+        {"one-shot encryption that the token refuses", "474D4B02",
+         [&](HANDLE key) {
+             EXPECT_EQ(SKF_EncryptInit(key, padded), SAR_OK);
+             return SKF_Encrypt(key, data.data(), 32, out, sized());
+         },
+         SAR_FAIL},
+        {"one-shot decryption of part of a block", nullptr,
+         [&](HANDLE key) {
+             EXPECT_EQ(SKF_DecryptInit(key, padded), SAR_OK);
+             return SKF_Decrypt(key, data.data(), 20, out, sized());
+         },
+         SAR_INDATAERR},
+        {"update that the token refuses", "474D4B02",
+         [&](HANDLE key) {
+             EXPECT_EQ(SKF_EncryptInit(key, padded), SAR_OK);
+             return SKF_EncryptUpdate(key, data.data(), 32, out, sized());
+         },
+         SAR_FAIL},
+        {"final that the token refuses", "474D4B02",
+         [&](HANDLE key) {
+             EXPECT_EQ(SKF_EncryptInit(key, padded), SAR_OK);
+             EXPECT_EQ(SKF_EncryptUpdate(key, data.data(), 10, out, sized()), SAR_OK);
+             return SKF_EncryptFinal(key, out, sized());
+         },
+         SAR_FAIL},
+        {"digest whose piece the token refuses", "102A9080",
+         [&](HANDLE) {
+             EXPECT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
+             return SKF_DigestUpdate(hash, data.data(), 32);
+         },
+         SAR_FAIL},
+    };
+    for (const Case& c : cases) {
+        const HANDLE key = symmetric_key(SGD_SM1_ECB);
+        if (c.refused)
+            bench.control(std::string("fail ") + c.refused);
+        EXPECT_EQ(c.steps(key), c.code) << c.name;
+        EXPECT_EQ(another_hashes(), SAR_OK) << c.name;
+        EXPECT_EQ(SKF_CloseHandle(key), SAR_OK);
+        if (hash) {
+            EXPECT_EQ(SKF_CloseHandle(std::exchange(hash, nullptr)), SAR_OK);
+        }
+    }
 }
 
 TEST_F(Keys, OnlyTheThreadThatMadeAKeyOrHashClosesIt) {
