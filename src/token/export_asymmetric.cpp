@@ -199,7 +199,8 @@ uint32_t SKF_GenExtRSAKey(DEVHANDLE hDev, uint32_t ulBitsLen, RSAPRIVATEKEYBLOB*
                         blob.BitLen = ulBitsLen;
                         const auto put = [&](uint8_t* field, size_t size, const char* name) {
                             const crypto::BigNumber number = crypto::key_number(key.get(), name);
-                            put_number(field, size, crypto::bytes_of(number.get(), BN_num_bytes(number.get())));
+                            const SecretBytes value(crypto::bytes_of(number.get(), BN_num_bytes(number.get())));
+                            put_number(field, size, value.view());
                         };
                         put(blob.Modulus, sizeof blob.Modulus, OSSL_PKEY_PARAM_RSA_N);
                         put(blob.PublicExponent, sizeof blob.PublicExponent, OSSL_PKEY_PARAM_RSA_E);

@@ -331,9 +331,9 @@ void GMApp::reselect() {
     const auto form = pins::recall(device.deviceName(), m_id, reference);
     if (!form)
         return;
-    const Bytes proof = pins::proof(device, form->view());
+    const SecretBytes proof = pins::proof(device, form->view());
     const BaseApdu command =
-        reference == torvex::kUserPinReference ? torvex::VerifyPin(proof) : torvex::UnblockPin(proof);
+        reference == torvex::kUserPinReference ? torvex::VerifyPin(proof.view()) : torvex::UnblockPin(proof.view());
     if (proof.empty() || !send(device, command).ok())
         pins::forget(device.deviceName(), m_id, reference);
 }

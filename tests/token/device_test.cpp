@@ -179,6 +179,32 @@ TEST_F(Pins, AreRefusedWhenTooShortOrOfNoKind) {
     SKF_DisConnectDev(other);
 }
 
+TEST_F(Pins, AreTakenWhole) {
+    const std::string long_pin(1000, 'A');
+    const std::string same_start = std::string(256, 'A') + std::string(744, 'B');
+    uint32_t retries = 0;
+    ASSERT_EQ(SKF_ChangePIN(app, USER_TYPE, kUserPin, long_pin.c_str(), &retries), SAR_OK);
+    EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, same_start.c_str(), &retries), SAR_PIN_INCORRECT);
+    EXPECT_EQ(SKF_ChangePIN(app, USER_TYPE, same_start.c_str(), kUserPin, &retries), SAR_PIN_INCORRECT);
+    EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, long_pin.c_str(), &retries), SAR_OK);
+    EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, std::string(4097, 'A').c_str(), &retries), SAR_PIN_LEN_RANGE)
+        << "longer than any PIN: refused, not cut";
+
+    DEVHANDLE other = nullptr;
+    ASSERT_EQ(SKF_ConnectDev(bench.name().c_str(), &other), SAR_OK);
+    HAPPLICATION made = nullptr;
+    ASSERT_EQ(SKF_CreateApplication(other, "long", long_pin.c_str(), kTries, long_pin.c_str(), kTries,
+                                    SECURE_ANYONE_ACCOUNT, &made),
+              SAR_OK);
+    EXPECT_EQ(SKF_VerifyPIN(made, USER_TYPE, same_start.c_str(), &retries), SAR_PIN_INCORRECT);
+    EXPECT_EQ(SKF_VerifyPIN(made, USER_TYPE, long_pin.c_str(), &retries), SAR_OK);
+    EXPECT_EQ(SKF_UnblockPIN(made, same_start.c_str(), kUserPin, &retries), SAR_PIN_INCORRECT);
+    EXPECT_EQ(SKF_UnblockPIN(made, long_pin.c_str(), kUserPin, &retries), SAR_OK);
+    EXPECT_EQ(SKF_VerifyPIN(made, USER_TYPE, kUserPin, &retries), SAR_OK);
+    SKF_CloseApplication(made);
+    SKF_DisConnectDev(other);
+}
+
 TEST_F(Pins, HoldForTheThreadThatVerifiedThem) {
     ASSERT_EQ(SKF_CreateFile(app, "secret", 16, SECURE_USER_ACCOUNT, SECURE_USER_ACCOUNT), SAR_OK);
     uint8_t bytes[16];
