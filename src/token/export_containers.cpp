@@ -160,11 +160,9 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
             require(send(device, torvex::GetContainerInfo(container.low_id())).ok(), SAR_INVALIDHANDLEERR);
             const ByteView certificate(pbCert, ulCertLen);
             scope.message(LogBinary("Import Cert:", certificate));
+            // The new certificate is written beside the old one, which goes only once the new one stands: a
+            // replacement that fails leaves the container as it was.
             uint16_t& slot = signing ? container.signCertId : container.exchCertId;
-            if (slot != kNoId) {
-                deleteEf(device, slot);
-                slot = kNoId;
-            }
             const auto [capacity, used] = fileNumber(device);
             require(used < capacity, SAR_REACH_MAX_CONTAINER_COUNT);
             std::optional<uint16_t> id;
@@ -174,8 +172,10 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
             require(id.has_value(), SAR_NO_ROOM);
             const auto size = static_cast<uint16_t>(ulCertLen + kCertificateRoom);
             require(createCertFile(device, *id, size), SAR_FAIL);
-            if (!TokenCert(device, *id, container.id, public_kind(container, signing)).writeBytes(certificate)) {
-                // A file that holds part of a certificate would be read as the whole of it.
+            // A file that holds part of a certificate would be read as the whole of it; two would leave it open
+            // which one the container holds.
+            if (!TokenCert(device, *id, container.id, public_kind(container, signing)).writeBytes(certificate) ||
+                (slot != kNoId && deleteEf(device, slot) != kSuccess)) {
                 deleteEf(device, *id);
                 return SAR_WRITEFILEERR;
             }

@@ -570,14 +570,37 @@ TEST_F(Keys, CertificatesAreStoredBesideTheirContainer) {
     EXPECT_EQ(SKF_ImportCertificate(empty, 1, certificate.data(), 1000), SAR_KEYUSAGEERR) << "no key, no file";
     EXPECT_EQ(SKF_ImportCertificate(sm2, 1, certificate.data(), 65336), SAR_INDATALENERR);
 
-    bench.control("fail-after 3 00D6");
-    EXPECT_EQ(SKF_ImportCertificate(sm2, 1, certificate.data(), 1000), SAR_WRITEFILEERR);
-    EXPECT_EQ(SKF_ExportCertificate(sm2, 1, exported.data(), &size), SAR_FILE_NOT_EXIST) << "no half certificate";
-    ASSERT_EQ(SKF_ConnectDev(bench.name().c_str(), &other), SAR_OK);
-    ASSERT_EQ(SKF_OpenApplication(other, "app", &other_app), SAR_OK);
-    ASSERT_EQ(SKF_OpenContainer(other_app, "signer", &found), SAR_OK);
-    EXPECT_EQ(SKF_ExportCertificate(found, 1, exported.data(), &size), SAR_FILE_NOT_EXIST) << "nor on the token";
-    SKF_DisConnectDev(other);
+    // A replacement that fails at any step keeps the certificate there was, here and on the token.
+    const Bytes replacement(900, 0xC3);
+    struct Failing {
+        const char* name;
+        const char* control;
+        uint32_t code;
+    };
+    const Failing failures[] = {
+        {"the token is full", "answer 80350000 0505", SAR_REACH_MAX_CONTAINER_COUNT},
+        {"the new file is refused", "fail 84E0020017", SAR_FAIL},
+        {"a piece of the new one is refused", "fail-after 3 00D6", SAR_WRITEFILEERR},
+        {"the old file will not go", "fail 84EE0200", SAR_WRITEFILEERR},
+    };
+    for (const Failing& failure : failures) {
+        bench.control(failure.control);
+        EXPECT_EQ(SKF_ImportCertificate(sm2, 1, replacement.data(), 900), failure.code) << failure.name;
+        size = 1000;
+        ASSERT_EQ(SKF_ExportCertificate(sm2, 1, exported.data(), &size), SAR_OK) << failure.name;
+        EXPECT_EQ(exported, certificate) << failure.name;
+        ASSERT_EQ(SKF_ConnectDev(bench.name().c_str(), &other), SAR_OK);
+        ASSERT_EQ(SKF_OpenApplication(other, "app", &other_app), SAR_OK);
+        ASSERT_EQ(SKF_OpenContainer(other_app, "signer", &found), SAR_OK);
+        size = 1000;
+        ASSERT_EQ(SKF_ExportCertificate(found, 1, exported.data(), &size), SAR_OK) << failure.name << ", elsewhere";
+        EXPECT_EQ(exported, certificate) << failure.name << ", elsewhere";
+        SKF_DisConnectDev(other);
+    }
+    ASSERT_EQ(SKF_ImportCertificate(sm2, 1, replacement.data(), 900), SAR_OK);
+    size = 1000;
+    ASSERT_EQ(SKF_ExportCertificate(sm2, 1, exported.data(), &size), SAR_OK);
+    EXPECT_EQ(Bytes(exported.begin(), exported.begin() + size), replacement) << "and one that works replaces it";
 }
 
 TEST_F(Keys, ContainerHandlesGoStaleWithTheirContainer) {
