@@ -273,7 +273,6 @@ uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uin
                                               ByteView(blob->YCoordinate).last(kCoordinate),
                                               ByteView(blob->Cipher, blob->CipherLen), ByteView(blob->HASH)});
                         }
-                        container.app->reselect();
                         require_block_algorithm(ulAlgId);
                         const uint8_t kind = container.type == 1 ? 0x22 : 0x12;
                         require(import_into_token(call.device(), is_ssf33(ulAlgId), kind, container,

@@ -626,6 +626,60 @@ TEST_F(Keys, ContainerHandlesGoStaleWithTheirContainer) {
     app = nullptr;
 }
 
+TEST_F(Keys, AContainerHandleNamesOneContainerForItsLife) {
+    const HCONTAINER mine = container("victim");
+    ECCPUBLICKEYBLOB victim_key{};
+    ASSERT_EQ(SKF_GenECCKeyPair(mine, SGD_SM2_1, &victim_key), SAR_OK);
+    const HAPPLICATION other = open_app();
+    ASSERT_EQ(SKF_VerifyPIN(other, USER_TYPE, kUserPin, nullptr), SAR_OK);
+    HCONTAINER theirs = nullptr;
+    ASSERT_EQ(SKF_OpenContainer(other, "victim", &theirs), SAR_OK);
+
+    // Deleted through one handle, and its id given to another container with a key of its own.
+    ASSERT_EQ(SKF_DeleteContainer(app, "victim"), SAR_OK);
+    const HCONTAINER fresh = container("fresh");
+    ECCPUBLICKEYBLOB fresh_key{};
+    ASSERT_EQ(SKF_GenECCKeyPair(fresh, SGD_SM2_1, &fresh_key), SAR_OK);
+    EXPECT_NE(fresh, mine) << "a handle is never given twice";
+    const Bytes e(32, 0x42);
+    for (const HCONTAINER stale : {mine, theirs}) {
+        uint8_t blob[132];
+        uint32_t size = sizeof blob;
+        EXPECT_EQ(SKF_ExportPublicKey(stale, 1, blob, &size), SAR_INVALIDHANDLEERR);
+        ECCSIGNATUREBLOB signature{};
+        EXPECT_EQ(SKF_ECCSignData(stale, e.data(), 32, &signature), SAR_INVALIDHANDLEERR);
+        uint32_t type = 9;
+        EXPECT_EQ(SKF_GetContainerType(stale, &type), SAR_INVALIDHANDLEERR);
+        EXPECT_EQ(SKF_CloseContainer(stale), SAR_INVALIDHANDLEERR);
+    }
+    for (const HAPPLICATION application : {app, other}) {
+        char names[64] = {};
+        uint32_t size = sizeof names;
+        ASSERT_EQ(SKF_EnumContainer(application, names, &size), SAR_OK);
+        EXPECT_EQ(std::string(names, size), std::string("fresh\0\0", 7)) << "what the token holds";
+    }
+    HCONTAINER found = nullptr;
+    ASSERT_EQ(SKF_OpenContainer(other, "fresh", &found), SAR_OK);
+    uint8_t blob[132];
+    uint32_t size = sizeof blob;
+    ASSERT_EQ(SKF_ExportPublicKey(found, 1, blob, &size), SAR_OK);
+    EXPECT_EQ(bytes_of(blob, size), bytes_of(&fresh_key, sizeof fresh_key));
+
+    // A certificate id that another handle's replacement freed, and a third container's certificate took.
+    const Bytes first(300, 0x01), second(300, 0x02), third(300, 0x03);
+    ASSERT_EQ(SKF_ImportCertificate(fresh, 1, first.data(), 300), SAR_OK);
+    ASSERT_EQ(SKF_ImportCertificate(found, 1, second.data(), 300), SAR_OK);
+    const HCONTAINER neighbour = container("neighbour");
+    ECCPUBLICKEYBLOB neighbour_key{};
+    ASSERT_EQ(SKF_GenECCKeyPair(neighbour, SGD_SM2_1, &neighbour_key), SAR_OK);
+    ASSERT_EQ(SKF_ImportCertificate(neighbour, 1, third.data(), 300), SAR_OK);
+    Bytes exported(300);
+    size = 300;
+    ASSERT_EQ(SKF_ExportCertificate(fresh, 1, exported.data(), &size), SAR_OK);
+    EXPECT_EQ(exported, second) << "the container's certificate, not its neighbour's";
+    SKF_CloseApplication(other);
+}
+
 TEST_F(Keys, RsaKeyPairsComeInEnvelopes) {
     const HCONTAINER rsa = container("rsa");
     RSAPUBLICKEYBLOB signing{};
