@@ -121,6 +121,9 @@ uint32_t SKF_CreateApplication(DEVHANDLE hDev, const char* szAppName, const char
             const SecretBytes admin_pin = pin_text(szAdminPin);
             const SecretBytes user_pin = pin_text(szUserPin);
             require(call.gm().currentDir() == torvex::kMasterFile, SAR_OBJERR);
+            // Another process may have made or deleted applications since the index was last read.
+            select_file(call.device(), torvex::kMasterFile);
+            call.gm().refresh();
             require(!call.gm().app_id(name), SAR_APPLICATION_EXISTS);
             const auto [capacity, used] = fileNumber(call.device());
             require(capacity >= used + 2, SAR_REACH_MAX_CONTAINER_COUNT);
@@ -197,6 +200,9 @@ uint32_t delete_application(DEVHANDLE device, const std::string& name) {
                     [&](const LogFunc&) {
                         const DeviceCall call(device);
                         select_file(call.device(), torvex::kMasterFile);
+                        // The id that the name has on the token now: by an index read before, it could be another
+                        // application's, made elsewhere in its place.
+                        call.gm().refresh();
                         const auto id = call.gm().app_id(name);
                         if (!id || !send_with_mac(call.device(), torvex::Delete(0x0100, *id)).ok())
                             return SAR_APPLICATION_NOT_EXISTS;

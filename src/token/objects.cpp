@@ -607,7 +607,7 @@ std::shared_ptr<Container> GMApp::findContainer(const void* handle) const {
 // Devices.
 
 GMDev::GMDev(std::shared_ptr<AbstractDev> device) : m_device(std::move(device)), m_current_dir(torvex::kMasterFile) {
-    if (const auto info = readFile(*m_device, 0x0001, 0, 160))
+    if (const auto info = readFile(*m_device, kDeviceInfoFile, 0, kDeviceInfoSize))
         std::ranges::copy(*info, m_info.begin());
     select_file(*m_device, torvex::kMasterFile);
     build_apps();

@@ -110,6 +110,12 @@ TEST(TokenDevices, DescribeThemselves) {
     ASSERT_EQ(SKF_SetLabel(device, label.c_str()), SAR_OK);
     ASSERT_EQ(SKF_GetDevInfo(device, &info), SAR_OK);
     EXPECT_EQ(std::string(info.Label, 32), label);
+    DEVHANDLE other = nullptr;
+    ASSERT_EQ(SKF_ConnectDev(kReaderName, &other), SAR_OK);
+    ASSERT_EQ(SKF_SetLabel(other, "relabelled"), SAR_OK);
+    ASSERT_EQ(SKF_GetDevInfo(device, &info), SAR_OK);
+    EXPECT_STREQ(info.Label, "relabelled") << "set through another connection";
+    SKF_DisConnectDev(other);
 
     uint32_t state = 9;
     EXPECT_EQ(SKF_GetDevState(kReaderName, &state), SAR_OK);

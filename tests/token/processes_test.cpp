@@ -107,6 +107,7 @@ TEST_F(Processes, AnApplicationMadeAgainElsewhereIsAnother) {
     support::Child replacer = peer(bench.name(), {"reapp", "app", "other", to_hex(proof)});
     ASSERT_EQ(replacer.wait(), 0) << replacer.output();
 
+    EXPECT_EQ(SKF_DeleteApplication(device, "app"), SAR_APPLICATION_NOT_EXISTS) << "and the other one stays";
     uint32_t size = 0;
     EXPECT_EQ(SKF_EnumFiles(app, nullptr, &size), SAR_INVALIDHANDLEERR) << "its DF id holds another application";
     EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, kUserPin, nullptr), SAR_INVALIDHANDLEERR);
