@@ -145,6 +145,11 @@ TEST_F(Secrets, LeaveNothingInFreedMemory) {
     watch_for("session key", symmetric);
     watch_for("SM2 private key", d.view());
     watch_for("RSA private exponent", rsa_d);
+    watch_for("secure-messaging key", from_hex(kMessagingKey).value());
+    // The bench fixes every challenge, so a session key that the token makes is known: two of them.
+    watch_for("session key from the token", concat({from_hex(kChallenge).value(), from_hex(kChallenge).value()}));
+    const Bytes device_key = from_hex("5E6F708192A3B4C5D6E7F8091A2B3C4D").value();
+    watch_for("device key", device_key);
 
     ECCPRIVATEKEYBLOB sm2_blob{};
     sm2_blob.BitLen = 256;
@@ -184,6 +189,16 @@ TEST_F(Secrets, LeaveNothingInFreedMemory) {
     EXPECT_EQ(SKF_ChangePIN(vault, USER_TYPE, user_pin.c_str(), changed_pin.c_str(), nullptr), SAR_OK);
     EXPECT_EQ(SKF_UnblockPIN(vault, admin_pin.c_str(), user_pin.c_str(), nullptr), SAR_OK);
     EXPECT_EQ(SKF_VerifyPIN(vault, USER_TYPE, user_pin.c_str(), nullptr), SAR_OK);
+    HCONTAINER container = nullptr;
+    ASSERT_EQ(SKF_CreateContainer(vault, "keys", &container), SAR_OK);
+    ECCPUBLICKEYBLOB signing{};
+    ASSERT_EQ(SKF_GenECCKeyPair(container, SGD_SM2_1, &signing), SAR_OK);
+    std::vector<uint8_t> wrapped_bytes(sizeof(ECCCIPHERBLOB) + 16);
+    auto* wrapped = reinterpret_cast<ECCCIPHERBLOB*>(wrapped_bytes.data());
+    wrapped->CipherLen = 16;
+    HANDLE made = nullptr;
+    EXPECT_EQ(SKF_ECCExportSessionKey(container, SGD_SM1_ECB, &signing, wrapped, &made), SAR_OK);
+    EXPECT_EQ(SKF_CloseHandle(made), SAR_OK);
     EXPECT_EQ(SKF_CloseApplication(vault), SAR_OK);
 
     HANDLE key = nullptr;
@@ -211,6 +226,7 @@ TEST_F(Secrets, LeaveNothingInFreedMemory) {
     uint8_t rsa_output[128];
     length = sizeof rsa_output;
     EXPECT_EQ(SKF_ExtRSAPriKeyOperation(device, &rsa_blob, rsa_input, 128, rsa_output, &length), SAR_OK);
+    EXPECT_EQ(SKF_ChangeDevAuthKey(device, device_key.data(), 16), SAR_OK);
     g_watching = false;
 
     for (size_t i = 0; i < g_secret_count; ++i)
