@@ -199,6 +199,15 @@ TEST_F(Secrets, LeaveNothingInFreedMemory) {
     HANDLE made = nullptr;
     EXPECT_EQ(SKF_ECCExportSessionKey(container, SGD_SM1_ECB, &signing, wrapped, &made), SAR_OK);
     EXPECT_EQ(SKF_CloseHandle(made), SAR_OK);
+    HCONTAINER rsa_container = nullptr;
+    ASSERT_EQ(SKF_CreateContainer(vault, "rsa", &rsa_container), SAR_OK);
+    RSAPUBLICKEYBLOB rsa_public{};
+    ASSERT_EQ(SKF_GenRSAKeyPair(rsa_container, 1024, &rsa_public), SAR_OK);
+    uint8_t rsa_wrapped[128];
+    uint32_t wrapped_size = sizeof rsa_wrapped;
+    EXPECT_EQ(SKF_RSAExportSessionKey(rsa_container, SGD_SM1_ECB, &rsa_public, rsa_wrapped, &wrapped_size, &made),
+              SAR_OK);
+    EXPECT_EQ(SKF_CloseHandle(made), SAR_OK);
     EXPECT_EQ(SKF_CloseApplication(vault), SAR_OK);
 
     HANDLE key = nullptr;
