@@ -51,9 +51,13 @@ void exercise(uint8_t which, const std::shared_ptr<ScriptedToken>& token) {
             GMDev gm(token);
             GMApp app(gm, 0x0100, "app");
             if (app.open()) {
-                app.reselect();
-                app.retryPendingDeletions();
-                app.freeFileId();
+                try {
+                    app.reselect();  // refuses a DF that now holds another application
+                    app.retryPendingDeletions();
+                    app.freeFileId();
+                    app.syncContainers();
+                } catch (const Failure&) {
+                }
             }
             break;
         }

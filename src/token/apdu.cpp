@@ -23,6 +23,7 @@ Bytes des(ByteView key, ByteView block, bool encrypting) {
 BaseApdu& BaseApdu::setBody(ByteView data) {
     if (data.size() > kLongestBody)
         return *this;
+    make_room(1 + data.size());
     if (data.size() <= kShortest) {
         m_bytes[4] = static_cast<uint8_t>(data.size());
     } else {
@@ -42,6 +43,7 @@ BaseApdu& BaseApdu::setBody16(uint16_t value) {
 BaseApdu& BaseApdu::body_or_extended(ByteView data, size_t limit) {
     if (data.size() < limit)
         return setBody(data);
+    make_room(2 + data.size());
     m_bytes[4] = 0;
     append_be<uint16_t>(m_bytes, static_cast<uint16_t>(data.size()));
     append(m_bytes, data);
@@ -49,13 +51,26 @@ BaseApdu& BaseApdu::body_or_extended(ByteView data, size_t limit) {
 }
 
 BaseApdu& BaseApdu::two_byte_body(ByteView data) {
+    make_room(1 + data.size());
     m_bytes[4] = static_cast<uint8_t>(data.size() >> 8);
     m_bytes.push_back(static_cast<uint8_t>(data.size()));
     append(m_bytes, data);
     return *this;
 }
 
+void BaseApdu::make_room(size_t more) {
+    const size_t needed = m_bytes.size() + more + kMacSize;
+    if (m_bytes.capacity() >= needed)
+        return;
+    Bytes larger;
+    larger.reserve(needed);
+    larger.assign(m_bytes.begin(), m_bytes.end());
+    wipe(m_bytes.data(), m_bytes.size());
+    m_bytes.swap(larger);
+}
+
 void BaseApdu::attach(ByteView key, ByteView challenge) {
+    make_room(0);
     m_bytes[4] = static_cast<uint8_t>(m_bytes[4] + kMacSize);
     append(m_bytes, retail_mac(key, challenge, m_bytes));
 }
@@ -63,10 +78,10 @@ void BaseApdu::attach(ByteView key, ByteView challenge) {
 Bytes retail_mac(ByteView key, ByteView iv, ByteView data) {
     if (key.size() != 2 * kDesBlock || iv.size() != kDesBlock)
         return Bytes(kMacSize, 0);
-    Bytes padded = to_bytes(data);
-    padded.push_back(0x80);
-    while (padded.size() % kDesBlock != 0)
-        padded.push_back(0);
+    // The data is a command, whose body may hold a key: padded in place, and wiped.
+    Bytes padded(data.size() / kDesBlock * kDesBlock + kDesBlock, 0);
+    std::ranges::copy(data, padded.begin());
+    padded[data.size()] = 0x80;
     const ByteView k1 = key.first(kDesBlock), k2 = key.subspan(kDesBlock);
     Bytes h = to_bytes(iv);
     for (size_t offset = 0; offset < padded.size(); offset += kDesBlock) {
@@ -75,6 +90,7 @@ Bytes retail_mac(ByteView key, ByteView iv, ByteView data) {
         h = des(k1, h, true);
     }
     h = des(k1, des(k2, h, false), true);
+    wipe(padded.data(), padded.size());
     h.resize(kMacSize);
     return h;
 }
@@ -87,6 +103,7 @@ Answer send(AbstractDev& device, const BaseApdu& command) {
 
 Bytes tokenRandom(AbstractDev& device, size_t count) {
     Bytes gathered;
+    gathered.reserve(count);  // what it gathers may become a session key: it must not move
     while (gathered.size() < count) {
         const Answer answer = send(device, torvex::GenRandom());
         if (!answer.ok() || answer.data.empty())

@@ -12,9 +12,16 @@ constexpr size_t kMacSize = 4;
 /// The longest body that the short and two-byte forms can say.
 constexpr size_t kLongestBody = 16383;
 
+/// A command. Bodies carry PIN proofs and keys, so a command is wiped when it goes, and is built without moving its
+/// bytes, which would leave a copy behind.
 class BaseApdu {
 public:
     BaseApdu(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, uint8_t p3 = 0) : m_bytes{cla, ins, p1, p2, p3} {}
+    BaseApdu(const BaseApdu&) = default;
+    BaseApdu(BaseApdu&&) noexcept = default;
+    BaseApdu& operator=(const BaseApdu&) = default;
+    BaseApdu& operator=(BaseApdu&&) noexcept = default;
+    ~BaseApdu() { wipe(m_bytes.data(), m_bytes.size()); }
 
     /// Up to 255 bytes: P3 is the length. Up to 16383: P3 is its high byte and the low one follows. Longer bodies are
     /// not encoded; callers cut their data below that.
@@ -31,6 +38,9 @@ public:
     const Bytes& bytes() const { return m_bytes; }
 
 private:
+    /// Room for `more` bytes, and for a MAC behind them, got without leaving a copy of the bytes so far.
+    void make_room(size_t more);
+
     Bytes m_bytes;
 };
 
@@ -38,9 +48,11 @@ private:
 /// challenge.
 Bytes retail_mac(ByteView key, ByteView iv, ByteView data);
 
+/// A reply, wiped when it goes: some carry keys that the token made.
 struct Answer {
     uint32_t status = kNoAnswer;
     Bytes data;
+    ~Answer() { wipe(data.data(), data.size()); }
     bool ok() const { return status == kSuccess; }
 };
 

@@ -15,7 +15,15 @@ uint32_t AbstractDev::transmit(ByteView command, Bytes* reply, const Bytes* scsi
         return kNoAnswer;
     const platform::NamedLock::Guard held(device_lock(deviceName()));
     note("->%08x%zu", load_be<uint32_t>(command), command.size());
-    const std::optional<Bytes> whole = exchange(command, scsi_header);
+    std::optional<Bytes> whole = exchange(command, scsi_header);
+    // Replies carry keys that the token made: the whole reply goes with nothing left of it.
+    const struct Wiped {
+        std::optional<Bytes>& bytes;
+        ~Wiped() {
+            if (bytes)
+                wipe(bytes->data(), bytes->size());
+        }
+    } wiped{whole};
     if (!whole || whole->size() < 2) {
         note("<-[SW:0x%x]%d", kNoAnswer, 0);
         return kNoAnswer;

@@ -15,6 +15,8 @@ namespace {
 
 constexpr size_t kLongestAppName = 16;
 constexpr size_t kShortestPin = 6;
+/// Far above any PIN that a person types; a longer one is refused, never cut.
+constexpr size_t kLongestPin = 4096;
 constexpr size_t kIndexSize = 1024;
 constexpr uint8_t kIndexRights = 0x10;
 constexpr uint8_t kAdminKeyRights = 0x12;
@@ -26,10 +28,17 @@ std::string app_name(const char* name) {
     return text;
 }
 
-std::string pin_text(const char* pin) {
-    std::string text = caller_text(pin, 256);
-    require(text.size() >= kShortestPin, SAR_PIN_LEN_RANGE);
-    return text;
+/// The caller's PIN, whole, in memory that is wiped when it goes. SAR_PIN_LEN_RANGE when it is too short or longer
+/// than any PIN can be.
+SecretBytes pin_text(const char* pin) {
+    const size_t length = strnlen(pin, kLongestPin + 1);
+    require(length >= kShortestPin && length <= kLongestPin, SAR_PIN_LEN_RANGE);
+    return SecretBytes(ByteView(reinterpret_cast<const uint8_t*>(pin), length));
+}
+
+/// What the trace shows of a PIN: its length, as far as a PIN can go.
+size_t pin_length(const char* pin) {
+    return pin ? strnlen(pin, kLongestPin + 1) : 0;
 }
 
 /// The retry byte holds the most tries in its high nibble and those left in its low one.
@@ -37,8 +46,8 @@ uint8_t retry_byte(uint32_t count) {
     return static_cast<uint8_t>((count & 0x0F) * 0x11);
 }
 
-bool createPinKey(AbstractDev& device, uint8_t reference, uint8_t rights, const std::string& pin, uint32_t retries) {
-    const SecretBytes form = pins::pinForm(pin);
+bool createPinKey(AbstractDev& device, uint8_t reference, uint8_t rights, const SecretBytes& pin, uint32_t retries) {
+    const SecretBytes form = pins::pinForm(pin.view());
     return send_with_mac(device, torvex::AddKey(reference, rights, retry_byte(retries), form.view())).ok();
 }
 
@@ -88,10 +97,11 @@ void forget_deleted_application(const std::string& device_name, uint16_t id) {
 
 /// Sends the user or administrator PIN's proof: 0 when no challenge came.
 uint32_t present_pin(AbstractDev& device, uint8_t reference, ByteView form) {
-    const Bytes proof = pins::proof(device, form);
+    const SecretBytes proof = pins::proof(device, form);
     if (proof.empty())
         return kNoAnswer;
-    return send(device, reference == torvex::kUserPinReference ? torvex::VerifyPin(proof) : torvex::UnblockPin(proof))
+    return send(device, reference == torvex::kUserPinReference ? torvex::VerifyPin(proof.view())
+                                                               : torvex::UnblockPin(proof.view()))
         .status;
 }
 
@@ -108,9 +118,12 @@ uint32_t SKF_CreateApplication(DEVHANDLE hDev, const char* szAppName, const char
             require_arguments({hDev, szAppName, szAdminPin, szUserPin, phApplication});
             const DeviceCall call(hDev);
             const std::string name = app_name(szAppName);
-            const std::string admin_pin = pin_text(szAdminPin);
-            const std::string user_pin = pin_text(szUserPin);
+            const SecretBytes admin_pin = pin_text(szAdminPin);
+            const SecretBytes user_pin = pin_text(szUserPin);
             require(call.gm().currentDir() == torvex::kMasterFile, SAR_OBJERR);
+            // Another process may have made or deleted applications since the index was last read.
+            select_file(call.device(), torvex::kMasterFile);
+            call.gm().refresh();
             require(!call.gm().app_id(name), SAR_APPLICATION_EXISTS);
             const auto [capacity, used] = fileNumber(call.device());
             require(capacity >= used + 2, SAR_REACH_MAX_CONTAINER_COUNT);
@@ -187,6 +200,9 @@ uint32_t delete_application(DEVHANDLE device, const std::string& name) {
                     [&](const LogFunc&) {
                         const DeviceCall call(device);
                         select_file(call.device(), torvex::kMasterFile);
+                        // The id that the name has on the token now: by an index read before, it could be another
+                        // application's, made elsewhere in its place.
+                        call.gm().refresh();
                         const auto id = call.gm().app_id(name);
                         if (!id || !send_with_mac(call.device(), torvex::Delete(0x0100, *id)).ok())
                             return SAR_APPLICATION_NOT_EXISTS;
@@ -242,12 +258,12 @@ uint32_t SKF_VerifyPIN(HAPPLICATION hApplication, uint32_t ulPINType, const char
                   address(pulRetryCount)),
         SAR_OBJERR, [&](const LogFunc&) {
             require(hApplication && (ulPINType == ADMIN_TYPE || ulPINType == USER_TYPE) && szPIN, SAR_INVALIDPARAMERR);
-            const std::string pin = pin_text(szPIN);
+            const SecretBytes pin = pin_text(szPIN);
             const AppCall call(hApplication);
             GMApp& app = call.app();
             app.reselect();
             const uint8_t reference = ulPINType == USER_TYPE ? torvex::kUserPinReference : torvex::kAdminPinReference;
-            SecretBytes form = pins::pinForm(pin);
+            SecretBytes form = pins::pinForm(pin.view());
             const uint32_t status = present_pin(call.device(), reference, form.view());
             if (status == kSuccess) {
                 pins::remember(call.device().deviceName(), app.appId(), reference, std::move(form));
@@ -264,21 +280,21 @@ uint32_t SKF_ChangePIN(HAPPLICATION hApplication, uint32_t ulPINType, const char
                        uint32_t* pulRetryCount) {
     return exported(
         LogString("_SKF_ChangePIN(0x%zx，0x%x, %zu, %zu, 0x%zx)", address(hApplication), ulPINType,
-                  caller_text(szOldPin, 256).size(), caller_text(szNewPin, 256).size(), address(pulRetryCount)),
+                  pin_length(szOldPin), pin_length(szNewPin), address(pulRetryCount)),
         SAR_OBJERR, [&](const LogFunc& scope) {
             require_arguments({szOldPin, szNewPin});
-            const std::string old_pin = pin_text(szOldPin);
-            const std::string new_pin = pin_text(szNewPin);
+            const SecretBytes old_pin = pin_text(szOldPin);
+            const SecretBytes new_pin = pin_text(szNewPin);
             require_arguments({hApplication});
             const AppCall call(hApplication);
             require(ulPINType == ADMIN_TYPE || ulPINType == USER_TYPE, SAR_INVALIDPARAMERR);
             const uint8_t reference = ulPINType == USER_TYPE ? torvex::kUserPinReference : torvex::kAdminPinReference;
             call.app().reselect();
-            const SecretBytes old_form = pins::pinForm(old_pin), new_form = pins::pinForm(new_pin);
+            const SecretBytes old_form = pins::pinForm(old_pin.view()), new_form = pins::pinForm(new_pin.view());
             SecretBytes forms(concat({old_form.view(), new_form.view()}));
-            const Bytes proof = pins::proof(call.device(), forms.view());
+            const SecretBytes proof = pins::proof(call.device(), forms.view());
             const uint32_t status =
-                proof.empty() ? kNoAnswer : send(call.device(), torvex::ChangePin(reference, proof)).status;
+                proof.empty() ? kNoAnswer : send(call.device(), torvex::ChangePin(reference, proof.view())).status;
             uint32_t result = pin_answer(status, pulRetryCount);
             if (status == kSuccess) {
                 if (pins::recall(call.device().deviceName(), call.app().appId(), reference))
@@ -294,21 +310,22 @@ uint32_t SKF_ChangePIN(HAPPLICATION hApplication, uint32_t ulPINType, const char
 
 uint32_t SKF_UnblockPIN(HAPPLICATION hApplication, const char* szAdminPIN, const char* szNewUserPIN,
                         uint32_t* pulRetryCount) {
-    return exported(
-        LogString("_SKF_UnblockPIN(0x%zx，%zu, %zu, 0x%zx)", address(hApplication), caller_text(szAdminPIN, 256).size(),
-                  caller_text(szNewUserPIN, 256).size(), address(pulRetryCount)),
-        SAR_PIN_INCORRECT, [&](const LogFunc&) {
-            require_arguments({hApplication, szAdminPIN, szNewUserPIN});
-            const std::string admin_pin = pin_text(szAdminPIN);
-            const std::string user_pin = pin_text(szNewUserPIN);
-            const AppCall call(hApplication);
-            call.app().reselect();
-            const SecretBytes admin_form = pins::pinForm(admin_pin), user_form = pins::pinForm(user_pin);
-            SecretBytes forms(concat({admin_form.view(), user_form.view()}));
-            const Bytes proof = pins::proof(call.device(), forms.view());
-            const uint32_t status = proof.empty() ? kNoAnswer : send(call.device(), torvex::ReloadPin(proof)).status;
-            return pin_answer(status, pulRetryCount);
-        });
+    return exported(LogString("_SKF_UnblockPIN(0x%zx，%zu, %zu, 0x%zx)", address(hApplication), pin_length(szAdminPIN),
+                              pin_length(szNewUserPIN), address(pulRetryCount)),
+                    SAR_PIN_INCORRECT, [&](const LogFunc&) {
+                        require_arguments({hApplication, szAdminPIN, szNewUserPIN});
+                        const SecretBytes admin_pin = pin_text(szAdminPIN);
+                        const SecretBytes user_pin = pin_text(szNewUserPIN);
+                        const AppCall call(hApplication);
+                        call.app().reselect();
+                        const SecretBytes admin_form = pins::pinForm(admin_pin.view()),
+                                          user_form = pins::pinForm(user_pin.view());
+                        SecretBytes forms(concat({admin_form.view(), user_form.view()}));
+                        const SecretBytes proof = pins::proof(call.device(), forms.view());
+                        const uint32_t status =
+                            proof.empty() ? kNoAnswer : send(call.device(), torvex::ReloadPin(proof.view())).status;
+                        return pin_answer(status, pulRetryCount);
+                    });
 }
 
 uint32_t SKF_GetPINInfo(HAPPLICATION hApplication, uint32_t ulPINType, uint32_t* pulMaxRetryCount,

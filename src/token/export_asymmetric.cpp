@@ -199,7 +199,8 @@ uint32_t SKF_GenExtRSAKey(DEVHANDLE hDev, uint32_t ulBitsLen, RSAPRIVATEKEYBLOB*
                         blob.BitLen = ulBitsLen;
                         const auto put = [&](uint8_t* field, size_t size, const char* name) {
                             const crypto::BigNumber number = crypto::key_number(key.get(), name);
-                            put_number(field, size, crypto::bytes_of(number.get(), BN_num_bytes(number.get())));
+                            const SecretBytes value(crypto::bytes_of(number.get(), BN_num_bytes(number.get())));
+                            put_number(field, size, value.view());
                         };
                         put(blob.Modulus, sizeof blob.Modulus, OSSL_PKEY_PARAM_RSA_N);
                         put(blob.PublicExponent, sizeof blob.PublicExponent, OSSL_PKEY_PARAM_RSA_E);
@@ -225,7 +226,6 @@ uint32_t SKF_GenRSAKeyPair(HCONTAINER hContainer, uint32_t ulBitsLen, RSAPUBLICK
             require(container.type == 0, SAR_GENRSAKEYERR);
             require(ulBitsLen % 8 == 0, SAR_RSAMODULUSLENERR);
             require(rsa_size(ulBitsLen), SAR_NOTSUPPORTYETERR);
-            container.app->reselect();
             require(send(call.device(), torvex::GenContainerRSA(static_cast<uint16_t>(ulBitsLen), container.low_id(),
                                                                 container.signing_key_id()))
                         .ok(),
@@ -250,7 +250,6 @@ uint32_t SKF_ImportRSAKeyPair(HCONTAINER hContainer, uint32_t ulSymAlgId, const 
             const ContainerCall call(hContainer);
             Container& container = call.container();
             require(container.type == 1, SAR_KEYUSAGEERR);
-            container.app->reselect();
             require(ulSymAlgId == SGD_SM1_ECB || ulSymAlgId == SGD_SSF33_ECB, SAR_KEYUSAGEERR);
             require(import_into_token(call.device(), is_ssf33(ulSymAlgId), 0x21, container,
                                       static_cast<uint8_t>(container.signKeyId), {pbWrappedKey, ulWrappedKeyLen}),
@@ -326,7 +325,6 @@ uint32_t SKF_RSAExportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const 
                             *pulDataLen = size;
                             return SAR_OK;
                         }
-                        call.app().reselect();
                         require_block_algorithm(ulAlgId);
                         require(*pulDataLen >= size, SAR_BUFFER_TOO_SMALL);
                         auto key = fresh_session_key(call, ulAlgId);
@@ -391,7 +389,6 @@ uint32_t SKF_GenECCKeyPair(HCONTAINER hContainer, uint32_t ulAlgId, ECCPUBLICKEY
             const ContainerCall call(hContainer);
             Container& container = call.container();
             require(container.type == 0, SAR_OBJERR);
-            container.app->reselect();
             require(send(call.device(), torvex::GenContainerSM2(container.low_id(), container.signing_key_id())).ok(),
                     SAR_OBJERR);
             container.signKeyId = container.signing_key_id();
@@ -410,7 +407,6 @@ uint32_t SKF_ImportECCKeyPair(HCONTAINER hContainer, const ENVELOPEDKEYBLOB* pEn
             const ContainerCall call(hContainer);
             Container& container = call.container();
             require(container.type == 2, SAR_KEYUSAGEERR);
-            container.app->reselect();
             const ENVELOPEDKEYBLOB& envelope = *pEnvelopedKeyBlob;
             require(envelope.ulSymmAlgID == SGD_SM1_ECB || envelope.ulSymmAlgID == SGD_SSF33_ECB, SAR_KEYUSAGEERR);
             const ECCCIPHERBLOB& wrapped = envelope.ECCCipherBlob;
@@ -438,7 +434,6 @@ uint32_t SKF_ECCSignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
                         const ContainerCall call(hContainer);
                         Container& container = call.container();
                         require(container.type == 2, SAR_KEYUSAGEERR);
-                        container.app->reselect();
                         engine::claim(call.device().deviceName(), nullptr);
                         AbstractDev& device = call.device();
                         require(send(device, torvex::HashInit(torvex::kHashSm3)).ok() &&
@@ -526,7 +521,6 @@ uint32_t SKF_ECCExportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const 
                 pData->CipherLen = kSessionKeySize * 2;
                 return SAR_OK;
             }
-            call.app().reselect();
             require_block_algorithm(ulAlgId);
             auto key = fresh_session_key(call, ulAlgId);
             require(key->keyBytes.size() == kSessionKeySize, SAR_OBJERR);

@@ -215,6 +215,7 @@ uint32_t init(HANDLE hKey, const BLOCKCIPHERPARAM& param, bool encrypting) {
         Bytes setup{
             0x00, 0x00, 0x00,
             cbc ? (encrypting ? kModeCbcEncrypt : kModeCbcDecrypt) : (encrypting ? kModeEcbEncrypt : kModeEcbDecrypt)};
+        setup.reserve(setup.size() + key.keyBytes.size() + sizeof param.IV);  // the key must not be moved
         append(setup, key.keyBytes.view());
         if (cbc)
             append(setup, ByteView(param.IV, param.IVLen));
@@ -272,7 +273,6 @@ uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uin
                                               ByteView(blob->YCoordinate).last(kCoordinate),
                                               ByteView(blob->Cipher, blob->CipherLen), ByteView(blob->HASH)});
                         }
-                        container.app->reselect();
                         require_block_algorithm(ulAlgId);
                         const uint8_t kind = container.type == 1 ? 0x22 : 0x12;
                         require(import_into_token(call.device(), is_ssf33(ulAlgId), kind, container,
@@ -301,6 +301,16 @@ struct Direction {
 constexpr Direction kEncrypt{"Encrypt", true, SAR_OBJERR, "pulEncryptedLen"};
 constexpr Direction kDecrypt{"Decrypt", false, SAR_MEMORYERR, "pulDataLen"};
 
+/// The bulk lock of the key behind a handle, when it is one; it lives as long as the key.
+std::shared_ptr<engine::Holder> holder_of(HANDLE handle) {
+    try {
+        std::shared_ptr<SymmKey> key = HandleCall::peek(handle, Handle::kSessionKey).key;
+        return std::shared_ptr<engine::Holder>(key, &key->holder);
+    } catch (const Failure&) {
+        return nullptr;
+    }
+}
+
 uint32_t init_export(const Direction& direction, HANDLE hKey, const BLOCKCIPHERPARAM& param) {
     return exported(LogString("_SKF_%sInit(0x%zx, [IVLen]:%d, [PaddingType]:%d)", direction.name, address(hKey),
                               param.IVLen, param.PaddingType),
@@ -309,31 +319,39 @@ uint32_t init_export(const Direction& direction, HANDLE hKey, const BLOCKCIPHERP
 
 uint32_t whole_export(const Direction& direction, HANDLE hKey, const uint8_t* input, uint32_t input_length,
                       uint8_t* output, uint32_t* output_length) {
-    return exported(LogString("_SKF_%s(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", direction.name, address(hKey), address(input),
-                              input_length, address(output), address(output_length)),
-                    direction.fallback, [&](const LogFunc& scope) {
-                        const uint32_t result =
-                            whole(hKey, {input, input_length}, output, output_length, direction.encrypting, scope);
-                        scope.message("*%s = %d\n", direction.output_length, output_length ? *output_length : 0);
-                        return result;
-                    });
+    return exported(
+        LogString("_SKF_%s(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", direction.name, address(hKey), address(input),
+                  input_length, address(output), address(output_length)),
+        direction.fallback, [&](const LogFunc& scope) {
+            const uint32_t result = ending_on_failure(holder_of(hKey).get(), [&] {
+                return whole(hKey, {input, input_length}, output, output_length, direction.encrypting, scope);
+            });
+            scope.message("*%s = %d\n", direction.output_length, output_length ? *output_length : 0);
+            return result;
+        });
 }
 
 uint32_t update_export(const Direction& direction, HANDLE hKey, const uint8_t* input, uint32_t input_length,
                        uint8_t* output, uint32_t* output_length) {
-    return exported(LogString("_SKF_%sUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", direction.name, address(hKey),
-                              address(input), input_length, address(output), address(output_length)),
-                    SAR_OBJERR, [&](const LogFunc& scope) {
-                        require_arguments({hKey, input});
-                        return update(hKey, {input, input_length}, output, output_length, direction.encrypting, scope);
-                    });
+    return exported(
+        LogString("_SKF_%sUpdate(0x%zx, 0x%zx, %d, 0x%zx, 0x%zx)", direction.name, address(hKey), address(input),
+                  input_length, address(output), address(output_length)),
+        SAR_OBJERR, [&](const LogFunc& scope) {
+            require_arguments({hKey, input});
+            return ending_on_failure(holder_of(hKey).get(), [&] {
+                return update(hKey, {input, input_length}, output, output_length, direction.encrypting, scope);
+            });
+        });
 }
 
 uint32_t final_export(const Direction& direction, HANDLE hKey, uint8_t* output, uint32_t* output_length) {
     return exported(LogString("_SKF_%sFinal(0x%zx, 0x%zx, 0x%zx)", direction.name, address(hKey), address(output),
                               address(output_length)),
-                    direction.fallback,
-                    [&](const LogFunc&) { return finish(hKey, output, output_length, direction.encrypting); });
+                    direction.fallback, [&](const LogFunc&) {
+                        return ending_on_failure(holder_of(hKey).get(), [&] {
+                            return finish(hKey, output, output_length, direction.encrypting);
+                        });
+                    });
 }
 
 }  // namespace

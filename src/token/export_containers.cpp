@@ -34,7 +34,6 @@ namespace token {
 /// The public key of a container's signing or exchange key pair, as its blob.
 uint32_t exportPublicKey(Container& container, AbstractDev& device, bool signing, uint8_t* blob, uint32_t* length) {
     require(container.type != 0, SAR_KEYUSAGEERR);
-    container.app->reselect();
     const Answer answer = send(
         device, torvex::ExportContainerPublicKey(container.low_id(), public_kind(container, signing),
                                                  signing ? container.signing_key_id() : container.exchange_key_id()));
@@ -52,16 +51,17 @@ uint32_t SKF_CreateContainer(HAPPLICATION hApplication, const char* szContainerN
                         const std::string name = container_name(szContainerName);
                         const AppCall call(hApplication);
                         GMApp& app = call.app();
+                        app.reselect();
+                        require(app.syncContainers(), SAR_READFILEERR);
                         require(!app.findContainer(name), SAR_FILE_ALREADY_EXIST);
                         const auto [capacity, used] = fileNumber(call.device());
                         require(used < capacity, SAR_REACH_MAX_CONTAINER_COUNT);
-                        app.reselect();
                         const auto record = app.createContainer(name);
                         if (!record) {
                             scope.message("Error: Create container failed!\n");
                             return SAR_USER_NOT_LOGGED_IN;
                         }
-                        *phContainer = record.get();
+                        *phContainer = record->handle;
                         scope.message("Create container OK!\n");
                         return SAR_OK;
                     });
@@ -75,10 +75,19 @@ uint32_t SKF_DeleteContainer(HAPPLICATION hApplication, const char* szContainerN
                         const std::string name = container_name(szContainerName);
                         const AppCall call(hApplication);
                         GMApp& app = call.app();
+                        app.reselect();
+                        require(app.syncContainers(), SAR_READFILEERR);
                         const auto record = app.findContainer(name);
                         require(record != nullptr, SAR_FILE_NOT_EXIST);
-                        app.reselect();
-                        return app.deleteContainer(record) ? SAR_OK : SAR_OBJERR;
+                        if (!app.deleteContainer(record))
+                            return SAR_OBJERR;
+                        // Other handles of this process learn it here: a container made again under the same name
+                        // and id could not be told apart on the token.
+                        for (const auto& gm : devices_on(call.device().deviceName()))
+                            for (const auto& other : gm->handles().apps())
+                                if (other->appId() == app.appId() && other->name() == app.name())
+                                    other->dropContainer(record->id, record->name);
+                        return SAR_OK;
                     });
 }
 
@@ -89,16 +98,18 @@ uint32_t SKF_OpenContainer(HAPPLICATION hApplication, const char* szContainerNam
                         require_arguments({hApplication, szContainerName, phContainer});
                         const std::string name = container_name(szContainerName);
                         const AppCall call(hApplication);
+                        call.app().reselect();
+                        require(call.app().syncContainers(), SAR_READFILEERR);
                         const auto record = call.app().findContainer(name);
                         require(record && record->id != kNoId, SAR_OBJERR);
-                        *phContainer = record.get();
+                        *phContainer = record->handle;
                         return SAR_OK;
                     });
 }
 
 uint32_t SKF_CloseContainer(HCONTAINER hContainer) {
     return exported(LogString("_SKF_CloseContainer(0x%zx)", address(hContainer)), SAR_MEMORYERR, [&](const LogFunc&) {
-        const ContainerCall call(hContainer, false);
+        const ContainerCall call(hContainer);
         return SAR_OK;
     });
 }
@@ -110,6 +121,7 @@ uint32_t SKF_EnumContainer(HAPPLICATION hApplication, char* szContainerName, uin
                         require_arguments({hApplication, pulSize});
                         const AppCall call(hApplication);
                         call.app().reselect();
+                        require(call.app().syncContainers(), SAR_READFILEERR);
                         const std::vector<std::string> names = call.app().enumContainers();
                         const Bytes list = name_list(names);
                         if (szContainerName && *pulSize >= list.size()) {
@@ -126,7 +138,7 @@ uint32_t SKF_GetContainerType(HCONTAINER hContainer, uint32_t* pulContainerType)
         LogString("_SKF_GetContainerType(0x%zx, 0x%zx)", address(hContainer), address(pulContainerType)), SAR_OBJERR,
         [&](const LogFunc& scope) {
             require_arguments({hContainer, pulContainerType});
-            const ContainerCall call(hContainer, false);
+            const ContainerCall call(hContainer);
             const int type = call.container().type;
             *pulContainerType = static_cast<uint32_t>(type);
             scope.message(type == 1 ? "RSA Container\n" : type == 2 ? "SM2 Container\n" : "No defined Container\n");
@@ -156,15 +168,13 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
             const bool signing = bSignFlag != 0;
             require(container.type != 0, SAR_KEYUSAGEERR);
             require(ulCertLen > 0 && ulCertLen <= kLongestCertificate, SAR_INDATALENERR);
-            container.app->reselect();
             require(send(device, torvex::GetContainerInfo(container.low_id())).ok(), SAR_INVALIDHANDLEERR);
             const ByteView certificate(pbCert, ulCertLen);
             scope.message(LogBinary("Import Cert:", certificate));
+            // The new certificate is written beside the old one, which goes only once the new one stands: a
+            // replacement that fails leaves the container as it was.
+            call.app().findCertificates(container);
             uint16_t& slot = signing ? container.signCertId : container.exchCertId;
-            if (slot != kNoId) {
-                deleteEf(device, slot);
-                slot = kNoId;
-            }
             const auto [capacity, used] = fileNumber(device);
             require(used < capacity, SAR_REACH_MAX_CONTAINER_COUNT);
             std::optional<uint16_t> id;
@@ -174,8 +184,10 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
             require(id.has_value(), SAR_NO_ROOM);
             const auto size = static_cast<uint16_t>(ulCertLen + kCertificateRoom);
             require(createCertFile(device, *id, size), SAR_FAIL);
-            if (!TokenCert(device, *id, container.id, public_kind(container, signing)).writeBytes(certificate)) {
-                // A file that holds part of a certificate would be read as the whole of it.
+            // A file that holds part of a certificate would be read as the whole of it; two would leave it open
+            // which one the container holds.
+            if (!TokenCert(device, *id, container.id, public_kind(container, signing)).writeBytes(certificate) ||
+                (slot != kNoId && deleteEf(device, slot) != kSuccess)) {
                 deleteEf(device, *id);
                 return SAR_WRITEFILEERR;
             }
@@ -192,7 +204,7 @@ uint32_t SKF_ExportCertificate(HCONTAINER hContainer, int32_t bSignFlag, uint8_t
                         const ContainerCall call(hContainer);
                         Container& container = call.container();
                         AbstractDev& device = call.device();
-                        container.app->reselect();
+                        call.app().findCertificates(container);
                         const uint16_t id = bSignFlag != 0 ? container.signCertId : container.exchCertId;
                         require(id != kNoId, SAR_FILE_NOT_EXIST);
                         require(container.type != 0, SAR_OBJERR);

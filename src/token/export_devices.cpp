@@ -173,7 +173,7 @@ uint32_t SKF_SetLabel(DEVHANDLE hDev, const char* szLabel) {
                         call->gm().selectRoot();
                         Bytes block(kLabelSize, 0);
                         std::ranges::copy(label, block.begin());
-                        if (!writeFile(call->device(), 0x0001, 0, block)) {
+                        if (!writeFile(call->device(), kDeviceInfoFile, 0, block)) {
                             scope.message("Error: Set label failed.");
                             return SAR_WRITEFILEERR;
                         }
@@ -187,6 +187,11 @@ uint32_t SKF_GetDevInfo(DEVHANDLE hDev, DEVINFO* pDevInfo) {
                     [&](const LogFunc&) {
                         require_arguments({hDev, pDevInfo});
                         const DeviceCall call(hDev);
+                        // The label as the token has it now: another connection or process may have set it.
+                        select_file(call.device(), torvex::kMasterFile);
+                        if (const auto now = readFile(call.device(), kDeviceInfoFile, 0, kDeviceInfoSize);
+                            now && now->size() == kDeviceInfoSize)
+                            std::ranges::copy(*now, call.gm().deviceInfo().begin());
                         const VemoTorvexTokenInfo info(call.device());
                         DEVINFO out{};
                         const auto& record = call.gm().deviceInfo();

@@ -19,9 +19,11 @@ std::string file_name(const char* name) {
     return text;
 }
 
+/// The file index as the token has it now; SAR_READFILEERR when it could not be read, as an index read before may
+/// name files that have gone, or whose ids now hold others.
 FileIndex& index_of(GMApp& app) {
     FileIndex* files = app.files();
-    require(files != nullptr, SAR_FILE_NOT_EXIST);
+    require(files != nullptr, SAR_READFILEERR);
     return *files;
 }
 
@@ -100,7 +102,7 @@ uint32_t SKF_EnumFiles(HAPPLICATION hApplication, char* szFileList, uint32_t* pu
             require_arguments({hApplication, pulSize});
             const AppCall call(hApplication);
             call.app().reselect();
-            const Bytes list = name_list(call.app().listFiles());
+            const Bytes list = name_list(index_of(call.app()).names());
             if (szFileList && *pulSize >= list.size())
                 std::memset(szFileList, 0, *pulSize);
             const uint32_t result = put_output(list, reinterpret_cast<uint8_t*>(szFileList), pulSize);

@@ -48,6 +48,23 @@ uint32_t finish(const HandleCall& call, HANDLE handle, uint8_t* out, uint32_t* l
 
 namespace token {
 
+uint32_t ending_on_failure(engine::Holder* holder, const std::function<uint32_t()>& step) {
+    const auto end = [&](uint32_t result) {
+        if (holder && result != SAR_OK && result != SAR_BUFFER_TOO_SMALL)
+            engine::release(*holder);
+        return result;
+    };
+    try {
+        return end(step());
+    } catch (const Failure& failure) {
+        end(failure.code);
+        throw;
+    } catch (...) {
+        end(SAR_FAIL);
+        throw;
+    }
+}
+
 void release_engines(GMDev& gm) {
     for (const auto& [value, entry] : gm.handles().all()) {
         if (entry.hash)
@@ -145,12 +162,14 @@ uint32_t SKF_DigestUpdate(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLe
                         require(hHash && pbData && ulDataLen != 0, SAR_INVALIDPARAMERR);
                         const HandleCall call(hHash, Handle::kHash);
                         DigestState& hash = *call.entry().hash;
-                        require(!hash.failed && engine::owns(call.device().deviceName(), hHash), SAR_FAIL);
-                        if (!feed(call.device(), {pbData, ulDataLen})) {
-                            hash.failed = true;
-                            return SAR_FAIL;
-                        }
-                        return SAR_OK;
+                        return ending_on_failure(&hash.holder, [&] {
+                            require(!hash.failed && engine::owns(call.device().deviceName(), hHash), SAR_FAIL);
+                            if (!feed(call.device(), {pbData, ulDataLen})) {
+                                hash.failed = true;
+                                return SAR_FAIL;
+                            }
+                            return SAR_OK;
+                        });
                     });
 }
 

@@ -136,7 +136,8 @@ struct ContainerOwner {
 
 namespace {
 
-/// SAR_INVALIDHANDLEERR for a handle that no list holds.
+/// SAR_INVALIDHANDLEERR for a handle that no list holds. Each list is read under its own lock, as the device and so
+/// its lock are not known yet; the call looks again once it holds the device lock.
 ContainerOwner owner_of_container(HCONTAINER handle) {
     require(handle != nullptr, SAR_INVALIDPARAMERR);
     std::vector<std::shared_ptr<GMDev>> devices;
@@ -155,14 +156,16 @@ ContainerOwner owner_of_container(HCONTAINER handle) {
 
 }  // namespace
 
-ContainerCall::ContainerCall(HCONTAINER handle, bool lock) : ContainerCall(owner_of_container(handle), handle, lock) {}
+ContainerCall::ContainerCall(HCONTAINER handle) : ContainerCall(owner_of_container(handle), handle) {}
 
-ContainerCall::ContainerCall(ContainerOwner owner, HCONTAINER handle, bool lock)
+ContainerCall::ContainerCall(ContainerOwner owner, HCONTAINER handle)
     : DeviceHold(std::move(owner.gm)), m_app(std::move(owner.app)), m_container(std::move(owner.container)) {
-    if (lock)
-        take_lock([&] { return owner_of_container(handle).container == m_container; });
-    else
-        require_present();
+    take_lock([&] {
+        const ContainerOwner again = owner_of_container(handle);
+        return again.container == m_container && !m_container->deleted && !m_app->deleted();
+    });
+    m_app->reselect();
+    m_app->confirm(*m_container);
 }
 
 uint32_t put_output(ByteView result, uint8_t* buffer, uint32_t* length) {

@@ -95,17 +95,18 @@ private:
     std::shared_ptr<GMApp> m_app;
 };
 
-/// A call on a container handle, which is checked against the containers of every open application. Without `lock`
-/// the caller holds the device lock already.
+/// A call on a container handle, which is looked for among the containers of every open application. Under the
+/// device lock, its application's DF is selected again and the container's information read again: a handle whose
+/// container was deleted, through any handle or in another process, answers SAR_INVALIDHANDLEERR.
 class ContainerCall : public DeviceHold {
 public:
-    explicit ContainerCall(HCONTAINER handle, bool lock = true);
+    explicit ContainerCall(HCONTAINER handle);
 
     Container& container() const { return *m_container; }
     GMApp& app() const { return *m_app; }
 
 private:
-    ContainerCall(ContainerOwner owner, HCONTAINER handle, bool lock);
+    ContainerCall(ContainerOwner owner, HCONTAINER handle);
 
     std::shared_ptr<GMApp> m_app;
     std::shared_ptr<Container> m_container;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine.h"
 #include "objects.h"
 
@@ -33,5 +35,10 @@ struct SymmKey {
 
 /// Lets go of the bulk lock that handles of this device hold.
 void release_engines(GMDev& gm);
+
+/// Runs one step of a sequence that holds the bulk lock, and lets the lock go when the step fails: a failed sequence
+/// cannot go on, and others must not wait for it. A step that asks the caller for room (SAR_BUFFER_TOO_SMALL) keeps
+/// it, as the caller calls again.
+uint32_t ending_on_failure(engine::Holder* holder, const std::function<uint32_t()>& step);
 
 }  // namespace token

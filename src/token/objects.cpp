@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
+#include "frame.h"
 #include "pins.h"
 #include "torvex.h"
 #include "trace.h"
@@ -57,6 +59,47 @@ void note_key(Container& record, uint8_t key, uint8_t kind) {
 std::string name_in(ByteView field) {
     const std::string text = to_text(field);
     return text.substr(0, text.find('\0'));
+}
+
+/// The name in the control information of a selected DF, when it carries one.
+std::optional<std::string> df_name(const Bytes& reply) {
+    if (reply.size() <= 4 || reply[2] != 0x84)
+        return std::nullopt;
+    const size_t size = std::min<size_t>({reply[3], kAppNameSize, reply.size() - 4});
+    return name_in(ByteView(reply).subspan(4, size));
+}
+
+/// A handle value that no object can have (objects lie on 16-byte boundaries) and that is never given twice.
+void* fresh_container_handle() {
+    static std::atomic<uintptr_t> count{0};
+    return reinterpret_cast<void*>((++count << 4) | 0x5);
+}
+
+/// What the token's information says of one container of the selected DF: its name and keys. The status alone when
+/// it says nothing.
+struct OnToken {
+    uint32_t status = kNoAnswer;
+    Container container;
+};
+
+OnToken container_on_token(AbstractDev& device, uint16_t id) {
+    Answer info = send(device, torvex::GetContainerInfo(static_cast<uint8_t>(id)));
+    OnToken found{info.status, {}};
+    if (!info.ok())
+        return found;
+    info.data.resize(kContainerInfoSize, 0);
+    found.container.name = name_in(ByteView(info.data).first(kContainerNameSize));
+    found.container.id = id;
+    for (size_t at = kContainerNameSize; at < kContainerInfoSize; at += 2)
+        note_key(found.container, info.data[at], info.data[at + 1]);
+    return found;
+}
+
+/// Takes what the token says of the keys into the record.
+void take_keys(Container& record, const Container& on_token) {
+    record.type = on_token.type;
+    record.signKeyId = on_token.signKeyId;
+    record.exchKeyId = on_token.exchKeyId;
 }
 
 }  // namespace
@@ -305,8 +348,7 @@ bool GMApp::open() {
     if (!m_files)
         m_files.emplace();
     refresh();
-    if (!m_containers_loaded)
-        load_containers();
+    syncContainers();
     return true;
 }
 
@@ -319,9 +361,15 @@ void GMApp::reselect() {
     AbstractDev& device = *m_gm.device();
     const NamedLock::Guard held(device_lock(device.deviceName()));
     select_file(device, torvex::kMasterFile);
-    const bool selected = select_file(device, m_id).ok();
-    m_gm.setCurrentDir(selected ? m_id : torvex::kMasterFile);
-    if (!selected)
+    const Selected df = select_file(device, m_id);
+    m_gm.setCurrentDir(df.ok() ? m_id : torvex::kMasterFile);
+    // The DF id is all that this object knows the token by: once it is gone, or holds an application made again
+    // elsewhere, the handle is dead rather than working on another's files, containers and PINs.
+    if (df.status == kStatusAbsent || (df.ok() && df_name(df.reply) != m_name)) {
+        mark_deleted();
+        fail(SAR_INVALIDHANDLEERR);
+    }
+    if (!df.ok())
         return;
     refresh();
     const uint8_t state = loginState();
@@ -331,9 +379,9 @@ void GMApp::reselect() {
     const auto form = pins::recall(device.deviceName(), m_id, reference);
     if (!form)
         return;
-    const Bytes proof = pins::proof(device, form->view());
+    const SecretBytes proof = pins::proof(device, form->view());
     const BaseApdu command =
-        reference == torvex::kUserPinReference ? torvex::VerifyPin(proof) : torvex::UnblockPin(proof);
+        reference == torvex::kUserPinReference ? torvex::VerifyPin(proof.view()) : torvex::UnblockPin(proof.view());
     if (proof.empty() || !send(device, command).ok())
         pins::forget(device.deviceName(), m_id, reference);
 }
@@ -353,8 +401,9 @@ void GMApp::refresh() {
     AbstractDev& device = *m_gm.device();
     const NamedLock::Guard held(device_lock(device.deviceName()));
     // What another handle or process made is known only from the token: read the index again first, and delete
-    // nothing when that fails.
-    if (!m_files->load(device))
+    // nothing when that fails. Until it is read again, the index says nothing.
+    m_files_current = m_files->load(device);
+    if (!m_files_current)
         return;
     for (const std::string& name : m_files->names()) {
         const FileEntry* entry = m_files->find(name);
@@ -408,94 +457,157 @@ std::optional<uint16_t> GMApp::freeFileId() {
 }
 
 std::vector<std::string> GMApp::enumContainers() const {
+    const std::scoped_lock lock(m_containers_mutex);
     std::vector<std::string> names;
     for (const auto& record : m_containers)
         names.push_back(record->name);
     return names;
 }
 
-std::shared_ptr<Container> GMApp::createContainer(const std::string& name) {
-    std::optional<uint16_t> id;
-    for (uint16_t candidate = kFirstContainer; candidate <= kLastContainer && !id; ++candidate)
-        if (std::ranges::none_of(m_containers, [&](const auto& c) { return c->id == candidate; }))
-            id = candidate;
-    if (!id || !send_with_mac(*m_gm.device(), torvex::CreateContainer(*id, name)).ok())
-        return nullptr;
-    auto record = std::make_shared<Container>();
-    record->name = name;
-    record->id = *id;
+std::shared_ptr<Container> GMApp::new_record(const Container& on_token) {
+    auto record = std::make_shared<Container>(on_token);
+    record->handle = fresh_container_handle();
+    record->deleted = false;
+    record->signCertId = record->exchCertId = kNoId;
     record->app = this;
-    m_containers.push_back(record);
     return record;
 }
 
-bool GMApp::deleteContainer(const std::shared_ptr<Container>& record) {
+bool GMApp::syncContainers() {
     AbstractDev& device = *m_gm.device();
-    // The container first: its certificates stay when the token refuses.
-    if (!send_with_mac(device, torvex::DeleteContainer(record->id)).ok())
+    const NamedLock::Guard held(device_lock(device.deviceName()));
+    const auto listed = enum_files(device);
+    if (!listed)
         return false;
-    for (const uint16_t certificate : {record->signCertId, record->exchCertId})
-        if (certificate != kNoId)
-            deleteEf(device, certificate);
-    std::erase(m_containers, record);
+    std::vector<Container> held_by_token;
+    for (const ListedFile& file : *listed) {
+        if (file.type != kTypeContainer)
+            continue;
+        const OnToken found = container_on_token(device, file.id);
+        if (found.status != kSuccess && found.status != kStatusAbsent)
+            return false;  // the token did not say: nothing is dropped on a guess
+        if (found.status == kSuccess)
+            held_by_token.push_back(found.container);
+    }
+    const std::scoped_lock lock(m_containers_mutex);
+    std::vector<std::shared_ptr<Container>> kept;
+    for (const auto& record : m_containers) {
+        const auto same = std::ranges::find_if(held_by_token, [&](const Container& c) { return c.id == record->id; });
+        if (same == held_by_token.end() || !record->same_as(*same)) {
+            record->deleted = true;
+            continue;
+        }
+        take_keys(*record, *same);
+        kept.push_back(record);
+    }
+    for (const Container& on_token : held_by_token)
+        if (std::ranges::none_of(kept, [&](const auto& record) { return record->id == on_token.id; }))
+            kept.push_back(new_record(on_token));
+    m_containers = std::move(kept);
     return true;
 }
 
-std::shared_ptr<Container> GMApp::findContainer(const std::string& name) const {
-    const auto found = std::ranges::find_if(m_containers, [&](const auto& c) { return c->name == name; });
-    return found != m_containers.end() ? *found : nullptr;
-}
-
-std::shared_ptr<Container> GMApp::findContainer(const void* handle) const {
-    const auto found = std::ranges::find_if(m_containers, [&](const auto& c) { return c.get() == handle; });
-    return found != m_containers.end() ? *found : nullptr;
-}
-
-void GMApp::load_containers() {
+void GMApp::confirm(Container& record) {
     AbstractDev& device = *m_gm.device();
-    const auto listed = enum_files(device);
-    if (!listed)
-        return;
-    m_containers_loaded = true;
-    for (const ListedFile& file : *listed) {
-        if (file.type != kTypeContainer ||
-            std::ranges::any_of(m_containers, [&](const auto& c) { return c->id == file.id; }))
-            continue;
-        Answer info = send(device, torvex::GetContainerInfo(static_cast<uint8_t>(file.id)));
-        if (!info.ok())
-            continue;
-        info.data.resize(kContainerInfoSize, 0);
-        auto record = std::make_shared<Container>();
-        record->name = name_in(ByteView(info.data).first(kContainerNameSize));
-        record->id = file.id;
-        record->app = this;
-        for (size_t at = kContainerNameSize; at < kContainerInfoSize; at += 2)
-            note_key(*record, info.data[at], info.data[at + 1]);
-        m_containers.push_back(std::move(record));
+    const NamedLock::Guard held(device_lock(device.deviceName()));
+    const OnToken found = container_on_token(device, record.id);
+    if (found.status == kStatusAbsent || (found.status == kSuccess && !record.same_as(found.container))) {
+        dropContainer(record.id, record.name);
+        fail(SAR_INVALIDHANDLEERR);
     }
+    require(found.status == kSuccess, SAR_FAIL);
+    take_keys(record, found.container);
+}
+
+void GMApp::findCertificates(Container& record) {
+    AbstractDev& device = *m_gm.device();
+    const NamedLock::Guard held(device_lock(device.deviceName()));
+    const auto listed = enum_files(device);
+    require(listed.has_value(), SAR_READFILEERR);
+    record.signCertId = record.exchCertId = kNoId;
     for (const ListedFile& file : *listed) {
         if (file.type != kTypeKeyFile)
             continue;
         const Selected selected = select_file(device, file.id);
         if (!selected.ok() || selected.reply.size() != 7 || selected.reply[0] != 0x6F)
             continue;
-        const auto owner = load_be<uint16_t>(ByteView(selected.reply).subspan(4));
+        if (load_be<uint16_t>(ByteView(selected.reply).subspan(4)) != record.id)
+            continue;
         const uint8_t kind = selected.reply[6];
-        for (const auto& record : m_containers) {
-            if (record->id != owner)
-                continue;
-            if (kind == 0x11 || kind == 0x19 || kind == 0x21 || kind == 0x29)
-                record->signCertId = file.id;
-            else if (kind == 0x12 || kind == 0x1A || kind == 0x22 || kind == 0x2A)
-                record->exchCertId = file.id;
-        }
+        if (kind == 0x11 || kind == 0x19 || kind == 0x21 || kind == 0x29)
+            record.signCertId = file.id;
+        else if (kind == 0x12 || kind == 0x1A || kind == 0x22 || kind == 0x2A)
+            record.exchCertId = file.id;
     }
+}
+
+std::shared_ptr<Container> GMApp::createContainer(const std::string& name) {
+    AbstractDev& device = *m_gm.device();
+    const NamedLock::Guard held(device_lock(device.deviceName()));
+    std::optional<uint16_t> id;
+    {
+        const std::scoped_lock lock(m_containers_mutex);
+        for (uint16_t candidate = kFirstContainer; candidate <= kLastContainer && !id; ++candidate)
+            if (std::ranges::none_of(m_containers, [&](const auto& c) { return c->id == candidate; }))
+                id = candidate;
+    }
+    if (!id || !send_with_mac(device, torvex::CreateContainer(*id, name)).ok())
+        return nullptr;
+    Container made;
+    made.name = name;
+    made.id = *id;
+    auto record = new_record(made);
+    // Certificates left bound to the id by a container whose deletion could not take them would be the new one's.
+    findCertificates(*record);
+    for (const uint16_t certificate : {record->signCertId, record->exchCertId})
+        if (certificate != kNoId)
+            deleteEf(device, certificate);
+    record->signCertId = record->exchCertId = kNoId;
+    const std::scoped_lock lock(m_containers_mutex);
+    m_containers.push_back(record);
+    return record;
+}
+
+bool GMApp::deleteContainer(const std::shared_ptr<Container>& record) {
+    AbstractDev& device = *m_gm.device();
+    const NamedLock::Guard held(device_lock(device.deviceName()));
+    findCertificates(*record);
+    // The container first: its certificates stay when the token refuses.
+    if (!send_with_mac(device, torvex::DeleteContainer(record->id)).ok())
+        return false;
+    for (const uint16_t certificate : {record->signCertId, record->exchCertId})
+        if (certificate != kNoId)
+            deleteEf(device, certificate);
+    dropContainer(record->id, record->name);
+    return true;
+}
+
+void GMApp::dropContainer(uint16_t id, const std::string& name) {
+    const std::scoped_lock lock(m_containers_mutex);
+    std::erase_if(m_containers, [&](const auto& record) {
+        const bool gone = record->id == id && record->name == name;
+        if (gone)
+            record->deleted = true;
+        return gone;
+    });
+}
+
+std::shared_ptr<Container> GMApp::findContainer(const std::string& name) const {
+    const std::scoped_lock lock(m_containers_mutex);
+    const auto found = std::ranges::find_if(m_containers, [&](const auto& c) { return c->name == name; });
+    return found != m_containers.end() ? *found : nullptr;
+}
+
+std::shared_ptr<Container> GMApp::findContainer(const void* handle) const {
+    const std::scoped_lock lock(m_containers_mutex);
+    const auto found = std::ranges::find_if(m_containers, [&](const auto& c) { return c->handle == handle; });
+    return found != m_containers.end() ? *found : nullptr;
 }
 
 // Devices.
 
 GMDev::GMDev(std::shared_ptr<AbstractDev> device) : m_device(std::move(device)), m_current_dir(torvex::kMasterFile) {
-    if (const auto info = readFile(*m_device, 0x0001, 0, 160))
+    if (const auto info = readFile(*m_device, kDeviceInfoFile, 0, kDeviceInfoSize))
         std::ranges::copy(*info, m_info.begin());
     select_file(*m_device, torvex::kMasterFile);
     build_apps();
@@ -528,8 +640,12 @@ void GMDev::refresh() {
             entry.live = false;
         else if (!selected.ok())
             return;
-        else
+        else {
+            // Deleted and made again elsewhere under the same id: the name is the one that the token gives now.
+            if (df_name(selected.reply) != entry.name)
+                entry.live = false;
             select_file(*m_device, torvex::kMasterFile);
+        }
     }
     const auto listed = enum_files(*m_device);
     if (!listed)

@@ -18,6 +18,9 @@ namespace token {
 
 constexpr uint16_t kNoId = 0xFFFF;
 constexpr uint16_t kStatusAbsent = 0x6A82;
+/// The file of the master file that holds the label and the issuer.
+constexpr uint16_t kDeviceInfoFile = 0x0001;
+constexpr uint32_t kDeviceInfoSize = 160;
 
 class GMApp;
 struct Container;
@@ -136,8 +139,13 @@ private:
     size_t m_records = 0;  ///< how many records the file holds
 };
 
-/// A container record. Its handle is its address; it is found only while its application lists it.
+/// A container record, as one application handle knows it. Its handle is a value of its own, never given twice, so
+/// that a handle names one container for its life; it is found only while its application lists it, and its keys
+/// and certificates are read again from the token whenever they are used.
 struct Container {
+    void* handle = nullptr;
+    /// Set, under the device lock, once the container has gone from the token or its id names another.
+    bool deleted = false;
     std::string name;
     uint16_t id = kNoId;
     uint16_t signKeyId = kNoId;
@@ -146,6 +154,11 @@ struct Container {
     uint16_t exchCertId = kNoId;
     int type = 0;  ///< 0 none, 1 RSA, 2 SM2
     GMApp* app = nullptr;
+
+    /// The same container as the token's information describes: the same name, and no keys lost or changed in kind.
+    bool same_as(const Container& on_token) const {
+        return name == on_token.name && (type == 0 || type == on_token.type);
+    }
 
     uint8_t low_id() const { return static_cast<uint8_t>(id & 0xFF); }
     uint8_t signing_key_id() const { return static_cast<uint8_t>(0x10 | (id & 0x0F)); }
@@ -170,14 +183,17 @@ public:
     /// Forgets its PINs and selects the master file.
     void close();
     /// Selects its DF again before a call, brings the file index up to date, and presents again the PIN that this
-    /// thread verified through this object.
+    /// thread verified through this object. SAR_INVALIDHANDLEERR, with the object marked deleted, when the DF has
+    /// gone or holds another application, deleted and made again elsewhere.
     void reselect();
 
     uint8_t loginState() const;
     void setLoginState(uint8_t state);
 
     // Files.
-    FileIndex* files() { return m_files ? &*m_files : nullptr; }
+    /// The file index, as last read from the token; null when it could not be read then, as it may no longer say
+    /// what the token holds.
+    FileIndex* files() { return m_files && m_files_current ? &*m_files : nullptr; }
     /// The names of its files, in index order.
     std::vector<std::string> listFiles() const;
     /// Reads the index again, forgets files that the token no longer has, and deletes those on the token that the
@@ -186,8 +202,17 @@ public:
     void retryPendingDeletions();
     std::optional<uint16_t> freeFileId();
 
-    // Containers.
-    const std::vector<std::shared_ptr<Container>>& containers() const { return m_containers; }
+    // Containers. The list is read and changed under the device lock, and guarded by a lock of its own for the
+    // lookup of a handle, which comes before the device is known.
+    /// Brings the list up to what the token holds: a record whose container has gone, or whose id now names another,
+    /// is dropped and its handle dies; containers made elsewhere are added. False when the token does not say.
+    bool syncContainers();
+    /// Reads the container's information again and takes its keys from it, as another handle or process may have
+    /// made them. SAR_INVALIDHANDLEERR, with the record dropped, when the token no longer holds this container.
+    void confirm(Container& record);
+    /// Finds the certificate files that the token binds to the container's keys. SAR_READFILEERR when the token
+    /// does not say.
+    void findCertificates(Container& record);
     std::vector<std::string> enumContainers() const;
     /// Makes the container on the token under the first free id, and lists it. Null when no id is free or the
     /// token refuses.
@@ -197,9 +222,11 @@ public:
     bool deleteContainer(const std::shared_ptr<Container>& record);
     std::shared_ptr<Container> findContainer(const std::string& name) const;
     std::shared_ptr<Container> findContainer(const void* handle) const;
+    /// Drops the record of a container that has gone; its handle dies.
+    void dropContainer(uint16_t id, const std::string& name);
 
 private:
-    void load_containers();
+    std::shared_ptr<Container> new_record(const Container& on_token);
 
     GMDev& m_gm;
     const uint16_t m_id;
@@ -207,8 +234,9 @@ private:
     bool m_deleted = false;
     std::map<pid_t, uint8_t> m_login;
     std::optional<FileIndex> m_files;
+    bool m_files_current = false;
     std::set<uint16_t> m_pending_deletions;
-    bool m_containers_loaded = false;
+    mutable std::mutex m_containers_mutex;
     std::vector<std::shared_ptr<Container>> m_containers;
 };
 

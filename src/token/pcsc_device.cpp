@@ -99,8 +99,10 @@ protected:
         Bytes received(kPcscReplyRoom + 2);
         DWORD size = received.size();
         if (SCardTransmit(m_card, header, command.data(), command.size(), nullptr, received.data(), &size) !=
-            SCARD_S_SUCCESS)
+            SCARD_S_SUCCESS) {
+            wipe(received.data(), received.size());
             return std::nullopt;
+        }
         received.resize(size);
         return received;
     }

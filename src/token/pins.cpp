@@ -26,7 +26,7 @@ std::map<Key, SecretBytes>& registry() {
 
 }  // namespace
 
-SecretBytes pinForm(std::string_view pin) {
+SecretBytes pinForm(ByteView pin) {
     Bytes digest = crypto::digest(crypto::Hash::kMd5, pin);
     for (uint8_t& byte : digest)
         if (byte == 0xFF)
@@ -34,19 +34,19 @@ SecretBytes pinForm(std::string_view pin) {
     return SecretBytes(std::move(digest));
 }
 
-Bytes proof(AbstractDev& device, ByteView forms) {
+SecretBytes proof(AbstractDev& device, ByteView forms) {
     const Bytes challenge = tokenRandom(device, kChallengeSize);
     if (challenge.size() != kChallengeSize)
         return {};
-    Bytes padded = to_bytes(forms);
-    if (padded.size() % 8 != 0) {
-        padded.push_back(0x80);
-        while (padded.size() % 8 != 0)
-            padded.push_back(0);
-    }
+    Bytes padded(forms.size() / 8 * 8 + 8, 0);  // room for the padding, so that nothing is moved
+    std::ranges::copy(forms, padded.begin());
+    if (forms.size() % 8 != 0)
+        padded[forms.size()] = 0x80;
+    else
+        padded.resize(forms.size());
     auto enciphered = crypto::encrypt({crypto::Cipher::kDes, challenge, {}}, padded);
     wipe(padded.data(), padded.size());
-    return enciphered.value_or(Bytes());
+    return enciphered ? SecretBytes(std::move(*enciphered)) : SecretBytes();
 }
 
 void remember(const std::string& device, uint16_t app, uint8_t reference, SecretBytes form) {

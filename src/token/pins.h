@@ -10,9 +10,10 @@
 namespace token::pins {
 
 /// The 16-byte form of a PIN: its MD5, with every FF made FE.
-SecretBytes pinForm(std::string_view pin);
-/// The form, or two forms, enciphered under a fresh challenge. Empty when no challenge came.
-Bytes proof(AbstractDev& device, ByteView forms);
+SecretBytes pinForm(ByteView pin);
+/// The form, or two forms, enciphered under a fresh challenge. Empty when no challenge came. The challenge is no
+/// secret, so the proof is worth as much as the forms and is wiped as they are.
+SecretBytes proof(AbstractDev& device, ByteView forms);
 
 void remember(const std::string& device, uint16_t app, uint8_t reference, SecretBytes form);
 std::optional<SecretBytes> recall(const std::string& device, uint16_t app, uint8_t reference);

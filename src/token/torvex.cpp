@@ -38,9 +38,12 @@ uint32_t rightsFromToken(uint8_t right) {
 
 BaseApdu CreateDF(uint16_t id, uint8_t rights, ByteView name16, ByteView messaging_key) {
     Bytes body = id_and(id, {0x20, 0x10, 0x01, 0x90, rights, 0x10, 0x10});
+    body.reserve(body.size() + name16.size() + messaging_key.size());
     append(body, name16);
     append(body, messaging_key);
-    return BaseApdu(0x84, 0xE0, 0x01, 0x00).setBody(body);
+    BaseApdu command = BaseApdu(0x84, 0xE0, 0x01, 0x00).setBody(body);
+    wipe(body.data(), body.size());
+    return command;
 }
 
 BaseApdu CreateEF(uint16_t id, uint16_t size, uint8_t read, uint8_t write) {
@@ -81,10 +84,13 @@ BaseApdu ImportContainerCert(uint16_t offset, uint16_t container, uint8_t kind, 
 
 BaseApdu AddKey(uint8_t reference, uint8_t rights, uint8_t retry, ByteView key) {
     Bytes body;
+    body.reserve(9 + key.size());
     append_be<uint16_t>(body, static_cast<uint16_t>(key.size()));
     body.insert(body.end(), {reference, 0x10, rights, rights, 0x00, retry, 0x00});
     append(body, key);
-    return BaseApdu(0x84, 0xF0, 0x00, 0x00).setBody(body);
+    BaseApdu command = BaseApdu(0x84, 0xF0, 0x00, 0x00).setBody(body);
+    wipe(body.data(), body.size());
+    return command;
 }
 
 BaseApdu GenContainerRSA(uint16_t bits, uint8_t cid, uint8_t key_id) {

@@ -110,6 +110,12 @@ TEST(TokenDevices, DescribeThemselves) {
     ASSERT_EQ(SKF_SetLabel(device, label.c_str()), SAR_OK);
     ASSERT_EQ(SKF_GetDevInfo(device, &info), SAR_OK);
     EXPECT_EQ(std::string(info.Label, 32), label);
+    DEVHANDLE other = nullptr;
+    ASSERT_EQ(SKF_ConnectDev(kReaderName, &other), SAR_OK);
+    ASSERT_EQ(SKF_SetLabel(other, "relabelled"), SAR_OK);
+    ASSERT_EQ(SKF_GetDevInfo(device, &info), SAR_OK);
+    EXPECT_STREQ(info.Label, "relabelled") << "set through another connection";
+    SKF_DisConnectDev(other);
 
     uint32_t state = 9;
     EXPECT_EQ(SKF_GetDevState(kReaderName, &state), SAR_OK);
@@ -176,6 +182,32 @@ TEST_F(Pins, AreRefusedWhenTooShortOrOfNoKind) {
     HAPPLICATION short_pins = nullptr;
     EXPECT_EQ(SKF_CreateApplication(other, "short", "12345", 3, kUserPin, 3, SECURE_ANYONE_ACCOUNT, &short_pins),
               SAR_PIN_LEN_RANGE);
+    SKF_DisConnectDev(other);
+}
+
+TEST_F(Pins, AreTakenWhole) {
+    const std::string long_pin(1000, 'A');
+    const std::string same_start = std::string(256, 'A') + std::string(744, 'B');
+    uint32_t retries = 0;
+    ASSERT_EQ(SKF_ChangePIN(app, USER_TYPE, kUserPin, long_pin.c_str(), &retries), SAR_OK);
+    EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, same_start.c_str(), &retries), SAR_PIN_INCORRECT);
+    EXPECT_EQ(SKF_ChangePIN(app, USER_TYPE, same_start.c_str(), kUserPin, &retries), SAR_PIN_INCORRECT);
+    EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, long_pin.c_str(), &retries), SAR_OK);
+    EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, std::string(4097, 'A').c_str(), &retries), SAR_PIN_LEN_RANGE)
+        << "longer than any PIN: refused, not cut";
+
+    DEVHANDLE other = nullptr;
+    ASSERT_EQ(SKF_ConnectDev(bench.name().c_str(), &other), SAR_OK);
+    HAPPLICATION made = nullptr;
+    ASSERT_EQ(SKF_CreateApplication(other, "long", long_pin.c_str(), kTries, long_pin.c_str(), kTries,
+                                    SECURE_ANYONE_ACCOUNT, &made),
+              SAR_OK);
+    EXPECT_EQ(SKF_VerifyPIN(made, USER_TYPE, same_start.c_str(), &retries), SAR_PIN_INCORRECT);
+    EXPECT_EQ(SKF_VerifyPIN(made, USER_TYPE, long_pin.c_str(), &retries), SAR_OK);
+    EXPECT_EQ(SKF_UnblockPIN(made, same_start.c_str(), kUserPin, &retries), SAR_PIN_INCORRECT);
+    EXPECT_EQ(SKF_UnblockPIN(made, long_pin.c_str(), kUserPin, &retries), SAR_OK);
+    EXPECT_EQ(SKF_VerifyPIN(made, USER_TYPE, kUserPin, &retries), SAR_OK);
+    SKF_CloseApplication(made);
     SKF_DisConnectDev(other);
 }
 

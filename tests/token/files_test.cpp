@@ -79,7 +79,8 @@ TEST_F(Files, SurviveOtherHandlesAndAFailedIndexRead) {
     const HAPPLICATION earlier = open_app();
     ASSERT_EQ(create(app, "made-by-a"), SAR_OK);
     bench.control("fail 00B00002");  // the next read of the index, through the earlier handle
-    EXPECT_THAT(files(earlier), IsEmpty()) << "what it knew before";
+    uint32_t size = 0;
+    EXPECT_EQ(SKF_EnumFiles(earlier, nullptr, &size), SAR_READFILEERR) << "not what it knew before";
     EXPECT_THAT(files(app), ElementsAre("made-by-a")) << "nothing deleted after the failed read";
     EXPECT_THAT(files(earlier), ElementsAre("made-by-a")) << "seen through the handle opened before";
     SKF_CloseApplication(earlier);

@@ -3,6 +3,7 @@
 #include <openssl/x509.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "crypto/cipher.h"
@@ -340,6 +341,90 @@ TEST_F(Keys, AHandleWhoseEngineWasTakenFails) {
         << "SSF33 is played by SM4 under the key XOR 33";
 }
 
+TEST_F(Keys, AFailedBulkStepLetsOthersIn) {
+    // Another thread waits up to 20 s for the bulk lock, and then gives up.
+    const auto another_hashes = [&] {
+        uint32_t result = SAR_FAIL;
+        std::thread([&] {
+            HANDLE hash = nullptr;
+            result = SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash);
+            if (result != SAR_OK)
+                return;
+            uint8_t value[32];
+            uint32_t size = sizeof value;
+            result = SKF_Digest(hash, kKey.data(), 16, value, &size);
+            SKF_CloseHandle(hash);
+        }).join();
+        return result;
+    };
+    BLOCKCIPHERPARAM bare{}, padded{};
+    padded.PaddingType = 1;
+    uint8_t out[64];
+    uint32_t size = sizeof out;
+    const Bytes data(32, 0x5A);
+    HANDLE hash = nullptr;  // closing lets the lock go too, so it is closed after the other thread tried
+    const auto sized = [&] {
+        size = sizeof out;
+        return &size;
+    };
+    struct Case {
+        const char* name;
+        const char* refused;  ///< a command that the token refuses first, or none
+        std::function<uint32_t(HANDLE)> steps;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"one-shot encryption of part of a block, unpadded", nullptr,
+         [&](HANDLE key) {
+             EXPECT_EQ(SKF_EncryptInit(key, bare), SAR_OK);
+             return SKF_Encrypt(key, data.data(), 20, out, sized());
+         },
+         SAR_INDATAERR},
+        {"one-shot encryption that the token refuses", "474D4B02",
+         [&](HANDLE key) {
+             EXPECT_EQ(SKF_EncryptInit(key, padded), SAR_OK);
+             return SKF_Encrypt(key, data.data(), 32, out, sized());
+         },
+         SAR_FAIL},
+        {"one-shot decryption of part of a block", nullptr,
+         [&](HANDLE key) {
+             EXPECT_EQ(SKF_DecryptInit(key, padded), SAR_OK);
+             return SKF_Decrypt(key, data.data(), 20, out, sized());
+         },
+         SAR_INDATAERR},
+        {"update that the token refuses", "474D4B02",
+         [&](HANDLE key) {
+             EXPECT_EQ(SKF_EncryptInit(key, padded), SAR_OK);
+             return SKF_EncryptUpdate(key, data.data(), 32, out, sized());
+         },
+         SAR_FAIL},
+        {"final that the token refuses", "474D4B02",
+         [&](HANDLE key) {
+             EXPECT_EQ(SKF_EncryptInit(key, padded), SAR_OK);
+             EXPECT_EQ(SKF_EncryptUpdate(key, data.data(), 10, out, sized()), SAR_OK);
+             return SKF_EncryptFinal(key, out, sized());
+         },
+         SAR_FAIL},
+        {"digest whose piece the token refuses", "102A9080",
+         [&](HANDLE) {
+             EXPECT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
+             return SKF_DigestUpdate(hash, data.data(), 32);
+         },
+         SAR_FAIL},
+    };
+    for (const Case& c : cases) {
+        const HANDLE key = symmetric_key(SGD_SM1_ECB);
+        if (c.refused)
+            bench.control(std::string("fail ") + c.refused);
+        EXPECT_EQ(c.steps(key), c.code) << c.name;
+        EXPECT_EQ(another_hashes(), SAR_OK) << c.name;
+        EXPECT_EQ(SKF_CloseHandle(key), SAR_OK);
+        if (hash) {
+            EXPECT_EQ(SKF_CloseHandle(std::exchange(hash, nullptr)), SAR_OK);
+        }
+    }
+}
+
 TEST_F(Keys, OnlyTheThreadThatMadeAKeyOrHashClosesIt) {
     const HANDLE key = symmetric_key(SGD_SM1_ECB);
     HANDLE hash = nullptr;
@@ -485,14 +570,37 @@ TEST_F(Keys, CertificatesAreStoredBesideTheirContainer) {
     EXPECT_EQ(SKF_ImportCertificate(empty, 1, certificate.data(), 1000), SAR_KEYUSAGEERR) << "no key, no file";
     EXPECT_EQ(SKF_ImportCertificate(sm2, 1, certificate.data(), 65336), SAR_INDATALENERR);
 
-    bench.control("fail-after 3 00D6");
-    EXPECT_EQ(SKF_ImportCertificate(sm2, 1, certificate.data(), 1000), SAR_WRITEFILEERR);
-    EXPECT_EQ(SKF_ExportCertificate(sm2, 1, exported.data(), &size), SAR_FILE_NOT_EXIST) << "no half certificate";
-    ASSERT_EQ(SKF_ConnectDev(bench.name().c_str(), &other), SAR_OK);
-    ASSERT_EQ(SKF_OpenApplication(other, "app", &other_app), SAR_OK);
-    ASSERT_EQ(SKF_OpenContainer(other_app, "signer", &found), SAR_OK);
-    EXPECT_EQ(SKF_ExportCertificate(found, 1, exported.data(), &size), SAR_FILE_NOT_EXIST) << "nor on the token";
-    SKF_DisConnectDev(other);
+    // A replacement that fails at any step keeps the certificate there was, here and on the token.
+    const Bytes replacement(900, 0xC3);
+    struct Failing {
+        const char* name;
+        const char* control;
+        uint32_t code;
+    };
+    const Failing failures[] = {
+        {"the token is full", "answer 80350000 0505", SAR_REACH_MAX_CONTAINER_COUNT},
+        {"the new file is refused", "fail 84E0020017", SAR_FAIL},
+        {"a piece of the new one is refused", "fail-after 3 00D6", SAR_WRITEFILEERR},
+        {"the old file will not go", "fail 84EE0200", SAR_WRITEFILEERR},
+    };
+    for (const Failing& failure : failures) {
+        bench.control(failure.control);
+        EXPECT_EQ(SKF_ImportCertificate(sm2, 1, replacement.data(), 900), failure.code) << failure.name;
+        size = 1000;
+        ASSERT_EQ(SKF_ExportCertificate(sm2, 1, exported.data(), &size), SAR_OK) << failure.name;
+        EXPECT_EQ(exported, certificate) << failure.name;
+        ASSERT_EQ(SKF_ConnectDev(bench.name().c_str(), &other), SAR_OK);
+        ASSERT_EQ(SKF_OpenApplication(other, "app", &other_app), SAR_OK);
+        ASSERT_EQ(SKF_OpenContainer(other_app, "signer", &found), SAR_OK);
+        size = 1000;
+        ASSERT_EQ(SKF_ExportCertificate(found, 1, exported.data(), &size), SAR_OK) << failure.name << ", elsewhere";
+        EXPECT_EQ(exported, certificate) << failure.name << ", elsewhere";
+        SKF_DisConnectDev(other);
+    }
+    ASSERT_EQ(SKF_ImportCertificate(sm2, 1, replacement.data(), 900), SAR_OK);
+    size = 1000;
+    ASSERT_EQ(SKF_ExportCertificate(sm2, 1, exported.data(), &size), SAR_OK);
+    EXPECT_EQ(Bytes(exported.begin(), exported.begin() + size), replacement) << "and one that works replaces it";
 }
 
 TEST_F(Keys, ContainerHandlesGoStaleWithTheirContainer) {
@@ -516,6 +624,60 @@ TEST_F(Keys, ContainerHandlesGoStaleWithTheirContainer) {
     SKF_CloseApplication(app);
     EXPECT_EQ(SKF_GetContainerType(second, &type), SAR_INVALIDHANDLEERR) << "its application is closed";
     app = nullptr;
+}
+
+TEST_F(Keys, AContainerHandleNamesOneContainerForItsLife) {
+    const HCONTAINER mine = container("victim");
+    ECCPUBLICKEYBLOB victim_key{};
+    ASSERT_EQ(SKF_GenECCKeyPair(mine, SGD_SM2_1, &victim_key), SAR_OK);
+    const HAPPLICATION other = open_app();
+    ASSERT_EQ(SKF_VerifyPIN(other, USER_TYPE, kUserPin, nullptr), SAR_OK);
+    HCONTAINER theirs = nullptr;
+    ASSERT_EQ(SKF_OpenContainer(other, "victim", &theirs), SAR_OK);
+
+    // Deleted through one handle, and its id given to another container with a key of its own.
+    ASSERT_EQ(SKF_DeleteContainer(app, "victim"), SAR_OK);
+    const HCONTAINER fresh = container("fresh");
+    ECCPUBLICKEYBLOB fresh_key{};
+    ASSERT_EQ(SKF_GenECCKeyPair(fresh, SGD_SM2_1, &fresh_key), SAR_OK);
+    EXPECT_NE(fresh, mine) << "a handle is never given twice";
+    const Bytes e(32, 0x42);
+    for (const HCONTAINER stale : {mine, theirs}) {
+        uint8_t blob[132];
+        uint32_t size = sizeof blob;
+        EXPECT_EQ(SKF_ExportPublicKey(stale, 1, blob, &size), SAR_INVALIDHANDLEERR);
+        ECCSIGNATUREBLOB signature{};
+        EXPECT_EQ(SKF_ECCSignData(stale, e.data(), 32, &signature), SAR_INVALIDHANDLEERR);
+        uint32_t type = 9;
+        EXPECT_EQ(SKF_GetContainerType(stale, &type), SAR_INVALIDHANDLEERR);
+        EXPECT_EQ(SKF_CloseContainer(stale), SAR_INVALIDHANDLEERR);
+    }
+    for (const HAPPLICATION application : {app, other}) {
+        char names[64] = {};
+        uint32_t size = sizeof names;
+        ASSERT_EQ(SKF_EnumContainer(application, names, &size), SAR_OK);
+        EXPECT_EQ(std::string(names, size), std::string("fresh\0\0", 7)) << "what the token holds";
+    }
+    HCONTAINER found = nullptr;
+    ASSERT_EQ(SKF_OpenContainer(other, "fresh", &found), SAR_OK);
+    uint8_t blob[132];
+    uint32_t size = sizeof blob;
+    ASSERT_EQ(SKF_ExportPublicKey(found, 1, blob, &size), SAR_OK);
+    EXPECT_EQ(bytes_of(blob, size), bytes_of(&fresh_key, sizeof fresh_key));
+
+    // A certificate id that another handle's replacement freed, and a third container's certificate took.
+    const Bytes first(300, 0x01), second(300, 0x02), third(300, 0x03);
+    ASSERT_EQ(SKF_ImportCertificate(fresh, 1, first.data(), 300), SAR_OK);
+    ASSERT_EQ(SKF_ImportCertificate(found, 1, second.data(), 300), SAR_OK);
+    const HCONTAINER neighbour = container("neighbour");
+    ECCPUBLICKEYBLOB neighbour_key{};
+    ASSERT_EQ(SKF_GenECCKeyPair(neighbour, SGD_SM2_1, &neighbour_key), SAR_OK);
+    ASSERT_EQ(SKF_ImportCertificate(neighbour, 1, third.data(), 300), SAR_OK);
+    Bytes exported(300);
+    size = 300;
+    ASSERT_EQ(SKF_ExportCertificate(fresh, 1, exported.data(), &size), SAR_OK);
+    EXPECT_EQ(exported, second) << "the container's certificate, not its neighbour's";
+    SKF_CloseApplication(other);
 }
 
 TEST_F(Keys, RsaKeyPairsComeInEnvelopes) {

@@ -72,6 +72,55 @@ TEST_F(Processes, ReadTheCertificateThatAnotherStored) {
     EXPECT_EQ(reader.output(), "certificate " + to_hex(certificate) + "\n");
 }
 
+TEST_F(Processes, ContainersDeletedElsewhereLeaveDeadHandles) {
+    HCONTAINER victim = nullptr;
+    ASSERT_EQ(SKF_CreateContainer(app, "victim", &victim), SAR_OK);
+    ECCPUBLICKEYBLOB key{};
+    ASSERT_EQ(SKF_GenECCKeyPair(victim, SGD_SM2_1, &key), SAR_OK);
+    support::Child replacer = peer(bench.name(), {"replace", "app", kUserPin, "victim", "fresh"});
+    ASSERT_EQ(replacer.wait(), 0) << replacer.output();
+    const Bytes e(32, 0x42);
+    ECCSIGNATUREBLOB signature{};
+    EXPECT_EQ(SKF_ECCSignData(victim, e.data(), 32, &signature), SAR_INVALIDHANDLEERR)
+        << "its id now names the other process's container";
+    uint32_t type = 9;
+    EXPECT_EQ(SKF_GetContainerType(victim, &type), SAR_INVALIDHANDLEERR);
+    char names[64] = {};
+    uint32_t size = sizeof names;
+    ASSERT_EQ(SKF_EnumContainer(app, names, &size), SAR_OK);
+    EXPECT_EQ(std::string(names, size), std::string("fresh\0\0", 7));
+    HCONTAINER fresh = nullptr;
+    ASSERT_EQ(SKF_OpenContainer(app, "fresh", &fresh), SAR_OK);
+    ASSERT_EQ(SKF_GetContainerType(fresh, &type), SAR_OK);
+    EXPECT_EQ(type, 2u) << "with the key the other process made";
+    EXPECT_EQ(SKF_ECCSignData(fresh, e.data(), 32, &signature), SAR_OK);
+}
+
+TEST_F(Processes, AnApplicationMadeAgainElsewhereIsAnother) {
+    ASSERT_EQ(SKF_CreateFile(app, "mine", 16, SECURE_ANYONE_ACCOUNT, SECURE_ANYONE_ACCOUNT), SAR_OK);
+    // The proof of device authentication for the challenge that the bench fixes.
+    Bytes key = from_hex(kDeviceKey).value();
+    for (uint8_t& byte : key)
+        byte ^= 0x33;
+    const Bytes proof =
+        crypto::encrypt({crypto::Cipher::kSm4, key, {}}, concat({from_hex(kChallenge).value(), Bytes(8, 0)})).value();
+    support::Child replacer = peer(bench.name(), {"reapp", "app", "other", to_hex(proof)});
+    ASSERT_EQ(replacer.wait(), 0) << replacer.output();
+
+    EXPECT_EQ(SKF_DeleteApplication(device, "app"), SAR_APPLICATION_NOT_EXISTS) << "and the other one stays";
+    uint32_t size = 0;
+    EXPECT_EQ(SKF_EnumFiles(app, nullptr, &size), SAR_INVALIDHANDLEERR) << "its DF id holds another application";
+    EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, kUserPin, nullptr), SAR_INVALIDHANDLEERR);
+    char names[32] = {};
+    size = sizeof names;
+    ASSERT_EQ(SKF_EnumApplication(device, names, &size), SAR_OK);
+    EXPECT_EQ(std::string(names, size), std::string("other\0\0", 7));
+    HAPPLICATION again = nullptr;
+    EXPECT_EQ(SKF_OpenApplication(device, "app", &again), SAR_APPLICATION_NOT_EXISTS);
+    SKF_CloseApplication(app);
+    app = nullptr;
+}
+
 /// The same token as a SCSI unit: commands go as pass-through requests, the bulk cipher with its own command block.
 class ScsiToken : public testing::Test {
 protected:

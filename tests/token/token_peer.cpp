@@ -3,6 +3,9 @@
 //   token_peer LIBRARY DEVICE lock                      holds SKF_LockDev until its input ends
 //   token_peer LIBRARY DEVICE hash COUNT TEXT           prints the SM3 digest of TEXT, COUNT times
 //   token_peer LIBRARY DEVICE certificate APP CONTAINER prints the signing certificate
+//   token_peer LIBRARY DEVICE replace APP PIN OLD NEW   deletes the container OLD, and makes NEW with an SM2 key
+//   token_peer LIBRARY DEVICE reapp OLD NEW PROOF       authenticates with PROOF (hexadecimal) of the token's fixed
+//                                                       challenge, deletes the application OLD and makes NEW
 //
 // Each result is a line; a failure is "error" and the code.
 
@@ -51,12 +54,20 @@ std::string hex(const uint8_t* bytes, size_t size) {
     return text;
 }
 
+std::vector<uint8_t> bytes_of_hex(const std::string& text) {
+    std::vector<uint8_t> bytes;
+    for (size_t at = 0; at + 1 < text.size(); at += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(at, 2), nullptr, 16)));
+    return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() < 3 || !(g_library = dlopen(arguments[0].c_str(), RTLD_NOW | RTLD_LOCAL))) {
-        std::cerr << "usage: token_peer LIBRARY DEVICE lock|hash COUNT TEXT|certificate APP CONTAINER\n";
+        std::cerr << "usage: token_peer LIBRARY DEVICE lock|hash COUNT TEXT|certificate APP CONTAINER|"
+                     "replace APP PIN OLD NEW\n";
         return 2;
     }
     DEVHANDLE device = nullptr;
@@ -90,6 +101,28 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> certificate(size);
         check(SKF(SKF_ExportCertificate)(container, 1, certificate.data(), &size));
         std::cout << "certificate " << hex(certificate.data(), size) << std::endl;
+    } else if (action == "replace" && arguments.size() == 7) {
+        HAPPLICATION app = nullptr;
+        HCONTAINER container = nullptr;
+        check(SKF(SKF_OpenApplication)(device, arguments[3].c_str(), &app));
+        check(SKF(SKF_VerifyPIN)(app, USER_TYPE, arguments[4].c_str(), nullptr));
+        check(SKF(SKF_DeleteContainer)(app, arguments[5].c_str()));
+        check(SKF(SKF_CreateContainer)(app, arguments[6].c_str(), &container));
+        ECCPUBLICKEYBLOB key{};
+        check(SKF(SKF_GenECCKeyPair)(container, SGD_SM2_1, &key));
+        std::cout << "replaced" << std::endl;
+    } else if (action == "reapp" && arguments.size() == 6) {
+        uint8_t challenge[8];
+        check(SKF(SKF_GenRandom)(device, challenge, sizeof challenge));
+        const std::vector<uint8_t> proof = bytes_of_hex(arguments[5]);
+        check(SKF(SKF_DevAuth)(device, proof.data(), static_cast<uint32_t>(proof.size())));
+        check(SKF(SKF_DeleteApplication)(device, arguments[3].c_str()));
+        uint32_t size = 0;
+        check(SKF(SKF_EnumApplication)(device, nullptr, &size));  // back to the master file
+        HAPPLICATION app = nullptr;
+        check(SKF(SKF_CreateApplication)(device, arguments[4].c_str(), "admin-pin", 3, "123456", 3,
+                                         SECURE_ANYONE_ACCOUNT, &app));
+        std::cout << "replaced" << std::endl;
     } else {
         return 2;
     }

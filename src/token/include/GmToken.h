@@ -14,7 +14,14 @@
  * A digest, a cipher or a key import uses the one such engine of a token: from Init to Final a handle holds it,
  * waiting at most 20 s for another to finish (then SAR_TIMEOUTERR). A handle whose engine a later call took answers
  * SAR_FAIL. The token holds one session key that it unwrapped (SKF_ImportSessionKey, or the key of an envelope): the
- * handle of an earlier one answers SAR_FAIL at Init. SM1 and SSF33 run on the token only. */
+ * handle of an earlier one answers SAR_FAIL at Init. SM1 and SSF33 run on the token only. A step that fails (other
+ * than with SAR_BUFFER_TOO_SMALL, after which the caller asks again) ends the sequence and lets the engine go.
+ *
+ * Handles follow the token, not what they saw when they were made: a container handle names one container for its
+ * life, and once that container is deleted, through any handle or in another process, or its application is, the
+ * handle answers SAR_INVALIDHANDLEERR. Lists of applications, files and containers, and the certificates of a
+ * container, are what the token holds at the time of the call. PINs and keys are wiped from memory when the library
+ * is done with them. */
 
 #include "skf_types.h"
 
@@ -59,14 +66,17 @@ static_assert(sizeof(DEVINFO) == 294);
 
 /* ---- Applications, PINs and files ---- */
 
-/* SKF_CreateApplication: Needs SKF_DevAuth first. PINs have at least 6 bytes. */
+/* SKF_CreateApplication: Needs SKF_DevAuth first. PINs have at least 6 bytes and at most 4096, taken whole;
+ * SAR_PIN_LEN_RANGE otherwise, here and wherever a PIN is given. */
 /* SKF_VerifyPIN: A verified PIN holds for the thread that verified it, through that handle. */
 /* SKF_CreateFile: At most 16 files of at most 65535 bytes in an application. */
 
 /* ---- Containers and certificates ---- */
 
 /* SKF_ExportPublicKey: bSignFlag 1 is the signing key; any other value the exchange key. */
-/* SKF_ImportCertificate: bSignFlag other than 0 is the signing certificate. */
+/* SKF_ImportCertificate: bSignFlag other than 0 is the signing certificate. A certificate that takes the place of
+ * another is written first, and the old one deleted only once it stands: when the call fails, the old one is still
+ * there. The token needs room for both meanwhile. */
 
 /* ---- RSA ---- */
 
