@@ -293,11 +293,11 @@ Path unused_name(const Path& folder, const Path& name) {
 }
 
 /// Moves the signed copy out of the home, which the next try makes afresh, into the keeping folder, where there is
-/// one; gives where it is then.
-Path kept(const Path& copy, const Path& out) {
+/// one, under the name of the file that was signed; gives where it is then.
+Path kept(const Path& copy) {
     if (g_keep.empty() || !platform::make_folders(g_keep))
         return copy;
-    const Path place = unused_name(g_keep, out.filename().empty() ? copy.filename() : out.filename());
+    const Path place = unused_name(g_keep, copy.filename());
     std::error_code error;
     std::filesystem::rename(copy, place, error);
     return !error || platform::copy_file(copy, place) ? place : copy;
@@ -315,7 +315,7 @@ bool delivered(const Path& copy, const Path& out) {
     const std::string why = error == ENOSPC || error == EDQUOT
                                 ? "no room on the device for " + out.native()
                                 : "cannot write " + out.native() + ": " + std::strerror(error);
-    std::cerr << "try-out: " << why << "; the signed copy is at " << kept(copy, out).native() << '\n';
+    std::cerr << "try-out: " << why << "; the signed copy is at " << kept(copy).native() << '\n';
     return false;
 }
 

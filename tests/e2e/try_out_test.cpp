@@ -52,7 +52,7 @@ Path sample(const Path& name = "合同.pdf") {
 TEST(TryOutSign, SaysWhyOutCannotBeWrittenAndKeepsTheSignedCopy) {
     const support::Finished full = support::run(sign_command(sample(), "/dev/full"));
     EXPECT_EQ(full.status, 1);
-    const Path kept = kept_folder() / "full";
+    const Path kept = kept_folder() / "合同.pdf";
     EXPECT_THAT(full.errors, HasSubstr("no room on the device for /dev/full; the signed copy is at " + kept.native()));
     EXPECT_THAT(support::run({"pdfsig", kept}).output, HasSubstr("Signature is Valid."));
 
@@ -62,7 +62,7 @@ TEST(TryOutSign, SaysWhyOutCannotBeWrittenAndKeepsTheSignedCopy) {
     EXPECT_THAT(missing.errors, HasSubstr("cannot write " + nowhere.native() +
                                           ": No such file or directory; the "
                                           "signed copy is at " +
-                                          (kept_folder() / "x.pdf").native()));
+                                          (kept_folder() / "二.pdf").native()));
 }
 
 TEST(TryOutSign, PrintsWhatTheReaderSaysAndTheReasonsInItsLog) {
