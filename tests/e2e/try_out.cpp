@@ -84,13 +84,10 @@ void end_the_reader_on_signals() {
 /// Started with the program, so that the signal watcher knows it. `started` runs once the program runs.
 void start(Reader& reader, const Path& pdf, const std::string& request, const std::function<void()>& started = {}) {
     const std::string line = "open file = " + pdf.native();
-    const auto times = [&] {
-        size_t count = 0;
-        for (size_t at = reader.log().find(line); at != std::string::npos; at = reader.log().find(line, at + 1))
-            ++count;
-        return count;
-    };
-    const size_t before = times();
+    const std::string log = reader.log();
+    size_t before = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+        ++before;
     reader.start(Reader::arguments_for(pdf, request));
     g_reader = reader.child().process().pid();
     if (started)
@@ -141,13 +138,15 @@ std::string last_result(const Path& result_file) {
     return (*result)["SigResult"][(*result)["SigResult"].size() - 1]["Result"].asString();
 }
 
+/// A program's status, as a shell gives it: the exit code, or this plus the signal that ended it.
+constexpr int kSignalledStatus = 128;
+
 /// How a program ended, for a person.
 std::string ending(int status) {
-    constexpr int kSignalled = 128;
-    if (status <= kSignalled)
+    if (status <= kSignalledStatus)
         return platform::formatted("with status %d", status);
-    const char* name = sigabbrev_np(status - kSignalled);
-    return platform::formatted("killed by signal %d (SIG%s)", status - kSignalled, name ? name : "?");
+    const char* name = sigabbrev_np(status - kSignalledStatus);
+    return platform::formatted("killed by signal %d (SIG%s)", status - kSignalledStatus, name ? name : "?");
 }
 
 /// Said at most once, by whoever notices first that the reader ended before it signed.
@@ -180,7 +179,7 @@ public:
                 return;
             if (state->settled || g_interrupted || last_result(state->result_file) == result_code::kSigned)
                 return;
-            if (tell_of_end(end.si_code == CLD_EXITED ? end.si_status : 128 + end.si_status, state->out))
+            if (tell_of_end(end.si_code == CLD_EXITED ? end.si_status : kSignalledStatus + end.si_status, state->out))
                 std::_Exit(1);
         }).detach();
     }
@@ -324,6 +323,8 @@ int sign_with_pen(const Path& in, const Path& out) {
     Reader reader = reader_to_use();
     prepare(reader, "4");
     const Path copy = working_copy(in);
+    // A result left by an earlier run must not pass for this one's.
+    platform::remove_file(reader.result_file());
     const EndWatch watch(reader.result_file(), out.native());
     try {
         start(reader, copy, request_for(in), [&] { watch.watch(reader.child().process().pid()); });
