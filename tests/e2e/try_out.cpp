@@ -116,8 +116,8 @@ std::string reasons_in_log(const Reader& reader) {
     }
     const std::string path = log_path(reader).native();
     if (said.empty())
-        return "Its log says nothing of it (the log, in GBK: iconv -f GBK '" + path + "').\n";
-    return "Its log says (in GBK: iconv -f GBK '" + path + "'):\n" + said +
+        return "Its log says nothing of it (the log, in GBK: iconv -f GBK -t UTF-8 '" + path + "').\n";
+    return "Its log says (in GBK: iconv -f GBK -t UTF-8 '" + path + "'):\n" + said +
            "README.md's table under \"What the PDF signature library accepts\" tells what a code means and what to "
            "do.\n";
 }

@@ -80,7 +80,7 @@ TEST(TryOutSign, PrintsWhatTheReaderSaysAndTheReasonsInItsLog) {
     EXPECT_EQ(failed.status, 1);
     EXPECT_THAT(failed.errors, HasSubstr("the reader says: 签名失败，详细错误信息请参考日志！"));
     EXPECT_THAT(failed.errors, HasSubstr("rv = 114 (没有找到PDF文档的交叉引用表!)"));
-    EXPECT_THAT(failed.errors, HasSubstr("iconv -f GBK '" + (get_log_folder("") / "InkDesk.log").native()));
+    EXPECT_THAT(failed.errors, HasSubstr("iconv -f GBK -t UTF-8 '" + (get_log_folder("") / "InkDesk.log").native()));
     EXPECT_FALSE(platform::file_exists(support::home() / "流-signed.pdf"));
 }
 
