@@ -127,7 +127,7 @@ uint32_t VDocPDFSign::pre_signPDF(const platform::Path& document, const std::str
         return sign_code::kNoEngine;
 
     const Bytes content = platform::read_file(document).value_or(Bytes());
-    if (const uint32_t code = make_work_file(content)) {
+    if (const uint32_t code = make_work_path(content)) {
         QZ_LOG(kError) << "Create back up file failed";
         return code;
     }
@@ -168,7 +168,7 @@ uint32_t VDocPDFSign::pre_signPDF(const platform::Path& document, const std::str
     return code;
 }
 
-uint32_t VDocPDFSign::make_work_file(ByteView content) {
+uint32_t VDocPDFSign::make_work_path(ByteView content) {
     const platform::Path folder =
         config().CachePath.empty() ? platform::temp_folder() : platform::Path(config().CachePath);
     if (folder.empty())

@@ -69,7 +69,7 @@ public:
     Verdict verify_one_sig(const platform::Path& path);
 
 private:
-    uint32_t make_work_file(ByteView content);
+    uint32_t make_work_path(ByteView content);
     uint32_t obtain_certificate();
     uint32_t check_cert_validity_onsign();
     uint32_t obtain_signing_time(std::string& time_text);
