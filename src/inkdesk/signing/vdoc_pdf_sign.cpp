@@ -221,14 +221,19 @@ uint32_t VDocPDFSign::check_cert_validity_onsign() {
     return code;
 }
 
+std::string VDocPDFSign::get_cert_start_time() const {
+    int64_t start = 0;
+    if (const uint32_t code = m_engine->get_cert_valid_start(start)) {
+        QZ_LOG(kWarn) << "get_cert_valid_start failed, rv = " << num_to_str(code, 8, 16);
+        return "";
+    }
+    return platform::compact_time_text(platform::civil_time(start, platform::kUtcPlus8)) + "+08'00'";
+}
+
 uint32_t VDocPDFSign::obtain_signing_time(std::string& time_text) {
     time_text.clear();
     if (m_hand && m_sig_alg != SIG_ALG_SM2_PAD) {
-        int64_t start = 0;
-        if (const uint32_t code = m_engine->get_cert_valid_start(start))
-            QZ_LOG(kWarn) << "get_cert_valid_start failed, rv = " << num_to_str(code, 8, 16);
-        else
-            time_text = platform::compact_time_text(platform::civil_time(start, platform::kUtcPlus8)) + "+08'00'";
+        time_text = get_cert_start_time();
         return 0;
     }
     if (!config().UseServerTime)
