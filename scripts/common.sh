@@ -6,6 +6,17 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 fail() { printf 'error: %s\n' "$*" >&2; exit 1; }
 
+# Runs a command in a UTF-8 locale, where the caller's is another, such as the POSIX locale of a bare shell. Some tools
+# take file names in the locale's encoding: in the POSIX locale, CPack cannot pack a file whose path holds Chinese.
+# The suite's own programs do not depend on the locale.
+in_utf8_locale() {
+    if [[ $(locale charmap 2>/dev/null) == UTF-8 ]]; then
+        "$@"
+    else
+        LC_ALL=C.UTF-8 "$@"
+    fi
+}
+
 as_root() {
     if ((EUID == 0)); then
         "$@"

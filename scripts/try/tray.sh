@@ -22,7 +22,7 @@ plug_in_key() {
 }
 
 try_tray() {
-    local folder shots=$PWD/build/try-tray
+    local folder shots=
     TRY_HOME=$(mktemp -d)
     STARTED=()
     trap 'kill "${STARTED[@]}" 2>/dev/null || true; rm -rf "$TRY_HOME"' EXIT
@@ -55,7 +55,9 @@ XML
     printf '[WLAN]\nwlanType=0\nAdapterAdress=%s\n' "$(sed -n 's/^listening on //p' "$TRY_HOME/server.log")" \
         >"$folder/data/mateinternet.ini"
 
+    # Without a display the tray runs on a virtual one, and screenshots stand in for a person's look.
     if [[ -z ${DISPLAY:-} ]]; then
+        shots=$PWD/build/try-tray
         mkdir -p "$shots"
         Xvfb -displayfd 3 -nolisten tcp 3>"$TRY_HOME/display" &
         STARTED+=($!)
@@ -70,7 +72,7 @@ XML
     say "Plugging in 张三's key: the notice server names its channels"
     plug_in_key 张三 30 ENV01
     wait_for_text "page /page/renew?uniqueid=ENV01" "$TRY_HOME/server.log"
-    if [[ -n ${shots:-} && -d $shots ]]; then
+    if [[ -n $shots ]]; then
         sleep 2
         import -window root "$shots/notices.png"
     fi
@@ -80,7 +82,7 @@ XML
     rm -rf "$XDG_DATA_HOME/vemo_keys/张三"
     plug_in_key 李四 12 ENV02
     wait_for_text "检查证书有效期完成" "$XDG_STATE_HOME/vemo/vemoKeyTray.log"
-    if [[ -d $shots ]]; then
+    if [[ -n $shots ]]; then
         sleep 0.5
         import -window root "$shots/reminder.png"
         say "Screenshots: $shots/notices.png and $shots/reminder.png"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/app_folders.h"
 #include "common/base64.h"
 #include "common/log.h"
 #include "common/sign_result.h"
@@ -153,7 +154,7 @@ int32_t MhqControl::set_input_pdf(const std::string& base64, int32_t is_name) {
         file = platform::native_path(as_text(decoded));
     else if (!decoded.empty())
         // A fresh name, created here and now: a name that is only reserved could meet an older file.
-        file = platform::create_unique_file(platform::temp_folder(), "MHQInterface", ".pdf", decoded)
+        file = platform::create_unique_file(platform::temp_folder(), kSentPdfPrefix, ".pdf", decoded)
                    .value_or(platform::Path())
                    .native();
     m_param.InPDF = {file, 1};

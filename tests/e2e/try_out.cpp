@@ -1,7 +1,8 @@
 // try-out: the suite at work in the current home, with its own authority, key and verification server.
 //
 //   try-out open FILE.pdf             opens the reader on a copy of FILE.pdf, with a sign field on page 1, for a person
-//   try-out sign IN.pdf OUT.pdf       signs page 1 of a copy of IN.pdf with a scripted pen, on a display of its own
+//   try-out sign IN.pdf OUT           signs page 1 of a copy of IN.pdf with a scripted pen, on a display of its own,
+//                                     and writes the signed copy to OUT
 //   try-out screenshots CONTRACT.pdf FOLDER
 //                                     signs the sample contract so, and keeps pictures of the way there
 //   try-out --program FOLDER open | sign ...
@@ -9,16 +10,29 @@
 //                                     administrator's settings hold, so it signs with the mouse only where
 //                                     ScriptDevice=7 says so. The result is answered and the reader closed.
 //
+//   try-out --keep FOLDER sign ...    where OUT cannot be written, the signed copy goes into FOLDER rather than
+//                                     staying in the home
+//
 // A sample contract from sample-contract gets its field on the signature line. Each prints the signed file and
-// what pdfsig says of it, and ends with 1 when the file is not signed.
+// what pdfsig says of it, and ends with 1 when the file is not signed, saying why: what the reader said, the reasons
+// that its log gives, or how it ended.
+
+#include <sys/wait.h>
 
 #include <QImage>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
+#include "common/app_folders.h"
+#include "common/base64.h"
+#include "common/ini_parser.h"
+#include "common/json.h"
 #include "common/sign_result.h"
 #include "platform/text.h"
 #include "support/files.h"
@@ -34,6 +48,9 @@ using support::Reader;
 
 /// An installed program folder whose reader is used in place of the built one; empty for the built one.
 Path g_installed;
+
+/// Where a signed copy goes that cannot be written where it was asked for; empty: it stays where the reader signed.
+Path g_keep;
 
 /// The built reader in a program folder of its own, or the installed one.
 Reader reader_to_use() {
@@ -64,11 +81,127 @@ void end_the_reader_on_signals() {
     }).detach();
 }
 
-/// Started with the program, so that the signal watcher knows it.
-void start(Reader& reader, const Path& pdf, const std::string& request) {
-    reader.open(pdf, request);
+/// Started with the program, so that the signal watcher knows it. `started` runs once the program runs.
+void start(Reader& reader, const Path& pdf, const std::string& request, const std::function<void()>& started = {}) {
+    const std::string line = "open file = " + pdf.native();
+    const std::string log = reader.log();
+    size_t before = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+        ++before;
+    reader.start(Reader::arguments_for(pdf, request));
     g_reader = reader.child().process().pid();
+    if (started)
+        started();
+    reader.wait_for_log(line, before + 1);
 }
+
+/// The reader's log file of that name, which is GBK.
+Path log_path(const Reader& reader, const std::string& name = "InkDesk.log") {
+    IniParser settings;
+    settings.load(reader.folder() / "AppConfig.ini");
+    return get_log_folder(settings.get_string("CachePath", "InkDesk")) / name;
+}
+
+/// What a box that sends the user to the log means: the ERROR lines of the last signing, without their time and source,
+/// and where the log is.
+std::string reasons_in_log(const Reader& reader) {
+    const std::string log = reader.log();
+    // Each signing begins by asking for the signature, with the pen or from the key.
+    const size_t start = log.rfind("accquire sign script.");
+    std::istringstream lines(log.substr(start == std::string::npos ? 0 : start));
+    std::string said;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("][ERROR]") != std::string::npos)
+            said += "    " + line.substr(line.find('\t') + 1) + '\n';
+    }
+    const std::string path = log_path(reader).native();
+    if (said.empty())
+        return "Its log says nothing of it (the log, in GBK: iconv -f GBK -t UTF-8 '" + path + "').\n";
+    return "Its log says (in GBK: iconv -f GBK -t UTF-8 '" + path + "'):\n" + said +
+           "README.md's table under \"What the PDF signature library accepts\" tells what a code means and what to "
+           "do.\n";
+}
+
+/// What the reader's box says, and where it sends the user to the log, what the log says.
+std::string what_the_reader_says(Reader& reader, const support::Display& display) {
+    const std::string text = reader.message_text(display);
+    return "the reader says: " + text + '\n' +
+           (text.find("参考日志") != std::string::npos ? reasons_in_log(reader) : "");
+}
+
+/// The last signature's result in the reader's result file: "0" when it signed. Empty without a result.
+std::string last_result(const Path& result_file) {
+    const auto bytes = platform::read_file(result_file);
+    const auto result = bytes ? json::read(as_text(base64_decode(as_text(*bytes)))) : std::nullopt;
+    if (!result || !result->isObject() || !(*result)["SigResult"].isArray() || (*result)["SigResult"].empty())
+        return "";
+    return (*result)["SigResult"][(*result)["SigResult"].size() - 1]["Result"].asString();
+}
+
+/// A program's status, as a shell gives it: the exit code, or this plus the signal that ended it.
+constexpr int kSignalledStatus = 128;
+
+/// How a program ended, for a person.
+std::string ending(int status) {
+    if (status <= kSignalledStatus)
+        return platform::formatted("with status %d", status);
+    const char* name = sigabbrev_np(status - kSignalledStatus);
+    return platform::formatted("killed by signal %d (SIG%s)", status - kSignalledStatus, name ? name : "?");
+}
+
+/// Said at most once, by whoever notices first that the reader ended before it signed.
+std::atomic<bool> g_told_of_end{false};
+
+bool tell_of_end(int status, const std::string& out) {
+    if (g_told_of_end.exchange(true))
+        return false;
+    std::cerr << "try-out: the reader ended (" << ending(status) << ") before the signed file was written; " << out
+              << " was not written\n";
+    return true;
+}
+
+/// Every step of a signing waits for something that the reader shows. Should the reader end before its result says
+/// that it signed, this says so at once, from a thread of its own, and ends the tool; the kernel ends what it started.
+/// Once settled, by going away, it says nothing: the outcome is then the caller's to tell.
+class EndWatch {
+public:
+    EndWatch(Path result_file, std::string out)
+        : m_state(std::make_shared<State>(std::move(result_file), std::move(out))) {}
+    ~EndWatch() { m_state->settled = true; }
+    EndWatch(const EndWatch&) = delete;
+    EndWatch& operator=(const EndWatch&) = delete;
+
+    /// The reader's process stays unreaped until its Child goes, so its number names no other process meanwhile.
+    void watch(pid_t reader) const {
+        std::thread([state = m_state, reader] {
+            siginfo_t end{};
+            if (TEMP_FAILURE_RETRY(waitid(P_PID, static_cast<id_t>(reader), &end, WEXITED | WNOWAIT)) != 0)
+                return;
+            if (state->settled || g_interrupted || last_result(state->result_file) == result_code::kSigned)
+                return;
+            if (tell_of_end(end.si_code == CLD_EXITED ? end.si_status : kSignalledStatus + end.si_status, state->out))
+                std::_Exit(1);
+        }).detach();
+    }
+
+    /// For a step that failed: true when that is because the reader ended without signing, which is then told.
+    bool told_of_end(Reader& reader) const {
+        if (g_reader == 0 || reader.child().process().running() ||
+            last_result(m_state->result_file) == result_code::kSigned)
+            return false;
+        tell_of_end(reader.wait(), m_state->out);
+        return true;
+    }
+
+private:
+    struct State {
+        State(Path result, std::string written) : result_file(std::move(result)), out(std::move(written)) {}
+        std::atomic<bool> settled{false};
+        const Path result_file;
+        const std::string out;
+    };
+    std::shared_ptr<State> m_state;
+};
 
 /// The sample contract's title, which no other file is likely to have.
 bool is_sample_contract(const Path& pdf) {
@@ -88,17 +221,21 @@ Path working_copy(const Path& pdf) {
     return support::write_file(support::home() / "documents" / pdf.filename(), support::read_bytes(pdf));
 }
 
-/// Prints what became of the signature; true when the file is signed and pdfsig finds every signature valid.
-bool report(const Reader& reader, const Path& signed_pdf) {
-    const auto result = reader.result();
-    const Json::Value& last = result["SigResult"][result["SigResult"].size() - 1];
-    std::cout << "Result: " << (last.isNull() ? "nothing signed" : last["Result"].asString()) << '\n';
-    if (last["Result"] != result_code::kSigned)
-        return false;
-    const support::Finished checked = support::run({"pdfsig", "-nocert", signed_pdf});
-    std::cout << "Signed file: " << signed_pdf.native() << "\npdfsig says:\n" << checked.output;
-    return checked.status == 0 && checked.output.find("Signature is Valid.") != std::string::npos &&
-           checked.output.find("Signature is Invalid") == std::string::npos;
+/// Prints what pdfsig says of the signed file; true when it finds every signature valid.
+bool checked(const Path& signed_pdf) {
+    const support::Finished said = support::run({"pdfsig", "-nocert", signed_pdf});
+    std::cout << "Signed file: " << signed_pdf.native() << "\npdfsig says:\n" << said.output;
+    return said.status == 0 && said.output.find("Signature is Valid.") != std::string::npos &&
+           said.output.find("Signature is Invalid") == std::string::npos;
+}
+
+/// Prints the result of the last signature, and why it failed where the reader logged a reason; true when it signed.
+bool signed_in_result(const Reader& reader) {
+    const std::string result = last_result(reader.result_file());
+    std::cout << "Result: " << (result.empty() ? "nothing signed" : result) << '\n';
+    if (!result.empty() && result != result_code::kSigned)
+        std::cout << reasons_in_log(reader);
+    return result == result_code::kSigned;
 }
 
 /// Signs with the mouse, shows the field, and does as PopAndClose says after signing; an installed reader does as its
@@ -120,8 +257,65 @@ int open_for_a_person(const Path& pdf) {
                  "(PIN "
               << support::kKeyPin << "). Close the reader when done.\n"
               << std::flush;
-    reader.child().wait(platform::Deadline::never());
-    return report(reader, copy) ? 0 : 1;
+    if (const int status = reader.child().wait(platform::Deadline::never()); status != 0)
+        std::cout << "The reader ended " << ending(status) << ".\n";
+    return signed_in_result(reader) && checked(copy) ? 0 : 1;
+}
+
+/// The boxes with which the reader refuses to open a document: no sign field follows them.
+bool refuses_the_document(const std::string& said) {
+    for (const char* refusal : {"文件太大", "只能打开PDF文件", "无法打开文件"}) {
+        if (said.find(refusal) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+/// Waits until the reader shows its first sign field, or a box; the text of a box that refuses the document.
+std::optional<std::string> refusal(Reader& reader, const support::Display& display) {
+    (void)support::wait_until([&] {
+        return reader.shows_message_box() || !reader.child().process().running() ||
+               reader.log().find("display first sign field") != std::string::npos;
+    });
+    if (!reader.shows_message_box())
+        return std::nullopt;
+    const std::string said = what_the_reader_says(reader, display);
+    return refuses_the_document(said) ? std::optional(said) : std::nullopt;
+}
+
+/// A name in the folder for a kept copy that no earlier one has: "NAME", else "NAME (2)" and so on.
+Path unused_name(const Path& folder, const Path& name) {
+    Path path = folder / name;
+    for (int number = 2; platform::file_exists(path); ++number)
+        path = folder / (name.stem().native() + platform::formatted(" (%d)", number) + name.extension().native());
+    return path;
+}
+
+/// Moves the signed copy out of the home, which the next try makes afresh, into the keeping folder, where there is
+/// one, under the name of the file that was signed; gives where it is then.
+Path kept(const Path& copy) {
+    if (g_keep.empty() || !platform::make_folders(g_keep))
+        return copy;
+    const Path place = unused_name(g_keep, copy.filename());
+    std::error_code error;
+    std::filesystem::rename(copy, place, error);
+    return !error || platform::copy_file(copy, place) ? place : copy;
+}
+
+/// Writes the signed copy to OUT, beside it first and then renamed onto it. Where that fails, says why and where the
+/// signed copy is.
+bool delivered(const Path& copy, const Path& out) {
+    const Bytes bytes = support::read_bytes(copy);
+    platform::AtomicWriter writer(out, platform::Access::kUsual);
+    writer.write(bytes);
+    if (writer.commit())
+        return true;
+    const int error = errno;
+    const std::string why = error == ENOSPC || error == EDQUOT
+                                ? "no room on the device for " + out.native()
+                                : "cannot write " + out.native() + ": " + std::strerror(error);
+    std::cerr << "try-out: " << why << "; the signed copy is at " << kept(copy).native() << '\n';
+    return false;
 }
 
 int sign_with_pen(const Path& in, const Path& out) {
@@ -129,24 +323,42 @@ int sign_with_pen(const Path& in, const Path& out) {
     Reader reader = reader_to_use();
     prepare(reader, "4");
     const Path copy = working_copy(in);
-    start(reader, copy, request_for(in));
-    support::Pen(display, reader).sign_field();
-    // The reader closes by itself after signing, unless it has something to say.
-    (void)support::wait_until([&] { return !reader.child().process().running() || reader.shows_message_box(); });
-    if (reader.installed() && reader.child().process().running()) {
-        // Its settings may have it show the result and stay open.
-        std::cout << "The reader says: " << reader.message_text(display) << '\n';
-        display.press(reader.message_box(), "Return");
-        reader.close();
+    // A result left by an earlier run must not pass for this one's.
+    platform::remove_file(reader.result_file());
+    const EndWatch watch(reader.result_file(), out.native());
+    try {
+        start(reader, copy, request_for(in), [&] { watch.watch(reader.child().process().pid()); });
+        if (const auto said = refusal(reader, display)) {
+            std::cerr << "try-out: " << *said;
+            return 1;
+        }
+        support::Pen(display, reader).sign_field();
+        // The reader closes by itself after signing, unless it has something to say.
+        (void)support::wait_until([&] { return !reader.child().process().running() || reader.shows_message_box(); });
+        if (reader.installed() && reader.child().process().running()) {
+            // Its settings may have it show the result and stay open.
+            std::cout << "The reader says: " << reader.message_text(display) << '\n';
+            display.press(reader.message_box(), "Return");
+            reader.close();
+        }
+        if (reader.child().process().running()) {
+            std::cerr << "try-out: " << what_the_reader_says(reader, display);
+            return 1;
+        }
+    } catch (const std::exception&) {
+        if (watch.told_of_end(reader))
+            return 1;
+        throw;
     }
-    if (reader.child().process().running()) {
-        std::cerr << "try-out: the reader says: " << reader.message_text(display) << '\n';
+    if (watch.told_of_end(reader))
         return 1;
-    }
-    if (reader.wait() != 0)
+    if (const int status = reader.wait(); status != 0)
+        std::cout << "The reader ended " << ending(status) << " after it had signed.\n";
+    if (!signed_in_result(reader))
         return 1;
-    support::write_file(out, support::read_bytes(copy));
-    return report(reader, out) ? 0 : 1;
+    if (!delivered(copy, out))
+        return 1;
+    return checked(out) ? 0 : 1;
 }
 
 /// The reader's window, without the rest of the screen, once nothing moves on it: a replay must have ended.
@@ -192,8 +404,8 @@ int take_screenshots(const Path& sample, const Path& folder) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.size() >= 2 && arguments[0] == "--program") {
-        g_installed = arguments[1];
+    while (arguments.size() >= 2 && (arguments[0] == "--program" || arguments[0] == "--keep")) {
+        (arguments[0] == "--program" ? g_installed : g_keep) = arguments[1];
         arguments.erase(arguments.begin(), arguments.begin() + 2);
     }
     end_the_reader_on_signals();
@@ -214,7 +426,8 @@ int main(int argc, char** argv) {
         std::cerr << "try-out: " << failure.what() << '\n';
         return 1;
     }
-    std::cerr
-        << "usage: try-out [--program FOLDER] open FILE.pdf | sign IN.pdf OUT.pdf | screenshots CONTRACT.pdf FOLDER\n";
+    std::cerr << "usage: try-out [--program FOLDER] [--keep FOLDER] open FILE.pdf | sign IN.pdf OUT | screenshots "
+                 "CONTRACT.pdf "
+                 "FOLDER\n";
     return 2;
 }

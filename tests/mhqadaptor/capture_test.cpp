@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <QDialog>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
@@ -204,4 +205,35 @@ TEST(ProgressWindow, OnlyMovesForwardAndSurvivesItsParent) {
     parent.reset();
     EXPECT_EQ(progress.SetProgressPos(100, nullptr), -1);
     EXPECT_EQ(progress.DestoryProgressBar(), 0);
+}
+
+TEST(ProgressWindow, HidesWhileAQuestionWaitsAndShowsAgainWithTheNextStep) {
+    const support::Application application;
+    QWidget parent;
+    const ui::WidgetPort port(&parent);
+    CQuillorProgressInterface progress;
+    ASSERT_EQ(progress.ShowProgressBar(nullptr, port.handle()), 0);
+    ASSERT_EQ(progress.SetProgressPos(10, nullptr), 0);
+    const auto shown = [] {
+        for (const QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->windowTitle() == "请稍候")
+                return window->isVisible();
+        }
+        return false;
+    };
+    ASSERT_TRUE(shown());
+
+    // The key's PIN is asked as any question is: in a modal dialog.
+    QDialog question;
+    bool shown_while_asking = true;
+    QTimer::singleShot(0, &question, [&] {
+        shown_while_asking = shown();
+        question.reject();
+    });
+    question.exec();
+    EXPECT_FALSE(shown_while_asking);
+    EXPECT_FALSE(shown());
+
+    ASSERT_EQ(progress.SetProgressPos(45, nullptr), 0);
+    EXPECT_TRUE(shown());
 }

@@ -44,7 +44,7 @@ uint32_t parse_list(const Json::Value& array, std::string_view key, uint32_t cod
 }
 
 uint32_t store_sent_pdf(ByteView content, InputPdf& pdf) {
-    pdf.PDF = write_temp_file(content, "MHQInterface", "pdf");
+    pdf.PDF = write_temp_file(content, kSentPdfPrefix, "pdf");
     if (content.empty() || !pdf.PDF.empty())
         return 0;
     QZ_LOG(kError) << "write input pdf to a temporary file failed";

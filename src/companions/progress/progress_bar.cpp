@@ -12,9 +12,13 @@
 
 namespace {
 
+/// The window tells of work going on, and none does while a question waits, such as the USB key's PIN: it would
+/// stand in front of or behind the question as a box that says nothing. It hides while one shows, and the work's
+/// next step shows it again.
 class CQuillorProgressBarDlg final : public QDialog {
 public:
     explicit CQuillorProgressBarDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+        qApp->installEventFilter(this);
         setWindowTitle("请稍候");
         setAttribute(Qt::WA_ShowWithoutActivating);
         setFixedSize(422, 150);
@@ -37,7 +41,17 @@ public:
             return false;
         m_bar->setValue(position);
         m_text->setText("正在处理中，请稍候......");
+        if (isHidden() && !QApplication::activeModalWidget())
+            show();
         return true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* window = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && window && window != this && window->isWindow() && window->isModal())
+            hide();
+        return false;
     }
 
 private:

@@ -33,6 +33,14 @@ std::optional<QRect> map_pdf_rect_to_wnd(const CDispMode& display, int page, con
     return transform ? std::optional(transform->map_to_pixels(box)) : std::nullopt;
 }
 
+std::vector<QRect> map_pdf_rects_to_wnd(const CDispMode& display, int page, const std::vector<PageBox>& boxes) {
+    const auto transform = display.page_transform(page);
+    std::vector<QRect> mapped(boxes.size());
+    for (size_t i = 0; transform && i < boxes.size(); ++i)
+        mapped[i] = transform->map_to_pixels(boxes[i]);
+    return mapped;
+}
+
 std::optional<QRect> sign_field_rect(const CDispMode& display, const SignRequest& request, int index) {
     return map_pdf_rect_to_wnd(display, request.get_sig_page(index), field_box(request, index));
 }

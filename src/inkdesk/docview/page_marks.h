@@ -13,6 +13,8 @@ class QPainter;
 
 /// Nothing when the page is not laid out or has no size.
 std::optional<QRect> map_pdf_rect_to_wnd(const CDispMode& display, int page, const PageBox& box);
+/// The same for many boxes of one page; each is empty when the page cannot be mapped.
+std::vector<QRect> map_pdf_rects_to_wnd(const CDispMode& display, int page, const std::vector<PageBox>& boxes);
 std::optional<QRect> sign_field_rect(const CDispMode& display, const SignRequest& request, int index);
 
 /// The index of the first one that holds the point, edges included, or -1.

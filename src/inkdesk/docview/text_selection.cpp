@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 
+#include "page_marks.h"
 #include "pdfengine/disp_mode.h"
 #include "pdfengine/pdf_engine.h"
 #include "platform/text.h"
@@ -56,10 +57,12 @@ int TextSelection::page_near(int y) const {
 
 TextSelection::PageText TextSelection::read_page(int page) const {
     PageText characters;
-    const auto transform = m_display.page_transform(page);
-    if (const auto content = transform ? m_display.engine()->get_page_text(page, U"\n") : std::nullopt)
+    const auto content = m_display.page_transform(page) ? m_display.engine()->get_page_text(page, U"\n") : std::nullopt;
+    if (content) {
+        const std::vector<QRect> boxes = map_pdf_rects_to_wnd(m_display, page, content->boxes);
         for (size_t i = 0; i < content->text.size(); ++i)
-            characters.push_back({content->text[i], transform->map_to_pixels(content->boxes[i])});
+            characters.push_back({content->text[i], boxes[i]});
+    }
     return characters;
 }
 

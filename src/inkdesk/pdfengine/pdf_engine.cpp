@@ -105,6 +105,19 @@ bool PDFEngine::open(const platform::Path& path, IInputPassword* prompt) {
     return false;
 }
 
+std::string PDFEngine::title() const {
+    constexpr int kMaxTitleSize = 1024;
+    std::string title;
+    if (m_document) {
+        attempt([&](fz_context* context) {
+            char text[kMaxTitleSize] = {};
+            if (fz_lookup_metadata(context, &m_document->pdf->super, FZ_META_INFO_TITLE, text, sizeof text) > 0)
+                title = text;
+        });
+    }
+    return title;
+}
+
 bool PDFEngine::load(IInputPassword* prompt) {
     Document& document = *m_document;
     auto content = platform::read_file(m_path);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "common/app_folders.h"
 #include "common/utilities.h"
 #include "docview/vview_pdf_container.h"
 #include "docview/vview_pdf_ctx.h"
 #include "docview/vview_pdf_page_thumb.h"
 #include "framework/icons.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 #include "side_pages.h"
 #include "signing/page_signing.h"
@@ -33,6 +35,20 @@ std::vector<MHQDocView*> add_side_pages(VDocPdf& document, MHQDocView& container
     for (MHQDocView* page : pages)
         container.AddChildView(ViewKind::kSidePage, *page);
     return pages;
+}
+
+/// A page that sends a document's content, not its path, has the browser control write it to a temporary file of a
+/// made-up name, such as "MHQInterface82B5FE36048E.pdf". The tab shows the document's own title, or else the id that
+/// the request gives it.
+std::optional<std::string> requested_title(VDocPdf& document) {
+    std::error_code error;
+    if (!document.GetTitle().starts_with(kSentPdfPrefix) ||
+        !std::filesystem::equivalent(platform::Path(document.GetPath()).parent_path(), platform::temp_folder(), error))
+        return std::nullopt;
+    if (std::string title = document.engine().title(); !title.empty())
+        return title;
+    const std::string& id = document.request().param.DocID;
+    return id.empty() ? std::nullopt : std::optional(id);
 }
 
 }  // namespace
@@ -80,7 +96,10 @@ MHQDocument* DocManager::CreateDocument(const std::string& path, std::shared_ptr
     container.AddChildView(ViewKind::kContent, *page_view);
     const std::vector<MHQDocView*> side_pages = add_side_pages(*document, container);
 
+    const std::optional<std::string> title = requested_title(*document);
     MHQDocument* opened = add_tab(std::move(document), std::move(owned_container), "document");
+    if (title)
+        m_tabs.set_title(m_open.back().page, *title);
     for (MHQDocView* page : side_pages)
         page->Activate();
     page_view->Activate();

@@ -20,15 +20,35 @@ QString tip_text(const std::string& tip) {
     return "<p style='white-space:pre'>" + QString::fromStdString(tip).toHtmlEscaped() + "</p>";
 }
 
+/// Many tabs shrink to share the width, and past that the bar scrolls. A title is shortened in its middle, and never
+/// below its first and last few characters, by which similar names still differ.
+class DocumentTabs final : public QTabBar {
+public:
+    static constexpr qsizetype kKeptAtStart = 6;
+    static constexpr qsizetype kKeptAtEnd = 6;
+
+protected:
+    QSize minimumTabSizeHint(int index) const override {
+        QSize size = tabSizeHint(index);
+        const QString title = tabText(index).replace("&&", "&");
+        if (title.size() > kKeptAtStart + kKeptAtEnd + 1) {
+            const QString kept = title.left(kKeptAtStart) + QChar(0x2026) + title.right(kKeptAtEnd);
+            size.rwidth() -= fontMetrics().horizontalAdvance(title) - fontMetrics().horizontalAdvance(kept);
+        }
+        return size;
+    }
+};
+
 }  // namespace
 
 TabHost::TabHost(const AppConfig& config, QWidget* parent)
-    : QWidget(parent), m_config(config), m_tabs(new QTabBar), m_pages(new QStackedWidget) {
+    : QWidget(parent), m_config(config), m_tabs(new DocumentTabs), m_pages(new QStackedWidget) {
     m_tabs->setObjectName("documents");
     m_tabs->setTabsClosable(true);
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(false);
     m_tabs->setElideMode(Qt::ElideMiddle);
+    m_tabs->setUsesScrollButtons(true);
     m_tabs->setFocusPolicy(Qt::NoFocus);
 
     auto* column = new QVBoxLayout(this);

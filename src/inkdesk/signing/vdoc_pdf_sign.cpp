@@ -127,7 +127,7 @@ uint32_t VDocPDFSign::pre_signPDF(const platform::Path& document, const std::str
         return sign_code::kNoEngine;
 
     const Bytes content = platform::read_file(document).value_or(Bytes());
-    if (const uint32_t code = make_work_file(content)) {
+    if (const uint32_t code = make_work_path(content)) {
         QZ_LOG(kError) << "Create back up file failed";
         return code;
     }
@@ -168,7 +168,7 @@ uint32_t VDocPDFSign::pre_signPDF(const platform::Path& document, const std::str
     return code;
 }
 
-uint32_t VDocPDFSign::make_work_file(ByteView content) {
+uint32_t VDocPDFSign::make_work_path(ByteView content) {
     const platform::Path folder =
         config().CachePath.empty() ? platform::temp_folder() : platform::Path(config().CachePath);
     if (folder.empty())
@@ -221,14 +221,19 @@ uint32_t VDocPDFSign::check_cert_validity_onsign() {
     return code;
 }
 
+std::string VDocPDFSign::get_cert_start_time() const {
+    int64_t start = 0;
+    if (const uint32_t code = m_engine->get_cert_valid_start(start)) {
+        QZ_LOG(kWarn) << "get_cert_valid_start failed, rv = " << num_to_str(code, 8, 16);
+        return "";
+    }
+    return platform::compact_time_text(platform::civil_time(start, platform::kUtcPlus8)) + "+08'00'";
+}
+
 uint32_t VDocPDFSign::obtain_signing_time(std::string& time_text) {
     time_text.clear();
     if (m_hand && m_sig_alg != SIG_ALG_SM2_PAD) {
-        int64_t start = 0;
-        if (const uint32_t code = m_engine->get_cert_valid_start(start))
-            QZ_LOG(kWarn) << "get_cert_valid_start failed, rv = " << num_to_str(code, 8, 16);
-        else
-            time_text = platform::compact_time_text(platform::civil_time(start, platform::kUtcPlus8)) + "+08'00'";
+        time_text = get_cert_start_time();
         return 0;
     }
     if (!config().UseServerTime)

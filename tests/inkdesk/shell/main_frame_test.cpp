@@ -11,12 +11,14 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "common/app_folders.h"
 #include "common/base64.h"
 #include "common/json.h"
 #include "common/sign_input.h"
 #include "docview/vview_pdf_ctx.h"
 #include "password_dialog.h"
 #include "platform/folders.h"
+#include "platform/text.h"
 #include "side_pages.h"
 #include "support/application.h"
 #include "support/files.h"
@@ -178,6 +180,33 @@ TEST_F(Frame, EachDocumentHasItsOwnTabPageNumberAndFields) {
     ASSERT_TRUE(Application::run_until([&] { return tab_count() == 1; }));
     EXPECT_EQ(active().GetTitle(), "other");
     EXPECT_EQ(exit_and_read_result()["DocID"], "D");
+}
+
+TEST_F(Frame, TabsKeepTheEndsOfLongNamesAndShowTheWholeNameAsTheirTip) {
+    QTabBar& tabs = *frame.emplace(context).findChild<QTabBar*>();
+    frame->resize(900, 600);
+    frame->show();
+    std::vector<Path> opened;
+    for (int number = 1; number <= 12; ++number) {
+        opened.push_back(
+            SamplePdf{{SamplePage()}}.save(platform::formatted("采购合同第%02d号补充协议终稿.pdf", number)));
+        run({opened.back()});
+    }
+    ASSERT_TRUE(Application::run_until([&] { return tab_count() == 12; }));
+    const QString kept = QString("采购合同第0") + QChar(0x2026) + "补充协议终稿";
+    for (int index = 0; index < tab_count(); ++index) {
+        EXPECT_GE(tabs.tabRect(index).width(), tabs.fontMetrics().horizontalAdvance(kept)) << index;
+        EXPECT_THAT(tabs.tabToolTip(index).toStdString(), HasSubstr(opened[static_cast<size_t>(index)].native()));
+    }
+}
+
+TEST_F(Frame, ADocumentSentByAPageIsNamedAsTheRequestNamesIt) {
+    const Path sent = platform::create_unique_file(platform::temp_folder(), kSentPdfPrefix, ".pdf",
+                                                   read_bytes(SamplePdf{{SamplePage()}}.save("x.pdf")))
+                          .value();
+    open(sent, parameters(1, R"("DocID":"DEMO-0001")"));
+    ASSERT_EQ(tab_count(), 1);
+    EXPECT_EQ(frame->findChild<QTabBar*>()->tabText(0), "DEMO-0001");
 }
 
 TEST_F(Frame, ALaterRequestStartsAfreshUnlessItIsRefused) {

@@ -22,5 +22,8 @@ platform::Path get_log_folder(const std::string& cache_path);
 /// Reserves a fresh name in the user's temporary folder by creating an empty 0600 file.
 platform::Path make_temp_file_name(std::string_view prefix = "vemo", std::string_view extension = "tmp");
 
+/// The start of the name of a temporary file that holds a PDF sent as content rather than named by its path.
+constexpr char kSentPdfPrefix[] = "MHQInterface";
+
 /// A new 0600 file there that holds the bytes. No bytes make no file.
 platform::Path write_temp_file(ByteView bytes, std::string_view prefix = "vemo", std::string_view extension = "tmp");

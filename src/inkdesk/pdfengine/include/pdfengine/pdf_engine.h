@@ -69,6 +69,8 @@ public:
     /// The path last given to `open`.
     const platform::Path& path() const { return m_path; }
     int page_count() const { return static_cast<int>(m_pages.size()); }
+    /// The title in the document's information, in UTF-8; empty without one.
+    std::string title() const;
 
     /// All zero for a page that is not there or cannot be loaded.
     PdfPageInfo get_page_info(int page) const;

@@ -69,9 +69,11 @@ public:
     Verdict verify_one_sig(const platform::Path& path);
 
 private:
-    uint32_t make_work_file(ByteView content);
+    uint32_t make_work_path(ByteView content);
     uint32_t obtain_certificate();
     uint32_t check_cert_validity_onsign();
+    /// The event certificate's start in the PDF's style, of UTC+8 with its zone; empty when it cannot be read.
+    std::string get_cert_start_time() const;
     uint32_t obtain_signing_time(std::string& time_text);
     void report_capture_failure(uint32_t code);
 
