@@ -317,6 +317,77 @@ TEST(Tampering, UpdatesThatShowNothingElsePass) {
     }
 }
 
+/// A contract whose signed bytes hold, outside any stream and listed by no table, a second content of its first
+/// page. Viewers show the listed one, unless a later table sends them into repair: then they take the last one.
+std::string hidden_twin_source() {
+    return updated(contract(),
+                   {.objects = {{9, "<</Title(Contract)>>"}}, .lead = "\n4 0 obj\n" + kForgedContent + "\nendobj\n"});
+}
+
+/// The document information rewritten, with the table, trailer and "startxref" of the update edited.
+std::string info_rewritten(const std::string& pdf, const std::function<std::string(std::string)>& edit,
+                           const PdfUpdate& update = {{{9, "<</Title(Signed contract)>>"}}}) {
+    const std::string whole = updated(pdf, update);
+    const size_t table = whole.rfind("\nxref\n") + 1;
+    return whole.substr(0, table) + edit(whole.substr(table));
+}
+
+struct Layout {
+    const char* name;
+    std::function<std::string(std::string)> edit;
+};
+
+const Layout kIrregularLayouts[] = {
+    {"a comment between two subsections", [](std::string t) { return replaced(t, "\n9 1\n", "\n% more\n9 1\n"); }},
+    {"a blank line between two subsections", [](std::string t) { return replaced(t, "\n9 1\n", "\n\n9 1\n"); }},
+    {"a comment between a header and its entries", [](std::string t) { return replaced(t, "9 1\n", "9 1\n%\n"); }},
+    {"a comment after a header on its line", [](std::string t) { return replaced(t, "9 1\n", "9 1 %\n"); }},
+    {"a blank line after xref", [](std::string t) { return replaced(t, "xref\n", "xref\n\n"); }},
+    {"startxref at a comment before xref", [](std::string t) { return "% table\n" + t; }},
+    {"startxref at a line end before xref", [](std::string t) { return "\n" + t; }},
+    {"an entry that ends with two line feeds",
+     [](std::string t) { return replaced(t, "n \ntrailer", "n\n\ntrailer"); }},
+    {"an entry of 19 bytes", [](std::string t) { return replaced(t, "n \ntrailer", "n\ntrailer"); }},
+    {"a string in key position of the trailer", [](std::string t) { return replaced(t, "<</Root", "<<(x)/Root"); }},
+    {"a number in key position of the trailer", [](std::string t) { return replaced(t, "<</Root", "<<0/Root"); }},
+    {"a comment in the trailer", [](std::string t) { return replaced(t, "/Info 9 0 R", "/Info 9 0 R%\n"); }},
+    {"a comment before the trailer's dictionary",
+     [](std::string t) { return replaced(t, "trailer\n", "trailer\n%\n"); }},
+    {"a comment before startxref", [](std::string t) { return replaced(t, ">>\nstartxref", ">>\n%\nstartxref"); }},
+    {"a comment after startxref", [](std::string t) { return replaced(t, "startxref\n", "startxref\n%\n"); }},
+};
+
+TEST(Tampering, AnUpdateAfterASignatureIsJudgedOnlyWhenItsTableIsLaidOutExactly) {
+    for (const SIG_FMT format : kFormats) {
+        const std::string pdf = signed_pdf(hidden_twin_source(), {format});
+        SCOPED_TRACE(format);
+        const std::vector<FoundSignature> honest = Validation(info_rewritten(pdf, std::identity())).signatures();
+        ASSERT_EQ(honest.size(), 1U);
+        EXPECT_EQ(honest[0].update_code, 0U);
+
+        for (const Layout& layout : kIrregularLayouts) {
+            Validation validation(info_rewritten(pdf, layout.edit));
+            // Some are misread so badly that the file is refused as a whole.
+            if (validation.code != 0)
+                continue;
+            const std::vector<FoundSignature> found = validation.signatures();
+            ASSERT_EQ(found.size(), 1U) << layout.name;
+            EXPECT_EQ(found[0].state, PDFValidator::kStateUpdated) << layout.name;
+            EXPECT_EQ(found[0].update_code, 300U) << layout.name;
+        }
+
+        // Some viewers drop the entries from /Size on.
+        const int size = target_of(pdf, "/Size");
+        const std::string beyond = info_rewritten(
+            pdf,
+            [&](std::string t) {
+                return replaced(t, "/Size " + std::to_string(size + 1), "/Size " + std::to_string(size));
+            },
+            {{{size, "<</Title(Signed contract)>>"}}, "/Root 1 0 R/Info " + std::to_string(size) + " 0 R"});
+        EXPECT_EQ(Validation(beyond).signatures().at(0).update_code, 300U);
+    }
+}
+
 TEST(Tampering, AFurtherSignatureMustNotChangeTheFontsOfOlderFields) {
     const std::string source =
         contract({{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]/DR<</Font<</Helv 7 0 R>>>>>>>>"},

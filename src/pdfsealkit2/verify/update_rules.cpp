@@ -112,7 +112,7 @@ private:
         const CObj& entry = new_catalog["Metadata"];
         const bool is_same_entry = same_value(old_catalog["Metadata"], entry);
         const IndirectObject* stream = m_after.target_of(entry);
-        if (!stream || !stream->value["Subtype"].is_name("XML") || stream->value.repeats_a_key())
+        if (!stream || !stream->value["Subtype"].is_name("XML") || stream->value.has_doubtful_keys())
             return is_same_entry;
 
         const uint32_t number = stream->name.number;
@@ -193,7 +193,7 @@ private:
     /// It must not act, nor be read differently by different viewers.
     static bool is_inert(const IndirectObject& addition) {
         const CObj& value = addition.value;
-        return is_plain_dictionary(&addition) && !value.repeats_a_key() && !value.has("A") && !value.has("AA");
+        return is_plain_dictionary(&addition) && !value.has_doubtful_keys() && !value.has("A") && !value.has("AA");
     }
 
     bool check_form() {
@@ -232,7 +232,7 @@ private:
         };
         if (is_unchanged(old_entry, new_entry))
             return true;
-        if (!after.is_dictionary() || !(before.is_null() || before.is_dictionary()) || after.repeats_a_key() ||
+        if (!after.is_dictionary() || !(before.is_null() || before.is_dictionary()) || after.has_doubtful_keys() ||
             !stays_or_moves_to_new_object(old_entry, new_entry))
             return false;
 
