@@ -388,6 +388,209 @@ TEST(Tampering, AnUpdateAfterASignatureIsJudgedOnlyWhenItsTableIsLaidOutExactly)
     }
 }
 
+/// An update of an attacker's that ends with a signature of its own. The value is no signature: the update check
+/// does not look at values, and a signature of any certificate would do.
+struct Forgery {
+    SIG_FMT format = SIG_FMT_STD;
+    /// Objects that the update writes besides, and the references that the first page's annotations and the form's
+    /// fields gain.
+    PdfObjects objects;
+    std::string annotations;
+    std::string fields;
+    /// A field that is there already, which the signature fills, and what else changes in it.
+    int field = 0;
+    std::function<std::string(std::string)> field_edit = std::identity();
+    /// Last changes to the update's objects, given the numbers of the first page's annotations and of the fields.
+    std::function<void(PdfObjects&, int annotations, int fields)> more = [](PdfObjects&, int, int) {};
+};
+
+constexpr std::string_view kRangePlaceholder = "0000000000 0000000000 0000000000 0000000000";
+
+std::string with_list_grown(const std::string& list, const std::string& references) {
+    return list.substr(0, list.rfind(']')) + references + "]";
+}
+
+std::string forged(const std::string& pdf, const Forgery& forgery) {
+    const int next = target_of(pdf, "/Size");
+    const std::string signature = std::to_string(forgery.field ? forgery.field : next) + " 0 R";
+    const std::string value = std::to_string(next + 1) + " 0 R";
+    const std::string dictionary_value = "<" + std::string(64, '0') + ">";
+    const std::string range = "[" + std::string(kRangePlaceholder) + "]";
+    PdfObjects objects = forgery.objects;
+    std::string annotations = forgery.annotations;
+    std::string fields = forgery.fields;
+    if (forgery.format == SIG_FMT_STD) {
+        objects[next + 1] = "<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/adbe.pkcs7.detached/ByteRange" + range +
+                            "/Contents" + dictionary_value + ">>";
+        if (forgery.field) {
+            const std::string field = forgery.field_edit(object_text(pdf, forgery.field));
+            objects[forgery.field] = field.substr(0, field.rfind(">>")) + "/V " + value + ">>";
+        } else {
+            objects[next] =
+                "<</Type/Annot/Subtype/Widget/FT/Sig/T(Forger)/F 4/Rect[40 160 140 220]/P 3 0 R/V " + value + ">>";
+            annotations += " " + signature;
+            fields += " " + signature;
+        }
+    } else {
+        objects[next] =
+            "<</Type/Annot/Subtype/VEMO:Annot/VEMOVer 2.0/SigPage 0/Rect[40 160 140 220]/DigAlg/SHA1-160"
+            "/SigAlg/RSA-1024/SigFmt/PKCS7/F 4/SigRange" +
+            range + "/SigValue" + dictionary_value + ">>";
+        annotations += " " + signature;
+    }
+
+    const int annotation_list = annotations_of_first_page(pdf);
+    if (!annotations.empty())
+        objects[annotation_list] = with_list_grown(object_text(pdf, annotation_list), annotations);
+    const std::string catalog = object_text(pdf, 1);
+    const int field_list = catalog.find("/AcroForm ") == std::string::npos
+                               ? 0
+                               : target_of(object_text(pdf, target_of(catalog, "/AcroForm ")), "/Fields");
+    if (!fields.empty() && field_list)
+        objects[field_list] = with_list_grown(object_text(pdf, field_list), fields);
+    else if (!fields.empty())
+        objects[1] = replaced(catalog, "/Type", "/AcroForm<</Fields[" + fields + "]>>/Type");
+    forgery.more(objects, annotation_list, field_list);
+
+    std::string whole = updated(pdf, {objects});
+    const size_t gap = whole.find(dictionary_value, whole.rfind(range));
+    const size_t after = gap + dictionary_value.size();
+    const std::string numbers = platform::formatted("%010d %010zu %010zu %010zu", 0, gap, after, whole.size() - after);
+    return whole.replace(whole.rfind(kRangePlaceholder), numbers.size(), numbers);
+}
+
+/// What a validator says of the signature whose signed part ends first.
+FoundSignature earliest(const std::string& pdf, size_t expected_count) {
+    const std::vector<FoundSignature> found = Validation(pdf).signatures();
+    if (found.size() != expected_count)
+        throw std::runtime_error("found " + std::to_string(found.size()) + " signatures");
+    return found.front();
+}
+
+const std::string kAppearance =
+    pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET",
+               "/Type/XObject/Subtype/Form/BBox[0 0 300 300]/Resources<</Font<</F 7 0 R>>>>");
+
+TEST(Tampering, AFurtherSignatureMayBringInItsOwnFieldAndPicturesOnly) {
+    const auto widget = [](const std::string& entries) {
+        return "<</Type/Annot/Subtype/Widget" + entries + "/Rect[0 0 300 300]/P 3 0 R/AP<</N 31 0 R>>>>";
+    };
+    const struct {
+        const char* name;
+        Forgery forgery;
+    } cases[] = {
+        {"a text field with a value of its own",
+         {.objects = {{30, widget("/FT/Tx/T(amount)/V(900 yuan)")}, {31, kAppearance}},
+          .annotations = " 30 0 R",
+          .fields = " 30 0 R"}},
+        {"a choice field",
+         {.objects = {{30, widget("/FT/Ch/T(amount)/Opt[(900)]/V(900)")}, {31, kAppearance}},
+          .annotations = " 30 0 R",
+          .fields = " 30 0 R"}},
+        {"a button",
+         {.objects = {{30, widget("/FT/Btn/T(agreed)/V/Yes/AS/Yes")}, {31, kAppearance}},
+          .annotations = " 30 0 R",
+          .fields = " 30 0 R"}},
+        {"a second signature field without a value",
+         {.objects = {{30, widget("/FT/Sig/T(witness)")}, {31, kAppearance}},
+          .annotations = " 30 0 R",
+          .fields = " 30 0 R"}},
+        {"a text field whose widget is its kid",
+         {.objects = {{29, "<</FT/Tx/T(amount)/V(900 yuan)/Kids[30 0 R]>>"},
+                      {30, widget("/Parent 29 0 R")},
+                      {31, kAppearance}},
+          .annotations = " 30 0 R",
+          .fields = " 29 0 R"}},
+        {"a vendor signature that yields no record",
+         {.objects = {{30,
+                       "<</Type/Annot/Subtype/VEMO:Annot/VEMOVer 2.0/SigValue<00>/Rect[0 0 300 300]"
+                       "/AP<</N 31 0 R>>>>"},
+                      {31, kAppearance}},
+          .annotations = " 30 0 R"}},
+    };
+    for (const SIG_FMT first : kFormats) {
+        for (const SIG_FMT second : kFormats) {
+            SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
+            const std::string pdf = signed_pdf(contract(), {first});
+            EXPECT_EQ(earliest(forged(pdf, {.format = second}), 2).update_code, 0U);
+            const std::string picture = "<</Type/Annot/Subtype/VEMO:Inform/Rect[0 0 99 99]/AP<</N 31 0 R>>>>";
+            EXPECT_EQ(earliest(forged(pdf, {.format = second,
+                                            .objects = {{30, picture}, {31, kAppearance}},
+                                            .annotations = " 30 0 R"}),
+                               2)
+                          .update_code,
+                      0U);
+            for (const auto& c : cases) {
+                Forgery forgery = c.forgery;
+                forgery.format = second;
+                EXPECT_EQ(earliest(forged(pdf, forgery), 2).update_code, 300U) << c.name;
+            }
+        }
+    }
+}
+
+TEST(Tampering, AFieldThatWasHiddenWhenSignedStaysHidden) {
+    const std::string source = contract(
+        {{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]>>>>"},
+         {3, page("/Contents 4 0 R/Annots[8 0 R 10 0 R]")},
+         {10, "<</Type/Annot/Subtype/Widget/FT/Sig/T(prepared)/F 2/Rect[0 0 300 300]/P 3 0 R/AP<</N 11 0 R>>>>"},
+         {11, kAppearance}});
+    const struct {
+        const char* name;
+        std::function<std::string(std::string)> edit;
+        unsigned code;
+    } cases[] = {
+        {"still hidden", [](std::string field) { return replaced(field, "/F 2", "/F 6"); }, 0},
+        {"shown", [](std::string field) { return replaced(field, "/F 2", "/F 4"); }, 300},
+        {"shown by dropping its flags", [](std::string field) { return replaced(field, "/F 2", ""); }, 300},
+    };
+    for (const SIG_FMT format : kFormats) {
+        const std::string pdf = signed_pdf(source, {format});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name + " "s + std::to_string(format));
+            EXPECT_EQ(earliest(forged(pdf, {.field = 10, .field_edit = c.edit}), 2).update_code, c.code);
+        }
+    }
+}
+
+TEST(Tampering, ASignatureThatAnEarlierRevisionHeldIsFoundAndFails) {
+    const auto rewrite_content = [](PdfObjects& objects) { objects[4] = kForgedContent; };
+    for (const SIG_FMT format : kFormats) {
+        SCOPED_TRACE(format);
+        const std::string pdf = signed_pdf(contract(), {format});
+        const int honest = signature_object(pdf, format);
+        const std::string reference = " " + std::to_string(honest) + " 0 R";
+        const Forgery forgeries[] = {
+            // Its widget, with the handwriting, stays on the page.
+            {.format = format,
+             .more =
+                 [&](PdfObjects& objects, int annotations, int fields) {
+                     rewrite_content(objects);
+                     const int list = format == SIG_FMT_STD ? fields : annotations;
+                     objects[list] =
+                         replaced(objects.contains(list) ? objects[list] : object_text(pdf, list), reference, "");
+                 }},
+            {.format = format,
+             .more =
+                 [&](PdfObjects& objects, int, int) {
+                     rewrite_content(objects);
+                     objects[honest] = "<</Type/Annot/Subtype/Stamp/Rect[40 60 140 120]>>";
+                 }},
+        };
+        for (const Forgery& forgery : forgeries) {
+            const FoundSignature found = earliest(forged(pdf, forgery), 2);
+            EXPECT_FALSE(found.is_unchanged()) << found.state << " " << found.update_code;
+        }
+    }
+
+    // Only pages list it, as no form does.
+    std::string unlisted = signed_pdf(contract());
+    const int fields = target_of(object_text(unlisted, target_of(object_text(unlisted, 1), "/AcroForm ")), "/Fields");
+    const std::string list = object_text(unlisted, fields);
+    unlisted.replace(unlisted.rfind(list), list.size(), "[" + std::string(list.size() - 2, ' ') + "]");
+    EXPECT_EQ(earliest(unlisted, 1).state, PDFValidator::kStateBroken);
+}
+
 TEST(Tampering, AFurtherSignatureMustNotChangeTheFontsOfOlderFields) {
     const std::string source =
         contract({{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]/DR<</Font<</Helv 7 0 R>>>>>>>>"},
