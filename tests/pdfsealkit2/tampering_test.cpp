@@ -6,6 +6,7 @@
 
 #include "platform/text.h"
 #include "support/files.h"
+#include "support/pdf_forgery.h"
 #include "support/pdf_signing.h"
 #include "support/pdf_source.h"
 #include "support/programs.h"
@@ -17,19 +18,10 @@ namespace {
 
 constexpr SIG_FMT kFormats[] = {SIG_FMT_STD, SIG_FMT_VEMO2};
 
-const std::string kForgedContent = pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET");
+const std::string kForgedContent = forged_content();
 
 std::string page(const std::string& entries) {
     return "<</Type/Page/Parent 2 0 R" + entries + ">>";
-}
-
-/// The number of the object that holds the signature: the vendor annotation, or the standard field.
-int signature_object(const std::string& pdf, SIG_FMT format) {
-    return object_with(pdf, format == SIG_FMT_STD ? "/FT/Sig" : "/VEMO:Annot");
-}
-
-int annotations_of_first_page(const std::string& pdf) {
-    return target_of(object_text(pdf, 3), "/Annots");
 }
 
 /// The update that rewrites one object, with a part of its text replaced.
@@ -317,21 +309,6 @@ TEST(Tampering, UpdatesThatShowNothingElsePass) {
     }
 }
 
-/// A contract whose signed bytes hold, outside any stream and listed by no table, a second content of its first
-/// page. Viewers show the listed one, unless a later table sends them into repair: then they take the last one.
-std::string hidden_twin_source() {
-    return updated(contract(),
-                   {.objects = {{9, "<</Title(Contract)>>"}}, .lead = "\n4 0 obj\n" + kForgedContent + "\nendobj\n"});
-}
-
-/// The document information rewritten, with the table, trailer and "startxref" of the update edited.
-std::string info_rewritten(const std::string& pdf, const std::function<std::string(std::string)>& edit,
-                           const PdfUpdate& update = {{{9, "<</Title(Signed contract)>>"}}}) {
-    const std::string whole = updated(pdf, update);
-    const size_t table = whole.rfind("\nxref\n") + 1;
-    return whole.substr(0, table) + edit(whole.substr(table));
-}
-
 struct Layout {
     const char* name;
     std::function<std::string(std::string)> edit;
@@ -386,77 +363,6 @@ TEST(Tampering, AnUpdateAfterASignatureIsJudgedOnlyWhenItsTableIsLaidOutExactly)
             {{{size, "<</Title(Signed contract)>>"}}, "/Root 1 0 R/Info " + std::to_string(size) + " 0 R"});
         EXPECT_EQ(Validation(beyond).signatures().at(0).update_code, 300U);
     }
-}
-
-/// An update of an attacker's that ends with a signature of its own. The value is no signature: the update check
-/// does not look at values, and a signature of any certificate would do.
-struct Forgery {
-    SIG_FMT format = SIG_FMT_STD;
-    /// Objects that the update writes besides, and the references that the first page's annotations and the form's
-    /// fields gain.
-    PdfObjects objects;
-    std::string annotations;
-    std::string fields;
-    /// A field that is there already, which the signature fills, and what else changes in it.
-    int field = 0;
-    std::function<std::string(std::string)> field_edit = std::identity();
-    /// Last changes to the update's objects, given the numbers of the first page's annotations and of the fields.
-    std::function<void(PdfObjects&, int annotations, int fields)> more = [](PdfObjects&, int, int) {};
-};
-
-constexpr std::string_view kRangePlaceholder = "0000000000 0000000000 0000000000 0000000000";
-
-std::string with_list_grown(const std::string& list, const std::string& references) {
-    return list.substr(0, list.rfind(']')) + references + "]";
-}
-
-std::string forged(const std::string& pdf, const Forgery& forgery) {
-    const int next = target_of(pdf, "/Size");
-    const std::string signature = std::to_string(forgery.field ? forgery.field : next) + " 0 R";
-    const std::string value = std::to_string(next + 1) + " 0 R";
-    const std::string dictionary_value = "<" + std::string(64, '0') + ">";
-    const std::string range = "[" + std::string(kRangePlaceholder) + "]";
-    PdfObjects objects = forgery.objects;
-    std::string annotations = forgery.annotations;
-    std::string fields = forgery.fields;
-    if (forgery.format == SIG_FMT_STD) {
-        objects[next + 1] = "<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/adbe.pkcs7.detached/ByteRange" + range +
-                            "/Contents" + dictionary_value + ">>";
-        if (forgery.field) {
-            const std::string field = forgery.field_edit(object_text(pdf, forgery.field));
-            objects[forgery.field] = field.substr(0, field.rfind(">>")) + "/V " + value + ">>";
-        } else {
-            objects[next] =
-                "<</Type/Annot/Subtype/Widget/FT/Sig/T(Forger)/F 4/Rect[40 160 140 220]/P 3 0 R/V " + value + ">>";
-            annotations += " " + signature;
-            fields += " " + signature;
-        }
-    } else {
-        objects[next] =
-            "<</Type/Annot/Subtype/VEMO:Annot/VEMOVer 2.0/SigPage 0/Rect[40 160 140 220]/DigAlg/SHA1-160"
-            "/SigAlg/RSA-1024/SigFmt/PKCS7/F 4/SigRange" +
-            range + "/SigValue" + dictionary_value + ">>";
-        annotations += " " + signature;
-    }
-
-    const int annotation_list = annotations_of_first_page(pdf);
-    if (!annotations.empty())
-        objects[annotation_list] = with_list_grown(object_text(pdf, annotation_list), annotations);
-    const std::string catalog = object_text(pdf, 1);
-    const int field_list = catalog.find("/AcroForm ") == std::string::npos
-                               ? 0
-                               : target_of(object_text(pdf, target_of(catalog, "/AcroForm ")), "/Fields");
-    if (!fields.empty() && field_list)
-        objects[field_list] = with_list_grown(object_text(pdf, field_list), fields);
-    else if (!fields.empty())
-        objects[1] = replaced(catalog, "/Type", "/AcroForm<</Fields[" + fields + "]>>/Type");
-    forgery.more(objects, annotation_list, field_list);
-
-    std::string whole = updated(pdf, {objects});
-    const size_t gap = whole.find(dictionary_value, whole.rfind(range));
-    const size_t after = gap + dictionary_value.size();
-    const std::string numbers = platform::formatted("%010d %010zu %010zu %010zu", 0, gap, after, whole.size() - after);
-    return whole.replace(whole.rfind(kRangePlaceholder), numbers.size(), numbers);
 }
 
 /// What a validator says of the signature whose signed part ends first.
