@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "common/sign_result.h"
@@ -224,11 +225,13 @@ std::string verdict_on_opening(const Path& pdf, const std::string& trusted) {
     }
     start(reader, working_copy(pdf), "{}");
     // The message box is modal: verification ends after it closes.
-    const char* verified = "VDocPDFSign::verify_doc";
     const auto has_verified = [&] {
-        const std::string log = reader.log();
-        const size_t at = log.rfind(verified);
-        return at != std::string::npos && log.find("[Leave]", at) != std::string::npos;
+        std::istringstream lines(reader.log());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("VDocPDFSign::verify_doc:") != std::string::npos && line.find("[Leave]") != std::string::npos)
+                return true;
+        }
+        return false;
     };
     if (!support::wait_until(
             [&] { return reader.shows_message_box() || has_verified() || !reader.child().process().running(); }))
