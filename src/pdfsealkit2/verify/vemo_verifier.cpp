@@ -30,12 +30,17 @@ std::vector<PDFSigInfo> VendorVerifier::verify() {
         for (const CObj& entry : document().pages()[index].annots)
             add_record(document().current(), entry, static_cast<int>(index), seen, records);
     }
-    // A signature that an earlier revision showed and the present one does not cannot stand.
+    // A signature that an earlier revision showed and the present one does not cannot stand. Most lists stay as
+    // they were from one revision to the next, and are looked through once.
+    std::unordered_set<const CObj*> lists;
     for (size_t revision = document().current().index(); revision-- > 0;) {
         const Revision earlier(document(), revision);
         const std::vector<const IndirectObject*> pages = page_objects(earlier);
         for (size_t index = 0; index < pages.size(); ++index) {
-            for (const CObj& entry : earlier.resolve(pages[index]->value["Annots"]).items) {
+            const CObj& list = earlier.resolve(pages[index]->value["Annots"]);
+            if (!lists.insert(&list).second)
+                continue;
+            for (const CObj& entry : list.items) {
                 if (PDFSigInfo* record = add_record(earlier, entry, static_cast<int>(index), seen, records))
                     record->is_dropped = true;
             }
