@@ -407,6 +407,17 @@ TEST(Tampering, AFurtherSignatureMayBringInItsOwnFieldAndPicturesOnly) {
                       {31, kAppearance}},
           .annotations = " 30 0 R",
           .fields = " 29 0 R"}},
+        {"a text field on the second page",
+         {.objects = {{30,
+                       "<</Type/Annot/Subtype/Widget/FT/Tx/T(amount)/V(900 yuan)/Rect[0 0 300 300]/P 5 0 R"
+                       "/AP<</N 31 0 R>>>>"},
+                      {31, kAppearance}},
+          .fields = " 30 0 R",
+          .more =
+              [](PdfObjects& objects, int, int) {
+                  objects[32] = "[30 0 R]";
+                  objects[5] = "<</Type/Page/Parent 2 0 R/Contents 6 0 R/Annots 32 0 R>>";
+              }}},
         {"a vendor signature that yields no record",
          {.objects = {{30,
                        "<</Type/Annot/Subtype/VEMO:Annot/VEMOVer 2.0/SigValue<00>/Rect[0 0 300 300]"
@@ -436,11 +447,14 @@ TEST(Tampering, AFurtherSignatureMayBringInItsOwnFieldAndPicturesOnly) {
 }
 
 TEST(Tampering, AFieldThatWasHiddenWhenSignedStaysHidden) {
-    const std::string source = contract(
-        {{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]>>>>"},
-         {3, page("/Contents 4 0 R/Annots[8 0 R 10 0 R]")},
-         {10, "<</Type/Annot/Subtype/Widget/FT/Sig/T(prepared)/F 2/Rect[0 0 300 300]/P 3 0 R/AP<</N 11 0 R>>>>"},
-         {11, kAppearance}});
+    const std::string source =
+        contract({{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]>>>>"},
+                  {3, page("/Contents 4 0 R/Annots[8 0 R 10 0 R]")},
+                  {10,
+                   "<</Type/Annot/Subtype/Widget/FT/Sig/T(prepared)/F 2/Rect[0 0 0 0]/OC 12 0 R/P 3 0 R"
+                   "/AP<</N 11 0 R>>>>"},
+                  {11, kAppearance},
+                  {12, "<</Type/OCG/Name(hidden)>>"}});
     const struct {
         const char* name;
         std::function<std::string(std::string)> edit;
@@ -449,6 +463,10 @@ TEST(Tampering, AFieldThatWasHiddenWhenSignedStaysHidden) {
         {"still hidden", [](std::string field) { return replaced(field, "/F 2", "/F 6"); }, 0},
         {"shown", [](std::string field) { return replaced(field, "/F 2", "/F 4"); }, 300},
         {"shown by dropping its flags", [](std::string field) { return replaced(field, "/F 2", ""); }, 300},
+        // These two were refused before flags were looked at.
+        {"moved off its layer", [](std::string field) { return replaced(field, "/OC 12 0 R", ""); }, 300},
+        {"grown from an empty rectangle",
+         [](std::string field) { return replaced(field, "[0 0 0 0]", "[0 0 300 300]"); }, 300},
     };
     for (const SIG_FMT format : kFormats) {
         const std::string pdf = signed_pdf(source, {format});
