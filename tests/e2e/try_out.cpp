@@ -5,6 +5,12 @@
 //                                     and writes the signed copy to OUT
 //   try-out screenshots CONTRACT.pdf FOLDER
 //                                     signs the sample contract so, and keeps pictures of the way there
+//   try-out verify [--trust AUTHORITIES.pem] FILE...
+//                                     opens each file in the reader, in a home and on a display of its own, and prints
+//                                     a line for it: the path, a tab, and the text of the box that the reader shows
+//                                     on opening, its line breaks as blanks, or "(no message)". --trust adds the
+//                                     PEM's certificates to the authorities that the home trusts. Ends with 0 when
+//                                     every file reads "all signatures verified", and with 1 otherwise.
 //   try-out --program FOLDER open | sign ...
 //                                     the same with the reader of an installed program folder, as it stands: the
 //                                     administrator's settings hold, so it signs with the mouse only where
@@ -34,6 +40,7 @@
 #include "common/ini_parser.h"
 #include "common/json.h"
 #include "common/sign_result.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
@@ -400,6 +407,78 @@ int take_screenshots(const Path& sample, const Path& folder) {
     return 0;
 }
 
+/// Each run of line breaks as one blank.
+std::string on_one_line(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        if (c != '\r' && c != '\n')
+            line += c;
+        else if (!line.ends_with(' '))
+            line += ' ';
+    }
+    return line;
+}
+
+/// What the reader says on opening a copy of the file in a home of its own, in which the home's authority and the
+/// PEM's certificates are trusted; "(no message)" when it says nothing.
+std::string verdict_on_opening(const Path& pdf, const std::string& trusted) {
+    const support::IsolatedHome home("try-out verify");
+    support::authority();
+    if (!trusted.empty()) {
+        const Path anchors = platform::config_folder() / "trust_anchors.pem";
+        support::write_file(anchors, to_bytes(to_text(support::read_bytes(anchors)) + "\n" + trusted));
+    }
+    const support::Display display;
+    Reader reader = reader_to_use();
+    if (!reader.installed()) {
+        reader.configure("AutoVerifyMsg", "1");
+        reader.configure("PopWhenExist", "0");
+    }
+    start(reader, working_copy(pdf), "{}");
+    // The message box is modal: verification ends after it closes.
+    const auto has_verified = [&] {
+        std::istringstream lines(reader.log());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("VDocPDFSign::verify_doc:") != std::string::npos && line.find("[Leave]") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    if (!support::wait_until(
+            [&] { return reader.shows_message_box() || has_verified() || !reader.child().process().running(); }))
+        throw std::runtime_error("the reader neither verifies " + pdf.native() + " nor says anything:\n" +
+                                 reader.log());
+    if (!reader.child().process().running())
+        throw std::runtime_error("the reader ended on opening " + pdf.native() + ":\n" + reader.child().errors());
+    std::string text = "(no message)";
+    if (reader.shows_message_box()) {
+        text = reader.message_text(display);
+        display.press(reader.message_box(), "Return");
+    }
+    g_reader = 0;
+    reader.close();
+    return on_one_line(text);
+}
+
+int verify_files(std::vector<std::string> arguments) {
+    std::string trusted;
+    if (arguments.size() >= 2 && arguments[0] == "--trust") {
+        trusted = to_text(support::read_bytes(arguments[1]));
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
+    if (arguments.empty()) {
+        std::cerr << "usage: try-out [--program FOLDER] verify [--trust AUTHORITIES.pem] FILE...\n";
+        return 2;
+    }
+    bool all_verified = true;
+    for (const std::string& file : arguments) {
+        const std::string text = verdict_on_opening(std::filesystem::absolute(file), trusted);
+        std::cout << file << '\t' << text << '\n' << std::flush;
+        all_verified = all_verified && text.ends_with("个签名，所有签名验证成功！");
+    }
+    return all_verified ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -410,6 +489,8 @@ int main(int argc, char** argv) {
     }
     end_the_reader_on_signals();
     try {
+        if (!arguments.empty() && arguments[0] == "verify")
+            return verify_files({arguments.begin() + 1, arguments.end()});
         support::plug_in_key(support::KeyType::kRsa);
         const support::VerificationServer server;
         if (arguments.size() == 2 && arguments[0] == "open")
@@ -427,7 +508,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cerr << "usage: try-out [--program FOLDER] [--keep FOLDER] open FILE.pdf | sign IN.pdf OUT | screenshots "
-                 "CONTRACT.pdf "
-                 "FOLDER\n";
+                 "CONTRACT.pdf FOLDER | verify [--trust AUTHORITIES.pem] FILE...\n";
     return 2;
 }

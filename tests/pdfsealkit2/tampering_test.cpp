@@ -6,6 +6,7 @@
 
 #include "platform/text.h"
 #include "support/files.h"
+#include "support/pdf_forgery.h"
 #include "support/pdf_signing.h"
 #include "support/pdf_source.h"
 #include "support/programs.h"
@@ -17,19 +18,10 @@ namespace {
 
 constexpr SIG_FMT kFormats[] = {SIG_FMT_STD, SIG_FMT_VEMO2};
 
-const std::string kForgedContent = pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET");
+const std::string kForgedContent = forged_content();
 
 std::string page(const std::string& entries) {
     return "<</Type/Page/Parent 2 0 R" + entries + ">>";
-}
-
-/// The number of the object that holds the signature: the vendor annotation, or the standard field.
-int signature_object(const std::string& pdf, SIG_FMT format) {
-    return object_with(pdf, format == SIG_FMT_STD ? "/FT/Sig" : "/VEMO:Annot");
-}
-
-int annotations_of_first_page(const std::string& pdf) {
-    return target_of(object_text(pdf, 3), "/Annots");
 }
 
 /// The update that rewrites one object, with a part of its text replaced.
@@ -315,6 +307,212 @@ TEST(Tampering, UpdatesThatShowNothingElsePass) {
             EXPECT_TRUE(has_sound_value(update, found[0]));
         }
     }
+}
+
+struct Layout {
+    const char* name;
+    std::function<std::string(std::string)> edit;
+};
+
+const Layout kIrregularLayouts[] = {
+    {"a comment between two subsections", [](std::string t) { return replaced(t, "\n9 1\n", "\n% more\n9 1\n"); }},
+    {"a blank line between two subsections", [](std::string t) { return replaced(t, "\n9 1\n", "\n\n9 1\n"); }},
+    {"a comment between a header and its entries", [](std::string t) { return replaced(t, "9 1\n", "9 1\n%\n"); }},
+    {"a comment after a header on its line", [](std::string t) { return replaced(t, "9 1\n", "9 1 %\n"); }},
+    {"a blank line after xref", [](std::string t) { return replaced(t, "xref\n", "xref\n\n"); }},
+    {"startxref at a comment before xref", [](std::string t) { return "% table\n" + t; }},
+    {"startxref at a line end before xref", [](std::string t) { return "\n" + t; }},
+    {"an entry that ends with two line feeds",
+     [](std::string t) { return replaced(t, "n \ntrailer", "n\n\ntrailer"); }},
+    {"an entry of 19 bytes", [](std::string t) { return replaced(t, "n \ntrailer", "n\ntrailer"); }},
+    {"a string in key position of the trailer", [](std::string t) { return replaced(t, "<</Root", "<<(x)/Root"); }},
+    {"a number in key position of the trailer", [](std::string t) { return replaced(t, "<</Root", "<<0/Root"); }},
+    {"a comment in the trailer", [](std::string t) { return replaced(t, "/Info 9 0 R", "/Info 9 0 R%\n"); }},
+    {"a comment before the trailer's dictionary",
+     [](std::string t) { return replaced(t, "trailer\n", "trailer\n%\n"); }},
+    {"a comment before startxref", [](std::string t) { return replaced(t, ">>\nstartxref", ">>\n%\nstartxref"); }},
+    {"a comment after startxref", [](std::string t) { return replaced(t, "startxref\n", "startxref\n%\n"); }},
+};
+
+TEST(Tampering, AnUpdateAfterASignatureIsJudgedOnlyWhenItsTableIsLaidOutExactly) {
+    for (const SIG_FMT format : kFormats) {
+        const std::string pdf = signed_pdf(hidden_twin_source(), {format});
+        SCOPED_TRACE(format);
+        const std::vector<FoundSignature> honest = Validation(info_rewritten(pdf, std::identity())).signatures();
+        ASSERT_EQ(honest.size(), 1U);
+        EXPECT_EQ(honest[0].update_code, 0U);
+
+        for (const Layout& layout : kIrregularLayouts) {
+            Validation validation(info_rewritten(pdf, layout.edit));
+            // Some are misread so badly that the file is refused as a whole.
+            if (validation.code != 0)
+                continue;
+            const std::vector<FoundSignature> found = validation.signatures();
+            ASSERT_EQ(found.size(), 1U) << layout.name;
+            EXPECT_EQ(found[0].state, PDFValidator::kStateUpdated) << layout.name;
+            EXPECT_EQ(found[0].update_code, 300U) << layout.name;
+        }
+
+        // Some viewers drop the entries from /Size on.
+        const int size = target_of(pdf, "/Size");
+        const std::string beyond = info_rewritten(
+            pdf,
+            [&](std::string t) {
+                return replaced(t, "/Size " + std::to_string(size + 1), "/Size " + std::to_string(size));
+            },
+            {{{size, "<</Title(Signed contract)>>"}}, "/Root 1 0 R/Info " + std::to_string(size) + " 0 R"});
+        EXPECT_EQ(Validation(beyond).signatures().at(0).update_code, 300U);
+    }
+}
+
+/// What a validator says of the signature whose signed part ends first.
+FoundSignature earliest(const std::string& pdf, size_t expected_count) {
+    const std::vector<FoundSignature> found = Validation(pdf).signatures();
+    if (found.size() != expected_count)
+        throw std::runtime_error("found " + std::to_string(found.size()) + " signatures");
+    return found.front();
+}
+
+const std::string kAppearance =
+    pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET",
+               "/Type/XObject/Subtype/Form/BBox[0 0 300 300]/Resources<</Font<</F 7 0 R>>>>");
+
+TEST(Tampering, AFurtherSignatureMayBringInItsOwnFieldAndPicturesOnly) {
+    const auto widget = [](const std::string& entries) {
+        return "<</Type/Annot/Subtype/Widget" + entries + "/Rect[0 0 300 300]/P 3 0 R/AP<</N 31 0 R>>>>";
+    };
+    const struct {
+        const char* name;
+        Forgery forgery;
+    } cases[] = {
+        {"a text field with a value of its own",
+         {.objects = {{30, widget("/FT/Tx/T(amount)/V(900 yuan)")}, {31, kAppearance}},
+          .annotations = " 30 0 R",
+          .fields = " 30 0 R"}},
+        {"a choice field",
+         {.objects = {{30, widget("/FT/Ch/T(amount)/Opt[(900)]/V(900)")}, {31, kAppearance}},
+          .annotations = " 30 0 R",
+          .fields = " 30 0 R"}},
+        {"a button",
+         {.objects = {{30, widget("/FT/Btn/T(agreed)/V/Yes/AS/Yes")}, {31, kAppearance}},
+          .annotations = " 30 0 R",
+          .fields = " 30 0 R"}},
+        {"a second signature field without a value",
+         {.objects = {{30, widget("/FT/Sig/T(witness)")}, {31, kAppearance}},
+          .annotations = " 30 0 R",
+          .fields = " 30 0 R"}},
+        {"a text field whose widget is its kid",
+         {.objects = {{29, "<</FT/Tx/T(amount)/V(900 yuan)/Kids[30 0 R]>>"},
+                      {30, widget("/Parent 29 0 R")},
+                      {31, kAppearance}},
+          .annotations = " 30 0 R",
+          .fields = " 29 0 R"}},
+        {"a text field on the second page",
+         {.objects = {{30,
+                       "<</Type/Annot/Subtype/Widget/FT/Tx/T(amount)/V(900 yuan)/Rect[0 0 300 300]/P 5 0 R"
+                       "/AP<</N 31 0 R>>>>"},
+                      {31, kAppearance}},
+          .fields = " 30 0 R",
+          .more =
+              [](PdfObjects& objects, int, int) {
+                  objects[32] = "[30 0 R]";
+                  objects[5] = "<</Type/Page/Parent 2 0 R/Contents 6 0 R/Annots 32 0 R>>";
+              }}},
+        {"a vendor signature that yields no record",
+         {.objects = {{30,
+                       "<</Type/Annot/Subtype/VEMO:Annot/VEMOVer 2.0/SigValue<00>/Rect[0 0 300 300]"
+                       "/AP<</N 31 0 R>>>>"},
+                      {31, kAppearance}},
+          .annotations = " 30 0 R"}},
+    };
+    for (const SIG_FMT first : kFormats) {
+        for (const SIG_FMT second : kFormats) {
+            SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
+            const std::string pdf = signed_pdf(contract(), {first});
+            EXPECT_EQ(earliest(forged(pdf, {.format = second}), 2).update_code, 0U);
+            const std::string picture = "<</Type/Annot/Subtype/VEMO:Inform/Rect[0 0 99 99]/AP<</N 31 0 R>>>>";
+            EXPECT_EQ(earliest(forged(pdf, {.format = second,
+                                            .objects = {{30, picture}, {31, kAppearance}},
+                                            .annotations = " 30 0 R"}),
+                               2)
+                          .update_code,
+                      0U);
+            for (const auto& c : cases) {
+                Forgery forgery = c.forgery;
+                forgery.format = second;
+                EXPECT_EQ(earliest(forged(pdf, forgery), 2).update_code, 300U) << c.name;
+            }
+        }
+    }
+}
+
+TEST(Tampering, AFieldThatWasHiddenWhenSignedStaysHidden) {
+    const std::string source =
+        contract({{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]>>>>"},
+                  {3, page("/Contents 4 0 R/Annots[8 0 R 10 0 R]")},
+                  {10,
+                   "<</Type/Annot/Subtype/Widget/FT/Sig/T(prepared)/F 2/Rect[0 0 0 0]/OC 12 0 R/P 3 0 R"
+                   "/AP<</N 11 0 R>>>>"},
+                  {11, kAppearance},
+                  {12, "<</Type/OCG/Name(hidden)>>"}});
+    const struct {
+        const char* name;
+        std::function<std::string(std::string)> edit;
+        unsigned code;
+    } cases[] = {
+        {"still hidden", [](std::string field) { return replaced(field, "/F 2", "/F 6"); }, 0},
+        {"shown", [](std::string field) { return replaced(field, "/F 2", "/F 4"); }, 300},
+        {"shown by dropping its flags", [](std::string field) { return replaced(field, "/F 2", ""); }, 300},
+        // These two were refused before flags were looked at.
+        {"moved off its layer", [](std::string field) { return replaced(field, "/OC 12 0 R", ""); }, 300},
+        {"grown from an empty rectangle",
+         [](std::string field) { return replaced(field, "[0 0 0 0]", "[0 0 300 300]"); }, 300},
+    };
+    for (const SIG_FMT format : kFormats) {
+        const std::string pdf = signed_pdf(source, {format});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name + " "s + std::to_string(format));
+            EXPECT_EQ(earliest(forged(pdf, {.field = 10, .field_edit = c.edit}), 2).update_code, c.code);
+        }
+    }
+}
+
+TEST(Tampering, ASignatureThatAnEarlierRevisionHeldIsFoundAndFails) {
+    const auto rewrite_content = [](PdfObjects& objects) { objects[4] = kForgedContent; };
+    for (const SIG_FMT format : kFormats) {
+        SCOPED_TRACE(format);
+        const std::string pdf = signed_pdf(contract(), {format});
+        const int honest = signature_object(pdf, format);
+        const std::string reference = " " + std::to_string(honest) + " 0 R";
+        const Forgery forgeries[] = {
+            // Its widget, with the handwriting, stays on the page.
+            {.format = format,
+             .more =
+                 [&](PdfObjects& objects, int annotations, int fields) {
+                     rewrite_content(objects);
+                     const int list = format == SIG_FMT_STD ? fields : annotations;
+                     objects[list] =
+                         replaced(objects.contains(list) ? objects[list] : object_text(pdf, list), reference, "");
+                 }},
+            {.format = format,
+             .more =
+                 [&](PdfObjects& objects, int, int) {
+                     rewrite_content(objects);
+                     objects[honest] = "<</Type/Annot/Subtype/Stamp/Rect[40 60 140 120]>>";
+                 }},
+        };
+        for (const Forgery& forgery : forgeries) {
+            const FoundSignature found = earliest(forged(pdf, forgery), 2);
+            EXPECT_FALSE(found.is_unchanged()) << found.state << " " << found.update_code;
+        }
+    }
+
+    // Only pages list it, as no form does.
+    std::string unlisted = signed_pdf(contract());
+    const int fields = target_of(object_text(unlisted, target_of(object_text(unlisted, 1), "/AcroForm ")), "/Fields");
+    const std::string list = object_text(unlisted, fields);
+    unlisted.replace(unlisted.rfind(list), list.size(), "[" + std::string(list.size() - 2, ' ') + "]");
+    EXPECT_EQ(earliest(unlisted, 1).state, PDFValidator::kStateBroken);
 }
 
 TEST(Tampering, AFurtherSignatureMustNotChangeTheFontsOfOlderFields) {

@@ -88,7 +88,8 @@ TEST(VendorVersion1, IsReadIntoItsOwnValueBlock) {
     const std::vector<FoundSignature> found = validation.signatures();
     ASSERT_EQ(found.size(), 1U);
     EXPECT_EQ(found[0].format, SIG_FMT_VEMO1);
-    EXPECT_EQ(found[0].state, PDFValidator::kStateWhole);
+    // The signed text covers the document before the signature's own update, which is judged like any later one.
+    EXPECT_EQ(found[0].state, PDFValidator::kStateUpdated);
     EXPECT_EQ(found[0].page, 0);
     EXPECT_EQ(found[0].update_code, 0U);
     EXPECT_EQ(validation.text(&PDFValidator::getSigValue, 0).front(), '\x03');
@@ -115,6 +116,16 @@ TEST(VendorVersion1, AnUndecodableSignatureIsBrokenAndInheritsNothing) {
     EXPECT_EQ(found[1].digest + found[1].certificate + found[1].value, "");
 }
 
+/// An update that rewrites the content and repeats the signature with a hash range that reaches its own end.
+std::string claimed_whole(const std::string& signature) {
+    std::string pdf = updated(
+        signature, {{{4, pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET")}, {20, object_text(signature, 20)}}});
+    const size_t numbers = pdf.rfind("/SubRange[") + 10;
+    const int64_t second_part = std::stoll(pdf.substr(numbers + 22, 10));
+    const std::string length = platform::formatted("%010lld", static_cast<long long>(pdf.size()) - second_part);
+    return pdf.replace(numbers + 33, length.size(), length);
+}
+
 TEST(VendorVersion1, OnlyWhatTheSignedTextCoversIsTrusted) {
     const std::string source = contract();
     const std::string signature = signed_with_version1(source);
@@ -133,12 +144,21 @@ TEST(VendorVersion1, OnlyWhatTheSignedTextCoversIsTrusted) {
          signed_with_version1(source, {.also = {{4, pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET")}}}),
          false},
         {"a document part that does not start the file", signed_with_version1(source, {.range_start = 3}), false},
+        {"content rewritten by an update whose hash range claims the whole file", claimed_whole(signature), false},
+        {"a picture over the page beside the signature",
+         signed_with_version1(
+             source,
+             {.before = "8 0 R 30 0 R",
+              .also = {{30, "<</Type/Annot/Subtype/VEMO:Inform/Rect[0 0 300 300]/AP<</N 31 0 R>>>>"},
+                       {31, pdf_stream("0 0 1 rg 0 0 300 300 re f", "/Type/XObject/Subtype/Form/BBox[0 0 300 300]")}}}),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<FoundSignature> found = Validation(c.pdf).signatures();
         ASSERT_EQ(found.size(), 1U);
-        EXPECT_NE(found[0].state, PDFValidator::kStateBroken);
+        // Callers check the updates only of a signature that says it is followed by some.
+        EXPECT_EQ(found[0].state, PDFValidator::kStateUpdated);
         EXPECT_EQ(found[0].is_unchanged(), c.is_unchanged) << found[0].update_code;
     }
 }

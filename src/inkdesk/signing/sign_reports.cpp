@@ -46,7 +46,7 @@ std::string VDocPDFSign::verify_all(const platform::Path& path) {
     if (!m_records.empty())
         read_doc_ids(file.validator(), m_doc_id1, m_doc_id2);
     for (size_t i = 0; i < m_records.size(); ++i) {
-        if (file.verify(m_records[i]))
+        if (file.verify_as_shown(m_records[i]))
             QZ_LOG(kInfo) << "签名验证成功, index = " << i;
         else
             QZ_LOG(kError) << "签名验证失败, index = " << i;
@@ -88,7 +88,7 @@ bool VDocPDFSign::verifyClickedSig(const platform::Path& path, SigInfo& clicked,
     if (found == m_records.end())
         return tell(kTamperedMessage, MSG_WARNING);
     clicked = *found;
-    if (!file.verify(clicked)) {
+    if (!file.verify_as_shown(clicked)) {
         QZ_LOG(kError) << "文档已被篡改，签名验证失败!";
         return tell(clicked.distrust.empty() ? kTamperedMessage : kTamperedMessage + ("\r\n" + clicked.distrust),
                     MSG_WARNING);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/file.h"
@@ -18,6 +19,9 @@ public:
     /// Checks one record with an engine of its own, and completes it: `verified`, the signer, the time stamp, the
     /// certificate and the evidence.
     bool verify(SigInfo& info);
+    /// `verify`, and fails the record besides when the reader's renderer does not read the file through its tables, as
+    /// the library does: it would show what no signature covers.
+    bool verify_as_shown(SigInfo& info);
 
     PDFValidator& validator() { return m_validator; }
 
@@ -28,6 +32,7 @@ private:
     bool set_signed_data(const SigInfo& info, QLInterface& engine) const;
 
     Bytes m_content;
+    std::optional<bool> m_is_read_without_repair;
     PDFValidator m_validator{SIG_FMT_ALL};
 };
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "library_calls.h"
+#include "pdfengine/pdf_engine.h"
 #include "platform/text.h"
 #include "signed_file.h"
 
@@ -63,6 +64,18 @@ std::string SignedFile::collect_signatures(std::vector<SigInfo>& records) {
         records.push_back(read_record(index));
     std::ranges::stable_sort(records, {}, &SigInfo::signed_end);
     return {};
+}
+
+bool SignedFile::verify_as_shown(SigInfo& info) {
+    if (!verify(info))
+        return false;
+    if (!m_is_read_without_repair)
+        m_is_read_without_repair = is_read_without_repair(m_content);
+    if (!*m_is_read_without_repair) {
+        QZ_LOG(kError) << "文档需修复才能显示，显示的内容可能未被签名, index = " << info.index;
+        info.verified = false;
+    }
+    return info.verified;
 }
 
 SigInfo SignedFile::read_record(int index) {

@@ -49,9 +49,11 @@ const CObj& CObj::operator[](std::string_view key) const {
     return found.empty() ? null() : found.back().value;
 }
 
-bool CObj::repeats_a_key() const {
+bool CObj::has_doubtful_keys() const {
     const auto same_key = [](const Entry& a, const Entry& b) { return a.key == b.key; };
-    return std::adjacent_find(entries.begin(), entries.end(), same_key) != entries.end();
+    const auto is_stray = [](const Entry& entry) { return entry.key.empty(); };
+    return std::adjacent_find(entries.begin(), entries.end(), same_key) != entries.end() ||
+           std::any_of(entries.begin(), entries.end(), is_stray);
 }
 
 bool same_value(const CObj& before, const CObj& after) {

@@ -66,7 +66,8 @@ struct CObj {
     /// The value of the last of them, which is the one that viewers take.
     const CObj& operator[](std::string_view key) const;
     bool has(std::string_view key) const { return !(*this)[key].is_null(); }
-    bool repeats_a_key() const;
+    /// A key that stands twice, or a value where a key should be: viewers read such a dictionary each in its own way.
+    bool has_doubtful_keys() const;
 };
 
 struct CObj::Entry {

@@ -8,6 +8,7 @@ namespace pdfseal {
 namespace {
 
 constexpr int64_t kBlockSize = 64 * 1024;
+constexpr size_t kPageSize = 4096;
 
 /// SM3 that has taken in the signer's identity digest, made with these bytes where SM2 has the public key.
 crypto::Digest initWithPublicKey(std::string_view key) {
@@ -72,12 +73,15 @@ crypto::Digest RangeDigester::hash_beginning(States& states, int64_t end) {
 }
 
 void RangeDigester::feed(crypto::Digest& digest, Span span) {
-    m_buffer.resize(kBlockSize);
+    if (!m_buffer)
+        m_buffer.reset(static_cast<char*>(std::aligned_alloc(kPageSize, kBlockSize)));
+    if (!m_buffer)
+        throw std::bad_alloc();
     m_bytes_hashed += span.size();
     for (int64_t at = span.begin; at < span.end; at += kBlockSize) {
         const Span block{at, std::min(at + kBlockSize, span.end)};
-        m_input.copy(block, m_buffer.data());
-        digest.update(std::string_view(m_buffer).substr(0, static_cast<size_t>(block.size())));
+        m_input.copy(block, m_buffer.get());
+        digest.update(std::string_view(m_buffer.get(), static_cast<size_t>(block.size())));
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdlib>
 #include <map>
+#include <memory>
 
 #include "PdfSealKit2.h"
 #include "crypto/digest.h"
@@ -37,7 +39,11 @@ private:
 
     const CInputStream& m_input;
     std::map<std::pair<DIG_ALG, std::string>, States> m_states;
-    std::string m_buffer;
+    struct Release {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    /// On a page of its own: the kernel copies into a buffer that is not aligned several times more slowly.
+    std::unique_ptr<char, Release> m_buffer;
     int64_t m_bytes_hashed = 0;
 };
 

@@ -15,7 +15,8 @@ void replaceAnnotsEntry(IncrementalUpdate& update, const CPages& page, CObjRef a
 
 ListWriter::ListWriter(IncrementalUpdate& update, const Revision& source, const CObj& entry)
     : m_update(update), m_array(source.resolve(entry)) {
-    if (!entry.is_null() && !m_array.is_array())
+    // A reference to an object that is not there stands for null, and so for an empty list.
+    if (!m_array.is_null() && !m_array.is_array())
         give_up("The object string is empty!");
     if (const IndirectObject* object = source.target_of(entry); object && !update.is_shared(*object))
         m_own_object = object;

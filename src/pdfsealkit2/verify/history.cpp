@@ -60,18 +60,24 @@ std::optional<int64_t> History::permitted_update_end(size_t revision, int64_t be
     const Revision after(m_document, revision);
     const std::vector<Change> changes = collectUpdatedObjects(before, after);
     const std::optional<int64_t> end = checked_update_end(m_document, after, changes, begin);
-    if (end &&
-        has_only_permitted_changes({m_document, m_survey, before, after, changes, signature_that_ends({begin, *end})}))
+    if (!end)
+        return std::nullopt;
+    const PDFSigInfo* signature = signature_that_ends({begin, *end});
+    // Version 1 signs the document before its update, and covers the rest of that update only with a digest under a
+    // key that every signer has: it vouches for nothing in the update but its own annotation.
+    const bool vouches = signature && signature->format != SIG_FMT_VEMO1;
+    if (has_only_permitted_changes(
+            {m_document, m_survey, before, after, changes, signature ? signature->object : nullptr, vouches}))
         return end;
     return std::nullopt;
 }
 
 /// The signature must also cover everything before the update. A copy of an older signature does not.
-const IndirectObject* History::signature_that_ends(Span update) const {
+const PDFSigInfo* History::signature_that_ends(Span update) const {
     const auto last = m_signatures_by_end.upper_bound(skip_padding(m_document.input(), update.end));
     for (auto found = m_signatures_by_end.lower_bound(update.end); found != last; ++found) {
-        if (found->second->unbroken_end >= update.begin)
-            return found->second->object;
+        if (found->second->unbroken_end >= update.begin && !found->second->is_dropped)
+            return found->second;
     }
     return nullptr;
 }

@@ -21,7 +21,7 @@ private:
     std::optional<size_t> getHistoryVersion(int64_t lastEOF) const;
     /// The end of the update that makes this revision, if it starts at `begin` and is permitted.
     std::optional<int64_t> permitted_update_end(size_t revision, int64_t begin) const;
-    const IndirectObject* signature_that_ends(Span update) const;
+    const PDFSigInfo* signature_that_ends(Span update) const;
 
     const Document& m_document;
     ObjectSurvey m_survey;

@@ -35,6 +35,8 @@ struct PDFSigInfo {
     int64_t lastEOF = 0;
     /// The signature vouches for every byte before this offset.
     int64_t unbroken_end = 0;
+    /// Found only in an earlier revision: a later update has taken it out of the document.
+    bool is_dropped = false;
 };
 
 }  // namespace pdfseal

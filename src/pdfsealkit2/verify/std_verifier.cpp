@@ -44,20 +44,48 @@ std::string_view unwrapped(std::string_view der) {
 
 std::vector<PDFSigInfo> CPDFSigStdVerify::verify() {
     const PDFSigTraceScope trace("CPDFFields::Read");
-    const Revision current = document().current();
     std::vector<PDFSigInfo> records;
-    std::unordered_set<const IndirectObject*> seen;
-    for (const CObj& entry : readFields(current)) {
-        const IndirectObject* field = current.target_of(entry);
-        if (!field || !is_absent_or(field->value["FT"], "Sig") || !is_absent_or(field->value["Subtype"], "Widget"))
-            continue;
-        const IndirectObject* signature = current.target_of(field->value["V"]);
-        if (!signature || !seen.insert(signature).second)
-            continue;
-        if (std::optional<PDFSigInfo> record = buildSigInfo(*field, signature->value))
-            records.push_back(std::move(*record));
+    std::unordered_set<uint32_t> seen;
+    // The newest revision first, so that a signature is read as the document shows it now.
+    const size_t newest = document().current().index();
+    for (size_t index = newest + 1; index-- > 0;) {
+        const Revision revision(document(), index);
+        for (const CObj& entry : readFields(revision)) {
+            const IndirectObject* field = revision.target_of(entry);
+            if (!field || !is_absent_or(field->value["FT"], "Sig") || !is_absent_or(field->value["Subtype"], "Widget"))
+                continue;
+            const IndirectObject* signature = revision.target_of(field->value["V"]);
+            if (!signature || !seen.insert(signature->name.number).second)
+                continue;
+            if (std::optional<PDFSigInfo> record = buildSigInfo(*field, signature->value)) {
+                record->is_dropped = index != newest;
+                records.push_back(std::move(*record));
+            }
+        }
     }
+    add_unlisted_widgets(seen, records);
     return records;
+}
+
+/// A signed widget on a page that no field lists: its signature cannot stand, as the form no longer holds it.
+void CPDFSigStdVerify::add_unlisted_widgets(std::unordered_set<uint32_t>& seen, std::vector<PDFSigInfo>& records) {
+    const Revision current = document().current();
+    for (const CPages& page : document().pages()) {
+        for (const CObj& entry : page.annots) {
+            const IndirectObject* widget = current.target_of(entry);
+            if (!widget || !widget->value["Subtype"].is_name("Widget"))
+                continue;
+            const IndirectObject* parent = current.target_of(widget->value["Parent"]);
+            const IndirectObject* field = widget->value.has("FT") || !parent ? widget : parent;
+            const IndirectObject* signature = current.target_of(field->value["V"]);
+            if (!field->value["FT"].is_name("Sig") || !signature || !seen.insert(signature->name.number).second)
+                continue;
+            refused("The signed widget is in no field!", "ObjNo", widget->name.number);
+            PDFSigInfo record = buildSigInfo(*field, signature->value).value_or(new_record(SIG_FMT_STD, *field));
+            record.state = PDFValidator::kStateBroken;
+            records.push_back(std::move(record));
+        }
+    }
 }
 
 std::optional<PDFSigInfo> CPDFSigStdVerify::buildSigInfo(const IndirectObject& field, const CObj& signature) {

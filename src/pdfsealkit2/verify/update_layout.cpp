@@ -41,6 +41,108 @@ bool hides_an_object(const Document& document, Span span, Place place) {
     return false;
 }
 
+/// Some viewers drop the entries from /Size on, others grow the table to take them in.
+bool lists_only_numbers_below_size(const XRefSection& section) {
+    const int64_t size = section.trailer["Size"].as_int();
+    return std::all_of(section.entries.begin(), section.entries.end(),
+                       [&](const XRefEntry& entry) { return int64_t{entry.name.number} < size; });
+}
+
+/// Reads a table, its trailer and its "startxref" exactly as the format lays them out: "xref" on a line of its own,
+/// each subsection's header line followed directly by its entries of 20 bytes, "trailer" and a dictionary whose keys
+/// are names, "startxref" with the offset of the "x" of "xref", and "%%EOF". No comment and no blank line anywhere.
+/// A viewer that meets anything else repairs the file its own way, and may find objects that no table lists.
+class StrictSection {
+public:
+    StrictSection(const CInputStream& input, int64_t offset) : m_lexer(input, offset) {}
+
+    bool pass_table() {
+        if (!m_lexer.skip_text("xref") || !pass_line_end())
+            return false;
+        do {
+            if (!pass_subsection())
+                return false;
+        } while (is_digit(m_lexer.peek()));
+        return m_lexer.skip_text("trailer");
+    }
+
+    bool pass_trailer() {
+        int depth = 0;
+        do {
+            if (!pass_space())
+                return false;
+            const Token token = m_lexer.readPDFToken();
+            if (token.kind == Token::Kind::kEnd || (depth == 0 && token.kind != Token::Kind::kOpenDictionary))
+                return false;
+            depth += (token.kind == Token::Kind::kOpenDictionary || token.kind == Token::Kind::kOpenArray) -
+                     (token.kind == Token::Kind::kCloseDictionary || token.kind == Token::Kind::kCloseArray);
+        } while (depth > 0);
+        return true;
+    }
+
+    bool pass_end(int64_t table_offset) {
+        if (!pass_space() || !m_lexer.skip_text("startxref") || !pass_space())
+            return false;
+        const Token offset = m_lexer.readPDFToken();
+        if (offset.as_count() != table_offset)
+            return false;
+        m_lexer.skip_while(is_pdf_space);
+        return m_lexer.skip_text("%%EOF");
+    }
+
+    int64_t position() const { return m_lexer.position(); }
+
+private:
+    bool pass_line_end() { return m_lexer.skip_text("\r\n") || m_lexer.skip_text("\r") || m_lexer.skip_text("\n"); }
+
+    /// White space, but neither a comment nor the end of the input.
+    bool pass_space() {
+        m_lexer.skip_while(is_pdf_space);
+        return m_lexer.peek() != '%' && m_lexer.peek() != Lexer::kNoByte;
+    }
+
+    /// Digits, not too many to add up.
+    std::optional<int64_t> read_number() {
+        constexpr int kLongestNumber = 18;
+        int64_t value = 0;
+        int digits = 0;
+        for (; digits < kLongestNumber && is_digit(m_lexer.peek()); ++digits)
+            value = value * 10 + (m_lexer.get() - '0');
+        return digits > 0 && !is_digit(m_lexer.peek()) ? std::optional(value) : std::nullopt;
+    }
+
+    bool pass_subsection() {
+        const std::optional<int64_t> first = read_number();
+        const std::optional<int64_t> count = first && m_lexer.skip_text(" ") ? read_number() : std::nullopt;
+        if (!count)
+            return false;
+        m_lexer.skip_while([](int byte) { return byte == ' '; });
+        if (!pass_line_end())
+            return false;
+        for (int64_t i = 0; i < *count; ++i) {
+            if (!pass_entry())
+                return false;
+        }
+        return true;
+    }
+
+    /// Ten digits, a blank, five digits, a blank, "n" or "f", and an end of line of two bytes.
+    bool pass_entry() {
+        const auto pass_digits = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                if (!is_digit(m_lexer.get()))
+                    return false;
+            }
+            return true;
+        };
+        return pass_digits(10) && m_lexer.skip_text(" ") && pass_digits(5) && m_lexer.skip_text(" ") &&
+               (m_lexer.skip_text("n") || m_lexer.skip_text("f")) &&
+               (m_lexer.skip_text(" \r") || m_lexer.skip_text(" \n") || m_lexer.skip_text("\r\n"));
+    }
+
+    Lexer m_lexer;
+};
+
 /// Walks over the parts of an update, in the order in which they must stand.
 class LayoutWalk {
 public:
@@ -65,17 +167,16 @@ public:
 
     bool pass_section() {
         const XRefSection& section = m_revision.section();
-        if (!section.is_regular || section.trailer.repeats_a_key() || !arrives_at(section.span.begin) ||
-            section.offset < m_gap_begin || hides_an_object(m_document, section.span, Place::kAtLineStart))
+        if (!section.is_regular || section.trailer.has_doubtful_keys() || !arrives_at(section.span.begin) ||
+            section.offset != section.span.begin || hides_an_object(m_document, section.span, Place::kAtLineStart) ||
+            !lists_only_numbers_below_size(section))
             return false;
-        m_lexer.seek(section.span.end);
-        if (!pass_word("startxref"))
+        StrictSection strict(m_document.input(), section.offset);
+        if (!strict.pass_table() || !strict.pass_trailer() || strict.position() != section.span.end ||
+            !strict.pass_end(section.offset))
             return false;
-        m_lexer.skip_while(is_pdf_space);
-        if (!is_digit(m_lexer.peek()) || m_lexer.readPDFToken().as_count() != section.offset)
-            return false;
-        m_lexer.skip_while(is_pdf_space);
-        return m_lexer.skip_text("%%EOF");
+        m_lexer.seek(strict.position());
+        return true;
     }
 
     int64_t position() const { return m_lexer.position(); }

@@ -27,7 +27,7 @@ public:
             return false;
         excuse_information();
         excuse_unreachable_additions();
-        if (m_update.signature && (!check_form() || !check_signed_field() || !check_pages()))
+        if (m_update.signature && ((m_update.vouches && !check_form()) || !check_signed_field() || !check_pages()))
             return false;
         for (const uint32_t number : m_unexcused)
             refused("not cleared updated object", "it->first.ObjNo", number);
@@ -104,15 +104,15 @@ private:
     /// The catalog keeps every entry as it was signed, the page tree among them. Only an update that a signature
     /// ends may also add or grow the form, or raise the version.
     bool compareCatalogRefs(const CObj& before, const CObj& after) const {
-        return m_update.signature ? same_except(before, after, {"Metadata", "AcroForm", "Version"})
-                                  : same_except(before, after, {"Metadata"});
+        return m_update.vouches ? same_except(before, after, {"Metadata", "AcroForm", "Version"})
+                                : same_except(before, after, {"Metadata"});
     }
 
     bool check_metadata(const CObj& old_catalog, const CObj& new_catalog) {
         const CObj& entry = new_catalog["Metadata"];
         const bool is_same_entry = same_value(old_catalog["Metadata"], entry);
         const IndirectObject* stream = m_after.target_of(entry);
-        if (!stream || !stream->value["Subtype"].is_name("XML") || stream->value.repeats_a_key())
+        if (!stream || !stream->value["Subtype"].is_name("XML") || stream->value.has_doubtful_keys())
             return is_same_entry;
 
         const uint32_t number = stream->name.number;
@@ -193,7 +193,7 @@ private:
     /// It must not act, nor be read differently by different viewers.
     static bool is_inert(const IndirectObject& addition) {
         const CObj& value = addition.value;
-        return is_plain_dictionary(&addition) && !value.repeats_a_key() && !value.has("A") && !value.has("AA");
+        return is_plain_dictionary(&addition) && !value.has_doubtful_keys() && !value.has("A") && !value.has("AA");
     }
 
     bool check_form() {
@@ -210,7 +210,8 @@ private:
             excuse(new_entry.reference.number);
 
         const std::optional<Additions> fields = additions_to_list(before["Fields"], after["Fields"]);
-        if (!fields || !are_independent_fields(*fields))
+        if (!fields || !std::all_of(fields->begin(), fields->end(), [&](auto field) { return is_own_field(*field); }) ||
+            !are_independent_fields(*fields))
             return refused("The fields of the form are changed!");
         for (const IndirectObject* field : *fields) {
             m_new_fields.insert(field->name.number);
@@ -232,7 +233,7 @@ private:
         };
         if (is_unchanged(old_entry, new_entry))
             return true;
-        if (!after.is_dictionary() || !(before.is_null() || before.is_dictionary()) || after.repeats_a_key() ||
+        if (!after.is_dictionary() || !(before.is_null() || before.is_dictionary()) || after.has_doubtful_keys() ||
             !stays_or_moves_to_new_object(old_entry, new_entry))
             return false;
 
@@ -258,6 +259,12 @@ private:
             new_entry.is_reference() && (is_new(number) || old_use_count(number) == 1))
             excuse(number);
         return true;
+    }
+
+    /// The field of the signature that ends the update. Any other new field would change what the form holds: a text
+    /// drawn over the signed page, a choice, a button, an empty signature field that a later signer's name fills.
+    bool is_own_field(const IndirectObject& field) const {
+        return field.name == m_update.signature->name && field.value["FT"].is_name("Sig");
     }
 
     /// Fields of one name, and the members of one family, share their value: a new one must not join an old one.
@@ -290,10 +297,24 @@ private:
         if (!before || before == after)
             return true;
         if (!is_plain_dictionary(after) || !before->value["FT"].is_name("Sig") || before->value.has("V") ||
-            !same_except(before->value, after->value, {"V", "AP", "AS", "F", "Ff", "MK", "DA"}))
+            !same_except(before->value, after->value, {"V", "AP", "AS", "F", "Ff", "MK", "DA"}) ||
+            shows_what_was_hidden(before->value["F"], after->value["F"]))
             return refused("The signed field is changed!", "ObjNo", name.number);
         excuse_with_new_descendants(*after);
         return true;
+    }
+
+    /// A field that was hidden when it was signed must not come into view: its appearance may show anything.
+    bool shows_what_was_hidden(const CObj& old_flags, const CObj& new_flags) const {
+        constexpr int kInvisible = 1;
+        constexpr int kHidden = 2;
+        constexpr int kNoView = 32;
+        constexpr int kHiding = kInvisible | kHidden | kNoView;
+        const CObj& before = m_before.resolve(old_flags);
+        const CObj& after = m_after.resolve(new_flags);
+        if (!(before.is_null() || before.is_integer()) || !(after.is_null() || after.is_integer()))
+            return true;
+        return (before.as_int() & kHiding & ~after.as_int()) != 0;
     }
 
     bool check_pages() {
@@ -329,10 +350,13 @@ private:
         return true;
     }
 
+    /// The signature's own annotation, the widget of its own field, or a picture written with it.
     bool belongs_to_signing(const IndirectObject& annotation) const {
         const AnnotKind kind = kind_of_annotation(annotation.value);
-        if (kind == AnnotKind::kVendorSignature || kind == AnnotKind::kInformation)
-            return true;
+        if (kind == AnnotKind::kVendorSignature)
+            return annotation.name == m_update.signature->name;
+        if (kind == AnnotKind::kInformation)
+            return m_update.vouches;
         const CObj& parent = annotation.value["Parent"];
         return annotation.value["Subtype"].is_name("Widget") &&
                m_new_fields.contains((parent.is_reference() ? parent.reference : annotation.name).number);

@@ -102,8 +102,9 @@ bool CPDFSigVemoVerify::verifyAnnot(const CObj& annotation, int page_index, PDFS
 
     record.page = page_index;
     record.lastEOF = hash_range.after.end;
+    // The signed text covers the document up to its part; what the hash range claims beyond it proves nothing.
     if (decodeSigValue(annotation, hash_range.before.begin, record))
-        record.state = state_for(record.lastEOF);
+        record.state = state_for(record.unbroken_end);
     return true;
 }
 

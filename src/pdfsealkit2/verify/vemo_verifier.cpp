@@ -25,28 +25,49 @@ bool read_name(const CObj& entry, const Spelling<Value> (&spellings)[N], Value& 
 
 std::vector<PDFSigInfo> VendorVerifier::verify() {
     std::vector<PDFSigInfo> records;
-    std::unordered_set<const IndirectObject*> seen;
+    std::unordered_set<uint32_t> seen;
     for (size_t index = 0; index < document().pages().size(); ++index) {
-        for (const CObj& entry : document().pages()[index].annots) {
-            const IndirectObject* object = document().current().target_of(entry);
-            if (!object || kind_of_annotation(object->value) != AnnotKind::kVendorSignature ||
-                !seen.insert(object).second)
+        for (const CObj& entry : document().pages()[index].annots)
+            add_record(document().current(), entry, static_cast<int>(index), seen, records);
+    }
+    // A signature that an earlier revision showed and the present one does not cannot stand. Most lists stay as
+    // they were from one revision to the next, and are looked through once.
+    std::unordered_set<const CObj*> lists;
+    for (size_t revision = document().current().index(); revision-- > 0;) {
+        const Revision earlier(document(), revision);
+        const std::vector<const IndirectObject*> pages = page_objects(earlier);
+        for (size_t index = 0; index < pages.size(); ++index) {
+            const CObj& list = earlier.resolve(pages[index]->value["Annots"]);
+            if (!lists.insert(&list).second)
                 continue;
-            const CObj& annotation = object->value;
-            if (annotation["VEMOVer"].number != static_cast<double>(version())) {
-                writeValue(LogTag::kWarn, "The sig version is not equal to current handler", "an.m_obj.ObjNo",
-                           object->name.number);
-                writeValue(LogTag::kWarn, "The sig version:", "(int)an.getSigVer()", annotation["VEMOVer"].as_int());
-                continue;
+            for (const CObj& entry : list.items) {
+                if (PDFSigInfo* record = add_record(earlier, entry, static_cast<int>(index), seen, records))
+                    record->is_dropped = true;
             }
-            PDFSigInfo record = new_record(version(), *object);
-            record.note = annotation["SigNote"].as_bytes();
-            record.extend_note = annotation["Extends"].as_bytes();
-            if (verifyAnnot(annotation, static_cast<int>(index), record))
-                records.push_back(std::move(record));
         }
     }
     return records;
+}
+
+PDFSigInfo* VendorVerifier::add_record(const Revision& revision, const CObj& entry, int page_index,
+                                       std::unordered_set<uint32_t>& seen, std::vector<PDFSigInfo>& records) {
+    const IndirectObject* object = revision.target_of(entry);
+    if (!object || kind_of_annotation(object->value) != AnnotKind::kVendorSignature ||
+        !seen.insert(object->name.number).second)
+        return nullptr;
+    const CObj& annotation = object->value;
+    if (annotation["VEMOVer"].number != static_cast<double>(version())) {
+        writeValue(LogTag::kWarn, "The sig version is not equal to current handler", "an.m_obj.ObjNo",
+                   object->name.number);
+        writeValue(LogTag::kWarn, "The sig version:", "(int)an.getSigVer()", annotation["VEMOVer"].as_int());
+        return nullptr;
+    }
+    PDFSigInfo record = new_record(version(), *object);
+    record.note = annotation["SigNote"].as_bytes();
+    record.extend_note = annotation["Extends"].as_bytes();
+    if (!verifyAnnot(annotation, page_index, record))
+        return nullptr;
+    return &records.emplace_back(std::move(record));
 }
 
 const std::vector<std::vector<CObjRef>>& VendorVerifier::present_ordinary_annotations() const {

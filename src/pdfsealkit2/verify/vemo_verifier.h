@@ -1,10 +1,13 @@
 #pragma once
 
+#include <unordered_set>
+
 #include "verify/verifier.h"
 
 namespace pdfseal {
 
-/// Finds the vendor annotations of one version, page by page.
+/// Finds the vendor annotations of one version, page by page, and then those that an earlier revision's pages held
+/// and the present ones do not, which cannot stand.
 class VendorVerifier : public CPDFSigVerify {
 public:
     using CPDFSigVerify::CPDFSigVerify;
@@ -21,6 +24,11 @@ protected:
     const std::vector<std::vector<CObjRef>>& present_ordinary_annotations() const;
 
 private:
+    /// The record of the annotation that the entry leads to, if it is a signature of this version seen for the first
+    /// time.
+    PDFSigInfo* add_record(const Revision& revision, const CObj& entry, int page_index,
+                           std::unordered_set<uint32_t>& seen, std::vector<PDFSigInfo>& records);
+
     mutable std::vector<std::vector<CObjRef>> m_ordinary_annotations;
 };
 

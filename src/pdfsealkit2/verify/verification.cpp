@@ -29,6 +29,8 @@ bool Verification::verifySigUpdate(const PDFSigInfo& record) {
     const int64_t lastEOF = record.format == SIG_FMT_VEMO1 ? record.unbroken_end : record.lastEOF;
     if (record.state == PDFValidator::kStateBroken || lastEOF <= 0 || lastEOF > input.size())
         return refused("The hash range or file length wrong", "lastEOF", lastEOF);
+    if (record.is_dropped)
+        return refused("The sig is no longer in the doc!", "ObjNo", record.object->name.number);
 
     if (lastEOF == input.size()) {
         writeMessage(LogTag::kInfo, "The sig is the last sig in the doc!");

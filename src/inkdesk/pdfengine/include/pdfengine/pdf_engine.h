@@ -54,6 +54,11 @@ struct ExtractedText {
     std::vector<PageBox> boxes;
 };
 
+/// Whether the rendering library reads the file through its cross-reference tables. False when it has to repair the
+/// file, rebuilding the tables from whatever objects it finds: it may then show objects that no table lists, and so
+/// something else than a signature covers. False too when it cannot read the file at all.
+bool is_read_without_repair(ByteView content);
+
 /// One open PDF. Pages count from 1. Any thread may call it, except that `open` and `unload` must not overlap another
 /// call. All engines of a process take turns at the rendering library.
 class PDFEngine {

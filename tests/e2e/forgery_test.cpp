@@ -1,0 +1,175 @@
+// The reader's verdict on documents that were changed after signing in ways a person sees, as `try-out verify`
+// gives it. Each is signed by hand through the reader, in the standard format (RSA) and in the vendor one (SM2).
+
+#include <gmock/gmock.h>
+
+#include <ctime>
+#include <map>
+#include <sstream>
+
+#include "common/sign_result.h"
+#include "platform/text.h"
+#include "support/files.h"
+#include "support/home.h"
+#include "support/pdf_forgery.h"
+#include "support/pdf_signing.h"
+#include "support/pen.h"
+#include "support/programs.h"
+#include "support/verification_server.h"
+
+namespace {
+
+using platform::Path;
+using support::Reader;
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+constexpr SIG_FMT kFormats[] = {SIG_FMT_STD, SIG_FMT_VEMO2};
+constexpr char kAllVerified[] = "所有签名验证成功！";
+
+std::string request_at(int bottom) {
+    return R"({"DocID":"D1","PopAndClose":"4","SigSetting":[{"Name":"张三","SigPos":{"SignPage":"1","SigLeft":"100",)"
+           R"("SigBottom":")" +
+           std::to_string(bottom) + R"(","SigWidth":"120","SigHeight":"60"}}]})";
+}
+
+/// Now, as the formats write it: a PDF date, or the vendor's zoneless text, both in UTC+8.
+std::string time_now(SIG_FMT format) {
+    const std::time_t now = std::time(nullptr) + 8 * 3600;
+    std::tm fields{};
+    gmtime_r(&now, &fields);
+    char text[32] = {};
+    std::strftime(text, sizeof text, format == SIG_FMT_STD ? "D:%Y%m%d%H%M%S+08'00'" : "%Y-%m-%d %H:%M:%S", &fields);
+    return text;
+}
+
+/// A further signature of an attacker's, whose certificate the reader is told to trust.
+support::Forgery attack(SIG_FMT format) {
+    return {.format = format,
+            .sign = [](std::string_view bytes) { return support::pkcs7_signature(bytes); },
+            .time = time_now(format)};
+}
+
+const std::string kAppearance =
+    support::pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET",
+                        "/Type/XObject/Subtype/Form/BBox[0 0 300 300]/Resources<</Font<</F 7 0 R>>>>");
+
+class ForgedDocuments : public testing::Test {
+protected:
+    /// Signs page 1 by hand through the reader: RSA signs in the standard format, SM2 in the vendor one.
+    std::string signed_by_reader(const std::string& pdf, SIG_FMT format, int bottom = 200) {
+        Reader reader;
+        reader.configure("ScriptDevice", "7");
+        reader.configure("DocDisplayPos", "1");
+        reader.configure("PopWhenExist", "0");
+        reader.configure("ScriptSigAlg", format == SIG_FMT_STD ? "1" : "2");
+        reader.open(support::write_file("source.pdf", to_bytes(pdf)), request_at(bottom));
+        support::Pen(m_display, reader).sign_field();
+        EXPECT_EQ(reader.wait(), 0);
+        EXPECT_EQ(reader.result()["SigResult"][0]["Result"], result_code::kSigned) << reader.log();
+        return to_text(support::read_bytes(reader.signed_file()));
+    }
+
+    /// What the reader says on opening each file, by name. It trusts this home's authority and the attacker's.
+    std::map<std::string, std::string> verdicts(const std::map<std::string, std::string>& files) const {
+        const std::string trusted = to_text(support::read_bytes(support::home() / ".config/vemo/trust_anchors.pem")) +
+                                    crypto::certificate_pem(support::pdf_identity().certificate.get());
+        std::vector<std::string> command = {support::sim_folder() / "try-out", "verify", "--trust",
+                                            support::write_file("trusted.pem", to_bytes(trusted))};
+        std::map<std::string, std::string> by_path;
+        for (const auto& [name, pdf] : files) {
+            const Path path = support::write_file(name + ".pdf", to_bytes(pdf));
+            command.push_back(path);
+            by_path[path] = name;
+        }
+        const support::Finished run = support::run(command);
+        std::map<std::string, std::string> said;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t tab = line.find('\t');
+            if (tab != std::string::npos && by_path.contains(line.substr(0, tab)))
+                said[by_path.at(line.substr(0, tab))] = line.substr(tab + 1);
+        }
+        if (said.size() != files.size())
+            throw std::runtime_error("try-out verify said:\n" + run.output + run.errors);
+        return said;
+    }
+
+    const support::Display m_display;
+    std::optional<support::VerificationServer> m_server{std::in_place};
+};
+
+TEST_F(ForgedDocuments, HonestWorkIsVerified) {
+    for (const SIG_FMT format : kFormats) {
+        SCOPED_TRACE(format);
+        const std::string pdf = signed_by_reader(support::contract(), format);
+        const std::map<std::string, std::string> said = verdicts({
+            {"signed", pdf},
+            {"information rewritten", support::info_rewritten(pdf, std::identity())},
+            {"countersigned", signed_by_reader(pdf, format, 100)},
+            {"signed by a further signer", support::forged(pdf, attack(format))},
+            // Objects that are not there are null: empty lists.
+            {"lists of no object", signed_by_reader(support::contract({{1,
+                                                                        "<</Type/Catalog/Pages 2 0 R"
+                                                                        "/AcroForm<</Fields 40 0 R>>>>"},
+                                                                       {3,
+                                                                        "<</Type/Page/Parent 2 0 R"
+                                                                        "/Contents 4 0 R/Annots 41 0 R>>"}}),
+                                                    format)},
+        });
+        EXPECT_EQ(said.at("signed"), "文档中包含1个签名，所有签名验证成功！");
+        EXPECT_EQ(said.at("information rewritten"), "文档中包含1个签名，所有签名验证成功！");
+        EXPECT_EQ(said.at("countersigned"), "文档中包含2个签名，所有签名验证成功！");
+        EXPECT_EQ(said.at("signed by a further signer"), "文档中包含2个签名，所有签名验证成功！");
+        EXPECT_EQ(said.at("lists of no object"), "文档中包含1个签名，所有签名验证成功！");
+    }
+}
+
+TEST_F(ForgedDocuments, WhatTheDocumentShowsIsWhatWasSigned) {
+    const std::string hidden_field_source = support::contract(
+        {{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]>>>>"},
+         {3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[8 0 R 10 0 R]>>"},
+         {10, "<</Type/Annot/Subtype/Widget/FT/Sig/T(prepared)/F 2/Rect[0 0 300 300]/P 3 0 R/AP<</N 11 0 R>>>>"},
+         {11, kAppearance}});
+    for (const SIG_FMT format : kFormats) {
+        SCOPED_TRACE(format);
+        const std::string twin = signed_by_reader(support::hidden_twin_source(), format);
+        const std::string pdf = signed_by_reader(support::contract(), format);
+        const std::string prepared = signed_by_reader(hidden_field_source, format);
+
+        support::Forgery text_field = attack(format);
+        text_field.objects = {{30,
+                               "<</Type/Annot/Subtype/Widget/FT/Tx/T(amount)/V(900 yuan)/Rect[0 0 300 300]/P 3 0 R"
+                               "/AP<</N 31 0 R>>>>"},
+                              {31, kAppearance}};
+        text_field.annotations = text_field.fields = " 30 0 R";
+
+        support::Forgery shown = attack(SIG_FMT_STD);
+        shown.field = 10;
+        shown.field_edit = [](std::string field) { return support::replaced(field, "/F 2", "/F 4"); };
+
+        support::Forgery stripped = attack(format);
+        const std::string honest = " " + std::to_string(support::signature_object(pdf, format)) + " 0 R";
+        stripped.more = [&](support::PdfObjects& objects, int annotations, int fields) {
+            objects[4] = support::forged_content();
+            const int list = format == SIG_FMT_STD ? fields : annotations;
+            objects[list] = support::replaced(objects.at(list), honest, "");
+        };
+
+        const std::map<std::string, std::string> said = verdicts({
+            {"a repair that shows a hidden twin",
+             support::info_rewritten(
+                 twin, [](std::string table) { return support::replaced(table, "\n9 1\n", "\n% more\n9 1\n"); })},
+            {"a new text field", support::forged(pdf, text_field)},
+            {"a hidden field shown", support::forged(prepared, shown)},
+            {"the signature stripped", support::forged(pdf, stripped)},
+        });
+        for (const auto& [name, text] : said)
+            EXPECT_THAT(text, AllOf(StartsWith("文档"), Not(HasSubstr(kAllVerified)))) << name;
+        EXPECT_THAT(said.at("the signature stripped"), StartsWith("文档中包含2个签名，其中："));
+    }
+}
+
+}  // namespace
