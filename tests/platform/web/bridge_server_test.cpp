@@ -5,6 +5,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,9 +51,14 @@ private:
     std::shared_ptr<web::EventSink> m_sink;
 };
 
+/// The host's identity in the test's home, made at the first call as the host makes it at its first start.
+web::HostIdentity identity() {
+    return web::host_identity(support::home() / "identity");
+}
+
 class Bridge : public testing::Test {
 protected:
-    Bridge() : m_server(settings(), factory()) {
+    Bridge() : m_server(settings(), identity(), factory()) {
         EXPECT_TRUE(m_server.bind());
         m_thread = std::thread([this] { m_server.serve(); });
     }
@@ -81,8 +88,10 @@ protected:
         httplib::Headers headers{{"Host", host.empty() ? "127.0.0.1:" + std::to_string(m_server.port()) : host}};
         if (!origin.empty())
             headers.emplace("Origin", origin);
-        // A client for each request, as tests make some at the same time.
-        httplib::Client client("127.0.0.1", m_server.port());
+        // A client for each request, as tests make some at the same time. It trusts the host's certificate alone.
+        httplib::SSLClient client("127.0.0.1", m_server.port());
+        client.set_ca_cert_path(identity().certificate_file.c_str());
+        client.enable_server_certificate_verification(true);
         client.set_read_timeout(30, 0);
         const auto result = client.Post(path, headers, body, "text/plain");
         return {result ? result->status : 0,
@@ -103,12 +112,12 @@ protected:
 };
 
 TEST_F(Bridge, AStopBeforeItServesIsNotLost) {
-    web::BridgeServer early(settings(), factory());
+    web::BridgeServer early(settings(), identity(), factory());
     ASSERT_TRUE(early.bind());
     early.stop();
     early.serve();
 
-    web::BridgeServer racing(settings(), factory());
+    web::BridgeServer racing(settings(), identity(), factory());
     ASSERT_TRUE(racing.bind());
     std::thread serving([&] { racing.serve(); });
     racing.stop();
@@ -135,7 +144,9 @@ TEST_F(Bridge, AnswersOnlyListedOriginsThatNameThisHost) {
     for (const auto& c : cases)
         EXPECT_EQ(post("/create", R"({"class":"Echo"})", c.origin, c.host).status, c.status) << c.name;
     EXPECT_THAT(post("/create", R"({"class":"Echo"})", "https://evil.example.com").body["error"].asString(),
-                HasSubstr("WebBridge.ini"));
+                HasSubstr("not listed"));
+    EXPECT_THAT(post("/create", R"({"class":"Echo"})", "null").body["error"].asString(), HasSubstr("not listed"))
+        << "a page without a site of its own can read why";
 }
 
 TEST_F(Bridge, ASiteThatKeepsBeingRefusedCannotFillTheLog) {
@@ -152,55 +163,68 @@ TEST_F(Bridge, ASiteThatKeepsBeingRefusedCannotFillTheLog) {
     EXPECT_LE(lines, 10u);
 }
 
-/// The answer to a request made by a process of another user.
-std::string answer_for_another_user(uint16_t port, const std::string& request) {
+/// Connections of another user's process to the port: how many of them the host closed without a byte, each within
+/// `patience`, while the child held them all open.
+int closed_for_another_user(uint16_t port, int connections, std::chrono::seconds patience) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
-        return "no pipe";
+        return -1;
     const pid_t child = fork();
     if (child == 0) {
         // Only calls that are safe after a fork, as the server's threads do not come along.
-        char answer[1024] = {};
-        sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
-        int socket = -1;
-        if (setgid(65534) == 0 && setuid(65534) == 0 && (socket = ::socket(AF_INET, SOCK_STREAM, 0)) >= 0 &&
-            connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            write(socket, request.data(), request.size()) == static_cast<ssize_t>(request.size()))
-            for (size_t got = 0; got < sizeof answer - 1;) {
-                const ssize_t part = read(socket, answer + got, sizeof answer - 1 - got);
-                if (part <= 0)
-                    break;
-                got += static_cast<size_t>(part);
+        int closed = 0;
+        std::vector<int> sockets;
+        if (setgid(65534) == 0 && setuid(65534) == 0)
+            for (int i = 0; i < connections; ++i) {
+                sockaddr_in address{
+                    .sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+                const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+                if (socket >= 0 && connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                    sockets.push_back(socket);
             }
-        (void)!write(pipe_ends[1], answer, sizeof answer);
+        for (const int socket : sockets) {
+            pollfd watched{socket, POLLIN, 0};
+            char byte = 0;
+            if (poll(&watched, 1, static_cast<int>(patience.count() * 1000)) == 1 && read(socket, &byte, 1) == 0)
+                ++closed;
+        }
+        (void)!write(pipe_ends[1], &closed, sizeof closed);
         _exit(0);
     }
     close(pipe_ends[1]);
-    char answer[1024] = {};
-    for (size_t got = 0; got < sizeof answer;) {
-        const ssize_t part = read(pipe_ends[0], answer + got, sizeof answer - got);
-        if (part <= 0)
-            break;
-        got += static_cast<size_t>(part);
-    }
-    answer[sizeof answer - 1] = '\0';
+    int closed = -1;
+    (void)!read(pipe_ends[0], &closed, sizeof closed);
     close(pipe_ends[0]);
     waitpid(child, nullptr, 0);
-    return answer;
+    return closed;
 }
 
-TEST_F(Bridge, AnswersOnlyProcessesOfItsOwnUser) {
+TEST_F(Bridge, ClosesConnectionsOfOtherUsersUnreadAndServesItsOwnMeanwhile) {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can make a process of another user";
-    const std::string port = std::to_string(m_server.port());
-    const std::string body = R"({"class":"Echo"})";
-    const std::string request = "POST /create HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: " + kSite +
-                                "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
-                                "\r\nConnection: close\r\n\r\n" + body;
-    const std::string answer = answer_for_another_user(m_server.port(), request);
-    EXPECT_THAT(answer, testing::StartsWith("HTTP/1.1 403 Forbidden"));
-    EXPECT_THAT(answer, HasSubstr("another user")) << "the page learns why";
-    EXPECT_EQ(post("/create", body).status, 200) << "the same request of this user";
+    constexpr int kConnections = 100;
+    // The host closes each at once; had it waited for their requests, the child would see none closed within this.
+    std::atomic<int> closed = -1;
+    std::thread other_user(
+        [&] { closed = closed_for_another_user(m_server.port(), kConnections, std::chrono::seconds(3)); });
+
+    // Meanwhile one page holds many long polls, and another page of this user is answered all the same.
+    const std::string polling = create();
+    const std::string other = create(kOtherSite);
+    std::vector<std::thread> polls;
+    for (int i = 0; i < 64; ++i)
+        polls.emplace_back([&] { post("/events", R"({"token":")" + polling + R"("})"); });
+    for (int i = 0; i < 10; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(call(other, "echo", R"(["x"])", kOtherSite).body["result"], "got x");
+        // Generous, so that a loaded machine does not fail it; a host held by the polls took 19 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    }
+    other_user.join();
+    EXPECT_EQ(closed, kConnections);
+    EXPECT_EQ(post("/release", R"({"token":")" + polling + R"("})").status, 200);
+    for (std::thread& poll : polls)
+        poll.join();
 }
 
 /// The status line of a request made through an IPv6 socket, as some programs reach IPv4 addresses.
@@ -208,11 +232,31 @@ std::string status_over_ipv6_socket(uint16_t port, const std::string& request) {
     sockaddr_in6 address{.sin6_family = AF_INET6, .sin6_port = htons(port)};
     inet_pton(AF_INET6, "::ffff:127.0.0.1", &address.sin6_addr);
     const platform::Descriptor socket(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket || connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return "no connection";
+    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    const std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(context.get()), SSL_free);
     char answer[16] = {};
-    if (socket && connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        write(socket.get(), request.data(), request.size()) == static_cast<ssize_t>(request.size()))
-        (void)!read(socket.get(), answer, sizeof answer - 1);
+    if (SSL_set_fd(tls.get(), socket.get()) == 1 && SSL_connect(tls.get()) == 1 &&
+        SSL_write(tls.get(), request.data(), static_cast<int>(request.size())) == static_cast<int>(request.size()))
+        (void)SSL_read(tls.get(), answer, sizeof answer - 1);
     return answer;
+}
+
+/// Whether the host closes a connection of this user that never brings its request, within `patience`.
+bool closes_a_silent_connection(uint16_t port, std::chrono::seconds patience) {
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    const platform::Descriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket || connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return false;
+    pollfd watched{socket.get(), POLLIN, 0};
+    char byte = 0;
+    return poll(&watched, 1, static_cast<int>(patience.count() * 1000)) == 1 && read(socket.get(), &byte, 1) == 0;
+}
+
+TEST_F(Bridge, ASlowConnectionOfItsOwnUserIsClosedAtItsDeadline) {
+    // The host waits five seconds for a request; without a deadline it would wait for ever.
+    EXPECT_TRUE(closes_a_silent_connection(m_server.port(), std::chrono::seconds(30)));
 }
 
 TEST_F(Bridge, KnowsItsUserAlsoBehindAnIpv6Socket) {
