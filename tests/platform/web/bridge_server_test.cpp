@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -212,14 +213,25 @@ TEST_F(Bridge, ClosesConnectionsOfOtherUsersUnreadAndServesItsOwnMeanwhile) {
     const std::string polling = create();
     const std::string other = create(kOtherSite);
     std::vector<std::thread> polls;
+    std::atomic<int> answered = 0;
     for (int i = 0; i < 64; ++i)
-        polls.emplace_back([&] { post("/events", R"({"token":")" + polling + R"("})"); });
+        polls.emplace_back([&] {
+            post("/events", R"({"token":")" + polling + R"("})");
+            ++answered;
+        });
+    std::chrono::steady_clock::duration slowest{};
     for (int i = 0; i < 10; ++i) {
         const auto asked = std::chrono::steady_clock::now();
         EXPECT_EQ(call(other, "echo", R"(["x"])", kOtherSite).body["result"], "got x");
-        // Generous, so that a loaded machine does not fail it; a host held by the polls took 19 s.
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
     }
+    // Generous, so that a loaded machine does not fail it; a host held by the polls took 19 s.
+    EXPECT_LT(slowest, std::chrono::seconds(5));
+    RecordProperty("slowest_answer_us",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(slowest).count()));
+    // Each poll of the page ended the one before; only the last one waits.
+    EXPECT_TRUE(support::wait_until([&] { return answered == 63; }));
+    EXPECT_EQ(answered, 63);
     other_user.join();
     EXPECT_EQ(closed, kConnections);
     EXPECT_EQ(post("/release", R"({"token":")" + polling + R"("})").status, 200);
