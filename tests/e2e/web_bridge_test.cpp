@@ -211,6 +211,18 @@ TEST_F(WebBridge, TheScriptSaysWhatToDoWhenTheHostIsMissingOrRefusesTheSite) {
     }));
 }
 
+TEST_F(WebBridge, ASecondHostOfTheUserSaysWhereTheFirstRunsAndEnds) {
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    const support::Finished second = support::run({m_reader.folder() / "WebBridgeHost"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_THAT(second.errors, AllOf(HasSubstr("runs already"), HasSubstr("pid " + std::to_string(host.pid())),
+                                     HasSubstr("port " + host.port()), HasSubstr(support::home().native()),
+                                     HasSubstr("systemctl --user restart WebBridgeHost")));
+    EXPECT_THAT(second.output, Not(HasSubstr("listening")));
+    Page page(m_browser, m_site, host.address());
+    EXPECT_EQ(page.make(), "made") << "the first serves on";
+}
+
 TEST_F(WebBridge, APageWithoutASiteOfItsOwnIsToldThatItIsNotListed) {
     BridgeHost host(m_reader.folder(), {m_site.origin()});
     // A local file sends the origin "null", as a frame in a sandbox does.
