@@ -15,6 +15,7 @@
 #include <csignal>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "common/log.h"
@@ -245,7 +246,13 @@ struct HttpsListener::Impl {
             return;
         }
         open.insert(socket);
-        std::thread(&Impl::serve_connection, this, socket).detach();
+        try {
+            std::thread(&Impl::serve_connection, this, socket).detach();
+        } catch (const std::system_error& error) {
+            QZ_LOG(kError) << "no thread for a connection: " << error.what();
+            open.erase(socket);
+            close(socket);
+        }
     }
 };
 

@@ -164,8 +164,8 @@ TEST_F(Bridge, ASiteThatKeepsBeingRefusedCannotFillTheLog) {
     EXPECT_LE(lines, 10u);
 }
 
-/// Connections of another user's process to the port: how many of them the host closed without a byte, each within
-/// `patience`, while the child held them all open.
+/// Connections of another user's process to the port: how many of them the host closed without a byte within
+/// `patience` of the last one's connecting, while the child held them all open.
 int closed_for_another_user(uint16_t port, int connections, std::chrono::seconds patience) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
@@ -183,10 +183,16 @@ int closed_for_another_user(uint16_t port, int connections, std::chrono::seconds
                 if (socket >= 0 && connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
                     sockets.push_back(socket);
             }
+        // One deadline for all, shorter than the time that the host gives a request.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long deadline_ms = now.tv_sec * 1000 + now.tv_nsec / 1'000'000 + patience.count() * 1000;
         for (const int socket : sockets) {
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const long left = std::max(0L, deadline_ms - (now.tv_sec * 1000 + now.tv_nsec / 1'000'000));
             pollfd watched{socket, POLLIN, 0};
             char byte = 0;
-            if (poll(&watched, 1, static_cast<int>(patience.count() * 1000)) == 1 && read(socket, &byte, 1) == 0)
+            if (poll(&watched, 1, static_cast<int>(left)) == 1 && read(socket, &byte, 1) == 0)
                 ++closed;
         }
         (void)!write(pipe_ends[1], &closed, sizeof closed);
