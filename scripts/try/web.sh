@@ -6,7 +6,7 @@ try_web() {
     # One try at a time: a second would share the first one's port and take its home away under it.
     local running
     if running=$(cat "$try_home/try.pid" 2>/dev/null) && [[ $running =~ ^[0-9]+$ ]] && kill -0 "$running" 2>/dev/null &&
-        tr '\0' ' ' <"/proc/$running/cmdline" 2>/dev/null | grep -q 'run web'; then
+        [[ $(readlink "/proc/$running/cwd" 2>/dev/null) == "$PWD" ]]; then
         fail "./run web runs already (pid $running, home $try_home); end it with Ctrl+C first"
     fi
     readonly user_home=$HOME
