@@ -321,6 +321,38 @@ TEST_F(Bridge, EventsWaitForTheNextLongPoll) {
     EXPECT_EQ(next[0]["arguments"][0], 7);
 }
 
+TEST_F(Bridge, ASiteWithManyPagesWaitingForEventsLeavesRoomForOthers) {
+    // One page more than a site may have waiting at once; whichever asks last is told to ask again later.
+    std::vector<std::string> pages;
+    for (int i = 0; i < 17; ++i)
+        pages.push_back(create());
+    std::atomic<int> told_later = 0;
+    std::vector<std::thread> polls;
+    for (const std::string& token : pages)
+        polls.emplace_back([&, token] {
+            if (post("/events", R"({"token":")" + token + R"("})").status == 429)
+                ++told_later;
+        });
+    EXPECT_TRUE(support::wait_until([&] { return told_later == 1; }));
+
+    // A page of another site still waits for its events and gets them.
+    const std::string other = create(kOtherSite);
+    std::thread event([&] {
+        EXPECT_TRUE(support::wait_until([&] { return told_later == 1; }));
+        call(other, "ping", "[5]", kOtherSite);
+    });
+    const Json::Value events = post("/events", R"({"token":")" + other + R"("})", kOtherSite).body["events"];
+    event.join();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["arguments"][0], 5);
+
+    for (const std::string& token : pages)
+        post("/release", R"({"token":")" + token + R"("})");
+    for (std::thread& poll : polls)
+        poll.join();
+    EXPECT_EQ(told_later, 1);
+}
+
 TEST(BridgeSettings, TheInstallationNamesControlsAndTheUserListsSites) {
     const platform::Path program = support::write_file("program/WebBridge.ini",
                                                        "[Bridge]\nPort=18000\n[Controls]\nA.Control.1=LibA\n"
