@@ -179,7 +179,8 @@ struct BridgeServer::Impl {
                    "~/.config/vemo/WebBridge.ini.";
         if (!settings.allows(origin))
             return "This site is not listed, so it may not use the signing host. Add its origin to the section "
-                   "[Origins] of ~/.config/vemo/WebBridge.ini and start the host again.";
+                   "[Origins] of ~/.config/vemo/WebBridge.ini and start the host again (systemctl --user restart "
+                   "WebBridgeHost).";
         return {};
     }
 
