@@ -93,6 +93,26 @@ bool write_all(SSL* ssl, std::string_view bytes, Clock::time_point deadline) {
     return true;
 }
 
+/// Takes what a refused request still sends, for a little while, so that closing the connection does not reset it
+/// before the answer is read.
+void drain(int socket) {
+    constexpr auto kLinger = std::chrono::milliseconds(500);
+    constexpr size_t kMost = 1 << 20;
+    shutdown(socket, SHUT_WR);
+    const Clock::time_point end = Clock::now() + kLinger;
+    char buffer[16 << 10];
+    for (size_t taken = 0; taken < kMost;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        pollfd watched{socket, POLLIN, 0};
+        if (left <= 0 || TEMP_FAILURE_RETRY(poll(&watched, 1, static_cast<int>(left))) <= 0)
+            return;
+        const ssize_t got = read(socket, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        taken += static_cast<size_t>(got);
+    }
+}
+
 /// Reads the request line and the headers; false for anything that is no request of the form the host serves.
 bool parse_head(std::string_view head, HttpRequest& request) {
     const size_t line_end = head.find("\r\n");
@@ -200,6 +220,8 @@ struct HttpsListener::Impl {
         std::string text;
         size_t head_end = std::string::npos;
         bool answer = false;
+        // A request refused before it was read to its end may still be arriving.
+        bool unread = true;
         if (ssl && SSL_set_fd(ssl.get(), socket) == 1 && accept_tls(ssl.get(), accepted + limits.headers)) {
             while ((head_end = text.find("\r\n\r\n")) == std::string::npos && text.size() <= limits.largest_headers &&
                    read_some(ssl.get(), text, limits.largest_headers + 1 - text.size(), accepted + limits.headers))
@@ -223,11 +245,15 @@ struct HttpsListener::Impl {
                 if (request.body.size() == *length) {
                     handler(request, response);
                     answer = true;
+                    unread = false;
                 }
             }
         }
-        if (answer && write_all(ssl.get(), answer_text(response), Clock::now() + limits.answer))
+        if (answer && write_all(ssl.get(), answer_text(response), Clock::now() + limits.answer)) {
             SSL_shutdown(ssl.get());
+            if (unread)
+                drain(socket);
+        }
         const std::lock_guard lock(mutex);
         open.erase(socket);
         close(socket);

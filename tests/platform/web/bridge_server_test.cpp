@@ -245,20 +245,25 @@ TEST_F(Bridge, ClosesConnectionsOfOtherUsersUnreadAndServesItsOwnMeanwhile) {
         poll.join();
 }
 
-/// The status line of a request made through an IPv6 socket, as some programs reach IPv4 addresses.
-std::string status_over_ipv6_socket(uint16_t port, const std::string& request) {
-    sockaddr_in6 address{.sin6_family = AF_INET6, .sin6_port = htons(port)};
-    inet_pton(AF_INET6, "::ffff:127.0.0.1", &address.sin6_addr);
-    const platform::Descriptor socket(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket || connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+/// The status line of a request sent as it stands over TLS, through an IPv6 socket (as some programs reach IPv4
+/// addresses) or an IPv4 one.
+std::string status_of_raw_request(uint16_t port, const std::string& request, bool over_ipv6 = false) {
+    sockaddr_in6 address6{.sin6_family = AF_INET6, .sin6_port = htons(port)};
+    inet_pton(AF_INET6, "::ffff:127.0.0.1", &address6.sin6_addr);
+    sockaddr_in address4{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    const platform::Descriptor socket(::socket(over_ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const auto* address =
+        over_ipv6 ? reinterpret_cast<const sockaddr*>(&address6) : reinterpret_cast<const sockaddr*>(&address4);
+    if (!socket || connect(socket.get(), address, over_ipv6 ? sizeof address6 : sizeof address4) != 0)
         return "no connection";
     const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
     const std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(context.get()), SSL_free);
-    char answer[16] = {};
+    char answer[256] = {};
     if (SSL_set_fd(tls.get(), socket.get()) == 1 && SSL_connect(tls.get()) == 1 &&
         SSL_write(tls.get(), request.data(), static_cast<int>(request.size())) == static_cast<int>(request.size()))
         (void)SSL_read(tls.get(), answer, sizeof answer - 1);
-    return answer;
+    const std::string text = answer;
+    return text.substr(0, text.find("\r\n"));
 }
 
 /// Whether the host closes a connection of this user that never brings its request, within `patience`.
@@ -283,7 +288,32 @@ TEST_F(Bridge, KnowsItsUserAlsoBehindAnIpv6Socket) {
                                 "\r\nOrigin: " + kSite +
                                 "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
                                 "\r\nConnection: close\r\n\r\n" + body;
-    EXPECT_EQ(status_over_ipv6_socket(m_server.port(), request), "HTTP/1.1 200 OK");
+    EXPECT_EQ(status_of_raw_request(m_server.port(), request, true), "HTTP/1.1 200 OK");
+}
+
+TEST_F(Bridge, RequestsOfAnotherFormOrSizeAreRefused) {
+    const std::string head =
+        "POST /create HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_server.port()) + "\r\nOrigin: " + kSite + "\r\n";
+    const std::string body = R"({"class":"Echo"})";
+    const struct {
+        const char* name;
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"as it should be", head + "Content-Length: 16\r\n\r\n" + body, "HTTP/1.1 200 OK"},
+        {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n10\r\n" + body + "\r\n0\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"a length that is no number", head + "Content-Length: 1e3\r\n\r\n" + body, "HTTP/1.1 400 Bad Request"},
+        {"a body too large", head + "Content-Length: 99999999999\r\n\r\n", "HTTP/1.1 413 Payload Too Large"},
+        {"headers too large", head + "X: " + std::string(20000, 'x') + "\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"a header without a name", head + ": x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"no request line", "hello\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"another path", "POST /other" + head.substr(12) + "Content-Length: 16\r\n\r\n" + body,
+         "HTTP/1.1 404 Not Found"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(status_of_raw_request(m_server.port(), c.request), c.status) << c.name;
 }
 
 TEST_F(Bridge, EachPageHasItsOwnInstanceThatOnlyItsOriginReaches) {
