@@ -213,6 +213,15 @@ struct HttpsListener::Impl {
     }
 
     void serve_connection(int socket) {
+        serve_request(socket);
+        // Nothing of this object is used after this: the listener may go as soon as the last connection is closed.
+        const std::lock_guard lock(mutex);
+        open.erase(socket);
+        close(socket);
+        all_closed.notify_all();
+    }
+
+    void serve_request(int socket) {
         const Clock::time_point accepted = Clock::now();
         const Owned<SSL, SSL_free> ssl(SSL_new(context.get()));
         HttpRequest request;
@@ -254,10 +263,6 @@ struct HttpsListener::Impl {
             if (unread)
                 drain(socket);
         }
-        const std::lock_guard lock(mutex);
-        open.erase(socket);
-        close(socket);
-        all_closed.notify_all();
     }
 
     void take(int socket) {
