@@ -3,8 +3,16 @@
 # seal (PIN 12345678), in a try-out home of its own, until Ctrl+C.
 try_web() {
     readonly page_port=8480 try_home="$PWD/build/try-web"
+    # One try at a time: a second would share the first one's port and take its home away under it.
+    local running
+    if running=$(cat "$try_home/try.pid" 2>/dev/null) && [[ $running =~ ^[0-9]+$ ]] && kill -0 "$running" 2>/dev/null &&
+        [[ $(readlink "/proc/$running/cwd" 2>/dev/null) == "$PWD" ]]; then
+        fail "./run web runs already (pid $running, home $try_home); end it with Ctrl+C first"
+    fi
+    readonly user_home=$HOME
     rm -rf "$try_home"
     mkdir -p -m 0700 "$try_home"/{.config,.local/share,.local/state,run,tmp}
+    echo $$ >"$try_home/try.pid"
     export HOME=$try_home XDG_CONFIG_HOME=$try_home/.config XDG_DATA_HOME=$try_home/.local/share \
         XDG_STATE_HOME=$try_home/.local/state XDG_RUNTIME_DIR=$try_home/run TMPDIR=$try_home/tmp
     mkdir -p -m 0700 "$XDG_CONFIG_HOME/vemo"
@@ -33,12 +41,34 @@ try_web() {
     build/sim/bin/verification_server "$try_home/authority" --client-ini "$XDG_CONFIG_HOME/vemo/QuillorClient.ini" \
         >"$try_home/verification_server.out" &
     started+=($!)
-    "$program/WebBridgeHost" >"$try_home/host.out" &
+    "$program/WebBridgeHost" >"$try_home/host.out" 2>&1 &
     started+=($!)
+    local waited
+    for waited in {1..100}; do
+        grep -q '^listening on port' "$try_home/host.out" && break
+        kill -0 "${started[-1]}" 2>/dev/null || fail "the bridge host did not start: $(cat "$try_home/host.out")"
+        sleep 0.1
+    done
+    trust_try_host "$user_home" "$XDG_DATA_HOME/vemo/WebBridge/host-certificate.pem"
     build/sim/bin/webpage_server "$page_port" docs/web-example build/bin >"$try_home/page.out" &
     started+=($!)
 
-    say "Open http://127.0.0.1:$page_port/ in a browser on this display, or .../seal.html for a sealed form (PIN" \
-        "12345678); Ctrl+C ends the servers"
+    say "Open http://127.0.0.1:$page_port/ in Chromium or Firefox on this display (restart it if it was running)," \
+        "or .../seal.html for a sealed form (PIN 12345678); Ctrl+C ends the servers"
     wait -n
+}
+
+# The host of the try proves itself with a certificate of its own, which the user's own browsers are to trust: the
+# host did so for the browsers of the try's home; this does it for those of the user's home, under a name of the
+# try's own, in place of an earlier try's.
+trust_try_host() {
+    local home=$1 certificate=$2 nickname="InkDesk web bridge host (./run web)" store
+    command -v certutil >/dev/null || fail "certutil is missing: sudo apt install libnss3-tools"
+    [[ -e $home/.pki/nssdb/cert9.db ]] ||
+        { mkdir -p -m 0700 "$home/.pki/nssdb" && certutil -N -d "sql:$home/.pki/nssdb" --empty-password; }
+    for store in "$home/.pki/nssdb" "$home"/.mozilla/firefox/*/; do
+        [[ -e $store/cert9.db ]] || continue
+        while certutil -D -d "sql:$store" -n "$nickname" 2>/dev/null; do :; done
+        certutil -A -d "sql:$store" -n "$nickname" -t "P,," -i "$certificate"
+    done
 }

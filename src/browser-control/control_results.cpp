@@ -7,6 +7,7 @@
 #include "control_codes.h"
 #include "mhq_control.h"
 #include "platform/text.h"
+#include "reader_launch.h"
 #include "result_reading.h"
 #include "result_watch.h"
 #include "server_sign.h"
@@ -31,7 +32,7 @@ std::string checked_result(const std::string& content, Form form) {
 /// The reader names the signed file by the Base64 of its path, or sends its content in its place.
 platform::Path readable_signed_file(const std::string& sign_pdf) {
     const platform::Path path = platform::native_path(as_text(base64_decode(sign_pdf)));
-    return path.is_absolute() && platform::read_file(path) ? path : platform::Path();
+    return is_openable_pdf(path) && platform::read_file(path) ? path : platform::Path();
 }
 
 struct Outcome {
@@ -72,7 +73,7 @@ std::optional<std::string> MhqControl::result_content(std::string& answer) {
     if (!control_finds() && !m_direct_server) {
         QZ_LOG(kInfo) << "getSignResult for by other";
         std::optional<Bytes> text;
-        if (find_result_of(result_file(), m_param.DocID)) {
+        if (find_result_of(result_file(), m_param.DocID, m_owner)) {
             text = platform::read_file(result_file());
             platform::remove_file(result_file());
         }
@@ -153,7 +154,7 @@ std::string MhqControl::getSignResult2() {
 
 int32_t MhqControl::check_result() {
     settle();
-    if (find_result_of(result_file(), m_param.DocID))
+    if (find_result_of(result_file(), m_param.DocID, m_owner))
         return kOk;
     QZ_LOG(kInfo) << "no find result file";
     return kNoResultFile;

@@ -9,6 +9,7 @@
 #include "parameter_text.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "reader_launch.h"
 #include "result_watch.h"
 #include "server_sign.h"
 
@@ -48,6 +49,10 @@ std::optional<JsonParam> parsed_parameters(const JsonParam& current, const std::
         }
         if (!param.OutFilePath.BaseName.empty() && !platform::is_one_path_component(param.OutFilePath.BaseName)) {
             QZ_LOG(kError) << "out file base name is not a file name";
+            return std::nullopt;
+        }
+        if (!param.OutFilePath.Path.empty() && !is_private_output_folder(param.OutFilePath.Path)) {
+            QZ_LOG(kError) << "out file path is no folder of this user's own: " << param.OutFilePath.Path;
             return std::nullopt;
         }
         return param;
@@ -142,7 +147,7 @@ int32_t MhqControl::start_common(const std::string& parameters) {
     QZ_LOG(kInfo) << "parameter file = " << parameter_file << ", result file = " << result_file();
     platform::remove_file(parameter_file);
     // An older result of this document would pass for the new one; another document's is another request's.
-    if (find_result_of(result_file(), m_param.DocID))
+    if (find_result_of(result_file(), m_param.DocID, m_owner))
         platform::remove_file(result_file());
     if (pdf.empty())
         if (const int32_t saved = save_json_param(base64_encode(parameters), parameter_file); saved != kOk)
@@ -157,7 +162,7 @@ int32_t MhqControl::start_common(const std::string& parameters) {
         QZ_LOG(kInfo) << "for find by self";
         const int32_t configured = configured_timeout_seconds();
         QZ_LOG(kInfo) << "start_sign appconfig timeout= " << configured;
-        WatchOrder order{result_file(), m_param.DocID, m_timeout_ms, server};
+        WatchOrder order{result_file(), m_param.DocID, m_timeout_ms, server, m_owner};
         if (order.timeout_ms <= 0 && configured > 0) {
             order.timeout_ms = std::min(configured, std::numeric_limits<int32_t>::max() / kMillisecondsPerSecond) *
                                kMillisecondsPerSecond;
@@ -170,11 +175,23 @@ int32_t MhqControl::start_common(const std::string& parameters) {
             [this](std::optional<std::string> result) { take_outcome(std::move(result)); });
     }
 
-    if (!server)
-        return pdf.empty() ? kOk : m_reader.start(pdf, base64_encode(parameters), folder);
+    if (!server) {
+        if (pdf.empty()) {
+            // No reader is started, so a result may come only from one that is running for another instance.
+            result_claim::claim_if_free(result_file(), m_owner);
+            return kOk;
+        }
+        const int32_t launched = m_reader.start(pdf, base64_encode(parameters), folder);
+        // The reader, started or handed this request, serves it from now on.
+        if (launched == kOk)
+            result_claim::take_over(result_file(), m_owner);
+        return launched;
+    }
     QZ_LOG(kInfo) << "send to server direct sign";
-    if (pdf.empty())
+    if (pdf.empty()) {
+        result_claim::claim_if_free(result_file(), m_owner);
         return kOk;
+    }
     QZ_LOG(kInfo) << "use input pdf to server sign";
     if (m_param.Server.ServerSig.IsSig == "false") {
         QZ_LOG(kError) << "don't need ocx do anything";

@@ -50,6 +50,7 @@ MhqControl::MhqControl(const AppConfig& config, std::function<void(int32_t)> fin
 
 MhqControl::~MhqControl() {
     m_watch.reset();
+    result_claim::give_up(m_owner);
 }
 
 void MhqControl::settle() {
@@ -249,6 +250,10 @@ int32_t MhqControl::set_out_file_path(const std::string& path, const std::string
     }
     if (folder.size() < 2 || !is_folder(folder)) {
         QZ_LOG(kError) << "out file path no exist";
+        return kOutputFolderMissing;
+    }
+    if (!is_private_output_folder(folder)) {
+        QZ_LOG(kError) << "out file path may be changed by other users: " << folder;
         return kOutputFolderMissing;
     }
     m_param.OutFilePath = {folder, name};

@@ -96,4 +96,6 @@ private:
 
     ReaderLaunch m_reader;
     std::unique_ptr<ResultWatch> m_watch;
+    /// This instance, as the result file knows it.
+    const result_claim::Owner m_owner = result_claim::new_owner();
 };

@@ -27,7 +27,17 @@ void end_process(pid_t pid) {
 bool is_openable_pdf(const platform::Path& path) {
     struct stat status {};
     return path.is_absolute() && platform::ascii_lower(path.extension().native()) == ".pdf" &&
-           stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+           lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool is_private_output_folder(const platform::Path& folder) {
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    const bool owned = status.st_uid == geteuid() || status.st_uid == 0;
+    const bool others_write =
+        (status.st_mode & S_IWOTH) != 0 || ((status.st_mode & S_IWGRP) && status.st_gid != getegid());
+    return owned && !others_write;
 }
 
 ReaderLaunch::~ReaderLaunch() {

@@ -53,8 +53,8 @@ bool ResultWatch::pause(std::chrono::milliseconds duration) {
     return !m_wake.wait_for(lock, duration, [&] { return m_stop.load(); });
 }
 
-bool find_result_of(const platform::Path& path, const std::string& doc_id) {
-    if (!find_result_file(path))
+bool find_result_of(const platform::Path& path, const std::string& doc_id, result_claim::Owner owner) {
+    if (!find_result_file(path) || !result_claim::is_for(path, owner))
         return false;
     const auto text = platform::read_file(path);
     if (const auto found = text ? doc_id_of(*text) : std::nullopt; found && !doc_id.empty() && *found != doc_id) {
@@ -65,7 +65,7 @@ bool find_result_of(const platform::Path& path, const std::string& doc_id) {
 }
 
 bool ResultWatch::found() const {
-    return find_result_of(m_order.result_file, m_order.doc_id);
+    return find_result_of(m_order.result_file, m_order.doc_id, m_order.owner);
 }
 
 void ResultWatch::deliver() {
@@ -81,9 +81,10 @@ void ResultWatch::deliver() {
 
 void ResultWatch::give_up() {
     // What another request's reader left is not ours to delete.
-    if (const auto text = platform::read_file(m_order.result_file);
-        !text || doc_id_of(*text).value_or(m_order.doc_id) == m_order.doc_id)
-        platform::remove_file(m_order.result_file);
+    if (result_claim::is_for(m_order.result_file, m_order.owner))
+        if (const auto text = platform::read_file(m_order.result_file);
+            !text || doc_id_of(*text).value_or(m_order.doc_id) == m_order.doc_id)
+            platform::remove_file(m_order.result_file);
     QZ_LOG(kInfo) << "find result timeout";
     m_report(std::nullopt);
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/file.h"
+#include "result_claim.h"
 
 /// What one watch looks for.
 struct WatchOrder {
@@ -19,6 +20,8 @@ struct WatchOrder {
     int32_t timeout_ms = 0;
     /// With signing on the server the reader never runs, so only the file is waited for.
     bool server_signing = false;
+    /// The instance whose result is waited for; a result for another is not taken.
+    result_claim::Owner owner = 0;
 };
 
 /// What the watch needs to know of the reader, and do to it.
@@ -60,6 +63,6 @@ private:
 /// Whether the file is there and this process may read and write it.
 bool find_result_file(const platform::Path& path);
 
-/// Whether that file is there and holds the result of the document `doc_id` (UTF-8), or one whose DocID cannot be
-/// read. A result of another document is another request's; without a `doc_id` of its own, a caller takes any.
-bool find_result_of(const platform::Path& path, const std::string& doc_id);
+/// Whether that file is there, is for the instance `owner`, and holds the result of the document `doc_id` (UTF-8) or
+/// one whose DocID cannot be read. A result of another document is another request's.
+bool find_result_of(const platform::Path& path, const std::string& doc_id, result_claim::Owner owner);

@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include "common/base64.h"
 #include "common/json.h"
@@ -11,6 +12,7 @@
 #include "result_reading.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -109,6 +111,20 @@ TEST_F(Control, TheSignFieldsComeFromTheMultiSignListOrTheSingleSetters) {
 
 TEST_F(Control, RefusedInputGivesItsNumberAndChangesNothing) {
     const platform::Path file = support::write_file("a file", "x");
+    // A folder where anyone may put a link in place of the file to be written, and a document named through a link.
+    const platform::Path shared = support::home() / "shared";
+    std::filesystem::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    const platform::Path contract = support::write_file("contract.pdf", "%PDF-1.4");
+    std::filesystem::create_symlink(contract, shared / "link.pdf");
+    const std::string link = base64_encode((shared / "link.pdf").native());
+    const auto start_through_link = [&](bool on_server) {
+        control.set_doc_id("L1");
+        control.need_client_sign(on_server ? 0 : 1);
+        control.sign_pdf_on_server("T1");
+        EXPECT_EQ(control.set_input_pdf(link, 1), 0) << "the name alone is not looked at";
+        return control.start_sign();
+    };
     const struct {
         const char* name;
         std::function<int32_t()> call;
@@ -126,6 +142,13 @@ TEST_F(Control, RefusedInputGivesItsNumberAndChangesNothing) {
         {"base name leaving its folder", [&] { return control.set_out_file_path("/tmp", "../o"); }, 27},
         {"one-character folder", [&] { return control.set_out_file_path(".", "o"); }, 28},
         {"a file for a folder", [&] { return control.set_out_file_path(file.native(), "o"); }, 28},
+        {"a folder that others may write", [&] { return control.set_out_file_path(shared.native(), "o"); }, 28},
+        {"output folder in parameters that others may write",
+         [&] {
+             return control.setParameter(base64_encode(R"({"DocID":"a","OutFilePath":{"Path":")" +
+                                                       base64_encode(shared.native()) + R"(","BaseName":"o"}})"));
+         },
+         5},
         {"empty multi-sign", [&] { return control.set_multi_sign(""); }, 31},
         {"multi-sign object", [&] { return control.set_multi_sign("{}"); }, 32},
         {"empty media", [&] { return control.set_external_media(""); }, 33},
@@ -138,10 +161,13 @@ TEST_F(Control, RefusedInputGivesItsNumberAndChangesNothing) {
         {"base name in parameters",
          [&] { return control.setParameter(base64_encode(R"({"DocID":"a","OutFilePath":{"BaseName":"../x"}})")); }, 5},
         {"start without id", [&] { return control.start_sign(); }, 0x0F010004},
+        {"a document named through a link", [&] { return start_through_link(false); }, 18},
+        {"a document for the server named through a link", [&] { return start_through_link(true); }, 18},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.call(), c.code) << c.name;
     EXPECT_TRUE(events.empty());
+    EXPECT_EQ(as_text(support::read_bytes(contract)), "%PDF-1.4");
 }
 
 TEST_F(Control, ParametersAreReadAsTheyCameAndMendedOnlyWhenTheyAreNoJson) {
@@ -175,6 +201,9 @@ TEST_F(Control, APageThatLooksItselfGetsTheShortResultOnce) {
               "{\"DocID\":\"D1\",\"Reason\":\"result content is null\",\"Result\":\"-101\"}\n");
 
     const Bytes image = to_bytes("GIF89a picture");
+    control.set_doc_id("D2");
+    control.set_who_find_result(0);
+    ASSERT_EQ(control.start_sign(), 0);
     reader_leaves(signed_result("D2", image));
     control.set_who_find_result(0);
     EXPECT_EQ(control.check_result(), 0);
@@ -200,9 +229,49 @@ TEST_F(Control, APageThatLooksItselfLeavesTheResultOfAnotherDocumentAlone) {
     EXPECT_TRUE(platform::file_exists(result_file_path({}))) << "a start clears only what its own document left";
 }
 
+TEST_F(Control, AResultGoesOnlyToTheInstanceThatStartedItsSigning) {
+    control.set_doc_id("D1");
+    ASSERT_EQ(control.start_sign(), 0);
+    reader_leaves(signed_result("D1"));
+
+    // Another page's instance, whatever it asks and whatever DocID it names, finds nothing and deletes nothing.
+    std::atomic<int32_t> other_event = -1;
+    MhqControl other{config, [&](int32_t found) { other_event = found; }};
+    const auto result_of = [](const std::string& answer) {
+        return json::read(as_text(base64_decode(answer))).value_or(Json::Value())["Result"].asString();
+    };
+    for (const char* doc_id : {"", "D1"}) {
+        for (const bool full : {false, true}) {
+            if (*doc_id)
+                other.set_doc_id(doc_id);
+            other.set_who_find_result(0);
+            other.need_sign_image(1);
+            EXPECT_EQ(other.check_result(), 23) << doc_id;
+            EXPECT_EQ(result_of(full ? other.getSignResult2() : other.getSignResult()), "-101") << doc_id << full;
+        }
+    }
+    other.set_doc_id("D1");
+    other.set_who_find_result(0);
+    ASSERT_EQ(other.start_sign(), 0) << "a start that launches no reader";
+    EXPECT_EQ(other.check_result(), 23);
+    other.set_doc_id("D1");
+    other.set_who_find_result(1);
+    other.set_timeout(1);
+    ASSERT_EQ(other.start_sign(), 0);
+    ASSERT_TRUE(support::wait_until([&] { return other_event != -1; }));
+    EXPECT_EQ(other_event, 1) << "its watch gave up";
+    EXPECT_TRUE(platform::file_exists(result_file_path({})));
+
+    control.set_who_find_result(0);
+    EXPECT_EQ(control.check_result(), 0);
+    EXPECT_EQ(result_of(control.getSignResult()), "0");
+}
+
 TEST_F(Control, ResultsOfAnotherVersionGiveNothingButTheStoredText) {
     SignResult old = signed_result("D1");
     old.Version = "1.0.0.0";
+    control.set_doc_id("D1");
+    ASSERT_EQ(control.start_sign(), 0);
     reader_leaves(old);
     control.set_who_find_result(0);
     control.need_sign_image(1);

@@ -43,6 +43,13 @@ platform::Path result_file() {
     return support::home() / "vemo_mhq_sign_result.txt";
 }
 
+/// What a watch of an instance that started a signing of `doc_id` looks for.
+WatchOrder order(const std::string& doc_id, int32_t timeout_ms = 0) {
+    const result_claim::Owner owner = result_claim::new_owner();
+    result_claim::take_over(result_file(), owner);
+    return {.result_file = result_file(), .doc_id = doc_id, .timeout_ms = timeout_ms, .owner = owner};
+}
+
 std::string result_of(const std::string& doc_id) {
     return base64_encode(R"({"DocID":")" + doc_id + R"(","Version":"2.0.0.0"})");
 }
@@ -50,7 +57,7 @@ std::string result_of(const std::string& doc_id) {
 TEST(ResultWatch, TakesTheResultOfItsDocumentOnceTheReaderHasGone) {
     FakeReader reader;
     Outcome outcome;
-    ResultWatch watch({result_file(), "D1"}, reader.probe(), outcome.report());
+    ResultWatch watch(order("D1"), reader.probe(), outcome.report());
     // The reader writes its result while it runs, as it does when it closes.
     ASSERT_TRUE(support::wait_until([&] { return reader.asked > 0; }));
     support::write_file(result_file(), result_of("D1"));
@@ -69,7 +76,7 @@ TEST(ResultWatch, TakesTheResultOfAReaderThatCameAndWentBetweenTwoLooks) {
                                  return false;
                              },
                              [] {}};
-    ResultWatch watch({result_file(), "D1"}, reader, outcome.report());
+    ResultWatch watch(order("D1"), reader, outcome.report());
     auto& future = outcome.future;
     ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "it waited for a reader";
     EXPECT_EQ(future.get(), result_of("D1"));
@@ -79,7 +86,7 @@ TEST(ResultWatch, LeavesTheResultOfAnotherDocumentAlone) {
     FakeReader reader;
     Outcome outcome;
     support::write_file(result_file(), result_of("another"));
-    ResultWatch watch({result_file(), "D1"}, reader.probe(), outcome.report());
+    ResultWatch watch(order("D1"), reader.probe(), outcome.report());
     reader.close();
     EXPECT_EQ(outcome.wait(), std::nullopt);
     EXPECT_EQ(as_text(support::read_bytes(result_file())), result_of("another"));
@@ -89,7 +96,7 @@ TEST(ResultWatch, ATimedWatchGivesUpAndEndsTheReader) {
     FakeReader reader;
     Outcome outcome;
     const auto started = std::chrono::steady_clock::now();
-    ResultWatch watch({result_file(), "D1", 1000}, reader.probe(), outcome.report());
+    ResultWatch watch(order("D1", 1000), reader.probe(), outcome.report());
     EXPECT_EQ(outcome.wait(), std::nullopt);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     EXPECT_TRUE(support::wait_until([&] { return reader.ended == 1; }));
@@ -100,7 +107,7 @@ TEST(ResultWatch, AnUnreadableResultCountsAsNone) {
     reader.running = false;
     Outcome outcome;
     std::filesystem::create_directories(result_file());
-    ResultWatch watch({result_file(), "D1", 5000}, reader.probe(), outcome.report());
+    ResultWatch watch(order("D1", 5000), reader.probe(), outcome.report());
     EXPECT_EQ(outcome.wait(), std::nullopt);
 }
 
@@ -110,7 +117,7 @@ TEST(ResultWatch, AStoppedWatchEndsAtOnceAndReportsNothing) {
         bool reported = false;
         const auto started = std::chrono::steady_clock::now();
         {
-            ResultWatch watch({result_file(), "D1", timeout}, reader.probe(), [&](auto) { reported = true; });
+            ResultWatch watch(order("D1", timeout), reader.probe(), [&](auto) { reported = true; });
             watch.stop();
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << timeout;

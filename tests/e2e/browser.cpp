@@ -132,7 +132,7 @@ BridgeHost::BridgeHost(const platform::Path& program_folder, const std::vector<s
     if (!std::getenv("DISPLAY"))
         command.environment["QT_QPA_PLATFORM"] = "offscreen";
     m_process.emplace(std::move(command));
-    m_address = "http://127.0.0.1:" + m_process->wait_for_line("listening on port ");
+    m_address = "https://127.0.0.1:" + m_process->wait_for_line("listening on port ");
 }
 
 }  // namespace support

@@ -218,6 +218,33 @@ TEST_F(PageSeal, TextsAreSignedAndTheOwnerRemovesTheSealWithoutABox) {
     EXPECT_EQ(run("return seals.seal.IsSigned();"), 0);
 }
 
+TEST_F(PageSeal, TheExamplePageSealsItsFormAndKeepsTheSeal) {
+    // The example as it is published, told where this test's host listens.
+    std::string page(as_text(support::read_bytes(support::source_folder() / "docs" / "web-example" / "seal.html")));
+    const std::string scripts = R"(<script src="pagesealer.js"></script>)";
+    ASSERT_NE(page.find(scripts), std::string::npos);
+    page.insert(page.find(scripts) + scripts.size(),
+                R"(<script>WebBridge.configure({host: new URLSearchParams(location.search).get("host")});</script>)");
+    support::write_file(m_site_folder / "example.html", page);
+    const auto open_example = [&] { m_browser.open(m_site.origin() + "/example.html?host=" + m_host.address()); };
+    const std::string status = "document.getElementById('status').textContent";
+
+    open_example();
+    EXPECT_TRUE(eventually(status, "尚未签章。")) << run("return " + status + ";").asString();
+    // The button seals with its box of success, which the person closes.
+    while_a_person("document.getElementById('sign').click();", [&] {
+        const std::string dialog = m_display.wait_for_window(kPinDialog);
+        m_display.type(dialog, support::kKeyPin);
+        m_display.press(dialog, "Return");
+        m_display.press(m_display.wait_for_window("^VEMO电子签章$"), "Return");
+    });
+    EXPECT_TRUE(eventually(status, "签章有效。")) << run("return " + status + ";").asString();
+    open_example();
+    EXPECT_TRUE(eventually(status, "签章有效。")) << "the page kept the seal";
+    run("document.getElementById('party').value += '改';");
+    EXPECT_TRUE(eventually(status, "签章无效：表单内容已被修改。"));
+}
+
 TEST_F(PageSeal, AnUnlistedSiteGetsNoSealAndReadsNoFile) {
     PageServer other{{m_site_folder}};
     m_browser.open(other.origin() + "/page.html?host=" + m_host.address());

@@ -2,6 +2,14 @@
 
 #include <gmock/gmock.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QImage>
 #include <csignal>
 #include <fstream>
@@ -13,6 +21,7 @@
 #include "common/json.h"
 #include "common/reader_instance.h"
 #include "common/sign_result.h"
+#include "platform/descriptor.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "sim/media_devices.h"
@@ -137,10 +146,11 @@ public:
         browser.open(site.origin() + "/page.html?host=" + host);
     }
 
-    std::string make(const std::string& name = kControl) {
+    std::string make(const std::string& name = kControl) { return make_in(m_browser, name); }
+    static std::string make_in(Browser& browser, const std::string& name = kControl) {
         Json::Value arguments;
         arguments.append(name);
-        return m_browser.run("return make(arguments[0]);", arguments).asString();
+        return browser.run("return make(arguments[0]);", arguments).asString();
     }
 
     /// A call of the control, written as script: `call("set_doc_id('D1')")`.
@@ -192,11 +202,130 @@ TEST_F(WebBridge, TheScriptSaysWhatToDoWhenTheHostIsMissingOrRefusesTheSite) {
     EXPECT_EQ(page.make("CLSID:fc2d33f2-9dc1-4ec5-ad99-21470057fab2"), "made") << "by its class id";
     EXPECT_EQ(page.make(), "made");
 
-    // A page that goes away cannot make a synchronous request any more; its beacon releases the control.
+    // A page that goes away for good cannot make a synchronous request any more; its beacon releases the control. (A
+    // page with an unload handler is never kept to be shown again.)
+    m_browser.run("window.addEventListener('unload', function () {});");
     m_browser.open("about:blank");
     EXPECT_TRUE(support::wait_until([&] {
         return support::read_log(get_log_folder({}) / "WebBridgeHost.log").find("released") != std::string::npos;
     }));
+}
+
+TEST_F(WebBridge, ASecondHostOfTheUserSaysWhereTheFirstRunsAndEnds) {
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    const support::Finished second = support::run({m_reader.folder() / "WebBridgeHost"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_THAT(second.errors, AllOf(HasSubstr("runs already"), HasSubstr("pid " + std::to_string(host.pid())),
+                                     HasSubstr("port " + host.port()), HasSubstr(support::home().native()),
+                                     HasSubstr("systemctl --user restart WebBridgeHost")));
+    EXPECT_THAT(second.output, Not(HasSubstr("listening")));
+    Page page(m_browser, m_site, host.address());
+    EXPECT_EQ(page.make(), "made") << "the first serves on";
+}
+
+TEST_F(WebBridge, APageWithoutASiteOfItsOwnIsToldThatItIsNotListed) {
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    // A local file sends the origin "null", as a frame in a sandbox does.
+    m_browser.open("file://" + (m_reader.folder() / "page.html").native() + "?host=" + host.address());
+    EXPECT_THAT(Page::make_in(m_browser), AllOf(HasSubstr("not listed"), HasSubstr("[Origins]")));
+}
+
+TEST_F(WebBridge, APageShownAgainFromTheBackForwardCacheKeepsWorking) {
+    BridgeHost host(m_reader.folder(), {m_site.origin()});
+    Page page(m_browser, m_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+    m_browser.run("window.addEventListener('pageshow', function (e) { window.restored = e.persisted; });");
+    EXPECT_EQ(page.call("set_doc_id('B1')"), 0);
+    // Away to another page of the site, and back.
+    m_browser.open(m_site.origin() + "/page.html?other=1");
+    m_browser.run("history.back();");
+    ASSERT_TRUE(support::wait_until([&] { return m_browser.run("return window.restored === true;").asBool(); }))
+        << "the browser kept the page";
+    EXPECT_EQ(page.call("Base64Encode('签名', 'GBK')"), "x6nD+w==");
+    page.call("set_who_find_result(0)");
+    EXPECT_EQ(page.call("check_result()"), 23);
+    EXPECT_EQ(page.call("start_sign()"), 251723780) << "a fresh instance, without the DocID set before";
+    EXPECT_EQ(page.call("set_doc_id('B2')"), 0);
+    EXPECT_TRUE(support::wait_until([&] {
+        return support::read_log(get_log_folder({}) / "WebBridgeHost.log").find("released") != std::string::npos;
+    })) << "the instance before goes";
+}
+
+/// A listener of another user on a port of its own, which notes every byte it receives.
+class ListenerOfAnotherUser {
+public:
+    ListenerOfAnotherUser() {
+        m_log = support::home() / "listener.log";
+        const platform::Descriptor log(open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        int ready[2];
+        if (!log || pipe(ready) != 0)
+            throw std::runtime_error("no listener");
+        m_pid = fork();
+        if (m_pid == 0) {
+            // Only calls that are safe after a fork, as the test's threads do not come along.
+            sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+            socklen_t size = sizeof address;
+            const int listener = socket(AF_INET, SOCK_STREAM, 0);
+            if (setgid(65534) != 0 || setuid(65534) != 0 || listener < 0 ||
+                bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                listen(listener, 16) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+                _exit(1);
+            const uint16_t port = ntohs(address.sin_port);
+            (void)!write(ready[1], &port, sizeof port);
+            for (;;) {
+                // It takes what comes within a second, and then hangs up, as it has nothing to answer with.
+                const int connection = accept(listener, nullptr, nullptr);
+                char bytes[4096];
+                pollfd watched{connection, POLLIN, 0};
+                for (ssize_t got; connection >= 0 && poll(&watched, 1, 1000) == 1 &&
+                                  (got = read(connection, bytes, sizeof bytes)) > 0;)
+                    (void)!write(log.get(), bytes, static_cast<size_t>(got));
+                close(connection);
+            }
+        }
+        close(ready[1]);
+        uint16_t port = 0;
+        if (read(ready[0], &port, sizeof port) != sizeof port)
+            throw std::runtime_error("the listener did not start");
+        close(ready[0]);
+        m_port = port;
+    }
+    ~ListenerOfAnotherUser() {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+
+    uint16_t port() const { return m_port; }
+    std::string heard() const { return std::string(as_text(support::read_bytes(m_log))); }
+
+private:
+    Path m_log;
+    pid_t m_pid = -1;
+    uint16_t m_port = 0;
+};
+
+TEST_F(WebBridge, AListenerOfAnotherUserOnThePortReceivesNothingOfThePage) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a process of another user";
+    // The user's own host has run once, so the browser trusts its certificate; another user's program holds the port.
+    { BridgeHost once(m_reader.folder(), {m_site.origin()}); }
+    const ListenerOfAnotherUser listener;
+    const std::string address = "https://127.0.0.1:" + std::to_string(listener.port());
+    Page page(m_browser, m_site, address);
+    EXPECT_THAT(page.make(), HasSubstr("does not answer"));
+    // What the page would send next, had the host answered: the signer and the document.
+    Json::Value arguments;
+    arguments.append(address);
+    arguments.append(R"({"token":"t","method":"set_signer_name","arguments":["张三 SIGNER"]})");
+    m_browser.run(
+        "var r = new XMLHttpRequest(); r.open('POST', arguments[0] + '/call', false);"
+        "try { r.send(arguments[1]); } catch (e) {} return r.status;",
+        arguments);
+    // The handshake went no further than the browser's greeting.
+    EXPECT_TRUE(support::wait_until([&] { return !listener.heard().empty(); })) << "the browser did try";
+    const std::string heard = listener.heard();
+    EXPECT_THAT(heard, AllOf(Not(HasSubstr("SIGNER")), Not(HasSubstr("POST")), Not(HasSubstr("class"))));
+    EXPECT_THAT(heard, Not(HasSubstr(platform::to_gbk("张三"))));
 }
 
 TEST_F(WebBridge, APageWhoseHostNoLongerServesItStopsAskingForEvents) {
@@ -304,6 +433,56 @@ TEST_F(WebBridge, ASignatureDrawnInTheReaderComesBackToThePage) {
     EXPECT_NEAR(top - bottom, 50, 3);
     EXPECT_DOUBLE_EQ((left + right) / 2, 250);
     EXPECT_NEAR((bottom + top) / 2, 450, 0.01) << "centred in the field";
+}
+
+TEST_F(WebBridge, APageOfAnotherSiteNeverGetsTheResultOfThisOnesSigning) {
+    const support::Display display;
+    const support::VerificationServer server;
+    m_reader.configure("ScriptDevice", "7");
+    const PageServer other_site{{}};
+    BridgeHost host(m_reader.folder(), {m_site.origin(), other_site.origin()});
+    Browser other_browser;
+    Page page(m_browser, m_site, host.address());
+    Page other(other_browser, other_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+    ASSERT_EQ(other.make(), "made");
+
+    // This page looks for its result itself, so that the result lies there for everyone to try.
+    page.call("set_doc_id('D1')");
+    page.call("set_input_pdf(" + js(base64(contract("合同.pdf").native())) + ", 1)");
+    ASSERT_EQ(page.call("set_sign_pos(" + field_at(1, 200, 400, 100) + ")"), 0);
+    page.call("need_sign_image(1)");
+    page.call("pop_and_close(4)");
+    page.call("set_who_find_result(0)");
+    ASSERT_EQ(page.call("start_sign()"), 0);
+    sign_in_reader(display);
+    ASSERT_TRUE(support::wait_until([] { return !running_reader(); }));
+    ASSERT_TRUE(platform::file_exists(result_file_path({})));
+
+    // The other site's page, with the same DocID, in every mode.
+    const auto result_of = [](const Json::Value& answer) { return decoded(answer)["Result"].asString(); };
+    for (const std::string method : {"getSignResult()", "getSignResult2()"}) {
+        other.call("set_doc_id('D1')");
+        other.call("set_who_find_result(0)");
+        other.call("need_sign_image(1)");
+        EXPECT_EQ(other.call("check_result()"), 23);
+        EXPECT_EQ(result_of(other.call(method)), "-101") << method;
+    }
+    other.call("set_doc_id('D1')");
+    other.call("set_who_find_result(0)");
+    ASSERT_EQ(other.call("start_sign()"), 0) << "a start of its own, without a document";
+    EXPECT_EQ(other.call("check_result()"), 23);
+    other.call("set_doc_id('D1')");
+    other.call("set_who_find_result(1)");
+    other.call("set_timeout(2)");
+    ASSERT_EQ(other.call("start_sign()"), 0) << "the control looks";
+    EXPECT_EQ(other.wait_for_event(1), 1);
+    EXPECT_TRUE(platform::file_exists(result_file_path({}))) << "nothing of it was deleted";
+
+    EXPECT_EQ(page.call("check_result()"), 0);
+    const Json::Value full = decoded(page.call("getSignResult2()"));
+    EXPECT_EQ(full["DocID"], "D1");
+    EXPECT_EQ(full["SigResult"][0]["Result"], "0");
 }
 
 TEST_F(WebBridge, OnePageSignsTwiceAndHasThePagesExported) {

@@ -24,13 +24,36 @@ TEST(AtomicWriter, TheOldFileStandsUntilTheCommit) {
     }
     EXPECT_THAT(names_in("d"), ElementsAre("合同.pdf"));
 
-    std::filesystem::create_symlink(path, home() / "link");
-    ASSERT_TRUE(replace_file(home() / "link", "new"));
+    ASSERT_TRUE(replace_file(path, "new"));
     EXPECT_EQ(to_text(read_bytes(path)), "new");
     EXPECT_EQ(mode_of(path), 0640u);
 
     ASSERT_TRUE(replace_file(path, "secret", Access::kOwnerOnly));
     EXPECT_EQ(mode_of(path), 0600u);
+}
+
+TEST(AtomicWriter, ReplacesALinkThatSomeonePlantedAndLeavesItsTargetAlone) {
+    const Path mine = write_file("mine/合同.pdf", "mine");
+    // A folder that every user may write, as /tmp is, where another user has put a link to a file of the writer's.
+    const Path shared = home() / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const Path planted = shared / "o.pdf";
+    std::filesystem::create_symlink(mine, planted);
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
+    }
+
+    ASSERT_TRUE(platform::copy_file(write_file("signed.pdf", "signed"), planted));
+    EXPECT_EQ(to_text(read_bytes(mine)), "mine");
+    EXPECT_FALSE(std::filesystem::is_symlink(planted));
+    EXPECT_EQ(to_text(read_bytes(planted)), "signed");
+    EXPECT_THAT(names_in("shared"), ElementsAre("o.pdf")) << "no draft is left";
+
+    std::filesystem::create_symlink(mine, home() / "link");
+    ASSERT_TRUE(replace_file(home() / "link", "new", Access::kOwnerOnly));
+    EXPECT_EQ(to_text(read_bytes(mine)), "mine");
+    EXPECT_EQ(mode_of(home() / "link"), 0600u);
 }
 
 TEST(AtomicWriter, ReportsWhatItCouldNotWrite) {

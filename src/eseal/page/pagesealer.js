@@ -158,7 +158,11 @@ function create(element, properties) {
         timer = null;
         control.release();
     };
-    global.addEventListener('pagehide', seal.release);
+    // Only a page that is discarded lets its seal go; one that the browser keeps to show again keeps it.
+    global.addEventListener('pagehide', function(event) {
+        if (!event.persisted)
+            seal.release();
+    });
 
     // The mouse: an unsealed seal can be dragged, and every seal has its menu.
     var dragFrom = null;

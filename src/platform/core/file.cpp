@@ -56,27 +56,28 @@ std::optional<Bytes> read_file(const Path& path) {
     return bytes;
 }
 
-AtomicWriter::AtomicWriter(const Path& target, Access access) {
-    std::error_code error;
-    m_target = std::filesystem::weakly_canonical(target, error);
-    if (error || target.empty())
+AtomicWriter::AtomicWriter(const Path& target, Access access) : m_target(target) {
+    if (target.empty())
         return;
 
+    // The named path itself is looked at, and later replaced: a link there is replaced, never followed, so that
+    // whoever may write the folder cannot send the content to a file of their choosing.
     struct stat old {};
-    const bool exists = stat(m_target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
-        m_file = Descriptor(open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+    const bool exists = lstat(m_target.c_str(), &old) == 0;
+    const bool replaces_file = exists && S_ISREG(old.st_mode);
+    if (exists && !replaces_file && !S_ISLNK(old.st_mode)) {
+        m_file = Descriptor(open(m_target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
         return;
     }
-    if (exists && ::access(m_target.c_str(), W_OK) != 0)
+    if (replaces_file && ::access(m_target.c_str(), W_OK) != 0)
         return;
 
-    const bool as_umask_allows = access == Access::kUsual && !exists;
-    NewFile draft =
-        create_exclusively(m_target.parent_path(), ".", ".part", as_umask_allows ? kUsualMode : kOwnerOnlyMode);
+    const bool as_umask_allows = access == Access::kUsual && !replaces_file;
+    const Path folder = m_target.has_parent_path() ? m_target.parent_path() : Path(".");
+    NewFile draft = create_exclusively(folder, ".", ".part", as_umask_allows ? kUsualMode : kOwnerOnlyMode);
     m_draft = std::move(draft.path);
     m_file = std::move(draft.file);
-    if (m_file && exists && access == Access::kUsual)
+    if (m_file && replaces_file && access == Access::kUsual)
         fchmod(m_file.get(), old.st_mode & ACCESSPERMS);
 }
 

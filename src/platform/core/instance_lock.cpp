@@ -11,7 +11,8 @@ namespace platform {
 InstanceLock::InstanceLock(std::string_view name) {
     const Path folder = runtime_folder();
     if (!folder.empty())
-        m_file = Descriptor(open((folder / name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR));
+        m_file =
+            Descriptor(open((folder / name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
 }
 
 bool InstanceLock::try_take() {

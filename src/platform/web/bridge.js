@@ -11,13 +11,16 @@
 (function (global) {
     "use strict";
 
-    var settings = { host: "http://127.0.0.1:18480" };
+    // The host proves itself with a certificate that only this user's browser trusts, so another user's program on
+    // the port completes no handshake and receives nothing of what the page sends.
+    var settings = { host: "https://127.0.0.1:18480" };
 
     function notRunning() {
         return new Error(
             "The signing host does not answer (" + settings.host + "). If it is not running on this computer, " +
-            "start WebBridgeHost from the InkDesk program folder; if it is, allow this site to reach the local " +
-            "network when the browser asks. Then reload this page.");
+            "start it (systemctl --user start WebBridgeHost, or WebBridgeHost from the InkDesk program folder); if " +
+            "it has just been started for the first time, restart the browser, which then trusts it; if the " +
+            "browser asks, allow this site to reach the local network. Then reload this page.");
     }
 
     /// One request, answered before it returns: the control's methods are synchronous.
@@ -43,10 +46,12 @@
         return answer;
     }
 
-    function Control(description) {
+    function Control(className, description) {
         var token = description.token;
         var listeners = {};
         var released = false;
+        var suspended = false;
+        var polling = null;
         var self = this;
 
         description.methods.forEach(function (method) {
@@ -84,12 +89,21 @@
 
         // Events come by long poll: the host answers when one is raised, or after a while with none.
         function poll() {
-            if (released)
+            if (released || suspended)
                 return;
             var request = new XMLHttpRequest();
+            polling = request;
             request.open("POST", settings.host + "/events", true);
             request.setRequestHeader("Content-Type", "text/plain;charset=UTF-8");
             request.onload = function () {
+                if (polling !== request)
+                    return;
+                polling = null;
+                // Too many pages of this site wait for events: this one asks again a little later.
+                if (request.status === 429) {
+                    setTimeout(poll, 1000);
+                    return;
+                }
                 // A host that no longer knows this control, or no longer serves this site, raises none of its events.
                 if (request.status !== 200)
                     return;
@@ -101,21 +115,49 @@
                 poll();
             };
             request.onerror = function () {
+                if (polling !== request)
+                    return;
+                polling = null;
                 setTimeout(poll, 1000);
             };
             request.send(JSON.stringify({ token: token }));
         }
         poll();
 
+        function releaseInstance() {
+            // A synchronous request is not allowed while the page unloads; a beacon is.
+            if (navigator.sendBeacon)
+                navigator.sendBeacon(settings.host + "/release", JSON.stringify({ token: token }));
+        }
+
         this.release = function () {
             if (released)
                 return;
             released = true;
-            // A synchronous request is not allowed while the page unloads; a beacon is.
-            if (navigator.sendBeacon)
-                navigator.sendBeacon(settings.host + "/release", JSON.stringify({ token: token }));
+            releaseInstance();
         };
-        global.addEventListener("pagehide", this.release);
+        // A page that the browser keeps to show again (the back-forward cache) is not discarded: it waits for no
+        // events meanwhile, and when it is shown again it has a fresh instance, as the old one may have gone.
+        global.addEventListener("pagehide", function (event) {
+            if (!event.persisted) {
+                self.release();
+                return;
+            }
+            suspended = true;
+            if (polling) {
+                var request = polling;
+                polling = null;
+                request.abort();
+            }
+        });
+        global.addEventListener("pageshow", function (event) {
+            if (!event.persisted || released || !suspended)
+                return;
+            releaseInstance();
+            token = post("/create", { "class": className }).token;
+            suspended = false;
+            poll();
+        });
     }
 
     global.WebBridge = {
@@ -126,7 +168,7 @@
         },
         /// A new instance of the named control for this page.
         create: function (className) {
-            return new Control(post("/create", { "class": String(className) }));
+            return new Control(String(className), post("/create", { "class": String(className) }));
         }
     };
 })(window);

@@ -1,9 +1,9 @@
 #include "web/bridge_server.h"
 
-#include <httplib.h>
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <condition_variable>
@@ -13,8 +13,8 @@
 
 #include "common/json.h"
 #include "common/log.h"
+#include "https_listener.h"
 #include "platform/bytes.h"
-#include "tcp_peer.h"
 #include "value_json.h"
 
 namespace web {
@@ -30,14 +30,13 @@ constexpr auto kLongPoll = 20s;
 /// An instance whose page has asked for nothing for this long has lost its page.
 constexpr auto kAbandoned = 60s;
 constexpr auto kSweepPeriod = 5s;
-/// Parameters may carry a whole document in Base64.
-constexpr size_t kLargestRequest = 64 << 20;
-/// Each page holds one long poll open and makes one call at a time.
-constexpr size_t kServingThreads = 64;
+/// Pages of one site that may wait for events at the same time; one more is told to ask again a little later.
+constexpr int kPollsPerOrigin = 16;
 
 constexpr int kForbidden = 403;
 constexpr int kNotFound = 404;
 constexpr int kBadRequest = 400;
+constexpr int kTooMany = 429;
 
 /// The events of one instance, waiting for the page's next long poll.
 class EventQueue final : public EventSink {
@@ -53,9 +52,18 @@ public:
         m_changed.notify_all();
     }
 
-    Json::Value take(Clock::duration patience) {
+    /// A page waits for its events with one poll at a time: a new one ends the one before, which answers with none.
+    uint64_t begin_poll() {
+        const std::lock_guard lock(m_mutex);
+        m_changed.notify_all();
+        return ++m_poll;
+    }
+
+    Json::Value take(Clock::duration patience, uint64_t poll) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, patience, [&] { return m_closed || !m_events.empty(); });
+        m_changed.wait_for(lock, patience, [&] { return m_closed || m_poll != poll || !m_events.empty(); });
+        if (m_poll != poll)
+            return Json::arrayValue;
         Json::Value events = Json::arrayValue;
         for (Json::Value& item : m_events)
             events.append(std::move(item));
@@ -74,6 +82,7 @@ private:
     std::condition_variable m_changed;
     std::deque<Json::Value> m_events;
     bool m_closed = false;
+    uint64_t m_poll = 0;
 };
 
 struct Session {
@@ -119,12 +128,13 @@ Json::Value describe(const PageControl& control) {
     return description;
 }
 
-void answer(httplib::Response& response, int status, const Json::Value& body) {
+void answer(HttpResponse& response, int status, const Json::Value& body) {
     response.status = status;
-    response.set_content(json::write_compact_utf8(body), "application/json; charset=utf-8");
+    response.content_type = "application/json; charset=utf-8";
+    response.body = json::write_compact_utf8(body);
 }
 
-void refuse(httplib::Response& response, int status, const std::string& why) {
+void refuse(HttpResponse& response, int status, const std::string& why) {
     Json::Value body;
     body["error"] = why;
     answer(response, status, body);
@@ -135,7 +145,6 @@ void refuse(httplib::Response& response, int status, const std::string& why) {
 struct BridgeServer::Impl {
     BridgeSettings settings;
     ControlFactory factory;
-    httplib::Server server;
     uint16_t port = 0;
 
     std::mutex sessions_mutex;
@@ -144,47 +153,57 @@ struct BridgeServer::Impl {
     std::mutex sweeper_mutex;
     std::condition_variable sweeper_wakes;
     bool stopping = false;
-    bool serving = false;
-    std::atomic<bool> served = false;
     std::atomic<uint64_t> refusals = 0;
+    /// Long polls that wait, for each origin.
+    std::map<std::string, int> polls;
+    /// Last, so that it goes first: its connections end before what their requests use.
+    HttpsListener listener;
 
-    Impl(BridgeSettings s, ControlFactory f) : settings(std::move(s)), factory(std::move(f)) {}
+    Impl(BridgeSettings s, const HostIdentity& identity, ControlFactory f)
+        : settings(std::move(s)),
+          factory(std::move(f)),
+          listener(identity, ConnectionLimits{},
+                   [this](const HttpRequest& request, HttpResponse& response) { handle(request, response); }) {}
 
-    /// Why a request is refused before anything is done for it; empty when it may go on.
-    std::string check(const httplib::Request& request) const {
-        const auto uid = loopback_peer_uid(request.remote_addr, static_cast<uint16_t>(request.remote_port), port);
-        if (!uid || *uid != geteuid())
-            return "The signing host on this port belongs to another user of this computer. Move your own to a port of "
-                   "its own with [Bridge] Port= in ~/.config/vemo/WebBridge.ini, and tell this page that port.";
-        const std::string host = request.get_header_value("Host");
+    /// Why a request is refused before anything is done for it; empty when it may go on. The peer is of this user:
+    /// the listener has closed every other connection.
+    std::string check(const HttpRequest& request) const {
+        const std::string host = request.header("host");
         const std::string suffix = ":" + std::to_string(port);
         if (host != kLoopback + suffix && host != "localhost" + suffix)
             return "The signing host answers only to its own address.";
-        if (!settings.allows(request.get_header_value("Origin")))
-            return "This site may not use the signing host. Add its origin to the section [Origins] of "
-                   "~/.config/vemo/WebBridge.ini and start the host again.";
+        const std::string origin = request.header("origin");
+        if (origin == "null")
+            return "This page has no web site of its own (it is a local file, or a frame in a sandbox), so it is not "
+                   "listed and may not use the signing host. Open it from a site listed in the section [Origins] of "
+                   "~/.config/vemo/WebBridge.ini.";
+        if (!settings.allows(origin))
+            return "This site is not listed, so it may not use the signing host. Add its origin to the section "
+                   "[Origins] of ~/.config/vemo/WebBridge.ini and start the host again (systemctl --user restart "
+                   "WebBridgeHost).";
         return {};
     }
 
-    /// Lets the page read the answer. A refused origin may read why it was refused, and nothing else.
-    static void allow_reading(const httplib::Request& request, httplib::Response& response) {
-        const std::string origin = request.get_header_value("Origin");
-        if (!origin.empty() && origin != "null") {
-            response.set_header("Access-Control-Allow-Origin", origin);
-            response.set_header("Vary", "Origin");
+    /// Lets the page read the answer. A refused origin may read why it was refused, and nothing else; a page without
+    /// an origin of its own ("null") is never listed, so all that it may read is its refusal.
+    static void allow_reading(const HttpRequest& request, HttpResponse& response) {
+        const std::string origin = request.header("origin");
+        if (!origin.empty()) {
+            response.headers.emplace_back("Access-Control-Allow-Origin", origin);
+            response.headers.emplace_back("Vary", "Origin");
         }
     }
 
-    std::shared_ptr<Session> session_for(const Json::Value& body, const httplib::Request& request) {
+    std::shared_ptr<Session> session_for(const Json::Value& body, const HttpRequest& request) {
         const std::lock_guard lock(sessions_mutex);
         const auto found = sessions.find(json::text_member(body, "token"));
-        if (found == sessions.end() || found->second->origin != request.get_header_value("Origin"))
+        if (found == sessions.end() || found->second->origin != request.header("origin"))
             return nullptr;
         found->second->touch();
         return found->second;
     }
 
-    void create(const Json::Value& body, const httplib::Request& request, httplib::Response& response) {
+    void create(const Json::Value& body, const HttpRequest& request, HttpResponse& response) {
         const std::string class_name = json::text_member(body, "class");
         auto events = std::make_shared<EventQueue>();
         std::unique_ptr<PageControl> control = factory(class_name, events);
@@ -199,7 +218,7 @@ struct BridgeServer::Impl {
         Json::Value description = describe(*control);
         description["token"] = token;
         auto session = std::make_shared<Session>();
-        session->origin = request.get_header_value("Origin");
+        session->origin = request.header("origin");
         session->class_name = class_name;
         session->events = std::move(events);
         session->control = std::move(control);
@@ -211,7 +230,7 @@ struct BridgeServer::Impl {
         answer(response, 200, description);
     }
 
-    void call(const Json::Value& body, const httplib::Request& request, httplib::Response& response) {
+    void call(const Json::Value& body, const HttpRequest& request, HttpResponse& response) {
         const auto session = session_for(body, request);
         if (!session)
             return refuse(response, kNotFound, "This control has gone. Reload the page.");
@@ -228,7 +247,7 @@ struct BridgeServer::Impl {
         --session->calls_running;
     }
 
-    static void call_control(PageControl& control, const Json::Value& body, httplib::Response& response) {
+    static void call_control(PageControl& control, const Json::Value& body, HttpResponse& response) {
         const std::string name = json::text_member(body, "method");
         const std::span<const Method> methods = control.methods();
         const auto method = std::ranges::find(methods, name, &Method::name);
@@ -251,22 +270,35 @@ struct BridgeServer::Impl {
         answer(response, 200, result);
     }
 
-    void poll(const Json::Value& body, const httplib::Request& request, httplib::Response& response) {
+    void poll(const Json::Value& body, const HttpRequest& request, HttpResponse& response) {
         const auto session = session_for(body, request);
         if (!session)
             return refuse(response, kNotFound, "This control has gone. Reload the page.");
+        // One site's pages cannot hold the host: each page waits with one poll, and a site with many pages.
+        const uint64_t turn = session->events->begin_poll();
+        {
+            const std::lock_guard lock(sessions_mutex);
+            if (polls[session->origin] >= kPollsPerOrigin)
+                return refuse(response, kTooMany, "Too many pages of this site wait for events; ask again later.");
+            ++polls[session->origin];
+        }
         Json::Value events;
-        events["events"] = session->events->take(kLongPoll);
+        events["events"] = session->events->take(kLongPoll, turn);
+        {
+            const std::lock_guard lock(sessions_mutex);
+            if (--polls[session->origin] == 0)
+                polls.erase(session->origin);
+        }
         session->touch();
         answer(response, 200, events);
     }
 
-    void release(const Json::Value& body, const httplib::Request& request, httplib::Response& response) {
+    void release(const Json::Value& body, const HttpRequest& request, HttpResponse& response) {
         std::shared_ptr<Session> session;
         {
             const std::lock_guard lock(sessions_mutex);
             const auto found = sessions.find(json::text_member(body, "token"));
-            if (found != sessions.end() && found->second->origin == request.get_header_value("Origin")) {
+            if (found != sessions.end() && found->second->origin == request.header("origin")) {
                 session = found->second;
                 sessions.erase(found);
             }
@@ -303,51 +335,40 @@ struct BridgeServer::Impl {
         }
     }
 
-    using Handler = void (Impl::*)(const Json::Value&, const httplib::Request&, httplib::Response&);
+    using Route = void (Impl::*)(const Json::Value&, const HttpRequest&, HttpResponse&);
 
-    void route(const char* path, Handler handler) {
-        server.Post(path, [this, handler](const httplib::Request& request, httplib::Response& response) {
-            const auto body = json::read_utf8(request.body);
-            if (!body || !body->isObject())
-                return refuse(response, kBadRequest, "The request is no JSON object.");
-            (this->*handler)(*body, request, response);
-        });
-    }
-
-    void set_up() {
-        server.new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
-        server.set_payload_max_length(kLargestRequest);
-        server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-            allow_reading(request, response);
-            if (const std::string why = check(request); !why.empty()) {
-                // Any web site may send requests without end; the log tells of them ever more rarely.
-                if (const uint64_t count = ++refusals; std::has_single_bit(count))
-                    QZ_LOG(kWarn) << "refused " << request.method << ' ' << request.path << " from "
-                                  << request.get_header_value("Origin") << " (refusal " << count << "): " << why;
-                refuse(response, kForbidden, why);
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
+    void handle(const HttpRequest& request, HttpResponse& response) {
+        allow_reading(request, response);
+        if (const std::string why = check(request); !why.empty()) {
+            // Any web site may send requests without end; the log tells of them ever more rarely.
+            if (const uint64_t count = ++refusals; std::has_single_bit(count))
+                QZ_LOG(kWarn) << "refused " << request.method << ' ' << request.path << " from "
+                              << request.header("origin") << " (refusal " << count << "): " << why;
+            return refuse(response, kForbidden, why);
+        }
         // A page on the public web asks first whether it may reach a private address.
-        server.Options(".*", [](const httplib::Request&, httplib::Response& response) {
+        if (request.method == "OPTIONS") {
             response.status = 204;
-            response.set_header("Access-Control-Allow-Methods", "POST");
-            response.set_header("Access-Control-Allow-Headers", "Content-Type");
-            response.set_header("Access-Control-Allow-Private-Network", "true");
-            response.set_header("Access-Control-Max-Age", "600");
-        });
-        route("/create", &Impl::create);
-        route("/call", &Impl::call);
-        route("/events", &Impl::poll);
-        route("/release", &Impl::release);
+            response.headers.insert(response.headers.end(), {{"Access-Control-Allow-Methods", "POST"},
+                                                             {"Access-Control-Allow-Headers", "Content-Type"},
+                                                             {"Access-Control-Allow-Private-Network", "true"},
+                                                             {"Access-Control-Max-Age", "600"}});
+            return;
+        }
+        static const std::map<std::string, Route> routes = {
+            {"/create", &Impl::create}, {"/call", &Impl::call}, {"/events", &Impl::poll}, {"/release", &Impl::release}};
+        const auto route = routes.find(request.path);
+        if (request.method != "POST" || route == routes.end())
+            return refuse(response, kNotFound, "The signing host has no such request.");
+        const auto body = json::read_utf8(request.body);
+        if (!body || !body->isObject())
+            return refuse(response, kBadRequest, "The request is no JSON object.");
+        (this->*route->second)(*body, request, response);
     }
 };
 
-BridgeServer::BridgeServer(BridgeSettings settings, ControlFactory factory)
-    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(factory))) {
-    m_impl->set_up();
-}
+BridgeServer::BridgeServer(BridgeSettings settings, const HostIdentity& identity, ControlFactory factory)
+    : m_impl(std::make_unique<Impl>(std::move(settings), identity, std::move(factory))) {}
 
 BridgeServer::~BridgeServer() {
     stop();
@@ -359,12 +380,8 @@ BridgeServer::~BridgeServer() {
 }
 
 bool BridgeServer::bind() {
-    if (m_impl->settings.port == 0) {
-        const int port = m_impl->server.bind_to_any_port(kLoopback);
-        m_impl->port = port > 0 ? static_cast<uint16_t>(port) : 0;
-    } else if (m_impl->server.bind_to_port(kLoopback, m_impl->settings.port)) {
-        m_impl->port = m_impl->settings.port;
-    }
+    if (m_impl->listener.bind(m_impl->settings.port))
+        m_impl->port = m_impl->listener.port();
     return m_impl->port != 0;
 }
 
@@ -377,19 +394,15 @@ void BridgeServer::serve() {
         const std::lock_guard lock(m_impl->sweeper_mutex);
         if (m_impl->stopping)
             return;
-        m_impl->serving = true;
     }
     m_impl->sweeper = std::thread(&Impl::sweep, m_impl.get());
-    m_impl->server.listen_after_bind();
-    m_impl->served = true;
+    m_impl->listener.serve();
 }
 
 void BridgeServer::stop() {
-    bool serving = false;
     {
         const std::lock_guard lock(m_impl->sweeper_mutex);
         m_impl->stopping = true;
-        serving = m_impl->serving;
         m_impl->sweeper_wakes.notify_all();
     }
     {
@@ -397,10 +410,7 @@ void BridgeServer::stop() {
         for (const auto& [token, session] : m_impl->sessions)
             session->events->close();
     }
-    // The listener only stops once it runs: a stop in the moment between serve() and its listening would be lost.
-    while (serving && !m_impl->server.is_running() && !m_impl->served)
-        std::this_thread::yield();
-    m_impl->server.stop();
+    m_impl->listener.stop();
 }
 
 }  // namespace web

@@ -1,15 +1,21 @@
 // The bridge host: one for each user, on 127.0.0.1, holding the controls that this user's web pages script.
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "common/app_folders.h"
 #include "common/log.h"
 #include "platform/folders.h"
+#include "platform/instance_lock.h"
 #include "platform/library.h"
 #include "web/bridge_server.h"
+#include "web/host_identity.h"
 
 namespace {
 
@@ -57,24 +63,69 @@ void stop_on_signals(web::BridgeServer& server) {
     }).detach();
 }
 
+constexpr char kInstanceName[] = "WebBridgeHost";
+/// Where the running host says where it is, for a second start to tell.
+constexpr char kWhereName[] = "WebBridgeHost.where";
+constexpr char kRestart[] = "systemctl --user restart WebBridgeHost";
+
+platform::Path home_folder() {
+    if (const char* home = getenv("HOME"); home && *home)
+        return home;
+    const passwd* entry = getpwuid(geteuid());
+    return entry && entry->pw_dir ? platform::Path(entry->pw_dir) : platform::Path();
+}
+
+std::string where_it_runs(const platform::InstanceLock& lock) {
+    const auto pid = lock.holder();
+    std::string where = "pid " + (pid ? std::to_string(*pid) : std::string("unknown"));
+    if (const auto text = platform::read_file(platform::runtime_folder() / kWhereName))
+        where += ", " + std::string(as_text(*text));
+    return where;
+}
+
 }  // namespace
 
 int main() {
     QZLog log;
     if (log.open(get_log_folder({}) / "WebBridgeHost.log"))
         log.make_current();
+    // One host for each user: a second would share the port with the first and answer part of a page's calls.
+    platform::InstanceLock lock(kInstanceName);
+    if (lock.exists() && !lock.try_take()) {
+        std::cerr << "WebBridgeHost: this user's host runs already (" << where_it_runs(lock) << "); " << kRestart
+                  << " starts it again.\n";
+        return 1;
+    }
     const web::BridgeSettings settings =
         web::BridgeSettings::load(platform::program_folder(), platform::config_folder());
+    // The first start makes the host's certificate and has this user's browsers trust it.
+    const web::HostIdentity identity = web::host_identity(platform::data_home() / "vemo" / "WebBridge");
+    if (identity.certificate_pem.empty()) {
+        std::cerr << "WebBridgeHost: cannot make or read its certificate in " << platform::data_home() / "vemo"
+                  << "\n";
+        return 1;
+    }
+    const platform::Path home = home_folder();
+    if (web::trust_in_browsers(identity, home).empty())
+        std::cerr << "WebBridgeHost: no browser of this user was told to trust the host (is libnss3-tools "
+                     "installed?); pages cannot reach it until one is\n";
     ControlLibraries libraries(settings);
-    web::BridgeServer server(settings, [&](const std::string& class_name, std::shared_ptr<web::EventSink> sink) {
-        return libraries.create(class_name, std::move(sink));
-    });
+    web::BridgeServer server(settings, identity,
+                             [&](const std::string& class_name, std::shared_ptr<web::EventSink> sink) {
+                                 return libraries.create(class_name, std::move(sink));
+                             });
     if (!server.bind()) {
         std::cerr << "WebBridgeHost: port " << settings.port
-                  << " of 127.0.0.1 is taken; is the host running already?\n";
+                  << " of 127.0.0.1 is taken by another program; move the host with [Bridge] Port= in "
+                     "~/.config/vemo/WebBridge.ini\n";
         return 1;
     }
     stop_on_signals(server);
+    std::ostringstream where;
+    where << "port " << server.port() << ", home " << home.native();
+    if (lock.exists())
+        (void)platform::replace_file(platform::runtime_folder() / kWhereName, where.str(),
+                                     platform::Access::kOwnerOnly);
     QZ_LOG(kInfo) << "listening on port " << server.port() << " for " << settings.origins.size() << " origins";
     std::cout << "listening on port " << server.port() << std::endl;
     server.serve();

@@ -5,6 +5,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -49,9 +52,14 @@ private:
     std::shared_ptr<web::EventSink> m_sink;
 };
 
+/// The host's identity in the test's home, made at the first call as the host makes it at its first start.
+web::HostIdentity identity() {
+    return web::host_identity(support::home() / "identity");
+}
+
 class Bridge : public testing::Test {
 protected:
-    Bridge() : m_server(settings(), factory()) {
+    Bridge() : m_server(settings(), identity(), factory()) {
         EXPECT_TRUE(m_server.bind());
         m_thread = std::thread([this] { m_server.serve(); });
     }
@@ -81,8 +89,10 @@ protected:
         httplib::Headers headers{{"Host", host.empty() ? "127.0.0.1:" + std::to_string(m_server.port()) : host}};
         if (!origin.empty())
             headers.emplace("Origin", origin);
-        // A client for each request, as tests make some at the same time.
-        httplib::Client client("127.0.0.1", m_server.port());
+        // A client for each request, as tests make some at the same time. It trusts the host's certificate alone.
+        httplib::SSLClient client("127.0.0.1", m_server.port());
+        client.set_ca_cert_path(identity().certificate_file.c_str());
+        client.enable_server_certificate_verification(true);
         client.set_read_timeout(30, 0);
         const auto result = client.Post(path, headers, body, "text/plain");
         return {result ? result->status : 0,
@@ -103,12 +113,12 @@ protected:
 };
 
 TEST_F(Bridge, AStopBeforeItServesIsNotLost) {
-    web::BridgeServer early(settings(), factory());
+    web::BridgeServer early(settings(), identity(), factory());
     ASSERT_TRUE(early.bind());
     early.stop();
     early.serve();
 
-    web::BridgeServer racing(settings(), factory());
+    web::BridgeServer racing(settings(), identity(), factory());
     ASSERT_TRUE(racing.bind());
     std::thread serving([&] { racing.serve(); });
     racing.stop();
@@ -135,7 +145,9 @@ TEST_F(Bridge, AnswersOnlyListedOriginsThatNameThisHost) {
     for (const auto& c : cases)
         EXPECT_EQ(post("/create", R"({"class":"Echo"})", c.origin, c.host).status, c.status) << c.name;
     EXPECT_THAT(post("/create", R"({"class":"Echo"})", "https://evil.example.com").body["error"].asString(),
-                HasSubstr("WebBridge.ini"));
+                HasSubstr("not listed"));
+    EXPECT_THAT(post("/create", R"({"class":"Echo"})", "null").body["error"].asString(), HasSubstr("not listed"))
+        << "a page without a site of its own can read why";
 }
 
 TEST_F(Bridge, ASiteThatKeepsBeingRefusedCannotFillTheLog) {
@@ -152,67 +164,122 @@ TEST_F(Bridge, ASiteThatKeepsBeingRefusedCannotFillTheLog) {
     EXPECT_LE(lines, 10u);
 }
 
-/// The answer to a request made by a process of another user.
-std::string answer_for_another_user(uint16_t port, const std::string& request) {
+/// Connections of another user's process to the port: how many of them the host closed without a byte within
+/// `patience` of the last one's connecting, while the child held them all open.
+int closed_for_another_user(uint16_t port, int connections, std::chrono::seconds patience) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
-        return "no pipe";
+        return -1;
     const pid_t child = fork();
     if (child == 0) {
         // Only calls that are safe after a fork, as the server's threads do not come along.
-        char answer[1024] = {};
-        sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
-        int socket = -1;
-        if (setgid(65534) == 0 && setuid(65534) == 0 && (socket = ::socket(AF_INET, SOCK_STREAM, 0)) >= 0 &&
-            connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            write(socket, request.data(), request.size()) == static_cast<ssize_t>(request.size()))
-            for (size_t got = 0; got < sizeof answer - 1;) {
-                const ssize_t part = read(socket, answer + got, sizeof answer - 1 - got);
-                if (part <= 0)
-                    break;
-                got += static_cast<size_t>(part);
+        int closed = 0;
+        std::vector<int> sockets;
+        if (setgid(65534) == 0 && setuid(65534) == 0)
+            for (int i = 0; i < connections; ++i) {
+                sockaddr_in address{
+                    .sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+                const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+                if (socket >= 0 && connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                    sockets.push_back(socket);
             }
-        (void)!write(pipe_ends[1], answer, sizeof answer);
+        // One deadline for all, shorter than the time that the host gives a request.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long deadline_ms = now.tv_sec * 1000 + now.tv_nsec / 1'000'000 + patience.count() * 1000;
+        for (const int socket : sockets) {
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const long left = std::max(0L, deadline_ms - (now.tv_sec * 1000 + now.tv_nsec / 1'000'000));
+            pollfd watched{socket, POLLIN, 0};
+            char byte = 0;
+            if (poll(&watched, 1, static_cast<int>(left)) == 1 && read(socket, &byte, 1) == 0)
+                ++closed;
+        }
+        (void)!write(pipe_ends[1], &closed, sizeof closed);
         _exit(0);
     }
     close(pipe_ends[1]);
-    char answer[1024] = {};
-    for (size_t got = 0; got < sizeof answer;) {
-        const ssize_t part = read(pipe_ends[0], answer + got, sizeof answer - got);
-        if (part <= 0)
-            break;
-        got += static_cast<size_t>(part);
-    }
-    answer[sizeof answer - 1] = '\0';
+    int closed = -1;
+    (void)!read(pipe_ends[0], &closed, sizeof closed);
     close(pipe_ends[0]);
     waitpid(child, nullptr, 0);
-    return answer;
+    return closed;
 }
 
-TEST_F(Bridge, AnswersOnlyProcessesOfItsOwnUser) {
+TEST_F(Bridge, ClosesConnectionsOfOtherUsersUnreadAndServesItsOwnMeanwhile) {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can make a process of another user";
-    const std::string port = std::to_string(m_server.port());
-    const std::string body = R"({"class":"Echo"})";
-    const std::string request = "POST /create HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: " + kSite +
-                                "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
-                                "\r\nConnection: close\r\n\r\n" + body;
-    const std::string answer = answer_for_another_user(m_server.port(), request);
-    EXPECT_THAT(answer, testing::StartsWith("HTTP/1.1 403 Forbidden"));
-    EXPECT_THAT(answer, HasSubstr("another user")) << "the page learns why";
-    EXPECT_EQ(post("/create", body).status, 200) << "the same request of this user";
+    constexpr int kConnections = 100;
+    // The host closes each at once; had it waited for their requests, the child would see none closed within this.
+    std::atomic<int> closed = -1;
+    std::thread other_user(
+        [&] { closed = closed_for_another_user(m_server.port(), kConnections, std::chrono::seconds(3)); });
+
+    // Meanwhile one page holds many long polls, and another page of this user is answered all the same.
+    const std::string polling = create();
+    const std::string other = create(kOtherSite);
+    std::vector<std::thread> polls;
+    std::atomic<int> answered = 0;
+    for (int i = 0; i < 64; ++i)
+        polls.emplace_back([&] {
+            post("/events", R"({"token":")" + polling + R"("})");
+            ++answered;
+        });
+    std::chrono::steady_clock::duration slowest{};
+    for (int i = 0; i < 10; ++i) {
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(call(other, "echo", R"(["x"])", kOtherSite).body["result"], "got x");
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
+    }
+    // Generous, so that a loaded machine does not fail it; a host held by the polls took 19 s.
+    EXPECT_LT(slowest, std::chrono::seconds(5));
+    RecordProperty("slowest_answer_us",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(slowest).count()));
+    // Each poll of the page ended the one before; only the last one waits.
+    EXPECT_TRUE(support::wait_until([&] { return answered == 63; }));
+    EXPECT_EQ(answered, 63);
+    other_user.join();
+    EXPECT_EQ(closed, kConnections);
+    EXPECT_EQ(post("/release", R"({"token":")" + polling + R"("})").status, 200);
+    for (std::thread& poll : polls)
+        poll.join();
 }
 
-/// The status line of a request made through an IPv6 socket, as some programs reach IPv4 addresses.
-std::string status_over_ipv6_socket(uint16_t port, const std::string& request) {
-    sockaddr_in6 address{.sin6_family = AF_INET6, .sin6_port = htons(port)};
-    inet_pton(AF_INET6, "::ffff:127.0.0.1", &address.sin6_addr);
-    const platform::Descriptor socket(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    char answer[16] = {};
-    if (socket && connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        write(socket.get(), request.data(), request.size()) == static_cast<ssize_t>(request.size()))
-        (void)!read(socket.get(), answer, sizeof answer - 1);
-    return answer;
+/// The status line of a request sent as it stands over TLS, through an IPv6 socket (as some programs reach IPv4
+/// addresses) or an IPv4 one.
+std::string status_of_raw_request(uint16_t port, const std::string& request, bool over_ipv6 = false) {
+    sockaddr_in6 address6{.sin6_family = AF_INET6, .sin6_port = htons(port)};
+    inet_pton(AF_INET6, "::ffff:127.0.0.1", &address6.sin6_addr);
+    sockaddr_in address4{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    const platform::Descriptor socket(::socket(over_ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const auto* address =
+        over_ipv6 ? reinterpret_cast<const sockaddr*>(&address6) : reinterpret_cast<const sockaddr*>(&address4);
+    if (!socket || connect(socket.get(), address, over_ipv6 ? sizeof address6 : sizeof address4) != 0)
+        return "no connection";
+    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    const std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(context.get()), SSL_free);
+    char answer[256] = {};
+    if (SSL_set_fd(tls.get(), socket.get()) == 1 && SSL_connect(tls.get()) == 1 &&
+        SSL_write(tls.get(), request.data(), static_cast<int>(request.size())) == static_cast<int>(request.size()))
+        (void)SSL_read(tls.get(), answer, sizeof answer - 1);
+    const std::string text = answer;
+    return text.substr(0, text.find("\r\n"));
+}
+
+/// Whether the host closes a connection of this user that never brings its request, within `patience`.
+bool closes_a_silent_connection(uint16_t port, std::chrono::seconds patience) {
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    const platform::Descriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket || connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return false;
+    pollfd watched{socket.get(), POLLIN, 0};
+    char byte = 0;
+    return poll(&watched, 1, static_cast<int>(patience.count() * 1000)) == 1 && read(socket.get(), &byte, 1) == 0;
+}
+
+TEST_F(Bridge, ASlowConnectionOfItsOwnUserIsClosedAtItsDeadline) {
+    // The host waits five seconds for a request; without a deadline it would wait for ever.
+    EXPECT_TRUE(closes_a_silent_connection(m_server.port(), std::chrono::seconds(30)));
 }
 
 TEST_F(Bridge, KnowsItsUserAlsoBehindAnIpv6Socket) {
@@ -221,7 +288,32 @@ TEST_F(Bridge, KnowsItsUserAlsoBehindAnIpv6Socket) {
                                 "\r\nOrigin: " + kSite +
                                 "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
                                 "\r\nConnection: close\r\n\r\n" + body;
-    EXPECT_EQ(status_over_ipv6_socket(m_server.port(), request), "HTTP/1.1 200 OK");
+    EXPECT_EQ(status_of_raw_request(m_server.port(), request, true), "HTTP/1.1 200 OK");
+}
+
+TEST_F(Bridge, RequestsOfAnotherFormOrSizeAreRefused) {
+    const std::string head =
+        "POST /create HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_server.port()) + "\r\nOrigin: " + kSite + "\r\n";
+    const std::string body = R"({"class":"Echo"})";
+    const struct {
+        const char* name;
+        std::string request;
+        const char* status;
+    } cases[] = {
+        {"as it should be", head + "Content-Length: 16\r\n\r\n" + body, "HTTP/1.1 200 OK"},
+        {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n10\r\n" + body + "\r\n0\r\n\r\n",
+         "HTTP/1.1 400 Bad Request"},
+        {"a length that is no number", head + "Content-Length: 1e3\r\n\r\n" + body, "HTTP/1.1 400 Bad Request"},
+        {"a body too large", head + "Content-Length: 99999999999\r\n\r\n", "HTTP/1.1 413 Payload Too Large"},
+        {"headers too large", head + "X: " + std::string(20000, 'x') + "\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"a header without a name", head + ": x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"no request line", "hello\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"another path", "POST /other" + head.substr(12) + "Content-Length: 16\r\n\r\n" + body,
+         "HTTP/1.1 404 Not Found"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(status_of_raw_request(m_server.port(), c.request), c.status) << c.name;
 }
 
 TEST_F(Bridge, EachPageHasItsOwnInstanceThatOnlyItsOriginReaches) {
@@ -257,6 +349,38 @@ TEST_F(Bridge, EventsWaitForTheNextLongPoll) {
     later.join();
     ASSERT_EQ(next.size(), 1u);
     EXPECT_EQ(next[0]["arguments"][0], 7);
+}
+
+TEST_F(Bridge, ASiteWithManyPagesWaitingForEventsLeavesRoomForOthers) {
+    // One page more than a site may have waiting at once; whichever asks last is told to ask again later.
+    std::vector<std::string> pages;
+    for (int i = 0; i < 17; ++i)
+        pages.push_back(create());
+    std::atomic<int> told_later = 0;
+    std::vector<std::thread> polls;
+    for (const std::string& token : pages)
+        polls.emplace_back([&, token] {
+            if (post("/events", R"({"token":")" + token + R"("})").status == 429)
+                ++told_later;
+        });
+    EXPECT_TRUE(support::wait_until([&] { return told_later == 1; }));
+
+    // A page of another site still waits for its events and gets them.
+    const std::string other = create(kOtherSite);
+    std::thread event([&] {
+        EXPECT_TRUE(support::wait_until([&] { return told_later == 1; }));
+        call(other, "ping", "[5]", kOtherSite);
+    });
+    const Json::Value events = post("/events", R"({"token":")" + other + R"("})", kOtherSite).body["events"];
+    event.join();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["arguments"][0], 5);
+
+    for (const std::string& token : pages)
+        post("/release", R"({"token":")" + token + R"("})");
+    for (std::thread& poll : polls)
+        poll.join();
+    EXPECT_EQ(told_later, 1);
 }
 
 TEST(BridgeSettings, TheInstallationNamesControlsAndTheUserListsSites) {

@@ -22,7 +22,9 @@ enum class Access {
 
 /// Builds the new content of a file beside it and renames it into place: a reader, and a crash, see the old file or
 /// the new one. Dropping the writer without a successful `commit` leaves nothing behind.
-/// A symbolic link is followed, a file that the user may not write is not replaced, and a device is written directly.
+/// The draft lies beside the named path and is renamed onto that path itself: a symbolic link there is replaced, and
+/// what it points to is never written. A file that the user may not write is not replaced, and a device is written
+/// directly.
 class AtomicWriter {
 public:
     AtomicWriter(const Path& target, Access access);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "web/bridge_settings.h"
+#include "web/host_identity.h"
 #include "web/page_control.h"
 
 namespace web {
@@ -12,15 +13,17 @@ namespace web {
 using ControlFactory =
     std::function<std::unique_ptr<PageControl>(const std::string& class_name, std::shared_ptr<EventSink> sink)>;
 
-/// The HTTP side of the bridge on 127.0.0.1. docs/web-bridge.md gives its requests.
+/// The HTTPS side of the bridge on 127.0.0.1, proving itself with the user's host identity. docs/web-bridge.md gives
+/// its requests.
 ///
-/// Every request must come from a process of this user, name this host in `Host` (so that a rebound DNS name
-/// reaches nothing) and come from a listed origin. Each page that creates a control gets its own instance and a
-/// random token for it; the token works for that origin alone. An instance whose page has stopped asking for
-/// events goes away.
+/// Every connection must come from a process of this user (others are closed unread), and every request must name
+/// this host in `Host` (so that a rebound DNS name reaches nothing) and come from a listed origin. Each page that
+/// creates a control gets its own instance and a random token for it; the token works for that origin alone. An
+/// instance whose page has stopped asking for events goes away. A page waits for events with one long poll at a time,
+/// and the pages of one site with a bounded number, so that other pages are always served.
 class BridgeServer {
 public:
-    BridgeServer(BridgeSettings settings, ControlFactory factory);
+    BridgeServer(BridgeSettings settings, const HostIdentity& identity, ControlFactory factory);
     ~BridgeServer();
 
     /// Binds the settings' port, or any free one when it is 0. False when it is taken.
