@@ -167,9 +167,11 @@ TEST(TrustedSm2Authority, VouchesForWhatItSignedUnderTheIdentityOfItsStandard) {
         openssl({"x509", "-req", "-in", folder / "leaf.csr", "-CA", folder / "ca.pem", "-CAkey", folder / "ca.key",
                  "-sm3", "-sigopt", identity, "-vfyopt", identity, "-days", "10", "-outform", "DER"});
 
+    // openssl dates the certificates from the moment it makes them, which may be after the test began.
+    const int64_t moment = platform::system_clock().now() + kDay;
     const crypto::Authorities sm2(support::read_bytes(folder / "ca.pem"));
-    EXPECT_EQ(sm2.vouch_for(to_bytes(leaf), {}, g_now).trust, Trust::kTrusted);
+    EXPECT_EQ(sm2.vouch_for(to_bytes(leaf), {}, moment).trust, Trust::kTrusted);
     Bytes damaged = to_bytes(leaf);
     damaged[damaged.size() - 10] ^= 1;
-    EXPECT_EQ(sm2.vouch_for(damaged, {}, g_now).trust, Trust::kNotTrusted);
+    EXPECT_EQ(sm2.vouch_for(damaged, {}, moment).trust, Trust::kNotTrusted);
 }
