@@ -67,7 +67,7 @@ int64_t checked_stamp_time(ByteView token, ByteView signature) {
 crypto::TrustVerdict stamp_signer_trust(ByteView token, int64_t time) {
     const SignedData stamp(token);
     return crypto::Authorities::configured().vouch_for(crypto::certificate_der(stamp.certificate()),
-                                                       stamp.certificates(), time);
+                                                       stamp.certificates(), time, crypto::Role::kTimeStamper);
 }
 
 }  // namespace ql

@@ -160,6 +160,31 @@ TEST(Checking, ATimeStampWhoseSignerIsNotTrustedCountsAsNone) {
     EXPECT_EQ(engine.get(&Engine::get_time_stamp_data), "");
 }
 
+TEST(Checking, OnlyATimeStampAuthorityVouchesForATime) {
+    // Anyone whom the authority knows could sign the time of a stamp and put it beside another's signature, as the
+    // stamp is not part of what that signature covers.
+    const ql::SignedData own(signed_by_hand(SIG_ALG_SM2));
+    const ql::SignedData genuine(own.time_stamp_token());
+    const ByteView stamped_time = genuine.content();
+    const Bytes attributes = ql::signed_attributes(ql::kSm2Pkcs7, ql::digest_of(kContent, EVP_sm3()));
+    const support::UsbKey user = support::plug_in_key();
+    const auto stamped_by = [&](const platform::Path& certificate, const platform::Path& key) {
+        const std::string token = openssl({"cms", "-sign", "-binary", "-nodetach", "-outform", "DER", "-md", "sha256",
+                                           "-econtent_type", "1.2.840.113549.1.9.16.1.4", "-signer", certificate,
+                                           "-inkey", key, "-passin", std::string("pass:") + support::kKeyPin},
+                                          stamped_time);
+        const Bytes value =
+            ql::write_detached_pkcs7(ql::kSm2Pkcs7, {own.certificate(), attributes, own.signature(), token});
+        Engine engine(kByKey, SIG_ALG_SM2);
+        EXPECT_EQ(engine.verify(as_text(value)), 0U) << "the signature itself is sound";
+        return engine.get(&Engine::get_time_stamp_data);
+    };
+    const platform::Path authority = support::authority();
+    EXPECT_EQ(stamped_by(authority / "tsa.pem", authority / "tsa.key").size(), 14U);
+    EXPECT_EQ(stamped_by(user.folder / "certificate.pem", user.folder / "private_key.pem"), "")
+        << "a signer's certificate is not one for time stamps";
+}
+
 TEST(Checking, TakesTheExampleOfTheSm2Standard) {
     // GM/T 0003.5, annex A.
     const Bytes point =

@@ -1,6 +1,7 @@
 #include "crypto/trust.h"
 
 #include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 
@@ -56,7 +57,8 @@ Authorities Authorities::configured() {
 
 Authorities::Authorities(ByteView pem) : m_certificates(certificates_from_pem(pem)) {}
 
-TrustVerdict Authorities::vouch_for(ByteView certificate, std::span<const Bytes> carried, int64_t moment) const {
+TrustVerdict Authorities::vouch_for(ByteView certificate, std::span<const Bytes> carried, int64_t moment,
+                                    Role role) const {
     if (m_certificates.empty())
         return {Trust::kNoAuthority, {}};
     const Certificate subject = certificate_from_der(certificate);
@@ -83,6 +85,9 @@ TrustVerdict Authorities::vouch_for(ByteView certificate, std::span<const Bytes>
         return {Trust::kNotTrusted, "the check cannot be prepared"};
     X509_STORE_CTX_set_flags(check.get(), X509_V_FLAG_PARTIAL_CHAIN);
     X509_STORE_CTX_set_time(check.get(), 0, static_cast<time_t>(moment));
+    // Anyone that the authorities know can sign a time; only a time stamping authority vouches for one.
+    if (role == Role::kTimeStamper && !X509_STORE_CTX_set_purpose(check.get(), X509_PURPOSE_TIMESTAMP_SIGN))
+        return {Trust::kNotTrusted, "the check cannot be prepared"};
     if (X509_verify_cert(check.get()) == 1)
         return {Trust::kTrusted, {}};
     return {Trust::kNotTrusted, X509_verify_cert_error_string(X509_STORE_CTX_get_error(check.get()))};

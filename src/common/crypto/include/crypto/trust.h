@@ -13,9 +13,15 @@
 /// The rule, for signing and for every check of a signature or a seal: a certificate is trusted when it chains to a
 /// certificate of the configured authorities, through the intermediate certificates that the signature carries,
 /// with every certificate of the chain valid at the given moment (for a check, the signing time that the signature
-/// states, or its time stamp's). An authority need not be a root. Revocation and the purposes written in the
-/// certificates are not checked.
+/// states, or its time stamp's). An authority need not be a root. Revocation is not checked, nor the purposes written
+/// in a signer's certificate; the signer of a time stamp must hold a certificate for time stamps, as RFC 3161 asks.
 namespace crypto {
+
+/// What a certificate is to be trusted for.
+enum class Role {
+    kSigner,
+    kTimeStamper,  ///< its extended key usage is time stamping alone, and critical
+};
 
 enum class Trust {
     kTrusted,
@@ -52,7 +58,8 @@ public:
 
     /// Whether they vouch for the DER certificate at the moment (seconds since 1970). `carried` are the other
     /// certificates, in DER, that came with it; they count only as links towards an authority.
-    TrustVerdict vouch_for(ByteView certificate, std::span<const Bytes> carried, int64_t moment) const;
+    TrustVerdict vouch_for(ByteView certificate, std::span<const Bytes> carried, int64_t moment,
+                           Role role = Role::kSigner) const;
 
 private:
     std::vector<Certificate> m_certificates;
