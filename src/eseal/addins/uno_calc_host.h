@@ -1,8 +1,10 @@
 #pragma once
 
 #include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
 
 #include "eseal/calc_host.h"
 #include "uno_common.h"
@@ -43,6 +45,10 @@ public:
     void set_movable(bool movable) override;
 
 private:
+    /// Marks the cells that the spreadsheet shows nothing of, each with its number format.
+    void mark_hidden(const Reference<css::sheet::XCellRangesQuery>& query, const css::table::CellRangeAddress& box,
+                     GridRange& range, const std::vector<sal_Int32>& number_formats);
+
     Reference<css::uno::XComponentContext> m_context;
     Reference<css::sheet::XSpreadsheetDocument> m_document;
     Reference<css::sheet::XSpreadsheet> m_sheet;

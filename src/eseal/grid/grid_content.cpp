@@ -7,11 +7,33 @@
 namespace eseal::grid_content {
 namespace {
 
+std::string script_font_text(const std::optional<std::string>& name, std::optional<float> size) {
+    return platform::to_gbk(name.value_or(std::string())) + "," +
+           platform::fixed_point(static_cast<double>(size.value_or(0.0F)), 2);
+}
+
 std::string font_text(const CellFont& font) {
     // Mixed values are written as the spreadsheet's Null: no colour, no name, no size.
-    return platform::formatted("%ld,", static_cast<long>(font.colour.value_or(0))) +
-           platform::to_gbk(font.name.value_or(std::string())) + "," +
-           platform::fixed_point(static_cast<double>(font.size.value_or(0.0F)), 2) + ";";
+    std::string text = platform::formatted("%ld,", static_cast<long>(font.colour.value_or(0))) +
+                       script_font_text(font.name, font.size);
+    for (const ScriptFont& other : font.other_scripts)
+        text += "," + script_font_text(other.name, other.size);
+    return text + ";";
+}
+
+std::string hidden_cells(const std::vector<GridCell>& cells) {
+    std::string runs;
+    for (size_t i = 0; i < cells.size();) {
+        if (!cells[i].hidden) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < cells.size() && cells[i].hidden)
+            ++i;
+        runs += platform::formatted("%zx,%zx;", start, i - start);
+    }
+    return runs.empty() ? runs : kHiddenLabel + runs;
 }
 
 std::string shape_entry(int number, const GridShape& shape) {
@@ -44,6 +66,7 @@ RangeText range_text(const GridRange& range) {
             result.found_text = true;
         result.text += "\t" + platform::to_gbk(shown) + ":" + font_text(cell.font);
     }
+    result.text += hidden_cells(range.cells);
     return result;
 }
 

@@ -39,6 +39,31 @@ TEST(GridContent, TheSheetIsReadInTheFixedLayoutWithItsMuddledHeader) {
                 testing::StartsWith("RowBegin:5,Count:3,ColumnBegin:3,Count:2;"));
 }
 
+// A cell shown otherwise than it was sealed changes the text; a range that hides nothing and is drawn in one script
+// reads exactly as it did before hidden cells and scripts were covered.
+TEST(GridContent, HiddenCellsAndFurtherScriptsAreWrittenOnlyWhereThereAreSome) {
+    GridRange range{{1, 1, 1, 3}, std::vector<GridCell>(3)};
+    range.cells[0].text = "a";
+    range.cells[0].font = {0, "宋体", 11.0F};
+    const std::string plain =
+        platform::to_gbk("RowBegin:1,Count:1,ColumnBegin:1,Count:3;\ta:0,宋体,11.00;\t:0,,0.00;\t:0,,0.00;");
+    EXPECT_EQ(range_text(range).text, plain);
+
+    GridRange hidden = range;
+    hidden.cells[1].hidden = true;
+    hidden.cells[2].hidden = true;
+    EXPECT_EQ(range_text(hidden).text, plain + "\x01HIDDEN:1,2;");
+    hidden.cells[0].hidden = true;
+    hidden.cells[1].hidden = false;
+    EXPECT_EQ(range_text(hidden).text, plain + "\x01HIDDEN:0,1;2,1;");
+
+    GridRange mixed = range;
+    mixed.cells[0].font.other_scripts = {{"黑体", 3.0F}, {std::nullopt, std::nullopt}};
+    EXPECT_EQ(range_text(mixed).text,
+              platform::to_gbk("RowBegin:1,Count:1,ColumnBegin:1,Count:3;\ta:0,宋体,11.00,黑体,3.00,,0.00;\t:0,,0.00;"
+                               "\t:0,,0.00;"));
+}
+
 TEST(GridContent, OnlyCellsThatShowTextMakeASheetWorthSealing) {
     GridRange range{{1, 1, 1, 2}, {GridCell{}, GridCell{}}};
     EXPECT_EQ(sheet_content(range), "") << "empty cells";

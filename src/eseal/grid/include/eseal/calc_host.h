@@ -22,13 +22,25 @@ struct CellArea {
 /// any machine has; a host gives nothing for a larger area.
 constexpr int64_t kLargestGridArea = 1'000'000;
 
-/// A cell's font as a seal signs it. A value the spreadsheet gives as mixed over the cell's text is nothing.
+/// The name and size of the font of one script. A value the spreadsheet gives as mixed over the cell's text is nothing.
+struct ScriptFont {
+    std::optional<std::string> name;
+    /// Points.
+    std::optional<float> size;
+
+    bool operator==(const ScriptFont&) const = default;
+};
+
+/// A cell's font as a seal signs it: the font of the script that its text is drawn in, Western for a text without
+/// letters of any script. A value the spreadsheet gives as mixed over the cell's text is nothing.
 struct CellFont {
     /// 0xBBGGRR; 0 for the automatic colour.
     std::optional<int32_t> colour = 0;
     std::optional<std::string> name;
     /// Points.
     std::optional<float> size;
+    /// A text drawn in more than one script: the fonts of the others, Asian before complex.
+    std::vector<ScriptFont> other_scripts;
 
     bool operator==(const CellFont&) const = default;
 };
@@ -41,6 +53,9 @@ struct GridCell {
     bool error = false;
     std::string formula;
     CellFont font;
+    /// The spreadsheet shows nothing of the cell: its row or column is hidden, or its format shows none of what it
+    /// holds.
+    bool hidden = false;
 
     bool operator==(const GridCell&) const = default;
 };
