@@ -21,6 +21,7 @@
 #include "support/display.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/keys.h"
 #include "support/printed_sheet.h"
 #include "support/seals.h"
 #include "support/writer.h"
@@ -38,6 +39,12 @@ using support::SealLog;
 using support::Writer;
 using testing::HasSubstr;
 using testing::StartsWith;
+
+/// Where the windows are photographed: the folder that WRITER_SCREENSHOTS names, else the test's home.
+Path shot(const std::string& name) {
+    const char* folder = std::getenv("WRITER_SCREENSHOTS");
+    return (folder ? Path(folder) : support::home()) / (name + ".png");
+}
 
 /// An edit of the saved XML, and the open-time report that it brings.
 struct SavedEdit {
@@ -166,6 +173,38 @@ TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
         {"采购合同", "采买合同", "全部验证失败!"},
     };
     expect_reports(writer, log, document, edits, "改过的选定内容.odt", "对原选定区域中文字内容");
+}
+
+// Clicking the seal selects the seal, but the text selected before it is what its menu seals.
+TEST(WriterSeal, TheSealsMenuSealsTheTextSelectedBeforeTheRightClick) {
+    auto key = support::with_seal(support::plug_in_key());
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"bSignSupportSelect", 1U}}));
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("右键 选定", "odt");
+    writer.open(document);
+    writer.call("AddESeal");
+    writer.press_and_settle({"ctrl+Home", "shift+End"});
+    // The sample seal stands where the cursor was, beside the contract's first lines.
+    const auto where = writer.display.geometry(writer.window());
+    writer.display.click({where.x + 416, where.y + 342}, 3);
+    ASSERT_TRUE(support::wait_until([] {
+        return !support::run({"xdotool", "search", "--onlyvisible", "--classname", "^vemo$"}).output.empty();
+    })) << "no seal menu";
+    support::run({"xdotool", "key", "Down", "Return"});  // 文档签章...
+    writer.dismiss_report();  // 发现文档中有选中内容，是否对选中内容签章? Yes.
+    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+    writer.display.type(pin_dialog, support::kKeyPin);
+    writer.display.press(pin_dialog, "Return");
+    log.wait_for(kSealed);
+    writer.save(document);
+    ASSERT_TRUE(writer.quit());
+
+    const SavedEdit edits[] = {
+        {"签订日期", "签署日期", "全部验证成功!"},
+        {"采购合同", "采买合同", "全部验证失败!"},
+    };
+    expect_reports(writer, log, document, edits, "改过的右键选定.odt", "对原选定区域中文字内容");
 }
 
 TEST(WriterSeal, ACellSealSurvivesEditsOutsideItsCellOnly) {
@@ -487,6 +526,7 @@ TEST(WriterSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
     const auto tip = writer.display.geometry(*writer.display.find_window(kTip));
     EXPECT_LT(std::abs(tip.x - seal.x), 200);
     EXPECT_LT(std::abs(tip.y - seal.y), 100);
+    writer.display.screenshot(shot("writer-tip"));
     EXPECT_TRUE(writer.quit());
 }
 
