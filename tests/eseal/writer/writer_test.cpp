@@ -452,6 +452,28 @@ TEST(WriterSeal, TheSealsMenuVerifiesInAReadOnlyDocument) {
     EXPECT_TRUE(writer.quit());
 }
 
+// Where no program of the desktop takes the signer's certificate, the suite's own dialog shows it.
+TEST(WriterSeal, TheCertificateItemShowsTheSuitesCertificateDialog) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document = sealed_text_sample(writer, log, "证书");
+    writer.open(document);
+    log.wait_for(kReport);
+    writer.dismiss_report();
+    const auto where = writer.display.geometry(writer.window());
+    writer.display.click({where.x + 416, where.y + 342}, 3);
+    ASSERT_TRUE(support::wait_until([] {
+        return !support::run({"xdotool", "search", "--onlyvisible", "--classname", "^vemo$"}).output.empty();
+    })) << "no seal menu";
+    support::run({"xdotool", "key", "Down", "Down", "Down", "Return"});  // 证书信息...
+    const std::string dialog = writer.display.wait_for_window("^证书信息$");
+    writer.display.screenshot(shot("writer-certificate"));
+    writer.display.press(dialog, "Return");
+    EXPECT_TRUE(support::wait_until([] { return !support::Display::find_windows("^证书信息$").size(); }));
+    EXPECT_TRUE(writer.quit());
+}
+
 // A managed seal asks its service before it seals: each state but "valid" refuses with its own text, the service's
 // time of the state included, and a valid seal is made, confirmed again and logged under the document's name.
 TEST(WriterSeal, AManagedSealIsRefusedWithTheTextOfItsStateAndMadeWhenValidOrRenewed) {
