@@ -485,6 +485,32 @@ TEST(CalcSeal, ARightClickOpensTheMenuOfTheSealUnderThePointer) {
     EXPECT_TRUE(calc.quit());
 }
 
+// A right click on a seal that cannot be selected, on a protected sheet, brings the seal's menu at once, as it does
+// over a plain picture.
+TEST(CalcSeal, TheFirstRightClickOnASealOpensItsMenu) {
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"AutoProtectDocument", 1U}}));
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMOSign)", {{"AutoProtectDocument", 1U}}));
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = sealed_sample(calc, log, "右键");
+    const std::string window = calc.open_window(workbook);
+    log.wait_for(kReport);
+    calc.dismiss_report();
+    const support::ScreenRect frame = calc.display.geometry(window);
+    const auto before = seal_windows();
+    // A cell away from the seal is chosen first, as a user at work has one.
+    support::run({"xdotool", "mousemove", std::to_string(frame.x + 400), std::to_string(frame.y + 300), "click", "1"});
+    calc.press_and_settle({});
+    support::run({"xdotool", "mousemove", std::to_string(frame.x + 130), std::to_string(frame.y + 240), "click", "3"});
+    wait_for_new_window(before);
+    calc.display.screenshot(shot("first-right-click"));
+    support::run({"xdotool", "key", "Down", "Down", "Return"});  // 验证签章...
+    EXPECT_THAT(log.wait_for("验证原文：", 1), HasSubstr("\tName:"));
+    calc.dismiss_report();
+    EXPECT_TRUE(calc.quit());
+}
+
 // The spreadsheet shows the title of an image map's area while the pointer rests on a picture; the seal's information
 // is one such area over the whole seal, saved with the workbook.
 TEST(CalcSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
