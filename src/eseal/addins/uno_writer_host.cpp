@@ -102,15 +102,15 @@ void append_characters(const OUString& text, const Reference<XInterface>& format
     }
 }
 
-/// Whether a section, or one that holds it, is not shown: hidden, or hidden while its condition holds.
+/// Whether a section, or one that holds it, is not shown: hidden, or hidden while its condition holds. A section that
+/// shows always, such as the one that protects the document, is no matter.
 bool section_hidden(Reference<css::text::XTextSection> section) {
     for (; section.is(); section = section->getParentSection()) {
-        // The suite tells whether a section shows, its condition and those of the sections around it weighed. Where
-        // it cannot, a section marked hidden counts as hidden whatever its condition says.
-        Reference<XPropertySet> properties(section, UNO_QUERY);
-        if (properties.is() && properties->getPropertySetInfo()->hasPropertyByName("IsCurrentlyVisible"))
-            return !property<bool>(section, "IsCurrentlyVisible", true);
-        if (!property<bool>(section, "IsVisible", true))
+        if (property<bool>(section, "IsVisible", true))
+            continue;
+        // Where the suite cannot weigh a condition, a section marked hidden counts as hidden whatever it says.
+        if (utf8(property<OUString>(section, "Condition")).empty() ||
+            !property<bool>(section, "IsCurrentlyVisible", false))
             return true;
     }
     return false;
