@@ -207,6 +207,38 @@ TEST(WriterSeal, TheSealsMenuSealsTheTextSelectedBeforeTheRightClick) {
     expect_reports(writer, log, document, edits, "改过的右键选定.odt", "对原选定区域中文字内容");
 }
 
+// Protecting the document puts a protected section around its text; a seal in a table cell keeps its size through that.
+TEST(WriterSeal, ASealInATableCellKeepsItsSizeWhenTheDocumentIsProtected) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("表格 保护", "odt");
+    writer.open(document);
+    writer.press_and_settle({"ctrl+End", "Up"});
+    writer.call("AddESeal");
+    support::seal_with_pin(writer, log);
+    const support::ScreenPoint seal = support::seal_on_screen(writer.display, writer.window());
+    const auto seal_red = [](int red, int green, int blue) {
+        return red >= 200 && red <= 232 && green >= 15 && green <= 50 && blue >= 15 && blue <= 50;
+    };
+    const support::ScreenRect around{seal.x - 150, seal.y - 150, 300, 300};
+    const support::ScreenRect before = writer.display.wait_for_colour(around, seal_red, {100, 100});
+    writer.display.click(seal, 3);
+    ASSERT_TRUE(support::wait_until([] {
+        return !support::run({"xdotool", "search", "--onlyvisible", "--classname", "^vemo$"}).output.empty();
+    })) << "no seal menu";
+    // 重新签章, 验证签章, 证书信息, 签章时间, 撤销签章, 重新锁定位置, 设置显示大小, 文档保护...
+    support::run({"xdotool", "key", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
+    writer.dismiss_report();  // 设置文档保护成功!
+    writer.display.screenshot(shot("writer-cell-protected"));
+    const support::ScreenRect after = writer.display.wait_for_colour(around, seal_red, {5, 5});
+    // Not squeezed into the cell's line: the row grows to hold the whole seal, as it does when the document opens.
+    EXPECT_GE(after.height, before.height - 4);
+    EXPECT_GE(after.width, before.width - 4);
+    writer.save(document);
+    EXPECT_TRUE(writer.quit());
+}
+
 TEST(WriterSeal, ACellSealSurvivesEditsOutsideItsCellOnly) {
     auto key = support::with_seal(support::plug_in_key());
     ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"bSignSupportCell", 1U}}));
