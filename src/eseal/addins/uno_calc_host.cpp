@@ -246,7 +246,7 @@ UnoCalcHost::UnoCalcHost(const Reference<XComponentContext>& context,
                          const Reference<css::sheet::XSpreadsheet>& sheet, const Reference<css::drawing::XShape>& seal)
     : m_context(context), m_document(document), m_sheet(sheet), m_seal(seal) {}
 
-std::string UnoCalcHost::full_name() {
+std::string UnoCalcHost::GetWorkbookFullName() {
     return path_of(Reference<css::frame::XModel>(m_document, UNO_QUERY));
 }
 
@@ -449,7 +449,7 @@ bool set_sheet_protection(const Reference<css::sheet::XSpreadsheet>& sheet, cons
     }
 }
 
-bool UnoCalcHost::is_protected() {
+bool UnoCalcHost::IsWorkbookProtected() {
     return workbook_protected(m_document);
 }
 
@@ -473,7 +473,7 @@ bool UnoCalcHost::protect_sheet(const std::string& password) {
     return protectable.is() && !protectable->isProtected() && set_sheet_protection(m_sheet, password, true);
 }
 
-bool UnoCalcHost::saved() {
+bool UnoCalcHost::IsWorkbookSaved() {
     Reference<css::util::XModifiable> modifiable(m_document, UNO_QUERY);
     return !modifiable.is() || !modifiable->isModified();
 }
@@ -501,7 +501,7 @@ void UnoCalcHost::store(const Bytes& properties, const Bytes& picture, PixelSize
     }
 }
 
-void UnoCalcHost::set_visible(bool visible) {
+void UnoCalcHost::SetSealObjectVisible(bool visible) {
     try {
         Reference<XPropertySet>(m_seal, UNO_QUERY_THROW)->setPropertyValue("Visible", Any(visible));
     } catch (const Exception&) {
@@ -512,7 +512,7 @@ bool UnoCalcHost::object_visible() {
     return property<bool>(m_seal, "Visible", true);
 }
 
-bool UnoCalcHost::delete_seal() {
+bool UnoCalcHost::DeleteSealObject() {
     try {
         Reference<css::drawing::XDrawPageSupplier> supplier(m_sheet, UNO_QUERY_THROW);
         Reference<css::drawing::XShapes>(supplier->getDrawPage(), UNO_QUERY_THROW)->remove(m_seal);

@@ -27,21 +27,21 @@ public:
     const Reference<css::sheet::XSpreadsheet>& sheet() const { return m_sheet; }
 
     const void* workbook() const override { return m_document.get(); }
-    std::string full_name() override;
+    std::string GetWorkbookFullName() override;
     std::optional<GridRange> used_range() override;
     std::optional<GridRange> range(const CellArea& area) override;
     std::optional<std::vector<std::optional<GridShape>>> shapes() override;
     void select(const CellArea& area) override;
-    bool is_protected() override;
+    bool IsWorkbookProtected() override;
     bool set_workbook_protection(const std::string& password, bool protect) override;
     bool protect_sheet(const std::string& password) override;
-    bool saved() override;
+    bool IsWorkbookSaved() override;
     void set_saved(bool saved) override;
     void store(const Bytes& properties, const Bytes& picture, PixelSize display) override;
     void set_tip(const std::string& text) override { m_tip = text; }
-    void set_visible(bool visible) override;
+    void SetSealObjectVisible(bool visible) override;
     bool object_visible() override;
-    bool delete_seal() override;
+    bool DeleteSealObject() override;
     void set_movable(bool movable) override;
 
 private:

@@ -1,7 +1,9 @@
 #include "grid_content.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include "crypto/digest.h"
 #include "platform/text.h"
 
 namespace eseal::grid_content {
@@ -54,7 +56,7 @@ std::optional<int> whole_number(std::string_view text) {
 
 }  // namespace
 
-RangeText range_text(const GridRange& range) {
+RangeText ReadRangeText(const GridRange& range) {
     const CellArea& a = range.area;
     RangeText result;
     // The labels do not match the numbers after them; stored seals depend on exactly this.
@@ -70,12 +72,12 @@ RangeText range_text(const GridRange& range) {
     return result;
 }
 
-std::string sheet_content(const GridRange& used) {
-    RangeText read = range_text(used);
+std::string ReadSheetContent(const GridRange& used) {
+    RangeText read = ReadRangeText(used);
     return read.found_text ? std::move(read.text) : std::string();
 }
 
-std::string shapes_text(const std::vector<std::optional<GridShape>>& shapes, int version) {
+std::string ReadShapesText(const std::vector<std::optional<GridShape>>& shapes, int version) {
     int number = 1;
     int skipped = 0;
     std::string entries;
@@ -89,6 +91,14 @@ std::string shapes_text(const std::vector<std::optional<GridShape>>& shapes, int
         entries += shape_entry(++number, *shape);
     }
     return platform::formatted("ShapeCount:%d\r\n", static_cast<int>(shapes.size()) - skipped) + entries;
+}
+
+bool CheckShapesHash(std::string_view shapes_text, const Bytes& kept) {
+    constexpr size_t kDigestSize = 20;
+    if (kept.size() < kDigestSize)
+        return false;
+    const Bytes digest = crypto::Digest(crypto::Hash::kSha1).update(shapes_text).value();
+    return digest.size() == kDigestSize && std::equal(digest.begin(), digest.end(), kept.begin());
 }
 
 std::optional<CellArea> parse_address(std::string_view address) {

@@ -98,7 +98,7 @@ public:
     /// The same for the hosts of all seals in one workbook, and different for two workbooks.
     virtual const void* workbook() const = 0;
     /// Path and file name; empty for a workbook that was never saved.
-    virtual std::string full_name() = 0;
+    virtual std::string GetWorkbookFullName() = 0;
 
     // The seal's sheet.
 
@@ -115,14 +115,14 @@ public:
     // The workbook.
 
     /// Whether the first sheet's contents are protected.
-    virtual bool is_protected() = 0;
+    virtual bool IsWorkbookProtected() = 0;
     /// Protects or unprotects the workbook's structure and every sheet. False when the spreadsheet refuses; the sheets
     /// handled before that stay as they now are.
     virtual bool set_workbook_protection(const std::string& password, bool protect) = 0;
     /// Protects the seal's sheet.
     virtual bool protect_sheet(const std::string& password) = 0;
     /// Whether the workbook has no unsaved changes.
-    virtual bool saved() = 0;
+    virtual bool IsWorkbookSaved() = 0;
     /// Only ever given back the flag that `saved` said before.
     virtual void set_saved(bool saved) = 0;
 
@@ -134,12 +134,12 @@ public:
     /// What the spreadsheet shows while the pointer rests on the seal, in plain lines; empty for nothing. Stored with
     /// the next `store`.
     virtual void set_tip(const std::string& text) = 0;
-    virtual void set_visible(bool visible) = 0;
+    virtual void SetSealObjectVisible(bool visible) = 0;
     /// Whether the spreadsheet draws the seal's object. The workbook keeps this with the object, so a seal hidden when
     /// the workbook was saved is hidden when it is opened again.
     virtual bool object_visible() = 0;
     /// Removes the seal's object from the sheet; false when the spreadsheet refuses.
-    virtual bool delete_seal() = 0;
+    virtual bool DeleteSealObject() = 0;
     virtual void set_movable(bool movable) = 0;
 };
 
