@@ -2,8 +2,11 @@
 // context menu and their methods for scripts. Every call arrives on the office suite's user-interface thread.
 
 #include <algorithm>
+#include <com/sun/star/awt/EnhancedMouseEvent.hpp>
+#include <com/sun/star/awt/MouseButton.hpp>
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/awt/XEnhancedMouseClickHandler.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
@@ -12,6 +15,7 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XEnhancedMouseClickBroadcaster.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/ui/ContextMenuInterceptorAction.hpp>
 #include <com/sun/star/ui/XContextMenuInterception.hpp>
@@ -21,7 +25,9 @@
 #include <com/sun/star/view/DocumentZoomType.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 #include <cppuhelper/implbase1.hxx>
+#include <cppuhelper/implbase2.hxx>
 #include <map>
+#include <rtl/ref.hxx>
 
 #include "addin_shared.h"
 #include "eseal/debug_log.h"
@@ -98,11 +104,23 @@ Reference<XInterface> selected_shape(const Reference<XSpreadsheetDocument>& docu
     return selected;
 }
 
-/// Replaces the spreadsheet's context menu over a seal by the seal's own, once the event is over.
-class GridSealMenu final : public cppu::WeakImplHelper1<css::ui::XContextMenuInterceptor> {
+/// Replaces the spreadsheet's context menu over a seal by the seal's own, once the event is over. A right click on a
+/// seal that is not selected leaves the cell selected, and would bring the cell's menu: the press tells which object
+/// lies under the pointer.
+class GridSealMenu final
+    : public cppu::WeakImplHelper2<css::ui::XContextMenuInterceptor, css::awt::XEnhancedMouseClickHandler> {
 public:
     GridSealMenu(const Reference<XComponentContext>& context, const Reference<XSpreadsheetDocument>& document)
         : m_context(context), m_document(document) {}
+
+    sal_Bool SAL_CALL mousePressed(const css::awt::EnhancedMouseEvent& event) override {
+        m_pressed.clear();
+        if (event.Buttons == css::awt::MouseButton::RIGHT && grid_seal_properties_of(event.Target))
+            m_pressed = event.Target;
+        return true;
+    }
+    sal_Bool SAL_CALL mouseReleased(const css::awt::EnhancedMouseEvent&) override { return true; }
+    void SAL_CALL disposing(const css::lang::EventObject&) override { m_pressed.clear(); }
 
     css::ui::ContextMenuInterceptorAction SAL_CALL
     notifyContextMenuExecute(const css::ui::ContextMenuExecuteEvent& event) override {
@@ -112,6 +130,10 @@ public:
         } catch (const Exception&) {
             return css::ui::ContextMenuInterceptorAction_IGNORED;
         }
+        // The seal just pressed, when the selection is no seal; a menu asked for from the keyboard has none.
+        if (!grid_seal_properties_of(selected) && m_pressed.is())
+            selected = m_pressed;
+        m_pressed.clear();
         if (!grid_seal_properties_of(selected) || !Workbooks::instance().entry_of(m_document, selected))
             return css::ui::ContextMenuInterceptorAction_IGNORED;
         run_later(m_context, [context = m_context, document = m_document, selected] {
@@ -126,6 +148,7 @@ public:
 private:
     Reference<XComponentContext> m_context;
     Reference<XSpreadsheetDocument> m_document;
+    Reference<XInterface> m_pressed;
 };
 
 Entries& Workbooks::seals_of(const Reference<XComponentContext>& context,
@@ -134,8 +157,12 @@ Entries& Workbooks::seals_of(const Reference<XComponentContext>& context,
         return *known;
     Entries& seals = m_workbooks.start(document);
     Reference<css::frame::XModel> model(document, UNO_QUERY_THROW);
+    const rtl::Reference<GridSealMenu> menu = new GridSealMenu(context, document);
     if (Reference<css::ui::XContextMenuInterception> menus(model->getCurrentController(), UNO_QUERY); menus.is())
-        menus->registerContextMenuInterceptor(new GridSealMenu(context, document));
+        menus->registerContextMenuInterceptor(Reference<css::ui::XContextMenuInterceptor>(menu.get()));
+    if (Reference<css::sheet::XEnhancedMouseClickBroadcaster> input(model->getCurrentController(), UNO_QUERY);
+        input.is())
+        input->addEnhancedMouseClickHandler(Reference<css::awt::XEnhancedMouseClickHandler>(menu.get()));
 
     const bool was_saved = !Reference<css::util::XModifiable>(document, UNO_QUERY_THROW)->isModified();
     const Reference<css::container::XIndexAccess> sheets(document->getSheets(), UNO_QUERY_THROW);

@@ -10,6 +10,8 @@
 #include <com/sun/star/drawing/XShapeDescriptor.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/i18n/BreakIterator.hpp>
+#include <com/sun/star/i18n/ScriptType.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
@@ -24,9 +26,15 @@
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/util/NumberFormatter.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
+
+#include <algorithm>
+#include <array>
+#include <map>
 
 #include "common/base64.h"
 
@@ -63,16 +71,85 @@ std::optional<T> uniform(const Reference<XPropertySet>& block, const char* name)
     return value;
 }
 
-/// The font of a cell's text that carries formats of its own: a value that its portions mix is nothing. A portion
-/// that shows no character changes nothing.
-CellFont text_font(const Reference<css::text::XText>& text, CellFont font) {
+/// The scripts that the spreadsheet draws text in, each with a font of its own, in the order the seal lists them.
+enum Script : size_t { kWestern, kAsian, kComplex, kScripts };
+using ScriptFonts = std::array<ScriptFont, kScripts>;
+using Scripts = std::array<bool, kScripts>;
+
+constexpr const char* kFontName[kScripts] = {"CharFontName", "CharFontNameAsian", "CharFontNameComplex"};
+constexpr const char* kFontSize[kScripts] = {"CharHeight", "CharHeightAsian", "CharHeightComplex"};
+
+ScriptFonts script_fonts(const Reference<XPropertySet>& formats) {
+    ScriptFonts fonts;
+    for (size_t s = 0; s < kScripts; ++s) {
+        const auto name = uniform<OUString>(formats, kFontName[s]);
+        fonts[s] = {name ? std::optional(utf8(*name)) : std::nullopt, uniform<float>(formats, kFontSize[s])};
+    }
+    return fonts;
+}
+
+/// The scripts whose letters a text holds. Digits, blanks and signs belong to none: they are drawn in the script of
+/// the letters around them.
+Scripts scripts_of(const OUString& text, const Reference<css::i18n::XBreakIterator>& breaks) {
+    Scripts found{};
+    const bool plain =
+        std::all_of(text.getStr(), text.getStr() + text.getLength(), [](sal_Unicode c) { return c < 0x80; });
+    if (plain || !breaks.is()) {
+        found[kWestern] = std::any_of(text.getStr(), text.getStr() + text.getLength(),
+                                      [](sal_Unicode c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+        return found;
+    }
+    for (sal_Int32 i = 0; i < text.getLength(); ++i) {
+        switch (breaks->getScriptType(text, i)) {
+            case css::i18n::ScriptType::LATIN: found[kWestern] = true; break;
+            case css::i18n::ScriptType::ASIAN: found[kAsian] = true; break;
+            case css::i18n::ScriptType::COMPLEX: found[kComplex] = true; break;
+            default: break;
+        }
+    }
+    return found;
+}
+
+/// A text without letters is drawn in the Western script.
+Scripts or_western(Scripts scripts) {
+    if (std::none_of(scripts.begin(), scripts.end(), [](bool on) { return on; }))
+        scripts[kWestern] = true;
+    return scripts;
+}
+
+/// The font of the first script that the text is drawn in, and those of the others after it.
+void choose_fonts(CellFont& font, const ScriptFonts& fonts, const Scripts& scripts) {
     bool first = true;
-    const auto merge = [&](auto& kept, const auto& value) {
+    font.other_scripts.clear();
+    for (size_t s = 0; s < kScripts; ++s) {
+        if (!scripts[s])
+            continue;
+        if (first) {
+            font.name = fonts[s].name;
+            font.size = fonts[s].size;
+            first = false;
+        } else {
+            font.other_scripts.push_back(fonts[s]);
+        }
+    }
+}
+
+/// The font of a cell's text that carries formats of its own: a value that its portions mix is nothing. A portion
+/// that shows no character changes nothing; one without letters counts as drawn in the first script of the text.
+CellFont text_font(const Reference<css::text::XText>& text, CellFont font, const ScriptFonts& cell_fonts,
+                   const Scripts& scripts, const Reference<css::i18n::XBreakIterator>& breaks) {
+    const auto merge = [](bool first, auto& kept, const auto& value) {
         if (first)
             kept = value;
         else if (kept != value)
             kept.reset();
     };
+    size_t primary = 0;
+    while (primary < kScripts && !scripts[primary])
+        ++primary;
+    ScriptFonts fonts = cell_fonts;
+    Scripts seen{};
+    bool first = true;
     const Reference<css::container::XEnumeration> paragraphs =
         Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
     while (paragraphs->hasMoreElements()) {
@@ -81,17 +158,27 @@ CellFont text_font(const Reference<css::text::XText>& text, CellFont font) {
                 ->createEnumeration();
         while (portions->hasMoreElements()) {
             const Reference<css::text::XTextRange> portion(portions->nextElement(), UNO_QUERY_THROW);
-            if (portion->getString().isEmpty())
+            const OUString shown = portion->getString();
+            if (shown.isEmpty())
                 continue;
             const Reference<XPropertySet> properties(portion, UNO_QUERY_THROW);
             const auto colour = uniform<sal_Int32>(properties, "CharColor");
-            const auto name = uniform<OUString>(properties, "CharFontName");
-            merge(font.colour, colour ? std::optional(seal_colour(*colour)) : std::nullopt);
-            merge(font.name, name ? std::optional(utf8(*name)) : std::nullopt);
-            merge(font.size, uniform<float>(properties, "CharHeight"));
+            merge(first, font.colour, colour ? std::optional(seal_colour(*colour)) : std::nullopt);
             first = false;
+            Scripts own = scripts_of(shown, breaks);
+            if (std::none_of(own.begin(), own.end(), [](bool on) { return on; }) && primary < kScripts)
+                own[primary] = true;
+            const ScriptFonts portion_fonts = script_fonts(properties);
+            for (size_t s = 0; s < kScripts; ++s) {
+                if (!own[s] || !scripts[s])
+                    continue;
+                merge(!seen[s], fonts[s].name, portion_fonts[s].name);
+                merge(!seen[s], fonts[s].size, portion_fonts[s].size);
+                seen[s] = true;
+            }
         }
     }
+    choose_fonts(font, fonts, scripts);
     return font;
 }
 
@@ -159,7 +246,7 @@ UnoCalcHost::UnoCalcHost(const Reference<XComponentContext>& context,
                          const Reference<css::sheet::XSpreadsheet>& sheet, const Reference<css::drawing::XShape>& seal)
     : m_context(context), m_document(document), m_sheet(sheet), m_seal(seal) {}
 
-std::string UnoCalcHost::full_name() {
+std::string UnoCalcHost::GetWorkbookFullName() {
     return path_of(Reference<css::frame::XModel>(m_document, UNO_QUERY));
 }
 
@@ -194,7 +281,14 @@ std::optional<GridRange> UnoCalcHost::range(const CellArea& area) {
             return m_sheet->getCellByPosition(column, row);
         };
 
-        // The fonts, by the blocks of cells that share one format.
+        // The formats, by the blocks of cells that share one.
+        struct Block {
+            std::optional<int32_t> colour;
+            ScriptFonts fonts;
+            sal_Int32 number_format = 0;
+        };
+        std::vector<Block> blocks;
+        std::vector<int32_t> block_of(result.cells.size(), -1);
         Reference<css::sheet::XCellFormatRangesSupplier> formats(block, UNO_QUERY_THROW);
         const Reference<css::container::XIndexAccess> format_blocks = formats->getCellFormatRanges();
         for (sal_Int32 i = 0; i < format_blocks->getCount(); ++i) {
@@ -202,11 +296,13 @@ std::optional<GridRange> UnoCalcHost::range(const CellArea& area) {
             const CellRangeAddress a =
                 Reference<css::sheet::XCellRangeAddressable>(properties, UNO_QUERY_THROW)->getRangeAddress();
             const auto colour = uniform<sal_Int32>(properties, "CharColor");
-            const auto name = uniform<OUString>(properties, "CharFontName");
-            const CellFont font{colour ? std::optional(seal_colour(*colour)) : std::nullopt,
-                                name ? std::optional(utf8(*name)) : std::nullopt,
-                                uniform<float>(properties, "CharHeight")};
-            for_cells_inside({a}, box, [&](sal_Int32 row, sal_Int32 column) { cell_at(row, column).font = font; });
+            blocks.push_back({colour ? std::optional(seal_colour(*colour)) : std::nullopt, script_fonts(properties),
+                              property<sal_Int32>(properties, "NumberFormat")});
+            const auto index = static_cast<int32_t>(blocks.size() - 1);
+            for_cells_inside({a}, box, [&](sal_Int32 row, sal_Int32 column) {
+                block_of[static_cast<size_t>(row - box.StartRow) * area.columns +
+                         static_cast<size_t>(column - box.StartColumn)] = index;
+            });
         }
 
         // The displayed texts of the cells that hold something; the formulas of those that hold an error.
@@ -217,12 +313,27 @@ std::optional<GridRange> UnoCalcHost::range(const CellArea& area) {
             cell_at(row, column).text =
                 utf8(Reference<css::text::XText>(sheet_cell(row, column), UNO_QUERY_THROW)->getString());
         });
-        // A cell's format says one font, but a text can carry formats of its own over some of its characters; only
-        // such texts are read by their portions.
+
+        // Each cell's font is that of the scripts its text is drawn in. A cell's format says one font for each script,
+        // but a text can carry formats of its own over some of its characters; only such texts are read by their
+        // portions.
+        const Reference<css::i18n::XBreakIterator> breaks = css::i18n::BreakIterator::create(m_context);
+        for (size_t i = 0; i < result.cells.size(); ++i) {
+            GridCell& cell = result.cells[i];
+            if (block_of[i] < 0)
+                continue;
+            const Block& format = blocks[static_cast<size_t>(block_of[i])];
+            cell.font.colour = format.colour;
+            choose_fonts(cell.font, format.fonts, or_western(scripts_of(ustr(cell.text), breaks)));
+        }
         const auto formatted = addresses(query->queryContentCells(FORMATTED));
         for_cells_inside(formatted, box, [&](sal_Int32 row, sal_Int32 column) {
-            GridCell& cell = cell_at(row, column);
-            cell.font = text_font(Reference<css::text::XText>(sheet_cell(row, column), UNO_QUERY_THROW), cell.font);
+            const size_t i =
+                static_cast<size_t>(row - box.StartRow) * area.columns + static_cast<size_t>(column - box.StartColumn);
+            GridCell& cell = result.cells[i];
+            const ScriptFonts fonts = block_of[i] < 0 ? ScriptFonts{} : blocks[static_cast<size_t>(block_of[i])].fonts;
+            cell.font = text_font(Reference<css::text::XText>(sheet_cell(row, column), UNO_QUERY_THROW), cell.font,
+                                  fonts, or_western(scripts_of(ustr(cell.text), breaks)), breaks);
         });
         const auto errors = addresses(query->queryFormulaCells(css::sheet::FormulaResult::ERROR));
         for_cells_inside(errors, box, [&](sal_Int32 row, sal_Int32 column) {
@@ -230,10 +341,57 @@ std::optional<GridRange> UnoCalcHost::range(const CellArea& area) {
             cell.error = true;
             cell.formula = utf8(sheet_cell(row, column)->getFormula());
         });
+        std::vector<sal_Int32> number_formats(result.cells.size(), 0);
+        for (size_t i = 0; i < result.cells.size(); ++i)
+            if (block_of[i] >= 0)
+                number_formats[i] = blocks[static_cast<size_t>(block_of[i])].number_format;
+        mark_hidden(query, box, result, number_formats);
         return result;
     } catch (const Exception&) {
         return std::nullopt;
     }
+}
+
+/// The cells the spreadsheet shows nothing of: those of hidden or filtered rows and columns; numbers whose format shows
+/// nothing of them; texts whose format shows no text.
+void UnoCalcHost::mark_hidden(const Reference<css::sheet::XCellRangesQuery>& query, const CellRangeAddress& box,
+                              GridRange& range, const std::vector<sal_Int32>& number_formats) {
+    using namespace css::sheet::CellFlags;
+    const auto index = [&](sal_Int32 row, sal_Int32 column) {
+        return static_cast<size_t>(row - box.StartRow) * range.area.columns +
+               static_cast<size_t>(column - box.StartColumn);
+    };
+    for (GridCell& cell : range.cells)
+        cell.hidden = true;
+    for_cells_inside(addresses(query->queryVisibleCells()), box,
+                     [&](sal_Int32 row, sal_Int32 column) { range.cells[index(row, column)].hidden = false; });
+
+    const auto numbers = addresses(query->queryContentCells(VALUE | DATETIME));
+    const auto number_results = addresses(query->queryFormulaCells(css::sheet::FormulaResult::VALUE));
+    for (const auto& found : {numbers, number_results})
+        for_cells_inside(found, box, [&](sal_Int32 row, sal_Int32 column) {
+            GridCell& cell = range.cells[index(row, column)];
+            cell.hidden = cell.hidden || cell.text.empty();
+        });
+
+    // A text is shown as it is, whatever its format; only a format that shows no text at all hides it.
+    const Reference<css::util::XNumberFormatter2> formatter = css::util::NumberFormatter::create(m_context);
+    formatter->attachNumberFormatsSupplier(Reference<css::util::XNumberFormatsSupplier>(m_document, UNO_QUERY_THROW));
+    std::map<sal_Int32, bool> hides_text;
+    const auto texts = addresses(query->queryContentCells(STRING));
+    const auto text_results = addresses(query->queryFormulaCells(css::sheet::FormulaResult::STRING));
+    for (const auto& found : {texts, text_results})
+        for_cells_inside(found, box, [&](sal_Int32 row, sal_Int32 column) {
+            const size_t i = index(row, column);
+            GridCell& cell = range.cells[i];
+            if (cell.hidden || cell.text.empty())
+                return;
+            const sal_Int32 key = number_formats[i];
+            auto known = hides_text.find(key);
+            if (known == hides_text.end())
+                known = hides_text.emplace(key, formatter->formatString(key, "x").isEmpty()).first;
+            cell.hidden = known->second;
+        });
 }
 
 std::optional<std::vector<std::optional<GridShape>>> UnoCalcHost::shapes() {
@@ -291,7 +449,7 @@ bool set_sheet_protection(const Reference<css::sheet::XSpreadsheet>& sheet, cons
     }
 }
 
-bool UnoCalcHost::is_protected() {
+bool UnoCalcHost::IsWorkbookProtected() {
     return workbook_protected(m_document);
 }
 
@@ -315,7 +473,7 @@ bool UnoCalcHost::protect_sheet(const std::string& password) {
     return protectable.is() && !protectable->isProtected() && set_sheet_protection(m_sheet, password, true);
 }
 
-bool UnoCalcHost::saved() {
+bool UnoCalcHost::IsWorkbookSaved() {
     Reference<css::util::XModifiable> modifiable(m_document, UNO_QUERY);
     return !modifiable.is() || !modifiable->isModified();
 }
@@ -343,7 +501,7 @@ void UnoCalcHost::store(const Bytes& properties, const Bytes& picture, PixelSize
     }
 }
 
-void UnoCalcHost::set_visible(bool visible) {
+void UnoCalcHost::SetSealObjectVisible(bool visible) {
     try {
         Reference<XPropertySet>(m_seal, UNO_QUERY_THROW)->setPropertyValue("Visible", Any(visible));
     } catch (const Exception&) {
@@ -354,7 +512,7 @@ bool UnoCalcHost::object_visible() {
     return property<bool>(m_seal, "Visible", true);
 }
 
-bool UnoCalcHost::delete_seal() {
+bool UnoCalcHost::DeleteSealObject() {
     try {
         Reference<css::drawing::XDrawPageSupplier> supplier(m_sheet, UNO_QUERY_THROW);
         Reference<css::drawing::XShapes>(supplier->getDrawPage(), UNO_QUERY_THROW)->remove(m_seal);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
 
 #include "eseal/calc_host.h"
 #include "uno_common.h"
@@ -25,24 +27,28 @@ public:
     const Reference<css::sheet::XSpreadsheet>& sheet() const { return m_sheet; }
 
     const void* workbook() const override { return m_document.get(); }
-    std::string full_name() override;
+    std::string GetWorkbookFullName() override;
     std::optional<GridRange> used_range() override;
     std::optional<GridRange> range(const CellArea& area) override;
     std::optional<std::vector<std::optional<GridShape>>> shapes() override;
     void select(const CellArea& area) override;
-    bool is_protected() override;
+    bool IsWorkbookProtected() override;
     bool set_workbook_protection(const std::string& password, bool protect) override;
     bool protect_sheet(const std::string& password) override;
-    bool saved() override;
+    bool IsWorkbookSaved() override;
     void set_saved(bool saved) override;
     void store(const Bytes& properties, const Bytes& picture, PixelSize display) override;
     void set_tip(const std::string& text) override { m_tip = text; }
-    void set_visible(bool visible) override;
+    void SetSealObjectVisible(bool visible) override;
     bool object_visible() override;
-    bool delete_seal() override;
+    bool DeleteSealObject() override;
     void set_movable(bool movable) override;
 
 private:
+    /// Marks the cells that the spreadsheet shows nothing of, each with its number format.
+    void mark_hidden(const Reference<css::sheet::XCellRangesQuery>& query, const css::table::CellRangeAddress& box,
+                     GridRange& range, const std::vector<sal_Int32>& number_formats);
+
     Reference<css::uno::XComponentContext> m_context;
     Reference<css::sheet::XSpreadsheetDocument> m_document;
     Reference<css::sheet::XSpreadsheet> m_sheet;

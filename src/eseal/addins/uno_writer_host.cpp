@@ -37,14 +37,21 @@
 #include <com/sun/star/text/XPageCursor.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
 #include <com/sun/star/text/XTextFrame.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextSection.hpp>
 #include <com/sun/star/text/XTextSectionsSupplier.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XRefreshable.hpp>
+#include <com/sun/star/view/XSelectionChangeListener.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <cppuhelper/implbase1.hxx>
 #include <iterator>
+#include <map>
+#include <rtl/ref.hxx>
 
 #include "common/base64.h"
 #include "crypto/digest.h"
@@ -80,15 +87,39 @@ float half_points(float size) {
     return static_cast<float>(std::round(size * 2.0F) / 2.0);
 }
 
-void append_characters(const OUString& text, const Reference<XInterface>& formats, TextChars& out) {
+/// Appends the characters of `text`, formatted as `formats` says. They are hidden when the formats hide them or when
+/// `hidden` says that what holds them is not shown.
+void append_characters(const OUString& text, const Reference<XInterface>& formats, TextChars& out,
+                       bool hidden = false) {
     const int32_t colour = bgr(property<sal_Int32>(formats, "CharColor", -1));
     const float western = half_points(property<float>(formats, "CharHeight"));
     const float asian = half_points(property<float>(formats, "CharHeightAsian"));
+    hidden = hidden || property<bool>(formats, "CharHidden");
     for (sal_Int32 i = 0; i < text.getLength();) {
         const sal_uInt32 code = text.iterateCodePoints(&i);
         const OUString one(&code, 1);
-        out.push_back({utf8(one), colour, is_asian(code) ? asian : western});
+        out.push_back({utf8(one), colour, is_asian(code) ? asian : western, hidden});
     }
+}
+
+/// Whether a section, or one that holds it, is not shown: hidden, or hidden while its condition holds. A section that
+/// shows always, such as the one that protects the document, is no matter.
+bool section_hidden(Reference<css::text::XTextSection> section) {
+    for (; section.is(); section = section->getParentSection()) {
+        if (property<bool>(section, "IsVisible", true))
+            continue;
+        // Where the suite cannot weigh a condition, a section marked hidden counts as hidden whatever it says.
+        if (utf8(property<OUString>(section, "Condition")).empty() ||
+            !property<bool>(section, "IsCurrentlyVisible", false))
+            return true;
+    }
+    return false;
+}
+
+/// Whether the text at a place is not shown: formatted hidden, or in a hidden section.
+bool hidden_at(const Reference<XInterface>& place) {
+    return property<bool>(place, "CharHidden") ||
+           section_hidden(property<Reference<css::text::XTextSection>>(place, "TextSection"));
 }
 
 Reference<css::frame::XController> controller_of(const Reference<css::text::XTextDocument>& document) {
@@ -124,6 +155,66 @@ void remove_bookmark(const Reference<css::container::XNameAccess>& bookmarks, co
 }
 
 }  // namespace
+
+namespace {
+
+/// The text that the user selected last in a view. Clicking a seal selects the seal, so the seal's menu would find no
+/// text selected; what was selected just before is what the user means.
+class TextSelectionMemory final : public cppu::WeakImplHelper1<css::view::XSelectionChangeListener> {
+public:
+    explicit TextSelectionMemory(const XInterface* document) : m_document(document) {}
+
+    /// Only takes note of the selection: the word processor tells of a change while it is still making it, and
+    /// reading the selected text then is not safe.
+    void SAL_CALL selectionChanged(const css::lang::EventObject& event) override {
+        try {
+            Reference<css::view::XSelectionSupplier> view(event.Source, UNO_QUERY_THROW);
+            const Reference<XInterface> selected(view->getSelection(), UNO_QUERY);
+            // Moving to the seal keeps what was selected; anything else replaces it.
+            if (!seal_properties_of(selected))
+                m_last.set(selected, UNO_QUERY);
+        } catch (const Exception&) {
+            m_last.clear();
+        }
+    }
+    /// The view closes.
+    void SAL_CALL disposing(const css::lang::EventObject&) override;
+
+    /// The first range of the last selection that was no seal; nothing when it was no text.
+    Reference<css::text::XTextRange> last() const {
+        if (!m_last.is() || m_last->getCount() == 0)
+            return nullptr;
+        return {m_last->getByIndex(0), UNO_QUERY};
+    }
+
+private:
+    const XInterface* m_document;
+    Reference<css::container::XIndexAccess> m_last;
+};
+
+/// One memory for each document's view, found by the document.
+std::map<const XInterface*, rtl::Reference<TextSelectionMemory>>& selection_memories() {
+    static std::map<const XInterface*, rtl::Reference<TextSelectionMemory>> memories;
+    return memories;
+}
+
+void TextSelectionMemory::disposing(const css::lang::EventObject&) {
+    m_last.clear();
+    if (const auto mine = selection_memories().find(m_document);
+        mine != selection_memories().end() && mine->second.get() == this)
+        selection_memories().erase(mine);
+}
+
+}  // namespace
+
+void remember_text_selections(const Reference<css::text::XTextDocument>& document) {
+    Reference<css::view::XSelectionSupplier> view(controller_of(document), UNO_QUERY);
+    if (!view.is())
+        return;
+    rtl::Reference<TextSelectionMemory> memory = new TextSelectionMemory(identity_of(document));
+    view->addSelectionChangeListener(Reference<css::view::XSelectionChangeListener>(memory.get()));
+    selection_memories()[identity_of(document)] = memory;
+}
 
 Reference<css::text::XTextViewCursor> view_cursor(const Reference<css::text::XTextDocument>& document) {
     Reference<css::text::XTextViewCursorSupplier> supplier(controller_of(document), UNO_QUERY);
@@ -213,18 +304,29 @@ struct UnoWriterHost::Walk {
         if (!content.is())
             return;
         text(content);
-        chars.push_back(
-            {"\a", chars.empty() ? kAutomaticColour : chars.back().colour, chars.empty() ? 0.0F : chars.back().size});
+        if (chars.empty())
+            chars.push_back({"\a", kAutomaticColour, 0.0F});
+        else
+            chars.push_back({"\a", chars.back().colour, chars.back().size, chars.back().hidden});
     }
 
+    /// A paragraph is not shown in a hidden section, nor when a field of it hides it; its end is hidden with it, or
+    /// when its own formats hide it.
     void paragraph(const Reference<XInterface>& paragraph) {
         Reference<css::container::XEnumerationAccess> portions(paragraph, UNO_QUERY);
         if (!portions.is())
             return;
+        const size_t start = chars.size();
+        m_paragraph_hidden = section_hidden(property<Reference<css::text::XTextSection>>(paragraph, "TextSection"));
+        m_hidden_by_field = false;
         bool deleted = false;
         text_portions(portions, deleted);
+        if (m_hidden_by_field) {
+            for (size_t i = start; i < chars.size(); ++i)
+                chars[i].hidden = true;
+        }
         TextChars end;
-        append_characters("\r", paragraph, end);
+        append_characters("\r", paragraph, end, m_paragraph_hidden || m_hidden_by_field);
         chars.push_back(end.front());
     }
 
@@ -252,16 +354,29 @@ struct UnoWriterHost::Walk {
                 comments.push_back(utf8(property<OUString>(field, "Content")));
                 continue;
             }
+            bool hidden_field = false;
             if (type == "TextField") {
                 const auto field = property<Reference<XInterface>>(portion, "TextField");
                 if (supports(field, "com.sun.star.text.textfield.PageNumber") ||
                     supports(field, "com.sun.star.text.textfield.PageCount"))
                     continue;
+                // A field may hide its own text, or the whole paragraph, while its condition holds.
+                if (supports(field, "com.sun.star.text.textfield.HiddenParagraph") && property<bool>(field, "IsHidden"))
+                    m_hidden_by_field = true;
+                hidden_field =
+                    supports(field, "com.sun.star.text.textfield.HiddenText") && property<bool>(field, "IsHidden");
             } else if (type != "Text") {
                 continue;
             }
-            append_characters(Reference<css::text::XTextRange>(portion, UNO_QUERY_THROW)->getString(), portion, chars);
+            append_characters(Reference<css::text::XTextRange>(portion, UNO_QUERY_THROW)->getString(), portion, chars,
+                              m_paragraph_hidden || hidden_field);
         }
+    }
+
+    /// Everything read is hidden: the text of a frame whose anchor is.
+    void hide_all() {
+        for (TextChar& c : chars)
+            c.hidden = true;
     }
 
     std::string joined() const {
@@ -270,6 +385,10 @@ struct UnoWriterHost::Walk {
             text += c.text;
         return text;
     }
+
+private:
+    bool m_paragraph_hidden = false;
+    bool m_hidden_by_field = false;
 };
 
 UnoWriterHost::UnoWriterHost(const Reference<XComponentContext>& context,
@@ -292,7 +411,47 @@ std::string UnoWriterHost::version_text() {
     return std::string("MSWORD版本：LibreOffice Writer\r\n操作系统版本：") + system.sysname + " " + system.release;
 }
 
+/// Whether the document shows or hides text by a condition: a section with one, or a field that hides its paragraph or
+/// its own text.
+bool has_conditions(const Reference<css::text::XTextDocument>& document) {
+    Reference<css::text::XTextSectionsSupplier> sections(document, UNO_QUERY);
+    if (sections.is()) {
+        const Reference<css::container::XIndexAccess> all(sections->getTextSections(), UNO_QUERY);
+        for (sal_Int32 i = 0; all.is() && i < all->getCount(); ++i)
+            if (!utf8(property<OUString>(Reference<XInterface>(all->getByIndex(i), UNO_QUERY), "Condition")).empty())
+                return true;
+    }
+    Reference<css::text::XTextFieldsSupplier> fields(document, UNO_QUERY);
+    if (!fields.is())
+        return false;
+    const Reference<css::container::XEnumeration> each = fields->getTextFields()->createEnumeration();
+    while (each->hasMoreElements()) {
+        const Reference<XInterface> field(each->nextElement(), UNO_QUERY);
+        if (supports(field, "com.sun.star.text.textfield.HiddenParagraph") ||
+            supports(field, "com.sun.star.text.textfield.HiddenText"))
+            return true;
+    }
+    return false;
+}
+
+/// Has the word processor weigh the conditions of its sections and fields now: until it lays a document out after
+/// opening it, they may not yet say what it shows. Weighing them loses the view's selection, so it is given back.
+void weigh_conditions(const Reference<css::text::XTextDocument>& document) {
+    try {
+        if (!has_conditions(document))
+            return;
+        Reference<css::view::XSelectionSupplier> view(controller_of(document), UNO_QUERY);
+        const Any selection = view.is() ? view->getSelection() : Any();
+        Reference<css::text::XTextFieldsSupplier> fields(document, UNO_QUERY_THROW);
+        Reference<css::util::XRefreshable>(fields->getTextFields(), UNO_QUERY_THROW)->refresh();
+        if (view.is() && selection.hasValue())
+            view->select(selection);
+    } catch (const Exception&) {
+    }
+}
+
 std::optional<UnoWriterHost::Walk> UnoWriterHost::walk_body() {
+    weigh_conditions(m_document);
     try {
         Walk walk;
         walk.text(Reference<css::container::XEnumerationAccess>(m_document->getText(), UNO_QUERY_THROW));
@@ -318,6 +477,7 @@ std::optional<std::vector<std::string>> UnoWriterHost::comments() {
 }
 
 std::optional<TextChars> UnoWriterHost::bookmark_characters(const std::string& name) {
+    weigh_conditions(m_document);
     try {
         Reference<css::text::XBookmarksSupplier> supplier(m_document, UNO_QUERY_THROW);
         const auto bookmarks = supplier->getBookmarks();
@@ -334,13 +494,22 @@ std::optional<TextChars> UnoWriterHost::bookmark_characters(const std::string& n
     }
 }
 
+Reference<css::text::XTextRange> UnoWriterHost::selected_range() {
+    Reference<css::view::XSelectionSupplier> supplier(controller_of(m_document), UNO_QUERY_THROW);
+    const Reference<XInterface> selected(supplier->getSelection(), UNO_QUERY);
+    if (seal_properties_of(selected)) {
+        const auto memory = selection_memories().find(identity_of(m_document));
+        return memory == selection_memories().end() ? nullptr : memory->second->last();
+    }
+    Reference<css::container::XIndexAccess> ranges(selected, UNO_QUERY);
+    if (!ranges.is() || ranges->getCount() == 0)
+        return nullptr;
+    return {ranges->getByIndex(0), UNO_QUERY};
+}
+
 std::string UnoWriterHost::selected_text() {
     try {
-        Reference<css::view::XSelectionSupplier> supplier(controller_of(m_document), UNO_QUERY_THROW);
-        Reference<css::container::XIndexAccess> ranges(supplier->getSelection(), UNO_QUERY);
-        if (!ranges.is() || ranges->getCount() == 0)
-            return {};
-        Reference<css::text::XTextRange> range(ranges->getByIndex(0), UNO_QUERY);
+        const Reference<css::text::XTextRange> range = selected_range();
         return range.is() ? std::string(platform::trimmed(utf8(range->getString()), " \t\r\n\v\f")) : "";
     } catch (const Exception&) {
         return {};
@@ -348,6 +517,7 @@ std::string UnoWriterHost::selected_text() {
 }
 
 std::optional<TextChars> UnoWriterHost::seal_cell() {
+    weigh_conditions(m_document);
     try {
         const auto cell = property<Reference<XInterface>>(m_seal->getAnchor(), "Cell");
         if (!cell.is())
@@ -380,9 +550,18 @@ DocObject UnoWriterHost::describe(const Reference<XInterface>& shape, bool float
     o.height = size.Height / kHundredthsPerPoint;
     o.left = property<sal_Int32>(shape, "HoriOrientPosition") / kHundredthsPerPoint;
     o.top = property<sal_Int32>(shape, "VertOrientPosition") / kHundredthsPerPoint;
-    const auto text_of = [](const Reference<css::text::XText>& text) {
+    // A frame whose anchor is not shown is not shown either.
+    bool anchor_hidden = false;
+    try {
+        if (Reference<css::text::XTextContent> content(shape, UNO_QUERY); content.is() && content->getAnchor().is())
+            anchor_hidden = hidden_at(content->getAnchor());
+    } catch (const Exception&) {
+    }
+    const auto text_of = [anchor_hidden](const Reference<css::text::XText>& text) {
         Walk walk;
         walk.text(Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW));
+        if (anchor_hidden)
+            walk.hide_all();
         return std::move(walk.chars);
     };
     if (seal_properties_of(shape)) {
@@ -514,10 +693,8 @@ void UnoWriterHost::set_saved(bool saved) {
 
 bool UnoWriterHost::AddBookmarkAtSelection(const std::string& name) {
     try {
-        Reference<css::view::XSelectionSupplier> supplier(controller_of(m_document), UNO_QUERY_THROW);
-        Reference<css::container::XIndexAccess> ranges(supplier->getSelection(), UNO_QUERY_THROW);
-        Reference<css::text::XTextRange> range(ranges->getByIndex(0), UNO_QUERY_THROW);
-        if (range->getString().isEmpty())
+        const Reference<css::text::XTextRange> range = selected_range();
+        if (!range.is() || range->getString().isEmpty())
             return false;
         Reference<css::text::XBookmarksSupplier> bookmarks(m_document, UNO_QUERY_THROW);
         remove_bookmark(bookmarks->getBookmarks(), name);
@@ -597,8 +774,13 @@ void UnoWriterHost::store(const Bytes& properties, const Bytes& picture, PixelSi
                                                       static_cast<sal_Int32>(display.height * kHundredthsPerPixel))));
             keep_on_sheet();
         }
+        // Over an image map's area the word processor shows the frame's own tip where it has one, and otherwise the
+        // area's title after an offer to follow it as a link.
+        const bool own_tip = seal->getPropertySetInfo()->hasPropertyByName("Tooltip");
+        if (own_tip)
+            seal->setPropertyValue("Tooltip", Any(ustr(m_tip)));
         set_tip_area(Reference<css::lang::XMultiServiceFactory>(m_document, UNO_QUERY_THROW), seal,
-                     property<css::awt::Size>(seal, "Size"), m_tip.empty() ? std::string() : "\n" + m_tip, m_tip);
+                     property<css::awt::Size>(seal, "Size"), own_tip || m_tip.empty() ? m_tip : "\n" + m_tip, m_tip);
     } catch (const Exception&) {
     }
 }

@@ -14,6 +14,10 @@ namespace eseal::office {
 /// The cursor of the document's current view; nothing without a view.
 Reference<css::text::XTextViewCursor> view_cursor(const Reference<css::text::XTextDocument>& document);
 
+/// From now on remembers the text that the user selects last in the document's view, which a seal's menu takes for
+/// the selection while the seal itself is selected. Forgotten when the view closes.
+void remember_text_selections(const Reference<css::text::XTextDocument>& document);
+
 /// The seal's properties kept in a picture's description; nothing for a picture that is no seal.
 std::optional<Bytes> seal_properties_of(const Reference<css::uno::XInterface>& object);
 
@@ -69,6 +73,8 @@ public:
 
 private:
     struct Walk;
+    /// The selected text; while the seal is selected, the text selected before it.
+    Reference<css::text::XTextRange> selected_range();
     std::optional<Walk> walk_body();
     std::optional<std::vector<DocObject>> objects(bool floating);
     /// Pulls a seal measured from its sheet back onto the sheet, after its size has changed.

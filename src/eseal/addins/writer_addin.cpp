@@ -151,6 +151,7 @@ std::vector<std::unique_ptr<SealEntry>>& Documents::seals_of(const Reference<XCo
     Reference<css::frame::XModel> model(document, UNO_QUERY);
     if (Reference<css::ui::XContextMenuInterception> menus(model->getCurrentController(), UNO_QUERY); menus.is())
         menus->registerContextMenuInterceptor(new SealMenu(context, document));
+    remember_text_selections(document);
 
     Reference<css::drawing::XDrawPageSupplier> supplier(document, UNO_QUERY_THROW);
     const Reference<css::container::XIndexAccess> page(supplier->getDrawPage(), UNO_QUERY_THROW);

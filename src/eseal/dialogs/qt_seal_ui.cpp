@@ -1,21 +1,27 @@
 #include "eseal/qt_seal_ui.h"
 
 #include <QBoxLayout>
-#include <QDesktopServices>
 #include <QFile>
 #include <QMenu>
 #include <QUrl>
 #include <QWidgetAction>
 #include <QWindow>
+#include <climits>
 #include <thread>
+
+#include "CertPeekUI.h"
 
 #include "common/version.h"
 #include "eseal/dialog_parts.h"
 #include "eseal/seal_icons.h"
 #include "notices.h"
 #include "platform/descriptor.h"
+#include "platform/file.h"
+#include "platform/library.h"
+#include "platform/process.h"
 #include "question_dialogs.h"
 #include "ui/guest_application.h"
+#include "ui/widget_port.h"
 
 namespace eseal {
 namespace {
@@ -140,10 +146,48 @@ void QtSealUi::show_about(const std::string& product) {
     run_dialog(dialog);
 }
 
+namespace {
+
+/// How long the desktop's opener may take to say that no program takes a file. One that still runs by then runs the
+/// program that took it.
+constexpr auto kOpenerAnswer = std::chrono::seconds(5);
+
+/// Whether a program of the desktop took the file. The opener ends with 0 once it has handed the file on, and with
+/// another code when nothing takes it; being able to start the opener says nothing.
+bool opened_outside(const platform::Path& file) {
+    auto opener = platform::Process::start({{"xdg-open", file.native()}});
+    if (!opener)
+        return false;
+    const auto status = opener->wait(kOpenerAnswer);
+    if (!status) {
+        opener->detach();
+        return true;
+    }
+    return *status == 0;
+}
+
+/// Shows a certificate file in the suite's own certificate dialog; false when the dialog cannot show it.
+bool show_certificate(const platform::Path& file) {
+    const auto der = platform::read_file(file);
+    const auto library = platform::Library::named("CertPeekUI");
+    const auto show = library.function<decltype(AW_ShowCertPeekUI)>("AW_ShowCertPeekUI");
+    if (!der || der->empty() || der->size() > static_cast<size_t>(INT_MAX) || !show)
+        return false;
+    const ui::WidgetPort owner(active_window());
+    return show(owner.handle(), der->data(), static_cast<int>(der->size())) != kCertPeekInvalidCertificate;
+}
+
+}  // namespace
+
 void QtSealUi::open_file(const platform::Path& file) {
-    const QUrl url = QUrl::fromLocalFile(QFile::decodeName(file.c_str()));
-    if (!ui::ensure_application() || !QDesktopServices::openUrl(url))
-        ShowWarningBox("没有可以打开该文件的程序，文件已保存在：\r\n" + file.native());
+    if (!ui::ensure_application())
+        return;
+    if (opened_outside(file))
+        return;
+    // A certificate the suite shows itself.
+    if (file.extension() == ".cer" && show_certificate(file))
+        return;
+    ShowWarningBox("没有可以打开该文件的程序，文件已保存在：\r\n" + file.native());
 }
 
 }  // namespace eseal

@@ -1,17 +1,41 @@
 #include "grid_content.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include "crypto/digest.h"
 #include "platform/text.h"
 
 namespace eseal::grid_content {
 namespace {
 
+std::string script_font_text(const std::optional<std::string>& name, std::optional<float> size) {
+    return platform::to_gbk(name.value_or(std::string())) + "," +
+           platform::fixed_point(static_cast<double>(size.value_or(0.0F)), 2);
+}
+
 std::string font_text(const CellFont& font) {
     // Mixed values are written as the spreadsheet's Null: no colour, no name, no size.
-    return platform::formatted("%ld,", static_cast<long>(font.colour.value_or(0))) +
-           platform::to_gbk(font.name.value_or(std::string())) + "," +
-           platform::fixed_point(static_cast<double>(font.size.value_or(0.0F)), 2) + ";";
+    std::string text = platform::formatted("%ld,", static_cast<long>(font.colour.value_or(0))) +
+                       script_font_text(font.name, font.size);
+    for (const ScriptFont& other : font.other_scripts)
+        text += "," + script_font_text(other.name, other.size);
+    return text + ";";
+}
+
+std::string hidden_cells(const std::vector<GridCell>& cells) {
+    std::string runs;
+    for (size_t i = 0; i < cells.size();) {
+        if (!cells[i].hidden) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < cells.size() && cells[i].hidden)
+            ++i;
+        runs += platform::formatted("%zx,%zx;", start, i - start);
+    }
+    return runs.empty() ? runs : kHiddenLabel + runs;
 }
 
 std::string shape_entry(int number, const GridShape& shape) {
@@ -32,7 +56,7 @@ std::optional<int> whole_number(std::string_view text) {
 
 }  // namespace
 
-RangeText range_text(const GridRange& range) {
+RangeText ReadRangeText(const GridRange& range) {
     const CellArea& a = range.area;
     RangeText result;
     // The labels do not match the numbers after them; stored seals depend on exactly this.
@@ -44,15 +68,16 @@ RangeText range_text(const GridRange& range) {
             result.found_text = true;
         result.text += "\t" + platform::to_gbk(shown) + ":" + font_text(cell.font);
     }
+    result.text += hidden_cells(range.cells);
     return result;
 }
 
-std::string sheet_content(const GridRange& used) {
-    RangeText read = range_text(used);
+std::string ReadSheetContent(const GridRange& used) {
+    RangeText read = ReadRangeText(used);
     return read.found_text ? std::move(read.text) : std::string();
 }
 
-std::string shapes_text(const std::vector<std::optional<GridShape>>& shapes, int version) {
+std::string ReadShapesText(const std::vector<std::optional<GridShape>>& shapes, int version) {
     int number = 1;
     int skipped = 0;
     std::string entries;
@@ -66,6 +91,14 @@ std::string shapes_text(const std::vector<std::optional<GridShape>>& shapes, int
         entries += shape_entry(++number, *shape);
     }
     return platform::formatted("ShapeCount:%d\r\n", static_cast<int>(shapes.size()) - skipped) + entries;
+}
+
+bool CheckShapesHash(std::string_view shapes_text, const Bytes& kept) {
+    constexpr size_t kDigestSize = 20;
+    if (kept.size() < kDigestSize)
+        return false;
+    const Bytes digest = crypto::Digest(crypto::Hash::kSha1).update(shapes_text).value();
+    return digest.size() == kDigestSize && std::equal(digest.begin(), digest.end(), kept.begin());
 }
 
 std::optional<CellArea> parse_address(std::string_view address) {

@@ -13,16 +13,27 @@ struct RangeText {
     bool found_text = false;
 };
 
+/// Starts the list of the cells of a range that the spreadsheet does not show. Its first byte stands in no cell's
+/// text, so no text can pass for such a list.
+constexpr char kHiddenLabel[] = "\x01HIDDEN:";
+
 /// "RowBegin:%d,Count:%d,ColumnBegin:%d,Count:%d;" with first row, first column, row count and column count, then a
-/// tab, the cell's text, ":" and "colour,name,size;" for each cell. An error cell gives its formula.
-RangeText range_text(const GridRange& range);
+/// tab, the cell's text, ":" and "colour,name,size;" for each cell. An error cell gives its formula. A text drawn in
+/// more than one script adds ",name,size" for each further script before the ";". Where cells are hidden, the label
+/// and "start,count;" in hexadecimal for each run of them, counted from 0, follow: a range that hides nothing reads
+/// as it always did.
+RangeText ReadRangeText(const GridRange& range);
 
 /// The sheet's content: the range text of its used range, or empty when no cell shows text.
-std::string sheet_content(const GridRange& used);
+std::string ReadSheetContent(const GridRange& used);
 
 /// "ShapeCount:%d\r\n" and one entry for each drawing object that is neither a seal nor, from version 2 on, a form
 /// control. Objects that cannot be read are left out of the entries but still counted.
-std::string shapes_text(const std::vector<std::optional<GridShape>>& shapes, int version);
+std::string ReadShapesText(const std::vector<std::optional<GridShape>>& shapes, int version);
+
+/// Whether a seal of an earlier release still matches its sheet's shapes: the SHA-1 digest of the shapes text equals
+/// the first 20 kept bytes. False when fewer are kept.
+bool CheckShapesHash(std::string_view shapes_text, const Bytes& kept);
 
 /// A range address "first row:row count;first column:column count", all four present and not empty. Nothing when a
 /// part is missing.

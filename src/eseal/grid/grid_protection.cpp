@@ -23,7 +23,7 @@ void GridSealer::ProtectAll(const std::string& password) {
 void GridSealer::toggle_protection() {
     if (!m_engine.CheckStoredOwner())
         return;
-    if (m_host.is_protected()) {
+    if (m_host.IsWorkbookProtected()) {
         const std::string password = m_password.empty() ? protected_password::configured() : m_password;
         if (m_host.set_workbook_protection(password, false)) {
             clear_password_for_all();

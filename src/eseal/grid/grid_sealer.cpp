@@ -93,10 +93,10 @@ void GridSealer::apply(const GridPropertySet& p) {
 }
 
 void GridSealer::Redraw() {
-    const bool was_saved = m_host.saved();
+    const bool was_saved = m_host.IsWorkbookSaved();
     m_host.set_movable(movable());
     store();
-    if (m_host.saved() != was_saved)
+    if (m_host.IsWorkbookSaved() != was_saved)
         m_host.set_saved(was_saved);
 }
 
@@ -111,7 +111,7 @@ void GridSealer::store() {
 }
 
 ProtectionLift GridSealer::lift_protection() {
-    return {{[this] { return m_host.is_protected(); },
+    return {{[this] { return m_host.IsWorkbookProtected(); },
              [this](const std::string& password, bool on) { return m_host.set_workbook_protection(password, on); }},
             m_password,
             [this] { return document_password(); }};
@@ -124,10 +124,10 @@ void GridSealer::SetMovable(bool movable) {
 
 void GridSealer::set_shown(bool shown) {
     // Showing or hiding a seal changes nothing that the user would have to save.
-    const bool was_saved = m_host.saved();
+    const bool was_saved = m_host.IsWorkbookSaved();
     m_shown = shown;
-    m_host.set_visible(shown);
-    if (m_host.saved() != was_saved)
+    m_host.SetSealObjectVisible(shown);
+    if (m_host.IsWorkbookSaved() != was_saved)
         m_host.set_saved(was_saved);
 }
 
@@ -153,7 +153,7 @@ std::vector<MenuItem> GridSealer::ContextMenu() {
         {kGridRemove, sample ? "删除样章" : "撤销签章", true, MenuIcon::kRemove},
     };
     if (sealed) {
-        const bool is_protected = m_host.is_protected();
+        const bool is_protected = m_host.IsWorkbookProtected();
         items.push_back({kGridPosition, movable() ? "重新锁定位置" : "解除位置锁定", true, MenuIcon::kPosition});
         if (!is_protected)
             items.push_back({kGridDisplaySize, "设置显示大小...", true, MenuIcon::kSize});
@@ -193,7 +193,7 @@ void GridSealer::remove_or_delete() {
     // included.
     if (!sample && !m_engine.CheckStoredOwner())
         return;
-    const bool was_protected = m_host.is_protected();
+    const bool was_protected = m_host.IsWorkbookProtected();
     ProtectionLift lift = lift_protection();
     if (!lift.ok()) {
         m_ui.ShowErrorBox("当前文档处于密码保护状态，无法撤销签章!");
@@ -203,7 +203,7 @@ void GridSealer::remove_or_delete() {
     std::vector<GridSealer*> others = seals_of_document();
     std::erase(others, this);
     // A seal that stays keeps its workbook as it was.
-    if (!m_host.delete_seal())
+    if (!m_host.DeleteSealObject())
         return;
     // The workbook stays open once its seal has gone; a seal that remains has its own sheet protected again.
     lift.release();

@@ -38,7 +38,7 @@ void GridSealer::SignESeal() {
         m_ui.ShowErrorBox(kReadError);
         return;
     }
-    const std::string sheet = grid_content::sheet_content(*used);
+    const std::string sheet = grid_content::ReadSheetContent(*used);
     if (sheet.empty()) {
         lift.restore();
         SEAL_LOG("当前工作表无数据内容!");
@@ -53,7 +53,7 @@ void GridSealer::SignESeal() {
     }
     // A sealing always covers every text cell, in the newest content version, without a note.
     const std::string content = grid_content::signed_content(
-        sheet + ";PICINTO:" + grid_content::shapes_text(*shapes, kContentVersion) + ";NOTEINFO:");
+        sheet + ";PICINTO:" + grid_content::ReadShapesText(*shapes, kContentVersion) + ";NOTEINFO:");
     SEAL_LOG("签名原文：");
     if (debug_log_enabled())
         SEAL_LOG(platform::from_gbk(content));
@@ -72,7 +72,7 @@ void GridSealer::SignESeal() {
     m_outcome = Outcome::kValid;
     m_result_text.clear();
 
-    m_engine.ReportSealing(seal_report::sign_log_description(m_sign_log_memo, m_host.full_name()));
+    m_engine.ReportSealing(seal_report::sign_log_description(m_sign_log_memo, m_host.GetWorkbookFullName()));
     m_picture = CPicMgr();
     m_picture.LoadPicture(m_engine.picture(), true, CPicMgr::kBar);
     reset_display_size();
@@ -90,7 +90,7 @@ void GridSealer::protect_after_sealing(bool lifted) {
     if (CSignUtil::GetRegDword("AutoProtectDocument") == 1) {
         const std::string configured = protected_password::configured();
         bool done = false;
-        if (!m_host.is_protected()) {
+        if (!m_host.IsWorkbookProtected()) {
             done = m_host.set_workbook_protection(configured, true);
         } else {
             // Exactly: a password that differs only in case would stay on the workbook while every seal stored the
@@ -104,7 +104,7 @@ void GridSealer::protect_after_sealing(bool lifted) {
             set_password_for_all(configured);
         return;
     }
-    if (lifted && !m_host.is_protected()) {
+    if (lifted && !m_host.IsWorkbookProtected()) {
         const std::string password = document_password();
         if (!password.empty())
             m_host.set_workbook_protection(password, true);

@@ -1,6 +1,5 @@
 // Verifying the seals of a workbook against its sheets as they now stand.
 
-#include "crypto/digest.h"
 #include "eseal/debug_log.h"
 #include "eseal/seal_report.h"
 #include "grid_content.h"
@@ -8,16 +7,27 @@
 #include "platform/text.h"
 
 namespace eseal {
-namespace {
 
-constexpr size_t kShapesDigestSize = 20;
+std::string GridSealer::ReadAddressContent(const std::string& address) {
+    const auto area = grid_content::parse_address(address);
+    const auto range = area ? m_host.range(*area) : std::nullopt;
+    return range ? grid_content::ReadRangeText(*range).text : std::string();
+}
 
-}  // namespace
+void GridSealer::SelectAddressRange(const std::string& address) {
+    if (const auto area = grid_content::parse_address(address))
+        m_host.select(*area);
+}
+
+void GridSealer::SelectAddressFirstCell(const std::string& address) {
+    if (const auto area = grid_content::parse_address(address))
+        m_host.select({area->first_row, area->first_column, 1, 1});
+}
 
 std::optional<std::string> GridSealer::workbook_content() {
     const auto shapes_text = [&]() -> std::optional<std::string> {
         const auto shapes = m_host.shapes();
-        return shapes ? std::optional(grid_content::shapes_text(*shapes, m_version)) : std::nullopt;
+        return shapes ? std::optional(grid_content::ReadShapesText(*shapes, m_version)) : std::nullopt;
     };
     const std::string note = ";NOTEINFO:" + platform::to_gbk(m_note);
     switch (m_sign_type) {
@@ -26,17 +36,15 @@ std::optional<std::string> GridSealer::workbook_content() {
             const auto shapes = shapes_text();
             if (!used || !shapes)
                 return std::nullopt;
-            return grid_content::sheet_content(*used) + ";PICINTO:" + *shapes + note;
+            return grid_content::ReadSheetContent(*used) + ";PICINTO:" + *shapes + note;
         }
         case kSealedRange: {
             if (!m_sign_bookmark)
                 return note;
-            const auto area = grid_content::parse_address(m_bookmark);
-            const auto range = area ? m_host.range(*area) : std::nullopt;
-            if (!range)
-                return note;
-            m_host.select(*area);
-            return grid_content::range_text(*range).text + note;
+            const std::string content = ReadAddressContent(m_bookmark);
+            if (!content.empty())
+                SelectAddressRange(m_bookmark);
+            return content + note;
         }
         default: {
             const auto used = m_host.used_range();
@@ -44,12 +52,9 @@ std::optional<std::string> GridSealer::workbook_content() {
                 return std::nullopt;
             // The shapes of an earlier release's seal are checked against its digest.
             const auto shapes = shapes_text();
-            if (!shapes || m_pic_hash.size() < kShapesDigestSize)
+            if (!shapes || !grid_content::CheckShapesHash(*shapes, m_pic_hash))
                 return std::nullopt;
-            const Bytes digest = crypto::Digest(crypto::Hash::kSha1).update(*shapes).value();
-            if (!std::equal(digest.begin(), digest.end(), m_pic_hash.begin()))
-                return std::nullopt;
-            return grid_content::sheet_content(*used);
+            return grid_content::ReadSheetContent(*used);
         }
     }
 }
@@ -58,7 +63,7 @@ int GridSealer::VerifySeal() {
     set_shown(true);
     if (m_engine.signature_text().empty())
         return 0;
-    const bool was_saved = m_host.saved();
+    const bool was_saved = m_host.IsWorkbookSaved();
     bool valid = false;
     // A seal that cannot be checked now is a failed one: it must not keep the outcome of an earlier check.
     if (!m_engine.GetSignedContent().empty()) {
@@ -76,7 +81,7 @@ int GridSealer::VerifySeal() {
         }
     }
     show_outcome(valid);
-    if (m_host.saved() != was_saved)
+    if (m_host.IsWorkbookSaved() != was_saved)
         m_host.set_saved(was_saved);
     return valid ? 1 : 0;
 }
@@ -125,8 +130,7 @@ void GridSealer::verify_with_boxes() {
     else
         m_ui.ShowErrorBox("工作表文档无效，签章验证失败!");
     if (m_sign_type == kSealedRange)
-        if (const auto area = grid_content::parse_address(m_bookmark))
-            m_host.select({area->first_row, area->first_column, 1, 1});
+        SelectAddressFirstCell(m_bookmark);
 }
 
 std::string GridSealer::WorkbookReport() {

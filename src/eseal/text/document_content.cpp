@@ -289,10 +289,17 @@ std::string GetCommentsText(const std::vector<std::string>& comments) {
     return result;
 }
 
-std::string GetTextBoxesContent(const std::vector<DocObject>& /*inline_objects*/,
+std::string GetTextBoxesContent(const std::vector<DocObject>& inline_objects,
                                 const std::vector<DocObject>& floating_objects, bool colour, bool size) {
-    // Form text boxes in the text are another suite's controls; this word processor has none to list.
+    // Form text boxes in the text are another suite's controls; this word processor has none to list. Its frames in
+    // the text show their text as much as the floating ones.
     std::string result;
+    for (size_t j = 0; j < inline_objects.size(); ++j) {
+        const DocObject& object = inline_objects[j];
+        if (object.type == kTextBox && object.frame)
+            result += platform::formatted("\r\nInline.%zu;Con:(", j + 1) +
+                      GetTextFrameText(*object.frame, colour, size) + ")";
+    }
     for (size_t i = 0; i < floating_objects.size(); ++i) {
         const DocObject& object = floating_objects[i];
         std::string content;
@@ -306,6 +313,42 @@ std::string GetTextBoxesContent(const std::vector<DocObject>& /*inline_objects*/
             continue;
         }
         result += platform::formatted("\r\nNo.%zu;Name:;Con:(", i + 1) + content + ")";
+    }
+    return result;
+}
+
+std::string GetHiddenRuns(const TextChars& chars, std::string_view where) {
+    std::string runs;
+    for (size_t i = 0; i < chars.size();) {
+        if (!chars[i].hidden) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < chars.size() && chars[i].hidden)
+            ++i;
+        runs += platform::formatted("%zx,%zx;", start, i - start);
+    }
+    return runs.empty() ? runs : kHiddenLabel + std::string(where) + ":" + runs;
+}
+
+std::string GetDocHiddenText(const TextChars& body, const std::vector<DocObject>& inline_objects,
+                             const std::vector<DocObject>& floating_objects, bool text_boxes) {
+    std::string result = GetHiddenRuns(body);
+    if (!text_boxes)
+        return result;
+    for (size_t j = 0; j < inline_objects.size(); ++j)
+        if (inline_objects[j].type == kTextBox && inline_objects[j].frame)
+            result += GetHiddenRuns(*inline_objects[j].frame, platform::formatted(" Inline.%zu", j + 1));
+    for (size_t i = 0; i < floating_objects.size(); ++i) {
+        const DocObject& object = floating_objects[i];
+        if (object.type == kTextBox && object.frame)
+            result += GetHiddenRuns(*object.frame, platform::formatted(" No.%zu", i + 1));
+        if (object.type != kGroup && object.type != kCanvas)
+            continue;
+        for (size_t k = 0; k < object.items.size(); ++k)
+            if (object.items[k].type == kTextBox && object.items[k].frame)
+                result += GetHiddenRuns(*object.items[k].frame, platform::formatted(" No.%zu.%zu", i + 1, k + 1));
     }
     return result;
 }

@@ -43,8 +43,22 @@ std::string GetTextFrameText(const TextChars& chars, bool colour, bool size);
 /// The text of a table cell, with each character's font values when a switch is on.
 std::string GetSealCellContent(const TextChars& chars, bool size, bool colour);
 std::string GetCommentsText(const std::vector<std::string>& comments);
+/// The text boxes that stand in the text as characters come first, each as "\r\nInline.%d;Con:(%s)"; then those that
+/// float.
 std::string GetTextBoxesContent(const std::vector<DocObject>& inline_objects,
                                 const std::vector<DocObject>& floating_objects, bool colour, bool size);
+/// Starts the list of the characters that a text hides. Its first byte stands in no document's text, so no text can
+/// pass for such a list.
+constexpr char kHiddenLabel[] = "\x01HIDDEN";
+
+/// Where a text hides characters: the label, `where`, ":" and "start,count;" in hexadecimal for each run of hidden
+/// characters, counted from 0. Empty when nothing is hidden: the content of a text that hides nothing stays as it was.
+std::string GetHiddenRuns(const TextChars& chars, std::string_view where = {});
+/// The hidden characters of the document's text and, with `text_boxes`, of its text boxes, numbered as
+/// `GetTextBoxesContent` numbers them.
+std::string GetDocHiddenText(const TextChars& body, const std::vector<DocObject>& inline_objects,
+                             const std::vector<DocObject>& floating_objects, bool text_boxes);
+
 /// The list of pictures and drawing objects.
 std::string GetShapesInfo(const std::vector<DocObject>& inline_objects, const std::vector<DocObject>& floating_objects,
                           int version);

@@ -5,11 +5,21 @@
 
 namespace eseal {
 
+bool TextSealer::protect_document(const std::string& password) {
+    if (!m_host.SetDocProtection(password, true))
+        return false;
+    // Protecting puts the document's text into a section, and the word processor lays a seal in a table cell out anew,
+    // squeezed into the cell's line: each seal of the document is given its size again.
+    for (TextSealer* seal : seals_of_document())
+        seal->resize_to_redraw();
+    return true;
+}
+
 bool TextSealer::ProtectDoc(const std::string& password) {
     if (m_host.IsDocProtected())
         return false;
     set_password_for_all(password);
-    return m_host.SetDocProtection(password, true);
+    return protect_document(password);
 }
 
 bool TextSealer::UnprotectDoc(const std::string& password) {
@@ -43,7 +53,7 @@ void TextSealer::toggle_protection() {
     }
     const std::string password = protected_password::configured();
     set_password_for_all(password);
-    if (m_host.SetDocProtection(password, true))
+    if (protect_document(password))
         m_ui.ShowInfoBox("设置文档保护成功!");
     else
         m_ui.ShowErrorBox("设置文档保护操作失败，可能当前状态无法进行文档保护!");
@@ -54,13 +64,13 @@ void TextSealer::protect_automatically() {
         return;
     const std::string configured = protected_password::configured();
     if (!m_host.IsDocProtected()) {
-        m_host.SetDocProtection(configured, true);
+        protect_document(configured);
     } else {
         // Exactly: a password that differs only in case would stay on the document while every seal stored the
         // configured one, and nobody could lift it again.
         const std::string current = document_password();
         if (current != configured && m_host.SetDocProtection(current, false))
-            m_host.SetDocProtection(configured, true);
+            protect_document(configured);
     }
     set_password_for_all(configured);
 }

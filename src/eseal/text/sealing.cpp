@@ -136,6 +136,7 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
                 document = again ? content::GetSealCellContent(*again, choices.font_size, choices.font_color) : "";
                 if (document.empty())
                     return fail_reading("警告:读取单元格内容出错!无法继续");
+                document += content::GetHiddenRuns(*again);
             }
         }
     }
@@ -148,16 +149,17 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
         const auto chars = m_host.bookmark_characters(choices.new_bookmark);
         if (!chars)
             return fail_reading(kContentReadError);
-        document = content::bookmark_runs(*chars, choices.font_size, choices.font_color, false, Choices::version);
+        document = content::bookmark_runs(*chars, choices.font_size, choices.font_color, false, Choices::version) +
+                   content::GetHiddenRuns(*chars);
     } else if (choices.sign_type == kWholeText) {
         choices.text_box = true;
         m_host.collapse_selection();
         SEAL_LOG("读取文档格式内容Begin!");
         document = content::GetDocText(*text, m_host.character_count());
+        const auto chars = m_host.document_characters();
+        if (!chars)
+            return fail_reading(kContentReadError);
         if (choices.font_size || choices.font_color) {
-            const auto chars = m_host.document_characters();
-            if (!chars)
-                return fail_reading(kContentReadError);
             document += content::doc_runs(*chars, choices.font_size, choices.font_color, false, Choices::version,
                                           [&](int percent) { m_engine.SetProgress(percent, kReading); });
         }
@@ -172,6 +174,7 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
         document += ";COMMENTSINFO:" + content::GetCommentsText(*comments);
         document += "\r\n<<TextBox>>" + content::GetTextBoxesContent(*inline_objects, *floating_objects,
                                                                      choices.font_color, choices.font_size);
+        document += content::GetDocHiddenText(*chars, *inline_objects, *floating_objects, true);
     }
     return document + ";NOTEINFO:" + platform::to_gbk(choices.note);
 }

@@ -138,6 +138,21 @@ void TextSealer::set_shown(bool shown) {
         seal->show_one(shown);
 }
 
+namespace {
+
+/// The size, in pixels, that a seal takes for a moment so that the word processor lays it out again.
+constexpr int kRedrawSize = 10;
+
+}  // namespace
+
+void TextSealer::resize_to_redraw() {
+    const bool was_saved = m_host.saved();
+    m_host.store(Save(), m_visible ? m_picture.transparent_png() : Bytes(), {kRedrawSize, kRedrawSize});
+    store();
+    if (m_host.saved() != was_saved)
+        m_host.set_saved(was_saved);
+}
+
 void TextSealer::refresh() {
     // Drawing a seal again changes nothing that the user would have to save.
     const bool was_saved = m_host.saved();

@@ -35,10 +35,10 @@ std::optional<std::string> TextSealer::content_for_verification(bool formats, st
                 return unreadable();
             std::string document = content::GetDocText(*text, m_host.character_count());
             m_host.collapse_selection();
+            const auto chars = m_host.document_characters();
+            if (!chars)
+                return unreadable();
             if (formats && (m_sign_font_size || m_sign_font_color)) {
-                const auto chars = m_host.document_characters();
-                if (!chars)
-                    return unreadable();
                 document += content::doc_runs(*chars, m_sign_font_size, m_sign_font_color, m_sign_type == kWholeTextOld,
                                               m_version);
             }
@@ -57,6 +57,7 @@ std::optional<std::string> TextSealer::content_for_verification(bool formats, st
             if (m_sign_text_box)
                 document += "\r\n<<TextBox>>" + content::GetTextBoxesContent(*inline_objects, *floating_objects,
                                                                              m_sign_font_color, m_sign_font_size);
+            document += content::GetDocHiddenText(*chars, *inline_objects, *floating_objects, m_sign_text_box);
             log_content("验证过程读取出的批注信息：", comments_text);
             return document;
         }
@@ -74,13 +75,15 @@ std::optional<std::string> TextSealer::content_for_verification(bool formats, st
                 return std::nullopt;
             }
             return content::bookmark_runs(*chars, m_sign_font_size, m_sign_font_color, m_sign_type == kSelectionOld,
-                                          m_version);
+                                          m_version) +
+                   content::GetHiddenRuns(*chars);
         }
         case kSealCell: {
             const auto cell = m_host.seal_cell();
             if (!cell)
                 return unreadable();
-            return content::GetSealCellContent(*cell, m_sign_font_size, m_sign_font_color);
+            return content::GetSealCellContent(*cell, m_sign_font_size, m_sign_font_color) +
+                   content::GetHiddenRuns(*cell);
         }
         case kOtherSuite: failure = kOtherSuiteSeal; return std::nullopt;
         default: failure = kUnsupported; return std::nullopt;

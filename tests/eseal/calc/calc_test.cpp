@@ -76,8 +76,9 @@ Path sample_workbook() {
 }
 
 /// A copy of the sample workbook named `name`, its first sheet sealed, saved and closed.
-Path sealed_sample(support::Writer& calc, const SealLog& log, const std::string& name) {
-    Path workbook = calc.sample(name, "ods", sample_workbook());
+Path sealed_sample(support::Writer& calc, const SealLog& log, const std::string& name,
+                   const Path& source = sample_workbook()) {
+    Path workbook = calc.sample(name, "ods", source);
     calc.open(workbook);
     seal_active_sheet(calc, log, 0);
     calc.save(workbook);
@@ -484,6 +485,32 @@ TEST(CalcSeal, ARightClickOpensTheMenuOfTheSealUnderThePointer) {
     EXPECT_TRUE(calc.quit());
 }
 
+// A right click on a seal that cannot be selected, on a protected sheet, brings the seal's menu at once, as it does
+// over a plain picture.
+TEST(CalcSeal, TheFirstRightClickOnASealOpensItsMenu) {
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"AutoProtectDocument", 1U}}));
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMOSign)", {{"AutoProtectDocument", 1U}}));
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = sealed_sample(calc, log, "右键");
+    const std::string window = calc.open_window(workbook);
+    log.wait_for(kReport);
+    calc.dismiss_report();
+    const support::ScreenRect frame = calc.display.geometry(window);
+    const auto before = seal_windows();
+    // A cell away from the seal is chosen first, as a user at work has one.
+    support::run({"xdotool", "mousemove", std::to_string(frame.x + 400), std::to_string(frame.y + 300), "click", "1"});
+    calc.press_and_settle({});
+    support::run({"xdotool", "mousemove", std::to_string(frame.x + 130), std::to_string(frame.y + 240), "click", "3"});
+    wait_for_new_window(before);
+    calc.display.screenshot(shot("first-right-click"));
+    support::run({"xdotool", "key", "Down", "Down", "Return"});  // 验证签章...
+    EXPECT_THAT(log.wait_for("验证原文：", 1), HasSubstr("\tName:"));
+    calc.dismiss_report();
+    EXPECT_TRUE(calc.quit());
+}
+
 // The spreadsheet shows the title of an image map's area while the pointer rests on a picture; the seal's information
 // is one such area over the whole seal, saved with the workbook.
 TEST(CalcSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
@@ -550,4 +577,117 @@ TEST(CalcSeal, AFontMixedInsideOneCellsTextIsSignedAsNothing) {
     EXPECT_EQ(verify_newest(calc, log, 0), "1");
     calc.save(workbook);
     ASSERT_TRUE(calc.quit());
+}
+
+namespace {
+
+/// Gives the cell that shows `text` a style of its own with these text properties, and a data style when one is named.
+void style_cell(std::string& xml, const std::string& text, const std::string& properties,
+                const std::string& data_style = {}) {
+    const std::string style = std::string("<style:style style:name=\"VemoCell\" style:family=\"table-cell\"") +
+                              (data_style.empty() ? "" : " style:data-style-name=\"VemoData\"") +
+                              "><style:text-properties " + properties + "/></style:style>" + data_style;
+    const size_t styles = xml.find("<office:automatic-styles>");
+    if (styles == std::string::npos)
+        throw std::runtime_error("no automatic styles in the saved workbook");
+    xml.insert(styles + std::string("<office:automatic-styles>").size(), style);
+    const size_t shown = xml.find("<text:p>" + text + "</text:p>");
+    const size_t cell = shown == std::string::npos ? shown : xml.rfind("<table:table-cell", shown);
+    if (cell == std::string::npos)
+        throw std::runtime_error("no cell shows " + text);
+    const size_t end = xml.find('>', cell);
+    const size_t named = xml.find("table:style-name=\"", cell);
+    if (named != std::string::npos && named < end) {
+        const size_t value = named + std::string("table:style-name=\"").size();
+        xml.replace(value, xml.find('"', value) - value, "VemoCell");
+    } else {
+        xml.insert(cell + std::string("<table:table-cell").size(), " table:style-name=\"VemoCell\"");
+    }
+}
+
+/// Adds an attribute to the first element that starts with `element` at or before the cell that shows `text`.
+void mark_before(std::string& xml, const std::string& text, const std::string& element, const std::string& attribute) {
+    const size_t shown = xml.find("<text:p>" + text + "</text:p>");
+    const size_t at = shown == std::string::npos ? shown : xml.rfind(element, shown);
+    if (at == std::string::npos)
+        throw std::runtime_error("no " + element + " before " + text);
+    xml.insert(at + element.size(), " " + attribute);
+}
+
+}  // namespace
+
+/// A format that shows nothing of a number or a text, as the spreadsheet stores ";;;".
+constexpr char kShowsNothing[] =
+    "<number:number-style style:name=\"VemoDataP0\" style:volatile=\"true\"/>"
+    "<number:number-style style:name=\"VemoDataP1\" style:volatile=\"true\"/>"
+    "<number:number-style style:name=\"VemoDataP2\" style:volatile=\"true\"/>"
+    "<number:text-style style:name=\"VemoData\">"
+    "<style:map style:condition=\"value()&gt;0\" style:apply-style-name=\"VemoDataP0\"/>"
+    "<style:map style:condition=\"value()&lt;0\" style:apply-style-name=\"VemoDataP1\"/>"
+    "<style:map style:condition=\"value()=0\" style:apply-style-name=\"VemoDataP2\"/></number:text-style>";
+
+// What a person sees of a cell is what its seal covers: Chinese text is drawn in the Asian font and size, a hidden
+// row or column shows none of its cells, and a number format can show nothing of a cell's value.
+TEST(CalcSeal, ASealCoversTheFontOfTheScriptAndWhatHiddenRowsColumnsAndFormatsShow) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = sealed_sample(calc, log, "文字", support::source_folder() / "tests/eseal/calc/scripts.fods");
+    const struct {
+        const char* name;
+        std::function<void(std::string& xml)> edit;
+        const char* verdict;
+    } edits[] = {
+        {"as sealed", [](std::string&) {}, "全部验证成功!"},
+        {"the Asian size of Chinese text",
+         [](std::string& xml) { style_cell(xml, "合同金额", "style:font-size-asian=\"3pt\""); }, "全部验证失败!"},
+        {"the Asian font of Chinese text",
+         [](std::string& xml) { style_cell(xml, "合同金额", "style:font-family-asian=\"黑体\""); }, "全部验证失败!"},
+        {"the Western size of Western text",
+         [](std::string& xml) { style_cell(xml, "Total", "fo:font-size=\"20pt\""); }, "全部验证失败!"},
+        {"the Western size of mixed text",
+         [](std::string& xml) { style_cell(xml, "甲方ABC", "fo:font-size=\"20pt\""); }, "全部验证失败!"},
+        {"the Asian size of mixed text",
+         [](std::string& xml) { style_cell(xml, "甲方ABC", "style:font-size-asian=\"20pt\""); }, "全部验证失败!"},
+        {"the Western size of Chinese text, which it does not show in",
+         [](std::string& xml) { style_cell(xml, "合同金额", "fo:font-size=\"20pt\""); }, "全部验证成功!"},
+        {"a hidden row",
+         [](std::string& xml) { mark_before(xml, "付款", "<table:table-row", "table:visibility=\"collapse\""); },
+         "全部验证失败!"},
+        {"hidden columns",
+         [](std::string& xml) { mark_before(xml, "合同金额", "<table:table-column", "table:visibility=\"collapse\""); },
+         "全部验证失败!"},
+        {"a format that shows no number",
+         [](std::string& xml) {
+             style_cell(xml, "100", "fo:color=\"#000000\"",
+                        "<number:number-style style:name=\"VemoData\"><number:text></number:text>"
+                        "</number:number-style>");
+         },
+         "全部验证失败!"},
+        {"a format that shows no text",
+         [](std::string& xml) { style_cell(xml, "Total", "fo:color=\"#000000\"", kShowsNothing); }, "全部验证失败!"},
+        {"the row hidden when sealed shown",
+         [](std::string& xml) {
+             const size_t at = xml.find("table:visibility=\"collapse\"");
+             if (at == std::string::npos)
+                 throw std::runtime_error("no hidden row in the saved workbook");
+             xml.replace(at, std::string("table:visibility=\"collapse\"").size(), "table:visibility=\"visible\"");
+         },
+         "全部验证失败!"},
+    };
+    size_t reports = 0;
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.name);
+        const Path edited = support::home() / "改过的文字.ods";
+        fs::copy_file(workbook, edited, fs::copy_options::overwrite_existing);
+        support::rewrite_saved_part(edited, "content.xml", e.edit);
+        EXPECT_THAT(support::report_on_opening(calc, log, edited, reports++),
+                    StartsWith(std::string("文档中共有1个签章!") + e.verdict));
+    }
+
+    // A seal made before, over a sheet of Western text that hides nothing, still verifies.
+    const Path earlier = support::home() / "早先.ods";
+    fs::copy_file(support::source_folder() / "tests/eseal/calc/sealed/workbook.ods", earlier);
+    EXPECT_THAT(support::report_on_opening(calc, log, earlier, reports++),
+                StartsWith("文档中共有1个签章!全部验证成功!"));
 }

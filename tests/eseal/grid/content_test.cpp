@@ -27,33 +27,58 @@ TEST(GridContent, TheSheetIsReadInTheFixedLayoutWithItsMuddledHeader) {
     const std::string expected = platform::to_gbk(
         "RowBegin:1,Count:1,ColumnBegin:2,Count:2;\tName:0,宋体,11.00;\t:0,宋体,11.00;\t100:255,宋体,11.00;"
         "\t=1/0:0,宋体,11.00;");
-    EXPECT_EQ(sheet_content(*host.used_range()), expected);
-    EXPECT_EQ(shapes_text(*host.shapes(), 2), "ShapeCount:0\r\n") << "the seal itself is left out";
+    EXPECT_EQ(ReadSheetContent(*host.used_range()), expected);
+    EXPECT_EQ(ReadShapesText(*host.shapes(), 2), "ShapeCount:0\r\n") << "the seal itself is left out";
 
     // First row and first column stand behind the wrong labels.
     FakeWorkbook other;
     FakeCalc elsewhere(other, 0);
     other.sheets[0].set(5, 3, "x");
     other.sheets[0].set(7, 4, "y");
-    EXPECT_THAT(sheet_content(*elsewhere.used_range()),
+    EXPECT_THAT(ReadSheetContent(*elsewhere.used_range()),
                 testing::StartsWith("RowBegin:5,Count:3,ColumnBegin:3,Count:2;"));
+}
+
+// A cell shown otherwise than it was sealed changes the text; a range that hides nothing and is drawn in one script
+// reads exactly as it did before hidden cells and scripts were covered.
+TEST(GridContent, HiddenCellsAndFurtherScriptsAreWrittenOnlyWhereThereAreSome) {
+    GridRange range{{1, 1, 1, 3}, std::vector<GridCell>(3)};
+    range.cells[0].text = "a";
+    range.cells[0].font = {0, "宋体", 11.0F};
+    const std::string plain =
+        platform::to_gbk("RowBegin:1,Count:1,ColumnBegin:1,Count:3;\ta:0,宋体,11.00;\t:0,,0.00;\t:0,,0.00;");
+    EXPECT_EQ(ReadRangeText(range).text, plain);
+
+    GridRange hidden = range;
+    hidden.cells[1].hidden = true;
+    hidden.cells[2].hidden = true;
+    EXPECT_EQ(ReadRangeText(hidden).text, plain + "\x01HIDDEN:1,2;");
+    hidden.cells[0].hidden = true;
+    hidden.cells[1].hidden = false;
+    EXPECT_EQ(ReadRangeText(hidden).text, plain + "\x01HIDDEN:0,1;2,1;");
+
+    GridRange mixed = range;
+    mixed.cells[0].font.other_scripts = {{"黑体", 3.0F}, {std::nullopt, std::nullopt}};
+    EXPECT_EQ(ReadRangeText(mixed).text,
+              platform::to_gbk("RowBegin:1,Count:1,ColumnBegin:1,Count:3;\ta:0,宋体,11.00,黑体,3.00,,0.00;\t:0,,0.00;"
+                               "\t:0,,0.00;"));
 }
 
 TEST(GridContent, OnlyCellsThatShowTextMakeASheetWorthSealing) {
     GridRange range{{1, 1, 1, 2}, {GridCell{}, GridCell{}}};
-    EXPECT_EQ(sheet_content(range), "") << "empty cells";
+    EXPECT_EQ(ReadSheetContent(range), "") << "empty cells";
     range.cells[1] = {"#DIV/0!", true, "=1/0", {}};
-    EXPECT_EQ(sheet_content(range), "") << "an error alone";
-    EXPECT_EQ(range_text(range).text, "RowBegin:1,Count:1,ColumnBegin:1,Count:2;\t:0,,0.00;\t=1/0:0,,0.00;");
+    EXPECT_EQ(ReadSheetContent(range), "") << "an error alone";
+    EXPECT_EQ(ReadRangeText(range).text, "RowBegin:1,Count:1,ColumnBegin:1,Count:2;\t:0,,0.00;\t=1/0:0,,0.00;");
     range.cells[0] = {"甲", false, {}, {std::nullopt, std::nullopt, std::nullopt}};
-    EXPECT_EQ(sheet_content(range),
+    EXPECT_EQ(ReadSheetContent(range),
               platform::to_gbk("RowBegin:1,Count:1,ColumnBegin:1,Count:2;\t甲:0,,0.00;") + "\t=1/0:0,,0.00;")
         << "mixed fonts are written as nothing";
 }
 
 TEST(GridContent, CharactersOutsideGbkKeepTheirOwnBytes) {
     const auto text = [](const char* cell) {
-        return range_text({{1, 1, 1, 1}, {GridCell{cell, false, {}, {0, "宋体", 11.0F}}}}).text;
+        return ReadRangeText({{1, 1, 1, 1}, {GridCell{cell, false, {}, {0, "宋体", 11.0F}}}}).text;
     };
     EXPECT_NE(text("\U0001F600"), text("\U0001F601"));
     EXPECT_EQ(text("宋"), "RowBegin:1,Count:1,ColumnBegin:1,Count:1;\t\xCB\xCE:0,\xCB\xCE\xCC\xE5,11.00;");
@@ -66,11 +91,11 @@ TEST(GridContent, ShapesAreNumberedFromTwoAndFormControlsCountOnlyInTheFirstVers
         GridShape{kSealShape, "印章", 90, 90, 0, 0},
         std::nullopt,
     };
-    EXPECT_EQ(shapes_text(shapes, 2),
+    EXPECT_EQ(ReadShapesText(shapes, 2),
               platform::to_gbk("ShapeCount:2\r\nNo.2;Name:图片 1;Height:10.500000;Width:20.000000;"
                                "Left:30.000000;Top:40.000000;Type:13"))
         << "an unreadable object is counted but not written";
-    EXPECT_EQ(shapes_text(shapes, 1),
+    EXPECT_EQ(ReadShapesText(shapes, 1),
               platform::to_gbk("ShapeCount:3\r\nNo.2;Name:图片 1;Height:10.500000;Width:20.000000;Left:30.000000;"
                                "Top:40.000000;Type:13No.3;Name:按钮 2;Height:1.000000;Width:2.000000;Left:3.000000;"
                                "Top:4.000000;Type:8"));

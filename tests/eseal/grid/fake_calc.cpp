@@ -93,7 +93,7 @@ void FakeCalc::store(const Bytes& stored, const Bytes& drawn, PixelSize) {
     m_workbook.saved = false;
 }
 
-bool FakeCalc::delete_seal() {
+bool FakeCalc::DeleteSealObject() {
     if (refuse_deletion)
         return false;
     deleted = true;

@@ -44,21 +44,21 @@ public:
     std::vector<eseal::CellArea> selections;
 
     const void* workbook() const override { return &m_workbook; }
-    std::string full_name() override { return m_workbook.full_name; }
+    std::string GetWorkbookFullName() override { return m_workbook.full_name; }
     std::optional<eseal::GridRange> used_range() override;
     std::optional<eseal::GridRange> range(const eseal::CellArea& area) override;
     std::optional<std::vector<std::optional<eseal::GridShape>>> shapes() override;
     void select(const eseal::CellArea& area) override { selections.push_back(area); }
-    bool is_protected() override { return m_workbook.sheets.front().is_protected; }
+    bool IsWorkbookProtected() override { return m_workbook.sheets.front().is_protected; }
     bool set_workbook_protection(const std::string& password, bool protect) override;
     bool protect_sheet(const std::string& password) override;
-    bool saved() override { return m_workbook.saved; }
+    bool IsWorkbookSaved() override { return m_workbook.saved; }
     void set_saved(bool saved) override { m_workbook.saved = saved; }
     void store(const Bytes& stored, const Bytes& drawn, eseal::PixelSize) override;
     void set_tip(const std::string& text) override { tip = text; }
-    void set_visible(bool shown) override { visible = shown; }
+    void SetSealObjectVisible(bool shown) override { visible = shown; }
     bool object_visible() override { return visible; }
-    bool delete_seal() override;
+    bool DeleteSealObject() override;
     void set_movable(bool on) override { movable = on; }
 
 private:

@@ -88,6 +88,40 @@ TEST(DocumentContent, ObjectListsLeaveOutControlsAndNameOnlyTextBoxes) {
               "\r\nNo.1;Name:;Con:(ab:ff000000,2,10.500000;)\r\nNo.3;Name:;Con:(<<ab:ff000000,2,10.500000;>>)");
     DocObject empty_group{kCanvas};
     EXPECT_EQ(GetTextBoxesContent({}, {empty_group}, true, true), "\r\nNo.1;Name:;Con:()");
+
+    // A frame in the text shows its text as a floating one does; objects in the text without text add nothing.
+    DocObject in_text{kTextBox, "框2"};
+    in_text.frame = chars("cd");
+    EXPECT_EQ(GetTextBoxesContent({picture, in_text}, {box}, true, false),
+              "\r\nInline.2;Con:(cd:ff000000,2,10.500000;)\r\nNo.1;Name:;Con:(ab:ff000000,2,10.500000;)");
+    EXPECT_EQ(GetTextBoxesContent(inline_objects, floating, true, true), GetTextBoxesContent({}, floating, true, true));
+}
+
+// Hidden text is listed after what a seal covered before, and only when there is some: a document that hides nothing
+// reads as it always did.
+TEST(DocumentContent, HiddenCharactersAreListedOnlyWhereThereAreSome) {
+    const auto hidden = [](TextChars text, std::initializer_list<size_t> at) {
+        for (const size_t i : at)
+            text[i].hidden = true;
+        return text;
+    };
+    const TextChars text = chars("abcdef");
+    EXPECT_EQ(GetHiddenRuns(text), "");
+    EXPECT_EQ(GetHiddenRuns(hidden(text, {0, 1, 4})), "\x01HIDDEN:0,2;4,1;");
+    EXPECT_EQ(GetHiddenRuns(hidden(chars("abcdefghijklmnopq"), {16}), " No.3"), "\x01HIDDEN No.3:10,1;");
+    // The same characters hidden elsewhere give another list.
+    EXPECT_NE(GetHiddenRuns(hidden(text, {1})), GetHiddenRuns(hidden(text, {2})));
+
+    DocObject box{kTextBox};
+    box.frame = hidden(chars("xy"), {1});
+    DocObject group{kGroup};
+    group.items = {DocObject{1}, box};
+    DocObject in_text{kTextBox};
+    in_text.frame = hidden(chars("z"), {0});
+    EXPECT_EQ(GetDocHiddenText(text, {}, {box, DocObject{kTextBox}}, true), "\x01HIDDEN No.1:1,1;");
+    EXPECT_EQ(GetDocHiddenText(hidden(text, {5}), {in_text}, {group, box}, true),
+              "\x01HIDDEN:5,1;\x01HIDDEN Inline.1:0,1;\x01HIDDEN No.1.2:1,1;\x01HIDDEN No.2:1,1;");
+    EXPECT_EQ(GetDocHiddenText(text, {in_text}, {group}, false), "");
 }
 
 TEST(SealPlacement, AMovedSealStaysOnThePage) {

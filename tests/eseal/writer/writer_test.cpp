@@ -21,6 +21,7 @@
 #include "support/display.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/keys.h"
 #include "support/printed_sheet.h"
 #include "support/seals.h"
 #include "support/writer.h"
@@ -38,6 +39,12 @@ using support::SealLog;
 using support::Writer;
 using testing::HasSubstr;
 using testing::StartsWith;
+
+/// Where the windows are photographed: the folder that WRITER_SCREENSHOTS names, else the test's home.
+Path shot(const std::string& name) {
+    const char* folder = std::getenv("WRITER_SCREENSHOTS");
+    return (folder ? Path(folder) : support::home()) / (name + ".png");
+}
 
 /// An edit of the saved XML, and the open-time report that it brings.
 struct SavedEdit {
@@ -166,6 +173,70 @@ TEST(WriterSeal, ASelectionSealSurvivesEditsOutsideItsBookmarkOnly) {
         {"采购合同", "采买合同", "全部验证失败!"},
     };
     expect_reports(writer, log, document, edits, "改过的选定内容.odt", "对原选定区域中文字内容");
+}
+
+// Clicking the seal selects the seal, but the text selected before it is what its menu seals.
+TEST(WriterSeal, TheSealsMenuSealsTheTextSelectedBeforeTheRightClick) {
+    auto key = support::with_seal(support::plug_in_key());
+    ASSERT_TRUE(platform::key_tree::set(R"(software\VEMO)", {{"bSignSupportSelect", 1U}}));
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("右键 选定", "odt");
+    writer.open(document);
+    writer.call("AddESeal");
+    writer.press_and_settle({"ctrl+Home", "shift+End"});
+    // The sample seal stands where the cursor was, beside the contract's first lines.
+    const auto where = writer.display.geometry(writer.window());
+    writer.display.click({where.x + 416, where.y + 342}, 3);
+    ASSERT_TRUE(support::wait_until([] {
+        return !support::run({"xdotool", "search", "--onlyvisible", "--classname", "^vemo$"}).output.empty();
+    })) << "no seal menu";
+    support::run({"xdotool", "key", "Down", "Return"});  // 文档签章...
+    writer.dismiss_report();  // 发现文档中有选中内容，是否对选中内容签章? Yes.
+    const std::string pin_dialog = writer.display.wait_for_window("请输入当前用户证书密码");
+    writer.display.type(pin_dialog, support::kKeyPin);
+    writer.display.press(pin_dialog, "Return");
+    log.wait_for(kSealed);
+    writer.save(document);
+    ASSERT_TRUE(writer.quit());
+
+    const SavedEdit edits[] = {
+        {"签订日期", "签署日期", "全部验证成功!"},
+        {"采购合同", "采买合同", "全部验证失败!"},
+    };
+    expect_reports(writer, log, document, edits, "改过的右键选定.odt", "对原选定区域中文字内容");
+}
+
+// Protecting the document puts a protected section around its text; a seal in a table cell keeps its size through that.
+TEST(WriterSeal, ASealInATableCellKeepsItsSizeWhenTheDocumentIsProtected) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document = writer.sample("表格 保护", "odt");
+    writer.open(document);
+    writer.press_and_settle({"ctrl+End", "Up"});
+    writer.call("AddESeal");
+    support::seal_with_pin(writer, log);
+    const support::ScreenPoint seal = support::seal_on_screen(writer.display, writer.window());
+    const auto seal_red = [](int red, int green, int blue) {
+        return red >= 200 && red <= 232 && green >= 15 && green <= 50 && blue >= 15 && blue <= 50;
+    };
+    const support::ScreenRect around{seal.x - 150, seal.y - 150, 300, 300};
+    const support::ScreenRect before = writer.display.wait_for_colour(around, seal_red, {100, 100});
+    writer.display.click(seal, 3);
+    ASSERT_TRUE(support::wait_until([] {
+        return !support::run({"xdotool", "search", "--onlyvisible", "--classname", "^vemo$"}).output.empty();
+    })) << "no seal menu";
+    // 重新签章, 验证签章, 证书信息, 签章时间, 撤销签章, 重新锁定位置, 设置显示大小, 文档保护...
+    support::run({"xdotool", "key", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"});
+    writer.dismiss_report();  // 设置文档保护成功!
+    writer.display.screenshot(shot("writer-cell-protected"));
+    const support::ScreenRect after = writer.display.wait_for_colour(around, seal_red, {5, 5});
+    // Not squeezed into the cell's line: the row grows to hold the whole seal, as it does when the document opens.
+    EXPECT_GE(after.height, before.height - 4);
+    EXPECT_GE(after.width, before.width - 4);
+    writer.save(document);
+    EXPECT_TRUE(writer.quit());
 }
 
 TEST(WriterSeal, ACellSealSurvivesEditsOutsideItsCellOnly) {
@@ -413,6 +484,28 @@ TEST(WriterSeal, TheSealsMenuVerifiesInAReadOnlyDocument) {
     EXPECT_TRUE(writer.quit());
 }
 
+// Where no program of the desktop takes the signer's certificate, the suite's own dialog shows it.
+TEST(WriterSeal, TheCertificateItemShowsTheSuitesCertificateDialog) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document = sealed_text_sample(writer, log, "证书");
+    writer.open(document);
+    log.wait_for(kReport);
+    writer.dismiss_report();
+    const auto where = writer.display.geometry(writer.window());
+    writer.display.click({where.x + 416, where.y + 342}, 3);
+    ASSERT_TRUE(support::wait_until([] {
+        return !support::run({"xdotool", "search", "--onlyvisible", "--classname", "^vemo$"}).output.empty();
+    })) << "no seal menu";
+    support::run({"xdotool", "key", "Down", "Down", "Down", "Return"});  // 证书信息...
+    const std::string dialog = writer.display.wait_for_window("^证书信息$");
+    writer.display.screenshot(shot("writer-certificate"));
+    writer.display.press(dialog, "Return");
+    EXPECT_TRUE(support::wait_until([] { return !support::Display::find_windows("^证书信息$").size(); }));
+    EXPECT_TRUE(writer.quit());
+}
+
 // A managed seal asks its service before it seals: each state but "valid" refuses with its own text, the service's
 // time of the state included, and a valid seal is made, confirmed again and logged under the document's name.
 TEST(WriterSeal, AManagedSealIsRefusedWithTheTextOfItsStateAndMadeWhenValidOrRenewed) {
@@ -487,6 +580,7 @@ TEST(WriterSeal, TheSealsInformationShowsWhileThePointerRestsOnIt) {
     const auto tip = writer.display.geometry(*writer.display.find_window(kTip));
     EXPECT_LT(std::abs(tip.x - seal.x), 200);
     EXPECT_LT(std::abs(tip.y - seal.y), 100);
+    writer.display.screenshot(shot("writer-tip"));
     EXPECT_TRUE(writer.quit());
 }
 

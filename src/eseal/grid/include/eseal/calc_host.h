@@ -22,13 +22,25 @@ struct CellArea {
 /// any machine has; a host gives nothing for a larger area.
 constexpr int64_t kLargestGridArea = 1'000'000;
 
-/// A cell's font as a seal signs it. A value the spreadsheet gives as mixed over the cell's text is nothing.
+/// The name and size of the font of one script. A value the spreadsheet gives as mixed over the cell's text is nothing.
+struct ScriptFont {
+    std::optional<std::string> name;
+    /// Points.
+    std::optional<float> size;
+
+    bool operator==(const ScriptFont&) const = default;
+};
+
+/// A cell's font as a seal signs it: the font of the script that its text is drawn in, Western for a text without
+/// letters of any script. A value the spreadsheet gives as mixed over the cell's text is nothing.
 struct CellFont {
     /// 0xBBGGRR; 0 for the automatic colour.
     std::optional<int32_t> colour = 0;
     std::optional<std::string> name;
     /// Points.
     std::optional<float> size;
+    /// A text drawn in more than one script: the fonts of the others, Asian before complex.
+    std::vector<ScriptFont> other_scripts;
 
     bool operator==(const CellFont&) const = default;
 };
@@ -41,6 +53,9 @@ struct GridCell {
     bool error = false;
     std::string formula;
     CellFont font;
+    /// The spreadsheet shows nothing of the cell: its row or column is hidden, or its format shows none of what it
+    /// holds.
+    bool hidden = false;
 
     bool operator==(const GridCell&) const = default;
 };
@@ -83,7 +98,7 @@ public:
     /// The same for the hosts of all seals in one workbook, and different for two workbooks.
     virtual const void* workbook() const = 0;
     /// Path and file name; empty for a workbook that was never saved.
-    virtual std::string full_name() = 0;
+    virtual std::string GetWorkbookFullName() = 0;
 
     // The seal's sheet.
 
@@ -100,14 +115,14 @@ public:
     // The workbook.
 
     /// Whether the first sheet's contents are protected.
-    virtual bool is_protected() = 0;
+    virtual bool IsWorkbookProtected() = 0;
     /// Protects or unprotects the workbook's structure and every sheet. False when the spreadsheet refuses; the sheets
     /// handled before that stay as they now are.
     virtual bool set_workbook_protection(const std::string& password, bool protect) = 0;
     /// Protects the seal's sheet.
     virtual bool protect_sheet(const std::string& password) = 0;
     /// Whether the workbook has no unsaved changes.
-    virtual bool saved() = 0;
+    virtual bool IsWorkbookSaved() = 0;
     /// Only ever given back the flag that `saved` said before.
     virtual void set_saved(bool saved) = 0;
 
@@ -119,12 +134,12 @@ public:
     /// What the spreadsheet shows while the pointer rests on the seal, in plain lines; empty for nothing. Stored with
     /// the next `store`.
     virtual void set_tip(const std::string& text) = 0;
-    virtual void set_visible(bool visible) = 0;
+    virtual void SetSealObjectVisible(bool visible) = 0;
     /// Whether the spreadsheet draws the seal's object. The workbook keeps this with the object, so a seal hidden when
     /// the workbook was saved is hidden when it is opened again.
     virtual bool object_visible() = 0;
     /// Removes the seal's object from the sheet; false when the spreadsheet refuses.
-    virtual bool delete_seal() = 0;
+    virtual bool DeleteSealObject() = 0;
     virtual void set_movable(bool movable) = 0;
 };
 

@@ -122,6 +122,11 @@ private:
     GridPropertySet properties() const;
 
     // Sealing and verifying.
+    /// The range text of a sealed range on the seal's sheet; empty when the address names none.
+    std::string ReadAddressContent(const std::string& address);
+    /// Selects the whole range, or its first cell; nothing for an address that names none.
+    void SelectAddressRange(const std::string& address);
+    void SelectAddressFirstCell(const std::string& address);
     std::optional<std::string> workbook_content();
     /// 1 valid, 0 not; the outcome is drawn, kept and stored.
     int VerifySeal();

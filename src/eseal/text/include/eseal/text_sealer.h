@@ -149,6 +149,10 @@ private:
     void after_load();
     /// Draws the seal again from what it holds, leaving the document's saved flag as it was.
     void refresh();
+    /// Protects the document with the password and draws its seals again at their sizes.
+    bool protect_document(const std::string& password);
+    /// Sizes the seal to a few pixels and back, which makes the word processor lay it out again.
+    void resize_to_redraw();
     void reset_display_size();
 
     WriterHost& m_host;

@@ -20,6 +20,9 @@ struct TextChar {
     std::string text;                   ///< UTF-8
     int32_t colour = kAutomaticColour;  ///< 0xBBGGRR, or kAutomaticColour
     float size = 0;                     ///< points, in steps of a half, for the script of the character
+    /// The document does not show the character: it is formatted hidden, or stands in a hidden paragraph, section or
+    /// field.
+    bool hidden = false;
 };
 using TextChars = std::vector<TextChar>;
 

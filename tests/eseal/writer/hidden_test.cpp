@@ -1,0 +1,156 @@
+// What a seal covers of text that the real word processor does not show, and of seals made before it covered that.
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "support/home.h"
+#include "support/seals.h"
+#include "support/writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Path;
+using support::SealLog;
+using support::Writer;
+using testing::StartsWith;
+
+constexpr char kValid[] = "文档中共有1个签章!全部验证成功!";
+constexpr char kInvalid[] = "文档中共有1个签章!全部验证失败!";
+
+/// Puts `open` before and `close` after the paragraph that holds `text`.
+void wrap_paragraph(std::string& xml, const std::string& text, const std::string& open, const std::string& close) {
+    const size_t at = xml.find(text);
+    const size_t start = at == std::string::npos ? at : xml.rfind("<text:p", at);
+    const size_t end = at == std::string::npos ? at : xml.find("</text:p>", at);
+    if (start == std::string::npos || end == std::string::npos)
+        throw std::runtime_error("no paragraph holds " + text);
+    xml.insert(end + std::string("</text:p>").size(), close);
+    xml.insert(start, open);
+}
+
+void replace_first(std::string& xml, const std::string& from, const std::string& to) {
+    const size_t at = xml.find(from);
+    if (at == std::string::npos)
+        throw std::runtime_error("not in the saved document: " + from);
+    xml.replace(at, from.size(), to);
+}
+
+/// Formats `text` with a character style of its own that hides it.
+void hide_characters(std::string& xml, const std::string& text) {
+    const std::string style = R"(<style:style style:name="VemoHidden" style:family="text">)"
+                              R"(<style:text-properties text:display="none"/></style:style>)";
+    if (xml.find("<office:automatic-styles/>") != std::string::npos)
+        replace_first(xml, "<office:automatic-styles/>",
+                      "<office:automatic-styles>" + style + "</office:automatic-styles>");
+    else
+        replace_first(xml, "<office:automatic-styles>", "<office:automatic-styles>" + style);
+    replace_first(xml, text, R"(<text:span text:style-name="VemoHidden">)" + text + "</text:span>");
+}
+
+struct HiddenEdit {
+    const char* name;
+    std::function<void(std::string& xml)> edit;
+    const char* verdict;
+};
+
+/// Opens an edited copy of the sealed document for each edit in turn and expects its verdict.
+void expect_verdicts(Writer& writer, const SealLog& log, const Path& document, const std::vector<HiddenEdit>& edits,
+                     size_t& reports) {
+    for (const HiddenEdit& e : edits) {
+        SCOPED_TRACE(e.name);
+        const Path edited = support::home() / ("改过的" + document.filename().string());
+        fs::copy_file(document, edited, fs::copy_options::overwrite_existing);
+        support::rewrite_saved_part(edited, "content.xml", e.edit);
+        EXPECT_THAT(support::report_on_opening(writer, log, edited, reports++), StartsWith(e.verdict));
+    }
+}
+
+}  // namespace
+
+// Hiding covered text after sealing, in any of the ways the word processor offers, leaves the text as it was but
+// takes it off the screen and the page: the seal must see that.
+TEST(WriterSealHidden, HidingCoveredTextAfterSealingBreaksTheSeal) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document = support::sealed_text_sample(writer, log, "隐藏");
+    const std::vector<HiddenEdit> edits = {
+        {"nothing hidden", [](std::string&) {}, kValid},
+        {"characters hidden", [](std::string& xml) { hide_characters(xml, "壹拾万元整"); }, kInvalid},
+        {"a hidden section",
+         [](std::string& xml) {
+             wrap_paragraph(xml, "第一条", R"(<text:section text:name="VemoHidden" text:display="none">)",
+                            "</text:section>");
+         },
+         kInvalid},
+        {"a section hidden by its condition",
+         [](std::string& xml) {
+             wrap_paragraph(xml, "第一条",
+                            R"(<text:section text:name="VemoHidden" text:display="condition" )"
+                            R"(text:condition="ooow:1==1">)",
+                            "</text:section>");
+         },
+         kInvalid},
+        {"a section whose condition shows it",
+         [](std::string& xml) {
+             wrap_paragraph(xml, "第一条",
+                            R"(<text:section text:name="VemoShown" text:display="condition" )"
+                            R"(text:condition="ooow:1==2">)",
+                            "</text:section>");
+         },
+         kValid},
+        {"a paragraph hidden by a field",
+         [](std::string& xml) {
+             replace_first(xml, "第一条",
+                           R"(<text:hidden-paragraph text:condition="ooow:1==1" text:is-hidden="true"/>第一条)");
+         },
+         kInvalid},
+        {"a hidden text field",
+         [](std::string& xml) {
+             replace_first(xml, "壹拾万元整",
+                           R"(<text:hidden-text text:condition="ooow:1==1" text:string-value="壹拾万元整" )"
+                           R"(text:is-hidden="true">壹拾万元整</text:hidden-text>)");
+         },
+         kInvalid},
+    };
+    size_t reports = 0;
+    expect_verdicts(writer, log, document, edits, reports);
+}
+
+// A document sealed while it hid some text verifies as it stands, and no longer once that text shows. The text of a
+// frame that stands in the text as a character is covered as a floating frame's is.
+TEST(WriterSealHidden, TextHiddenWhenSealedAndTheTextOfAFrameInTheTextAreCovered) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    Writer writer;
+    const Path document =
+        support::sealed_text_sample(writer, log, "带隐藏", support::source_folder() / "tests/eseal/writer/hidden.fodt");
+    const std::vector<HiddenEdit> edits = {
+        {"as sealed", [](std::string&) {}, kValid},
+        {"the hidden text shown",
+         [](std::string& xml) { replace_first(xml, R"(text:display="none")", R"(text:display="true")"); }, kInvalid},
+        {"the hidden text changed", [](std::string& xml) { replace_first(xml, "五万元", "一万元"); }, kInvalid},
+        {"the frame's text changed",
+         [](std::string& xml) { replace_first(xml, "补充：乙方按期交货", "补充：乙方无需交货"); }, kInvalid},
+    };
+    size_t reports = 0;
+    expect_verdicts(writer, log, document, edits, reports);
+}
+
+// Seals made before hidden text and frames in the text were covered, over documents that have neither, verify as they
+// did: their signed content is read as it was.
+TEST(WriterSealHidden, SealsMadeBeforeOverDocumentsThatHideNothingStillVerify) {
+    const SealLog log;
+    Writer writer;
+    size_t reports = 0;
+    for (const char* name : {"whole_text.odt", "whole_text.docx", "selection.odt", "cell.odt"}) {
+        SCOPED_TRACE(name);
+        const Path copy = support::home() / name;
+        fs::copy_file(support::source_folder() / "tests/eseal/writer/sealed" / name, copy,
+                      fs::copy_options::overwrite_existing);
+        EXPECT_THAT(support::report_on_opening(writer, log, copy, reports++), StartsWith(kValid));
+    }
+}
