@@ -685,9 +685,11 @@ TEST(CalcSeal, ASealCoversTheFontOfTheScriptAndWhatHiddenRowsColumnsAndFormatsSh
                     StartsWith(std::string("文档中共有1个签章!") + e.verdict));
     }
 
-    // A seal made before, over a sheet of Western text that hides nothing, still verifies.
+    // A seal made before, over a sheet of Western text that hides nothing, still verifies (its authority is gone, so
+    // its sealer is trusted in its place).
     const Path earlier = support::home() / "早先.ods";
     fs::copy_file(support::source_folder() / "tests/eseal/calc/sealed/workbook.ods", earlier);
+    support::trust_sealer_of(earlier);
     EXPECT_THAT(support::report_on_opening(calc, log, earlier, reports++),
                 StartsWith("文档中共有1个签章!全部验证成功!"));
 }

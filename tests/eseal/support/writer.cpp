@@ -1,17 +1,20 @@
 #include "support/writer.h"
 
 #include "common/base64.h"
+#include "platform/text.h"
 #include "support/keys.h"
 
 namespace support {
 
 /// The signature text of the document's one seal, read from the saved XML: the first field of the seal's stored
 /// properties, behind a length of one byte, or 0xFF and two, or 0xFF 0xFFFF and four.
+/// In .odt and .ods files the seal's description is an element's text; in .docx files, an attribute's value.
 std::string saved_signature_text(const platform::Path& document) {
-    const std::string xml = saved_part(document, "content.xml");
-    const std::string marker = "<svg:desc>VEMOSEAL1:";
+    const bool docx = document.extension() == ".docx";
+    const std::string xml = saved_part(document, docx ? "word/document.xml" : "content.xml");
+    const std::string marker = docx ? "descr=\"VEMOSEAL1:" : "<svg:desc>VEMOSEAL1:";
     const size_t start = xml.find(marker);
-    const size_t end = xml.find("</svg:desc>", start);
+    const size_t end = xml.find(docx ? "\"" : "</svg:desc>", start + marker.size());
     if (start == std::string::npos || end == std::string::npos)
         throw std::runtime_error("no seal in the saved document");
     const Bytes stream = base64_decode(xml.substr(start + marker.size(), end - start - marker.size()));
@@ -35,6 +38,23 @@ std::string saved_signature_text(const platform::Path& document) {
         throw std::runtime_error("a cut seal stream");
     return {stream.begin() + static_cast<std::ptrdiff_t>(at),
             stream.begin() + static_cast<std::ptrdiff_t>(at + length)};
+}
+
+void trust_sealer_of(const platform::Path& document) {
+    // The third field of the signature text is the sealer's certificate.
+    const std::vector<std::string> fields = platform::split(saved_signature_text(document), "````");
+    if (fields.size() < 3)
+        throw std::runtime_error("no certificate in the seal");
+    const std::string base64 = base64_encode(base64_decode_prefix(fields[2]));
+    std::string pem = "-----BEGIN CERTIFICATE-----\n";
+    for (size_t at = 0; at < base64.size(); at += 64)
+        pem += base64.substr(at, 64) + '\n';
+    pem += "-----END CERTIFICATE-----\n";
+    const platform::Path anchors = platform::config_folder() / "trust_anchors.pem";
+    Bytes all = std::filesystem::exists(anchors) ? read_bytes(anchors) : Bytes();
+    const Bytes added = to_bytes(pem);
+    all.insert(all.end(), added.begin(), added.end());
+    write_file(anchors, all);
 }
 
 void replace_saved_signature_text(const platform::Path& document, const std::string& text) {

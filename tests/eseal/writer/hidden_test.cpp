@@ -141,7 +141,7 @@ TEST(WriterSealHidden, TextHiddenWhenSealedAndTheTextOfAFrameInTheTextAreCovered
 }
 
 // Seals made before hidden text and frames in the text were covered, over documents that have neither, verify as they
-// did: their signed content is read as it was.
+// did: their signed content is read as it was. Their authority is gone, so their sealers are trusted in its place.
 TEST(WriterSealHidden, SealsMadeBeforeOverDocumentsThatHideNothingStillVerify) {
     const SealLog log;
     Writer writer;
@@ -151,6 +151,7 @@ TEST(WriterSealHidden, SealsMadeBeforeOverDocumentsThatHideNothingStillVerify) {
         const Path copy = support::home() / name;
         fs::copy_file(support::source_folder() / "tests/eseal/writer/sealed" / name, copy,
                       fs::copy_options::overwrite_existing);
+        support::trust_sealer_of(copy);
         EXPECT_THAT(support::report_on_opening(writer, log, copy, reports++), StartsWith(kValid));
     }
 }

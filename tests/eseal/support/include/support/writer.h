@@ -206,6 +206,9 @@ std::string report_on_opening(Writer& writer, const SealLog& log, const platform
 std::string saved_signature_text(const platform::Path& document);
 /// Puts another signature text in its place, as an outside edit does.
 void replace_saved_signature_text(const platform::Path& document, const std::string& text);
+/// Has this home trust the certificate of the document's first seal as an authority of its own, for documents sealed
+/// under an authority that is no longer at hand.
+void trust_sealer_of(const platform::Path& document);
 
 /// The middle of the seal that a window of the office suite shows, found by the seal's red once it stands still:
 /// toolbars that are still being placed move the document.
