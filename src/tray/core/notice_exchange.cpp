@@ -55,8 +55,9 @@ std::string readable(std::string_view reply) {
 /// every step is one of the reader's own: white space (byte order marks included), names, attributes, text, CDATA,
 /// comments, declarations and the constructs that it does not know, and its choice among these at each "<". So the
 /// probe keeps step with it on any input: a byte of 0x7F and above that starts a name, a lead byte that swallows the
-/// bytes after it in a comment, a text or a quoted value. Where the reader would stop at an error, so does the probe;
-/// at the one error that it does not check (a repeated attribute) it goes on, which can only find more depth.
+/// bytes after it in a text or a quoted value, a declaration's values. Where the reader would stop at an error, so does
+/// the probe; at the one error that it does not check (a repeated attribute) it goes on, which can only find more
+/// depth.
 class DepthProbe final : public TiXmlNode {
 public:
     DepthProbe() : TiXmlNode(TINYXML_UNKNOWN) {}
