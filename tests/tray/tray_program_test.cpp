@@ -124,9 +124,12 @@ TEST_F(TrayProgram, ShowsItsDefaultPageForAReplyThatNestsTooDeep) {
     start();
 
     plug_in_key_until("张三", kKnownModel, platform::system_clock().now() + 30 * 86400 + 3600);
-    m_display.wait_for_window(kReminderTitle);
+    std::optional<int> ended;
+    ASSERT_TRUE(support::wait_until([&] {
+        return (ended = m_tray->process().wait(std::chrono::seconds(0))) || m_display.find_window(kReminderTitle);
+    }));
+    ASSERT_FALSE(ended) << "the tray ended with " << *ended;
     EXPECT_THAT(server.output(), HasSubstr("notices HTTP/1.0 "));
-    EXPECT_TRUE(m_tray->process().running());
     EXPECT_THAT(support::read_log(platform::state_home() / "vemo" / "vemoKeyTray.log"),
                 HasSubstr("请求适配器消息为空，展示默认页面"));
 }
