@@ -183,6 +183,21 @@ TEST(NoticeReply, DepthIsMeasuredAsTheReaderReads) {
     EXPECT_TRUE(ParseNoticeReply("<res>" + repeated(link, 20000) + "</res>", {}, items)) << "many, side by side";
 }
 
+// The reader takes a time that grows with the square of an element's attributes: 40,000 took it five seconds.
+TEST(NoticeReply, AnElementWithTooManyAttributesIsRefused) {
+    const auto reply = [](int attributes) {
+        std::string link = R"(<res><link type="link" url="http://n/a")";
+        for (int i = 2; i < attributes; ++i)
+            link += platform::formatted(" a%d=''", i);
+        return link + ">A</link></res>";
+    };
+    NoticeItems items;
+    EXPECT_TRUE(ParseNoticeReply(reply(kMaxNoticeAttributes), {}, items));
+    EXPECT_THAT(items.links, ElementsAre(Pair("A", "http://n/a")));
+    EXPECT_FALSE(ParseNoticeReply(reply(kMaxNoticeAttributes + 1), {}, items));
+    EXPECT_FALSE(ParseNoticeReply(reply(100000), {}, items));
+}
+
 TEST(WebAddresses, AreHttpOrHttpsWithAHost) {
     for (const char* address : {"http://n/a", "HTTPS://n:8443/a?b=c", "https://证书.cn/"})
         EXPECT_TRUE(is_web_address(address)) << address;

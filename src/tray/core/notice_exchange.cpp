@@ -62,9 +62,12 @@ class DepthProbe final : public TiXmlNode {
 public:
     DepthProbe() : TiXmlNode(TINYXML_UNKNOWN) {}
 
+    /// How deeply the reader would nest elements in `text`. Afterwards `most_attributes` is the largest number of
+    /// attributes of any element that it would read.
     int depth_of(const char* text) {
         std::vector<std::string> open;  // the end tag of each element that is being read, innermost last
         int deepest = 0;
+        most_attributes = 0;
         const char* p = SkipWhiteSpace(text, kEncoding);
         const char* with_space = p;
         while (p && *p) {
@@ -80,7 +83,7 @@ public:
                     break;  // in an element an error; in the document the end of what is read
                 if (node->ToElement()) {
                     deepest = std::max(deepest, static_cast<int>(open.size()) + 1);
-                    p = past_start_tag(p, open);
+                    p = past_start_tag(p, open, most_attributes);
                 } else {
                     p = node->Parse(p, nullptr, kEncoding);
                 }
@@ -90,6 +93,8 @@ public:
         }
         return deepest;
     }
+
+    int most_attributes = 0;
 
     void Print(FILE*, int) const override {}
     const char* Parse(const char*, TiXmlParsingData*, TiXmlEncoding) override { return nullptr; }
@@ -102,12 +107,13 @@ protected:
 private:
     /// Past the start tag, as the reader reads an element. An element with content adds its end tag to `open`. Null
     /// where the reader stops.
-    static const char* past_start_tag(const char* p, std::vector<std::string>& open) {
+    static const char* past_start_tag(const char* p, std::vector<std::string>& open, int& most_attributes) {
         p = SkipWhiteSpace(p, kEncoding);
         if (!p || *p != '<')
             return nullptr;
         std::string name;
         p = ReadName(SkipWhiteSpace(p + 1, kEncoding), &name, kEncoding);
+        int attributes = 0;
         while (p && *p) {
             p = SkipWhiteSpace(p, kEncoding);
             if (!p || !*p)
@@ -120,6 +126,8 @@ private:
             }
             TiXmlAttribute attribute;
             p = attribute.Parse(p, nullptr, kEncoding);
+            ++attributes;
+            most_attributes = std::max(most_attributes, attributes);
         }
         return p;
     }
@@ -183,7 +191,8 @@ bool ParseNoticeReply(std::string_view reply, const KeyIdentifiers& ids, NoticeI
     if (reply.size() > kMaxNoticeReplySize)
         return false;
     const std::string text = readable(reply);
-    if (DepthProbe().depth_of(text.c_str()) > kMaxNoticeDepth)
+    DepthProbe probe;
+    if (probe.depth_of(text.c_str()) > kMaxNoticeDepth || probe.most_attributes > kMaxNoticeAttributes)
         return false;
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, kEncoding);

@@ -42,6 +42,10 @@ constexpr size_t kMaxNoticeReplySize = 1 << 20;
 /// before it is read, lest it overflow the stack.
 constexpr int kMaxNoticeDepth = 64;
 
+/// The reader compares each attribute of an element with all before it, so the time it takes grows with the square of
+/// their number. A link has three; an element with more than this is refused before it is read.
+constexpr int kMaxNoticeAttributes = 64;
+
 /// How deeply the XML reader would nest elements if it read `reply`: never less than it does, for any bytes.
 int notice_reply_depth(std::string_view reply);
 
