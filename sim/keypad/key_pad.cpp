@@ -2,8 +2,8 @@
 
 namespace sim {
 
-KeyPad::KeyPad()
+KeyPad::KeyPad(const std::string& name)
     : m_port(std::make_unique<HidPort>(
-          "keypad", HidFunction{0x0ED1, 0x7821, {{0x000C, 0x0001, 3, 1}, {0x000C, 0x0001, 4, 1}}})) {}
+          name, HidFunction{0x0ED1, 0x7821, {{0x000C, 0x0001, 3, 1}, {0x000C, 0x0001, 4, 1}}})) {}
 
 }  // namespace sim

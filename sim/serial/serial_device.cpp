@@ -22,6 +22,7 @@ struct SerialDevice::State {
     platform::Descriptor slave;
     platform::Path link;
     std::atomic<bool> quiet = false;
+    std::atomic<bool> hang_up_when_asked = false;
     mutable std::mutex mutex;
     Bytes received;
     platform::Waker stop;
@@ -32,17 +33,23 @@ struct SerialDevice::State {
         Bytes got;
         while (platform::read_some(master.get(), got, 256, platform::Deadline::never(), &stop) !=
                platform::IoResult::kWoken) {
-            for (const uint8_t byte : got) {
+            {
+                const std::scoped_lock lock(mutex);
+                append(received, got);
+            }
+            for (const uint8_t byte : std::exchange(got, {})) {
                 if (byte != '\n') {
                     line += static_cast<char>(byte);
-                } else if (std::exchange(line, {}) == "PING" && !quiet) {
+                } else if (std::exchange(line, {}) != "PING") {
+                    continue;
+                } else if (hang_up_when_asked) {
+                    master = platform::Descriptor();
+                    return;
+                } else if (!quiet) {
                     for (const char c : std::string("PONG\n"))
                         platform::write_all(master.get(), Bytes{static_cast<uint8_t>(c)});
                 }
             }
-            const std::scoped_lock lock(mutex);
-            append(received, got);
-            got.clear();
         }
     }
 };
@@ -68,8 +75,18 @@ SerialDevice::SerialDevice(int number) : m_state(std::make_unique<State>()) {
 SerialDevice::~SerialDevice() {
     std::error_code ignored;
     std::filesystem::remove(m_state->link, ignored);
+    hang_up();
+}
+
+void SerialDevice::hang_up() {
     m_state->stop.raise();
-    m_state->thread.join();
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+    m_state->master = platform::Descriptor();
+}
+
+void SerialDevice::hang_up_when_asked() {
+    m_state->hang_up_when_asked = true;
 }
 
 void SerialDevice::keep_quiet(bool quiet) {

@@ -120,6 +120,44 @@ TEST(KeyPadDevices, AreCountedAndReadAsTheyComeAndGo) {
         << "each collection counts; only the report registration reads, and only its own reports";
 }
 
+TEST(KeyPadDevices, OneThatComesWhileTheyAreListedIsAddedOnce) {
+    using Kind = keyfeed::Event::Kind;
+    const keyfeed::DeviceFilter filter{0x000F, 0, 0x0ED1, 0x7821, 0x000C, 0x0001};
+    const auto make = [&](keyfeed::Registration::Kind kind, uint32_t tag) {
+        return keyfeed::Registration{filter, kind, remember, tag, keyfeed::check_value(filter, remember, tag)};
+    };
+    sim::device_folder();
+    g_seen.events.clear();
+    auto monitor = platform::PlugMonitor::start();
+    ASSERT_TRUE(monitor);
+    sim::KeyPad first;  // announced, and found by the listing too
+    keyfeed::DeviceManager manager;
+    ASSERT_TRUE(manager.start(std::move(monitor)));
+    EXPECT_EQ(manager.add(make(keyfeed::Registration::Kind::kConnection, 1)), 2) << "its two collections";
+    EXPECT_EQ(manager.add(make(keyfeed::Registration::Kind::kReport, 2)), 0);
+
+    // The next one is announced after the first: once its events are in, so are any of the first.
+    sim::KeyPad second("second-keypad");
+    const auto last_seen = [] {
+        const std::scoped_lock lock(g_seen.mutex);
+        return g_seen.events.empty() ? keyfeed::Event{} : g_seen.events.back();
+    };
+    ASSERT_TRUE(support::wait_until([&] {
+        const keyfeed::Event last = last_seen();
+        return last.kind == Kind::kConnection && last.tag == 2 && last.count >= 4;
+    }));
+    ASSERT_TRUE(support::wait_until([&] { return second.readers() == 2; }));
+    EXPECT_EQ(first.readers(), 2U) << "opened once for each collection";
+    manager.stop();
+
+    std::vector<std::tuple<Kind, uint32_t, int>> seen;
+    for (const auto& event : g_seen.events)
+        seen.emplace_back(event.kind, event.tag, event.count);
+    EXPECT_THAT(seen, ElementsAre(std::tuple(Kind::kConnection, 1, 3), std::tuple(Kind::kConnection, 2, 3),
+                                  std::tuple(Kind::kConnection, 1, 4), std::tuple(Kind::kConnection, 2, 4)))
+        << "only the second arrives";
+}
+
 TEST(KeyFeedLibrary, StartsOnlyWithItsGuard) {
     support::MessageRecorder window;
     EXPECT_EQ(RequestGetData(window.handle()), 0) << "before Init";

@@ -297,3 +297,81 @@ TEST_F(OtgCrypto, TwoContainersAgreeOnAKey) {
     ASSERT_EQ(SKF_GenerateKeyWithECC(agreement, &responder, &answer, responder_id.data(), 3, &keys[0]), SAR_OK);
     EXPECT_EQ(sample_under(keys[0]), sample_under(keys[1]));
 }
+
+TEST_F(OtgCrypto, ARepliedLengthOtherThanItsCommandGivesIsABadReply) {
+    const Key exchange = sm2::generate();
+    const HCONTAINER sm2_keys = sm2_container("sm2", exchange);
+    const ECCPUBLICKEYBLOB peer = public_blob(sm2::public_point(exchange.get()));
+    ECCPRIVATEKEYBLOB secret{256};
+    std::ranges::copy(sm2::private_number(exchange.get()).view(), secret.PrivateKey + 32);
+    const HCONTAINER rsa_keys = new_container("rsa");
+    RSAPUBLICKEYBLOB rsa_key{};
+    ASSERT_EQ(SKF_GenRSAKeyPair(rsa_keys, 1024, &rsa_key), SAR_OK);
+    HANDLE hash = nullptr;
+    ASSERT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
+
+    const auto u32 = [](uint32_t value) {
+        Bytes bytes;
+        append_le<uint32_t>(bytes, value);
+        return to_hex(bytes);
+    };
+    const auto zeros = [](size_t count) { return to_hex(Bytes(count)); };
+    const Bytes data = pattern(128);
+    Bytes cipher = sm2_encrypted(point_of(peer), pattern(16));
+    const auto* enciphered = reinterpret_cast<const ECCCIPHERBLOB*>(cipher.data());
+    Bytes out(512);
+    uint32_t length = 0;
+    const auto room = [&] { return &(length = static_cast<uint32_t>(out.size())); };
+    ECCSIGNATUREBLOB signature{};
+    ECCPUBLICKEYBLOB offer{};
+    Bytes wrapped(sizeof(ECCCIPHERBLOB) + 32);
+    HANDLE handle = nullptr;
+
+    const struct {
+        const char* name;
+        std::string reply;
+        std::function<uint32_t()> call;
+    } cases[] = {
+        {"SM2 signature of 0 bits", "74 0000" + u32(0) + zeros(64),
+         [&] { return SKF_ECCSignData(sm2_keys, data.data(), 32, &signature); }},
+        {"SM2 signature of 8 bits", "74 0000" + u32(8) + zeros(64),
+         [&] { return SKF_ECCSignData(sm2_keys, data.data(), 32, &signature); }},
+        {"SM2 signature of 255 bits", "74 0000" + u32(255) + zeros(64),
+         [&] { return SKF_ECCSignData(sm2_keys, data.data(), 32, &signature); }},
+        {"SM2 public key of 0 bits", "88 0000" + u32(0) + zeros(128),
+         [&] { return SKF_ExportPublicKey(sm2_keys, 1, out.data(), room()); }},
+        {"SM2 public key of 8 bits", "88 0000" + u32(8) + zeros(128),
+         [&] { return SKF_ExportPublicKey(sm2_keys, 0, out.data(), room()); }},
+        {"agreement key of 0 bits", "82 0000" + u32(0) + zeros(64) + u32(1),
+         [&] { return SKF_GenerateAgreementDataWithECC(sm2_keys, SGD_SMS4_CBC, &offer, data.data(), 5, &handle); }},
+        {"agreement key of 8 bits", "84 0000" + u32(8) + zeros(64) + "0100",
+         [&] {
+             return SKF_GenerateAgreementDataAndKeyWithECC(sm2_keys, SGD_SMS4_CBC, &peer, &peer, &offer, data.data(), 3,
+                                                           data.data(), 5, &handle);
+         }},
+        {"session key of one byte", "78 0000 0100" + u32(98) + "04" + zeros(97),
+         [&] {
+             return SKF_ECCExportSessionKey(sm2_keys, SGD_SMS4_CBC, &peer,
+                                            reinterpret_cast<ECCCIPHERBLOB*>(wrapped.data()), &handle);
+         }},
+        {"SM2 plain text shorter than its cipher", "7C 0000" + u32(15) + zeros(16),
+         [&] { return SKF_ExtECCDecrypt(device, &secret, enciphered, out.data(), room()); }},
+        {"RSA public key of 0 bits", "88 0000 0000" + zeros(4 + 256),
+         [&] { return SKF_ExportPublicKey(rsa_keys, 1, out.data(), room()); }},
+        {"RSA signature of no bytes", "58 0000" + u32(0),
+         [&] { return SKF_RSASignData(rsa_keys, data.data(), 35, out.data(), room()); }},
+        {"RSA signature of 100 bytes", "58 0000" + u32(100) + zeros(100),
+         [&] { return SKF_RSASignData(rsa_keys, data.data(), 35, out.data(), room()); }},
+        {"RSA result a byte short", "EA 0000" + u32(127) + zeros(128),
+         [&] { return SKF_ExtRSAPubKeyOperation(device, &rsa_key, data.data(), 128, out.data(), room()); }},
+        {"RSA result of 65,664 bytes", "EA 0000" + u32(0x10080) + zeros(128),
+         [&] { return SKF_ExtRSAPubKeyOperation(device, &rsa_key, data.data(), 128, out.data(), room()); }},
+        {"digest of no bytes", "BA 0000" + u32(0) + zeros(32),
+         [&] { return SKF_DigestFinal(hash, out.data(), room()); }},
+    };
+    for (const auto& c : cases) {
+        key.control("reply " + c.reply);
+        EXPECT_EQ(c.call(), kTransportFailure) << c.name;
+    }
+    EXPECT_EQ(SKF_ECCSignData(sm2_keys, data.data(), 32, &signature), SAR_OK);
+}

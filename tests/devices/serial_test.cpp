@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -50,6 +51,12 @@ rlim_t address_space() {
     return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
+/// The threads of this process.
+size_t thread_count() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
 class SerialPort : public testing::Test {
 protected:
     SerialPort() { taken(); }
@@ -82,6 +89,45 @@ TEST_F(SerialPort, BytesWithoutACompleteMessageAreATimeOut) {
     EXPECT_EQ(SP_Read(never_complete, 200), 0);
     EXPECT_EQ(errno, kSerialReadTimeout);
     EXPECT_EQ(taken(), "PONG\n") << "the bytes came, but the callback never had its message";
+}
+
+TEST_F(SerialPort, AHangUpEndsAnExchangeAndEveryReadAfterIt) {
+    const int patience = static_cast<int>(std::chrono::milliseconds(support::kPatience).count());
+    ASSERT_EQ(SP_Open(kPort, kBaud, 0), 1);
+    m_device.hang_up_when_asked();
+    errno = 0;
+    EXPECT_EQ(SP_Write_Read(until_line_end, bytes_of(kPing), 5, patience), 0);
+    EXPECT_EQ(errno, kSerialHungUp) << "not a time-out";
+    EXPECT_EQ(to_text(m_device.received()), kPing);
+    m_device.hang_up();
+
+    errno = 0;
+    EXPECT_EQ(SP_Read(until_line_end, patience), 0);
+    EXPECT_EQ(errno, kSerialHungUp);
+    errno = 0;
+    EXPECT_EQ(SP_Write(bytes_of(kPing), 5, patience), 0);
+    EXPECT_EQ(errno, kSerialShortWrite);
+    const size_t threads = thread_count();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(SP_BeginRead(until_line_end), 1);
+        EXPECT_TRUE(support::wait_until([&] { return thread_count() == threads; })) << "the reader ends by itself";
+    }
+    EXPECT_EQ(SP_EndRead(1000), 1);
+    EXPECT_EQ(taken(), "");
+}
+
+TEST_F(SerialPort, AHangUpEndsTheBackgroundReader) {
+    ASSERT_EQ(SP_Open(kPort, kBaud, 0), 1);
+    const size_t threads = thread_count();
+    ASSERT_EQ(SP_BeginRead(until_line_end), 1);
+    ASSERT_EQ(SP_Write(bytes_of(kPing), 5, 5000), 1);
+    std::string seen;
+    EXPECT_TRUE(support::wait_until([&] { return (seen += taken()) == "PONG\n"; })) << seen;
+
+    m_device.hang_up();
+    EXPECT_TRUE(support::wait_until([&] { return thread_count() == threads - 1; }))
+        << "the device's thread and the reader have ended";
+    EXPECT_EQ(SP_EndRead(1000), 1);
 }
 
 TEST_F(SerialPort, RefusesWhatItCannotOpen) {

@@ -21,6 +21,13 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Pair;
 
+std::string repeated(std::string_view part, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i)
+        text += part;
+    return text;
+}
+
 TEST(TraySettings, AreReadAfreshWithTheirDefaults) {
     const KeyTrayConfig config(support::home() / "tray");
     EXPECT_EQ(config.GetShowDuration(), 3);
@@ -126,12 +133,6 @@ TEST(NoticeReply, OtherDocumentsHoldNoItems) {
 // The parser recurses once for each level, so a reply that could hide its depth would overflow the stack.
 TEST(NoticeReply, DepthCannotHideBehindWhatClosesNothing) {
     constexpr int kLevels = 200000;
-    const auto repeated = [](std::string_view part, int times) {
-        std::string text;
-        for (int i = 0; i < times; ++i)
-            text += part;
-        return text;
-    };
     for (const char* hider : {"</x>", "<!-- </x> -->", "<![CDATA[</x>]]>", "<?xml v=\"></x>\"?>", "<a b='</x>'/>"}) {
         NoticeItems items;
         const std::string reply = "<res>" + repeated("<a>", 10) + repeated(hider, kLevels) + repeated("<a>", kLevels);
@@ -144,6 +145,57 @@ TEST(NoticeReply, DepthCannotHideBehindWhatClosesNothing) {
                                  {}, items))
         << "empty elements and closed ones do not add up";
     EXPECT_THAT(items.links, ElementsAre(Pair("B", "http://n/b")));
+}
+
+// The reader takes bytes in ways of its own. A guard that lost step with it would let a reply hide its depth.
+TEST(NoticeReply, DepthIsMeasuredAsTheReaderReads) {
+    const struct {
+        const char* name;
+        std::string level;
+    } cases[] = {
+        {"a name that starts with 0x7F", "<\x7F>"},
+        {"a name that starts with a character of several bytes", "<\xE8\xAF\x81>"},
+        {"a name after a byte order mark",
+         "<\xEF\xBB\xBF"
+         "a>"},
+        {"an end tag taken into a text by a lead byte", "<a>\xE0</a>"},
+        {"an empty tag's end taken into a quoted value", "<a x='\xE0'/>' >"},
+        {"an end tag taken into a declaration's value", "<a><?xml version='\xE0'></a>' ?>"},
+    };
+    for (const auto& c : cases) {
+        constexpr size_t kLevels = 100;
+        EXPECT_GE(notice_reply_depth("<res>" + repeated(c.level, kLevels)), kLevels) << c.name;
+        // So deep that the reader would run out of stack, within the size that is read.
+        NoticeItems items;
+        const std::string deepest = "<res>" + repeated(c.level, (kMaxNoticeReplySize - 5) / c.level.size());
+        EXPECT_FALSE(ParseNoticeReply(deepest, {}, items)) << c.name;
+    }
+
+    const std::string link = R"(<link type="link" url="http://n/a">A</link>)";
+    const auto nested = [&](size_t levels) {
+        return "<res>" + repeated("<a>", levels - 1) + repeated("</a>", levels - 1) + link + "</res>";
+    };
+    EXPECT_EQ(notice_reply_depth(nested(kMaxNoticeDepth)), kMaxNoticeDepth);
+    NoticeItems items;
+    EXPECT_TRUE(ParseNoticeReply(nested(kMaxNoticeDepth), {}, items));
+    EXPECT_THAT(items.links, ElementsAre(Pair("A", "http://n/a")));
+    EXPECT_FALSE(ParseNoticeReply(nested(kMaxNoticeDepth + 1), {}, items));
+    EXPECT_TRUE(ParseNoticeReply("<res>" + repeated(link, 20000) + "</res>", {}, items)) << "many, side by side";
+}
+
+// The reader takes a time that grows with the square of an element's attributes: 40,000 took it five seconds.
+TEST(NoticeReply, AnElementWithTooManyAttributesIsRefused) {
+    const auto reply = [](int attributes) {
+        std::string link = R"(<res><link type="link" url="http://n/a")";
+        for (int i = 2; i < attributes; ++i)
+            link += platform::formatted(" a%d=''", i);
+        return link + ">A</link></res>";
+    };
+    NoticeItems items;
+    EXPECT_TRUE(ParseNoticeReply(reply(kMaxNoticeAttributes), {}, items));
+    EXPECT_THAT(items.links, ElementsAre(Pair("A", "http://n/a")));
+    EXPECT_FALSE(ParseNoticeReply(reply(kMaxNoticeAttributes + 1), {}, items));
+    EXPECT_FALSE(ParseNoticeReply(reply(100000), {}, items));
 }
 
 TEST(WebAddresses, AreHttpOrHttpsWithAHost) {

@@ -109,6 +109,31 @@ TEST_F(TrayProgram, ShowsTheChannelsThatTheNoticeServerNames) {
     m_display.screenshot(support::home() / "notices.png");
 }
 
+TEST_F(TrayProgram, ShowsItsDefaultPageForAReplyThatNestsTooDeep) {
+    // Names that start with 0x7F, and end tags that a lead byte takes into a text: far deeper than a stack goes.
+    std::string reply = "<res>";
+    for (int i = 0; i < 40000; ++i)
+        reply += "<\x7F>";
+    for (int i = 0; i < 80000; ++i)
+        reply += "<a>\xE0</a>";
+    ASSERT_LT(reply.size(), kMaxNoticeReplySize);
+    write_file("server/reply.xml", reply);
+    support::Child server({support::sim_folder() / "notice_server", support::home() / "server"});
+    write_file(m_folder / "data" / "mateinternet.ini",
+               "[WLAN]\nAdapterAdress=" + server.wait_for_line("listening on ") + "\n");
+    start();
+
+    plug_in_key_until("张三", kKnownModel, platform::system_clock().now() + 30 * 86400 + 3600);
+    std::optional<int> ended;
+    ASSERT_TRUE(support::wait_until([&] {
+        return (ended = m_tray->process().wait(std::chrono::seconds(0))) || m_display.find_window(kReminderTitle);
+    }));
+    ASSERT_FALSE(ended) << "the tray ended with " << *ended;
+    EXPECT_THAT(server.output(), HasSubstr("notices HTTP/1.0 "));
+    EXPECT_THAT(support::read_log(platform::state_home() / "vemo" / "vemoKeyTray.log"),
+                HasSubstr("请求适配器消息为空，展示默认页面"));
+}
+
 TEST_F(TrayProgram, SendsOnlyWebPagesThatWantANewWindowToTheBrowser) {
     write_file("server/reply.xml", R"(<res><link type="link" url="{base}/page/links">链接</link></res>)");
     support::Child server({support::sim_folder() / "notice_server", support::home() / "server"});

@@ -26,6 +26,7 @@ HCONTAINER container_handle(decltype(open_container) reach, HAPPLICATION applica
 
 RSAPUBLICKEYBLOB read_rsa_public_key(Reply& reply) {
     RSAPUBLICKEYBLOB key{SGD_RSA, reply.u16()};
+    require_stated(is_rsa_key_size(key.BitLen));
     put_number(key.PublicExponent, reply.take(MAX_RSA_EXPONENT_LEN));
     put_number(key.Modulus, reply.take(key.BitLen / 8));
     return key;

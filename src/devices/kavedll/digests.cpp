@@ -19,10 +19,13 @@ void feed(const Object& hash, ByteView data) {
 
 void finish_digest(HANDLE handle, ByteView last_data, Output out) {
     const auto hash = object_of(handle, Kind::kHash);
-    if (!out.has_room_for(hash->algorithm == SGD_SHA1 ? kSha1Size : kMaxDigestSize))
+    const size_t size = hash->algorithm == SGD_SHA1 ? kSha1Size : kMaxDigestSize;
+    if (!out.has_room_for(size))
         return;
     feed(*hash, last_data);
-    out.put(hash->send(Command(Ins::kDigestFinal).expect(sizeof(uint32_t) + kMaxDigestSize)).len4());
+    Reply reply = hash->send(Command(Ins::kDigestFinal).expect(sizeof(uint32_t) + kMaxDigestSize));
+    require_stated(reply.u32() == size);
+    out.put(reply.take(size));
 }
 
 void finish_mac(HANDLE handle, Ins instruction, ByteView data, Output out) {

@@ -102,6 +102,17 @@ void in_pieces(size_t total, size_t piece_size, Step step) {
         step(offset, std::min(piece_size, total - offset));
 }
 
+/// A length that a reply states must be the one that its command gives. A reply that says otherwise is bad, as a
+/// short one is: kTransportFailure. A device is hostile input.
+inline void require_stated(bool as_given) {
+    require(as_given, kTransportFailure);
+}
+
+/// The RSA sizes that a key makes, in bits.
+inline bool is_rsa_key_size(uint32_t bits) {
+    return bits == 1024 || bits == 2048;
+}
+
 // In a blob, a number stands at the end of its field.
 
 inline ByteView number_in(std::span<const uint8_t> field, size_t size) {
@@ -117,7 +128,7 @@ inline void put_number(std::span<uint8_t> field, ByteView number) {
 
 /// The bit length, x and y, as they travel.
 Bytes sm2_key_fields(const ECCPUBLICKEYBLOB& key);
-/// Reads x and y, each of `bits`.
+/// Reads x and y, each of `bits`, which must be those of SM2.
 ECCPUBLICKEYBLOB read_sm2_public_key(Reply& reply, uint32_t bits);
 
 }  // namespace otg

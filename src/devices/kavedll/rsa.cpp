@@ -58,7 +58,8 @@ void external_operation(DEVHANDLE device, Ins instruction, const Blob& key, Byte
     if (!out.has_room_for(size))
         return;
     Reply reply = send_to_device(device, with_key(Command(instruction), key).len4(data).expect(kLengthSize + size));
-    out.put(reply.take(static_cast<uint16_t>(reply.u32())));
+    require_stated(reply.u32() == size);
+    out.put(reply.take(size));
 }
 
 }  // namespace
@@ -119,7 +120,9 @@ uint32_t SKF_RSASignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
         Reply reply = container->send(container->ids.command(Ins::kRsaSign)
                                           .bytes(input(pbData, ulDataLen))
                                           .expect(kLengthSize + MAX_RSA_MODULUS_LEN));
-        Output(pbSignature, pulSignLen).put(reply.len4());
+        const uint32_t length = reply.u32();
+        require_stated(is_rsa_key_size(8 * length));
+        Output(pbSignature, pulSignLen).put(reply.take(length));
     });
 }
 

@@ -12,6 +12,8 @@ constexpr size_t kLengthSize = sizeof(uint32_t);
 /// 04, x, y and the hash, in front of the enciphered bytes.
 constexpr size_t kCipherOverhead = 1 + kSm2PairSize + kHashSize;
 constexpr size_t kSessionKeyReply = 135;
+/// Every symmetric algorithm of the key has keys of one block.
+constexpr size_t kSessionKeySize = 16;
 constexpr size_t kAgreementReply = 72;
 constexpr size_t kMaxSignedData = 3800;
 constexpr size_t kMaxPlainText = 3900;
@@ -43,6 +45,7 @@ void read_cipher(Reply& reply, size_t body_size, ECCCIPHERBLOB& cipher) {
 
 ECCSIGNATUREBLOB read_signature(Reply& reply, uint32_t bits) {
     require(bits <= 8 * ECC_MAX_FIELD_LEN);
+    require_stated(bits == kSm2Bits);
     ECCSIGNATUREBLOB signature{};
     put_number(signature.r, reply.take(bits / 8));
     put_number(signature.s, reply.take(bits / 8));
@@ -67,6 +70,7 @@ Bytes otg::sm2_key_fields(const ECCPUBLICKEYBLOB& key) {
 }
 
 ECCPUBLICKEYBLOB otg::read_sm2_public_key(Reply& reply, uint32_t bits) {
+    require_stated(bits == kSm2Bits);
     ECCPUBLICKEYBLOB key{bits};
     put_number(key.XCoordinate, reply.take(bits / 8));
     put_number(key.YCoordinate, reply.take(bits / 8));
@@ -140,9 +144,8 @@ uint32_t SKF_ECCExportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const 
                                           .u32(ulAlgId)
                                           .expect(kSessionKeyReply));
         const uint16_t key_id = reply.u16();
-        const size_t length = reply.u32();
-        require(length > kCipherOverhead, kTransportFailure);
-        read_cipher(reply, length - kCipherOverhead, *pData);
+        require_stated(reply.u32() == kCipherOverhead + kSessionKeySize);
+        read_cipher(reply, kSessionKeySize, *pData);
         *phSessionKey = add_session_key(*container, ulAlgId, key_id);
     });
 }
@@ -167,7 +170,9 @@ uint32_t SKF_ExtECCDecrypt(DEVHANDLE hDev, const ECCPRIVATEKEYBLOB* pECCPriKeyBl
             return;
         Command command = with_cipher(with_key(Command(Ins::kExternalSm2Decrypt), *pECCPriKeyBlob), *pCipherText,
                                       pECCPriKeyBlob->BitLen);
-        out.put(send_to_device(hDev, command.expect(kLengthSize + pCipherText->CipherLen)).len4());
+        Reply reply = send_to_device(hDev, command.expect(kLengthSize + pCipherText->CipherLen));
+        require_stated(reply.u32() == pCipherText->CipherLen);
+        out.put(reply.take(pCipherText->CipherLen));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "device_manager.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -38,8 +39,7 @@ uint32_t check_value(const DeviceFilter& filter, Handler handler, uint32_t tag) 
            substituted_sum(&tag, sizeof tag);
 }
 
-bool DeviceManager::start() {
-    auto monitor = PlugMonitor::start();
+bool DeviceManager::start(std::unique_ptr<PlugMonitor> monitor) {
     {
         const std::scoped_lock lock(m_mutex);
         for (const HidInfo& device : hid_devices())
@@ -112,6 +112,9 @@ void DeviceManager::watch(PlugMonitor& monitor) {
 
 void DeviceManager::arrived(const std::string& path) {
     const std::scoped_lock lock(m_mutex);
+    // One that came while the devices were first listed is known already.
+    if (std::ranges::any_of(m_devices, [&](const Known& known) { return known.info.path == path; }))
+        return;
     for (const HidInfo& info : hid_devices()) {
         if (info.path != path)
             continue;

@@ -65,7 +65,9 @@ class DeviceManager {
 public:
     ~DeviceManager() { stop(); }
 
-    bool start();
+    /// Lists the devices present. `monitor` has watched since before the call, so that nothing plugged in meanwhile is
+    /// missed; an interface that it announces and that the listing holds already is added once.
+    bool start(std::unique_ptr<platform::PlugMonitor> monitor = platform::PlugMonitor::start());
     void stop();
 
     /// -1 when the check value is wrong. A connection registration gets the number of matching devices; a report

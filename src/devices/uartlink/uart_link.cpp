@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -28,8 +29,6 @@ constexpr int kHighestPort = 255;
 constexpr const char* kReadLock = "MUTEX_READ_SP";
 constexpr const char* kWriteLock = "MUTEX_WRITE_SP";
 constexpr const char* kExchangeLock = "MUTEX_WRITE_READ_SP";
-/// How long a port that reports an error is left alone before it is read again.
-constexpr auto kAfterError = 1ms;
 
 struct Speed {
     int baud;
@@ -57,6 +56,9 @@ private:
     NamedLock::Guard m_guard;
 };
 
+/// One byte, unless the deadline passes or the line is gone. A line that has hung up (an adapter unplugged, the far
+/// end of a pseudo-terminal closed) stays readable and gives no byte: that ends the read with errno kSerialHungUp.
+/// Any other error of the read ends it too, with its own errno, as it would not pass either.
 IoResult read_byte(int fd, uint8_t& byte, Deadline deadline, const Waker* waker = nullptr) {
     for (;;) {
         if (const IoResult waited = wait_readable(fd, deadline, waker); waited != IoResult::kDone)
@@ -64,8 +66,12 @@ IoResult read_byte(int fd, uint8_t& byte, Deadline deadline, const Waker* waker 
         const ssize_t got = read(fd, &byte, 1);
         if (got == 1)
             return IoResult::kDone;
-        if (got < 0 && errno != EAGAIN && errno != EINTR)
+        if (got == 0)
+            errno = kSerialHungUp;
+        if (got == 0 || (errno != EAGAIN && errno != EINTR))
             return IoResult::kClosed;
+        if (deadline.passed())
+            return IoResult::kTimedOut;
     }
 }
 
@@ -104,32 +110,35 @@ public:
 
     void clear_input() const { tcflush(m_fd.get(), TCIFLUSH); }
 
-    bool reader_runs() const { return m_reader.joinable(); }
+    /// A reader that ended by itself, when the line hung up, no longer runs.
+    bool reader_runs() const { return m_reader.joinable() && !m_control->ended; }
 
     /// False, with errno set, when the system has no thread to give.
     bool begin_reader(SerialByteCallback callback) {
+        end_reader();
         clear_input();
-        auto stop = std::make_shared<Waker>();
-        if (stop->fd() < 0)
+        auto control = std::make_shared<ReaderControl>();
+        if (control->stop.fd() < 0)
             return false;
         try {
             // Each reader has a stop of its own, and looks at it before each byte: one that was told to stop from
             // within its callback goes on alone until the callback returns, and must not touch the port after that.
-            m_reader = std::thread([port = fd(), stop, callback] {
+            m_reader = std::thread([port = fd(), control, callback] {
                 uint8_t byte = 0;
-                while (!stop->raised()) {
-                    const IoResult got = read_byte(port, byte, Deadline::never(), stop.get());
+                while (!control->stop.raised()) {
+                    const IoResult got = read_byte(port, byte, Deadline::never(), &control->stop);
                     if (got == IoResult::kDone)
                         callback(byte);
-                    else if (got != IoResult::kWoken)
-                        std::this_thread::sleep_for(kAfterError);
+                    else if (got == IoResult::kClosed)
+                        break;
                 }
+                control->ended = true;
             });
         } catch (const std::system_error& error) {
             errno = error.code().value();
             return false;
         }
-        m_stop = std::move(stop);
+        m_control = std::move(control);
         return true;
     }
 
@@ -138,7 +147,7 @@ public:
     void end_reader() {
         if (!m_reader.joinable())
             return;
-        m_stop->raise();
+        m_control->stop.raise();
         if (m_reader.get_id() == std::this_thread::get_id())
             m_reader.detach();
         else
@@ -146,9 +155,14 @@ public:
     }
 
 private:
+    struct ReaderControl {
+        Waker stop;
+        std::atomic<bool> ended = false;
+    };
+
     Descriptor m_fd;
     std::thread m_reader;
-    std::shared_ptr<Waker> m_stop;
+    std::shared_ptr<ReaderControl> m_control;
 };
 
 std::mutex g_mutex;  // guards opening and closing, and the reader's start and end, within this process
@@ -194,8 +208,8 @@ int32_t read_bytes(SerialByteCallback callback, int64_t timeout) {
         if (got == IoResult::kTimedOut)
             return fail(kSerialReadTimeout);
         if (got != IoResult::kDone)
-            std::this_thread::sleep_for(kAfterError);
-        else if (callback(byte) != 0)
+            return 0;  // errno tells why the line is gone
+        if (callback(byte) != 0)
             return 1;
     }
 }

@@ -3,6 +3,8 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "common/utilities.h"
 #include "platform/text.h"
@@ -20,9 +22,6 @@ static_assert(sizeof kRequestTemplate - 1 == 207);
 
 constexpr std::string_view kPlaceholder = "{envsn}";
 
-/// The parser recurses for each level of nesting; a reply has three.
-constexpr int kMaxDepth = 64;
-
 bool is_unreserved(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~';
@@ -39,66 +38,108 @@ std::string query_value(std::string_view value) {
     return encoded;
 }
 
-/// Where the construct that starts at `from` ends: just past the first `end` after it, or the end of the text.
-size_t past(std::string_view xml, size_t from, std::string_view end) {
-    const size_t found = xml.find(end, from);
-    return found == std::string_view::npos ? xml.size() : found + end.size();
+constexpr TiXmlEncoding kEncoding = TIXML_ENCODING_UTF8;
+
+/// The reader takes the bytes after a multi-byte lead byte without looking at them, and so may step past the end of
+/// the text by up to three bytes. These zeros stop it there.
+constexpr size_t kReadAhead = 4;
+
+std::string readable(std::string_view reply) {
+    std::string text(reply);
+    text.append(kReadAhead, '\0');
+    return text;
 }
 
-/// Past the `>` that ends a tag, skipping quoted values, which may hold a `>`. Sets `empty` for a tag ended by `/>`.
-size_t past_tag(std::string_view xml, size_t from, bool& empty) {
-    char quote = 0;
-    for (size_t i = from; i < xml.size(); ++i) {
-        const char c = xml[i];
-        if (quote) {
-            quote = c == quote ? 0 : quote;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            empty = xml[i - 1] == '/';
-            return i + 1;
+/// Follows the XML reader through a text as far as it would read, as a loop where the reader recurses, and finds how
+/// deeply it would nest elements. Apart from that loop, which walks the document and the elements as the reader does,
+/// every step is one of the reader's own: white space (byte order marks included), names, attributes, text, CDATA,
+/// comments, declarations and the constructs that it does not know, and its choice among these at each "<". So the
+/// probe keeps step with it on any input: a byte of 0x7F and above that starts a name, a lead byte that swallows the
+/// bytes after it in a text or a quoted value, a declaration's values. Where the reader would stop at an error, so does
+/// the probe; at the one error that it does not check (a repeated attribute) it goes on, which can only find more
+/// depth.
+class DepthProbe final : public TiXmlNode {
+public:
+    DepthProbe() : TiXmlNode(TINYXML_UNKNOWN) {}
+
+    /// How deeply the reader would nest elements in `text`. Afterwards `most_attributes` is the largest number of
+    /// attributes of any element that it would read.
+    int depth_of(const char* text) {
+        std::vector<std::string> open;  // the end tag of each element that is being read, innermost last
+        int deepest = 0;
+        most_attributes = 0;
+        const char* p = SkipWhiteSpace(text, kEncoding);
+        const char* with_space = p;
+        while (p && *p) {
+            if (!open.empty() && *p != '<') {
+                TiXmlText content("");
+                p = content.Parse(IsWhiteSpaceCondensed() ? p : with_space, nullptr, kEncoding);
+            } else if (!open.empty() && StringEqual(p, "</", false, kEncoding)) {
+                p = past_end_tag(p, open.back());
+                open.pop_back();
+            } else {
+                const std::unique_ptr<TiXmlNode> node(Identify(p, kEncoding));
+                if (!node)
+                    break;  // in an element an error; in the document the end of what is read
+                if (node->ToElement()) {
+                    deepest = std::max(deepest, static_cast<int>(open.size()) + 1);
+                    p = past_start_tag(p, open, most_attributes);
+                } else {
+                    p = node->Parse(p, nullptr, kEncoding);
+                }
+            }
+            with_space = p;
+            p = SkipWhiteSpace(p, kEncoding);
         }
+        return deepest;
     }
-    return xml.size();
-}
 
-bool starts_element_name(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
-}
+    int most_attributes = 0;
 
-/// How deep the parser would nest, or deeper. A `</` counts only where it can close an element: one inside a comment,
-/// a CDATA section or a declaration, or one before the first element, would otherwise let a reply hide its depth.
-int depth_of(std::string_view xml) {
-    int depth = 0;
-    int deepest = 0;
-    // A declaration ends at its first `>`, or at the first outside quotes: no `</` in between is taken for a close.
-    size_t closes_from = 0;
-    size_t i = xml.find('<');
-    while (i < xml.size()) {
-        const std::string_view rest = xml.substr(i);
-        bool empty = false;
-        if (rest.starts_with("<!--")) {
-            i = past(xml, i + 4, "-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            i = past(xml, i + 9, "]]>");
-        } else if (rest.starts_with("<?")) {
-            closes_from = std::max(closes_from, past_tag(xml, i + 2, empty));
-            i = past(xml, i + 2, ">");
-        } else if (rest.starts_with("</")) {
-            if (i >= closes_from)
-                depth = std::max(depth - 1, 0);
-            i = past(xml, i + 2, ">");
-        } else if (rest.size() > 1 && starts_element_name(static_cast<unsigned char>(rest[1]))) {
-            i = past_tag(xml, i + 1, empty);
-            if (!empty)
-                deepest = std::max(deepest, ++depth);
-        } else {
-            i = past(xml, i + 1, ">");
+    void Print(FILE*, int) const override {}
+    const char* Parse(const char*, TiXmlParsingData*, TiXmlEncoding) override { return nullptr; }
+    TiXmlNode* Clone() const override { return nullptr; }
+    bool Accept(TiXmlVisitor*) const override { return false; }
+
+protected:
+    void StreamIn(std::istream*, TIXML_STRING*) override {}
+
+private:
+    /// Past the start tag, as the reader reads an element. An element with content adds its end tag to `open`. Null
+    /// where the reader stops.
+    static const char* past_start_tag(const char* p, std::vector<std::string>& open, int& most_attributes) {
+        p = SkipWhiteSpace(p, kEncoding);
+        if (!p || *p != '<')
+            return nullptr;
+        std::string name;
+        p = ReadName(SkipWhiteSpace(p + 1, kEncoding), &name, kEncoding);
+        int attributes = 0;
+        while (p && *p) {
+            p = SkipWhiteSpace(p, kEncoding);
+            if (!p || !*p)
+                return nullptr;
+            if (*p == '/')
+                return p[1] == '>' ? p + 2 : nullptr;
+            if (*p == '>') {
+                open.push_back("</" + name);
+                return p + 1;
+            }
+            TiXmlAttribute attribute;
+            p = attribute.Parse(p, nullptr, kEncoding);
+            ++attributes;
+            most_attributes = std::max(most_attributes, attributes);
         }
-        i = xml.find('<', i);
+        return p;
     }
-    return deepest;
-}
+
+    /// Past the end tag of the innermost element. Null where the reader stops, at any other end tag.
+    static const char* past_end_tag(const char* p, const std::string& end_tag) {
+        if (!StringEqual(p, end_tag.c_str(), false, kEncoding))
+            return nullptr;
+        p = SkipWhiteSpace(p + end_tag.size(), kEncoding);
+        return p && *p == '>' ? p + 1 : nullptr;
+    }
+};
 
 std::string attribute(const TiXmlElement& element, const char* name) {
     const char* value = element.Attribute(name);
@@ -141,12 +182,20 @@ std::string channel_address(std::string_view url, std::string_view paramtype, co
     return address;
 }
 
+int notice_reply_depth(std::string_view reply) {
+    return DepthProbe().depth_of(readable(reply).c_str());
+}
+
 bool ParseNoticeReply(std::string_view reply, const KeyIdentifiers& ids, NoticeItems& items) {
     items = {};
-    if (reply.size() > kMaxNoticeReplySize || depth_of(reply) > kMaxDepth)
+    if (reply.size() > kMaxNoticeReplySize)
+        return false;
+    const std::string text = readable(reply);
+    DepthProbe probe;
+    if (probe.depth_of(text.c_str()) > kMaxNoticeDepth || probe.most_attributes > kMaxNoticeAttributes)
         return false;
     TiXmlDocument document;
-    document.Parse(std::string(reply).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(text.c_str(), nullptr, kEncoding);
     if (document.Error())
         return false;
     const TiXmlElement* root = document.FirstChildElement();

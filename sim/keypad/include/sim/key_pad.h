@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "sim/device_bus.h"
 
@@ -9,7 +10,8 @@ namespace sim {
 /// The key pad beside a signing screen: a HID consumer control whose input report 3 carries one bit for each key.
 class KeyPad {
 public:
-    KeyPad();
+    /// A second one needs a name of its own.
+    explicit KeyPad(const std::string& name = "keypad");
 
     /// The keys now held; 0 releases them all.
     void hold(uint8_t keys) { m_port->send_input(report(keys)); }

@@ -15,6 +15,10 @@ public:
     ~SerialDevice();
 
     void keep_quiet(bool quiet);
+    /// Closes its end of the line, as an adapter that is unplugged does. The host's end stays, hung up.
+    void hang_up();
+    /// Answers the next "PING" by hanging up.
+    void hang_up_when_asked();
     /// Everything it has received so far.
     Bytes received() const;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 
 // Byte-level access to one serial port. Every function gives 1 for success and 0 for failure; after a failure errno
@@ -8,6 +9,9 @@
 // Reads, writes and exchanges are serialised across all processes of this user by named locks; an exchange takes the
 // exchange lock, then the write lock, then the read lock. Use either the background reader or SP_Read and
 // SP_Write_Read at a time.
+//
+// A line that hangs up, as when an adapter is unplugged, ends SP_Read and SP_Write_Read at once with kSerialHungUp,
+// and ends the background reader; a write to it fails with kSerialShortWrite. No wait outlasts its time-out.
 
 /// Gets each received byte, 0 to 255. For SP_Read and SP_Write_Read a non-zero result means that the expected message
 /// is complete; the background reader ignores it.
@@ -19,12 +23,15 @@ constexpr int kSerialReadTimeout = 0x20000104;
 constexpr int kSerialWriteTimeout = 0x20000106;
 constexpr int kSerialLockAbandoned = 0x20000109;
 constexpr int kSerialShortWrite = 0x2000010A;
+/// The system's own reason: the line has hung up.
+constexpr int kSerialHungUp = EIO;
 
 #pragma GCC visibility push(default)
 extern "C" {
 
-/// Port 1 to 255 (COM1 and on); 8 data bits, no parity; stop bits 0 one, 1 one and a half, 2 two. Closes the port that
-/// is open first.
+/// Port 1 to 255 (COM1 and on); 8 data bits, no parity; stop bits 0 one, 2 two. One and a half (1) exists only for five
+/// data bits and is refused with EINVAL, as are other codes and unlisted baud rates. Closes the port that is open
+/// first.
 int32_t SP_Open(int32_t port, int32_t baudRate, int32_t stopBits);
 int32_t SP_Close();
 /// Drops what has been received and not read.

@@ -38,6 +38,17 @@ std::string channel_address(std::string_view url, std::string_view paramtype, co
 /// The largest reply that is read, more than any that lists a few channels.
 constexpr size_t kMaxNoticeReplySize = 1 << 20;
 
+/// The XML reader recurses once for each level of elements, and a reply has three. One that nests deeper is refused
+/// before it is read, lest it overflow the stack.
+constexpr int kMaxNoticeDepth = 64;
+
+/// The reader compares each attribute of an element with all before it, so the time it takes grows with the square of
+/// their number. A link has three; an element with more than this is refused before it is read.
+constexpr int kMaxNoticeAttributes = 64;
+
+/// How deeply the XML reader would nest elements if it read `reply`: never less than it does, for any bytes.
+int notice_reply_depth(std::string_view reply);
+
 /// Reads a reply: the first element must be `res`, whose `link` children with a `type` are the items. Texts are UTF-8.
 /// False, and no items, for anything else.
 bool ParseNoticeReply(std::string_view reply, const KeyIdentifiers& ids, NoticeItems& items);
