@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/base64.h"
 #include "common/json.h"
@@ -115,6 +116,16 @@ TEST_F(Control, RefusedInputGivesItsNumberAndChangesNothing) {
     const platform::Path shared = support::home() / "shared";
     std::filesystem::create_directory(shared);
     chmod(shared.c_str(), 01777);
+    // A folder of this user's own, reached through a link that another user may change or that is another user's.
+    const platform::Path mine = support::home() / "mine";
+    std::filesystem::create_directory(mine);
+    chmod(mine.c_str(), 0700);
+    const platform::Path open_to_all = support::home() / "open to all";
+    std::filesystem::create_directory(open_to_all);
+    chmod(open_to_all.c_str(), 0777);
+    std::filesystem::create_directory_symlink(mine, open_to_all / "out");
+    std::filesystem::create_directory_symlink(mine, shared / "out");
+    const bool theirs = lchown((shared / "out").c_str(), 65534, 65534) == 0;
     const platform::Path contract = support::write_file("contract.pdf", "%PDF-1.4");
     std::filesystem::create_symlink(contract, shared / "link.pdf");
     const std::string link = base64_encode((shared / "link.pdf").native());
@@ -143,6 +154,11 @@ TEST_F(Control, RefusedInputGivesItsNumberAndChangesNothing) {
         {"one-character folder", [&] { return control.set_out_file_path(".", "o"); }, 28},
         {"a file for a folder", [&] { return control.set_out_file_path(file.native(), "o"); }, 28},
         {"a folder that others may write", [&] { return control.set_out_file_path(shared.native(), "o"); }, 28},
+        {"a folder reached through a folder that others may write",
+         [&] { return control.set_out_file_path((open_to_all / "out").native(), "o"); }, 28},
+        {"a folder reached through another user's link",
+         [&] { return theirs ? control.set_out_file_path((shared / "out").native(), "o") : 28; }, 28},
+        {"a folder of this user's own", [&] { return control.set_out_file_path(mine.native(), "o"); }, 0},
         {"output folder in parameters that others may write",
          [&] {
              return control.setParameter(base64_encode(R"({"DocID":"a","OutFilePath":{"Path":")" +

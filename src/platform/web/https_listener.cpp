@@ -202,13 +202,12 @@ struct HttpsListener::Impl {
 
     /// Whether the peer of an accepted connection is a process of this user.
     bool from_owner(int socket) const {
-        sockaddr_in peer{};
-        socklen_t size = sizeof peer;
-        if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) != 0 || peer.sin_family != AF_INET)
+        sockaddr_in peer{}, local{};
+        socklen_t peer_size = sizeof peer, local_size = sizeof local;
+        if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0 || peer.sin_family != AF_INET ||
+            getsockname(socket, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 || local.sin_family != AF_INET)
             return false;
-        char address[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
-        const auto uid = loopback_peer_uid(address, ntohs(peer.sin_port), port);
+        const auto uid = loopback_peer_uid(peer, local);
         return uid && *uid == geteuid();
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <netinet/in.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -8,8 +9,8 @@
 
 namespace web {
 
-/// The user who owns the other end of a loopback TCP connection to our `local_port`, as the kernel's socket table
-/// says. Nothing when the connection is not found there.
-std::optional<uid_t> loopback_peer_uid(const std::string& peer_address, uint16_t peer_port, uint16_t local_port);
+/// The user who owns the other end of a loopback TCP connection between `peer` and our `local` end, as the kernel's
+/// socket table says. Nothing when the connection is not found there.
+std::optional<uid_t> loopback_peer_uid(const sockaddr_in& peer, const sockaddr_in& local);
 
 }  // namespace web

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <thread>
 
 #include "common/json.h"
@@ -245,6 +246,18 @@ TEST_F(Bridge, ClosesConnectionsOfOtherUsersUnreadAndServesItsOwnMeanwhile) {
         poll.join();
 }
 
+/// The status line of the answer to a request sent as it stands over TLS on a connected socket; empty when none came.
+std::string status_over(int socket, const std::string& request) {
+    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    const std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(context.get()), SSL_free);
+    char answer[256] = {};
+    if (SSL_set_fd(tls.get(), socket) == 1 && SSL_connect(tls.get()) == 1 &&
+        SSL_write(tls.get(), request.data(), static_cast<int>(request.size())) == static_cast<int>(request.size()))
+        (void)SSL_read(tls.get(), answer, sizeof answer - 1);
+    const std::string text = answer;
+    return text.substr(0, text.find("\r\n"));
+}
+
 /// The status line of a request sent as it stands over TLS, through an IPv6 socket (as some programs reach IPv4
 /// addresses) or an IPv4 one.
 std::string status_of_raw_request(uint16_t port, const std::string& request, bool over_ipv6 = false) {
@@ -256,14 +269,7 @@ std::string status_of_raw_request(uint16_t port, const std::string& request, boo
         over_ipv6 ? reinterpret_cast<const sockaddr*>(&address6) : reinterpret_cast<const sockaddr*>(&address4);
     if (!socket || connect(socket.get(), address, over_ipv6 ? sizeof address6 : sizeof address4) != 0)
         return "no connection";
-    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
-    const std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(context.get()), SSL_free);
-    char answer[256] = {};
-    if (SSL_set_fd(tls.get(), socket.get()) == 1 && SSL_connect(tls.get()) == 1 &&
-        SSL_write(tls.get(), request.data(), static_cast<int>(request.size())) == static_cast<int>(request.size()))
-        (void)SSL_read(tls.get(), answer, sizeof answer - 1);
-    const std::string text = answer;
-    return text.substr(0, text.find("\r\n"));
+    return status_over(socket.get(), request);
 }
 
 /// Whether the host closes a connection of this user that never brings its request, within `patience`.
@@ -289,6 +295,78 @@ TEST_F(Bridge, KnowsItsUserAlsoBehindAnIpv6Socket) {
                                 "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
                                 "\r\nConnection: close\r\n\r\n" + body;
     EXPECT_EQ(status_of_raw_request(m_server.port(), request, true), "HTTP/1.1 200 OK");
+}
+
+/// A TCP socket that a process of another user made and bound to `local`, sharing that end with this user's sockets.
+platform::Descriptor socket_of_another_user(const sockaddr_in& local) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        const int reuse = 1;
+        const int made = setgid(65534) == 0 && setuid(65534) == 0 ? ::socket(AF_INET, SOCK_STREAM, 0) : -1;
+        if (made >= 0 && setsockopt(made, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) == 0 &&
+            bind(made, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) {
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+            char byte = 0;
+            iovec data{&byte, 1};
+            msghdr message{.msg_iov = &data, .msg_iovlen = 1, .msg_control = control, .msg_controllen = sizeof control};
+            cmsghdr* rights = CMSG_FIRSTHDR(&message);
+            rights->cmsg_level = SOL_SOCKET;
+            rights->cmsg_type = SCM_RIGHTS;
+            rights->cmsg_len = CMSG_LEN(sizeof(int));
+            memcpy(CMSG_DATA(rights), &made, sizeof made);
+            (void)!sendmsg(ends[1], &message, 0);
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    char byte = 0;
+    iovec data{&byte, 1};
+    msghdr message{.msg_iov = &data, .msg_iovlen = 1, .msg_control = control, .msg_controllen = sizeof control};
+    int received = -1;
+    if (recvmsg(ends[0], &message, 0) == 1 && CMSG_FIRSTHDR(&message) != nullptr)
+        memcpy(&received, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof received);
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    return platform::Descriptor(received);
+}
+
+TEST_F(Bridge, AnotherUserSharingTheLocalEndOfAConnectionOfItsOwnIsStillRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a process of another user";
+    // Another loopback address on the host's port, which a program of this user may be led to reach.
+    const int reuse = 1;
+    sockaddr_in elsewhere{.sin_family = AF_INET, .sin_port = htons(m_server.port()), .sin_addr = {}};
+    inet_pton(AF_INET, "127.0.0.2", &elsewhere.sin_addr);
+    const platform::Descriptor decoy(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(decoy);
+    setsockopt(decoy.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    ASSERT_EQ(bind(decoy.get(), reinterpret_cast<const sockaddr*>(&elsewhere), sizeof elsewhere), 0);
+    ASSERT_EQ(listen(decoy.get(), 64), 0);
+    const sockaddr_in host{
+        .sin_family = AF_INET, .sin_port = htons(m_server.port()), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    const std::string request = "POST /create HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_server.port()) +
+                                "\r\nOrigin: " + kSite + "\r\nContent-Length: 16\r\n\r\n{\"class\":\"Echo\"}";
+    // The kernel lists the two sockets of one local end in an order of its own: try often enough that either comes
+    // first.
+    for (int i = 0; i < 16; ++i) {
+        const platform::Descriptor own(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in local{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+        socklen_t size = sizeof local;
+        ASSERT_TRUE(own);
+        setsockopt(own.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        ASSERT_EQ(bind(own.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+        ASSERT_EQ(connect(own.get(), reinterpret_cast<const sockaddr*>(&elsewhere), sizeof elsewhere), 0);
+        ASSERT_EQ(getsockname(own.get(), reinterpret_cast<sockaddr*>(&local), &size), 0);
+
+        const platform::Descriptor theirs = socket_of_another_user(local);
+        ASSERT_TRUE(theirs) << "another user's socket on the same local end";
+        ASSERT_EQ(connect(theirs.get(), reinterpret_cast<const sockaddr*>(&host), sizeof host), 0);
+        EXPECT_EQ(status_over(theirs.get(), request), "") << "try " << i;
+    }
 }
 
 TEST_F(Bridge, RequestsOfAnotherFormOrSizeAreRefused) {
