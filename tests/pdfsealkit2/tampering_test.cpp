@@ -515,6 +515,30 @@ TEST(Tampering, ASignatureThatAnEarlierRevisionHeldIsFoundAndFails) {
     EXPECT_EQ(earliest(unlisted, 1).state, PDFValidator::kStateBroken);
 }
 
+TEST(Tampering, ASignatureWrittenUnderTheNumberOfAnOlderOneDoesNotStand) {
+    // The attacker's signature covers the whole file, so no update follows it; the honest one is in no revision now.
+    for (const SIG_FMT format : kFormats) {
+        SCOPED_TRACE(format);
+        const std::string pdf = signed_pdf(contract(), {format});
+        const int honest = signature_object(pdf, format);
+        const int next = target_of(pdf, "/Size");
+        const int taken = format == SIG_FMT_STD ? target_of(object_text(pdf, honest), "/V ") : honest;
+        const Forgery forgery{.format = format,
+                              .more =
+                                  [&](PdfObjects& objects, int annotations, int fields) {
+                                      objects[4] = kForgedContent;
+                                      objects[taken] = objects[format == SIG_FMT_STD ? next + 1 : next];
+                                      for (const int unchanged : {next, next + 1, annotations, fields, 1})
+                                          objects.erase(unchanged);
+                                  },
+                              .sign = [](std::string_view bytes) { return pkcs7_signature(bytes); },
+                              .time = format == SIG_FMT_STD ? "D:20261229100000+08'00'" : "2026-12-29 10:00:00"};
+        const std::vector<FoundSignature> found = Validation(forged(pdf, forgery)).signatures();
+        ASSERT_EQ(found.size(), 1U);
+        EXPECT_EQ(found[0].state, PDFValidator::kStateBroken);
+    }
+}
+
 TEST(Tampering, AFurtherSignatureMustNotChangeTheFontsOfOlderFields) {
     const std::string source =
         contract({{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]/DR<</Font<</Helv 7 0 R>>>>>>>>"},

@@ -133,6 +133,7 @@ TEST(VendorVersion1, OnlyWhatTheSignedTextCoversIsTrusted) {
         const char* name;
         std::string pdf;
         bool is_unchanged;
+        int state = PDFValidator::kStateUpdated;
     } cases[] = {
         {"the information updated", updated(signature, {{{9, "<</Title(Signed)>>"}}}), true},
         {"a note added",
@@ -144,7 +145,9 @@ TEST(VendorVersion1, OnlyWhatTheSignedTextCoversIsTrusted) {
          signed_with_version1(source, {.also = {{4, pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET")}}}),
          false},
         {"a document part that does not start the file", signed_with_version1(source, {.range_start = 3}), false},
-        {"content rewritten by an update whose hash range claims the whole file", claimed_whole(signature), false},
+        // An annotation redefined after it was signed no longer stands for its signature.
+        {"content rewritten by an update whose hash range claims the whole file", claimed_whole(signature), false,
+         PDFValidator::kStateBroken},
         {"a picture over the page beside the signature",
          signed_with_version1(
              source,
@@ -158,7 +161,7 @@ TEST(VendorVersion1, OnlyWhatTheSignedTextCoversIsTrusted) {
         const std::vector<FoundSignature> found = Validation(c.pdf).signatures();
         ASSERT_EQ(found.size(), 1U);
         // Callers check the updates only of a signature that says it is followed by some.
-        EXPECT_EQ(found[0].state, PDFValidator::kStateUpdated);
+        EXPECT_EQ(found[0].state, c.state);
         EXPECT_EQ(found[0].is_unchanged(), c.is_unchanged) << found[0].update_code;
     }
 }

@@ -1,5 +1,6 @@
 #include "verify/vemo_verifier.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "log.h"
@@ -25,7 +26,7 @@ bool read_name(const CObj& entry, const Spelling<Value> (&spellings)[N], Value& 
 
 std::vector<PDFSigInfo> VendorVerifier::verify() {
     std::vector<PDFSigInfo> records;
-    std::unordered_set<uint32_t> seen;
+    std::unordered_map<uint32_t, const IndirectObject*> seen;
     for (size_t index = 0; index < document().pages().size(); ++index) {
         for (const CObj& entry : document().pages()[index].annots)
             add_record(document().current(), entry, static_cast<int>(index), seen, records);
@@ -50,11 +51,22 @@ std::vector<PDFSigInfo> VendorVerifier::verify() {
 }
 
 PDFSigInfo* VendorVerifier::add_record(const Revision& revision, const CObj& entry, int page_index,
-                                       std::unordered_set<uint32_t>& seen, std::vector<PDFSigInfo>& records) {
+                                       std::unordered_map<uint32_t, const IndirectObject*>& seen,
+                                       std::vector<PDFSigInfo>& records) {
     const IndirectObject* object = revision.target_of(entry);
-    if (!object || kind_of_annotation(object->value) != AnnotKind::kVendorSignature ||
-        !seen.insert(object->name.number).second)
+    if (!object || kind_of_annotation(object->value) != AnnotKind::kVendorSignature)
         return nullptr;
+    if (const auto [found, is_new] = seen.try_emplace(object->name.number, object); !is_new) {
+        // The number held another signature before: the one that it holds now was put in its place later, and the
+        // one that was there is gone.
+        if (found->second != object) {
+            for (PDFSigInfo& record : records) {
+                if (record.object == found->second)
+                    record.state = PDFValidator::kStateBroken;
+            }
+        }
+        return nullptr;
+    }
     const CObj& annotation = object->value;
     if (annotation["VEMOVer"].number != static_cast<double>(version())) {
         writeValue(LogTag::kWarn, "The sig version is not equal to current handler", "an.m_obj.ObjNo",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "verify/verifier.h"
@@ -27,7 +28,7 @@ private:
     /// The record of the annotation that the entry leads to, if it is a signature of this version seen for the first
     /// time.
     PDFSigInfo* add_record(const Revision& revision, const CObj& entry, int page_index,
-                           std::unordered_set<uint32_t>& seen, std::vector<PDFSigInfo>& records);
+                           std::unordered_map<uint32_t, const IndirectObject*>& seen, std::vector<PDFSigInfo>& records);
 
     mutable std::vector<std::vector<CObjRef>> m_ordinary_annotations;
 };
