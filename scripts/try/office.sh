@@ -62,9 +62,12 @@ exec $office/soffice -env:UserInstallation=$(printf %q "file://$profile") --nore
 SCRIPT
     chmod +x "${home%/*}/open-again"
     say "$hint"
-    "$office/soffice" -env:UserInstallation="file://$profile" --norestore --nologo "$home/$name.$format"
+    local ended=0
+    "$office/soffice" -env:UserInstallation="file://$profile" --norestore --nologo "$home/$name.$format" || ended=$?
+    ((ended == 0)) || say "The office suite ended with status $ended"
     say "The documents stay in $home until the next ./run $command; ${home%/*}/open-again [FILE] opens one again," \
         "which verifies its seals"
+    return "$ended"
 }
 
 try_writer() {
