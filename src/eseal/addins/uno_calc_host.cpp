@@ -27,6 +27,7 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/NumberFormatter.hpp>
+#include <com/sun/star/util/XMergeable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
@@ -392,6 +393,25 @@ void UnoCalcHost::mark_hidden(const Reference<css::sheet::XCellRangesQuery>& que
                 known = hides_text.emplace(key, formatter->formatString(key, "x").isEmpty()).first;
             cell.hidden = known->second;
         });
+
+    // A merge shows its first cell over the others: what the cells it covers hold is not shown. A merge that covers
+    // cells of the range starts above or before them.
+    const Reference<css::util::XMergeable> whole(m_sheet->getCellRangeByPosition(0, 0, box.EndColumn, box.EndRow),
+                                                 UNO_QUERY);
+    if (!whole.is() || !whole->getIsMerged())
+        return;
+    for_cells_inside({box}, box, [&](sal_Int32 row, sal_Int32 column) {
+        GridCell& cell = range.cells[index(row, column)];
+        if (cell.hidden || cell.text.empty())
+            return;
+        const Reference<css::sheet::XSheetCellCursor> merge =
+            m_sheet->createCursorByRange(Reference<css::sheet::XSheetCellRange>(
+                m_sheet->getCellRangeByPosition(column, row, column, row), UNO_QUERY_THROW));
+        merge->collapseToMergedArea();
+        const CellRangeAddress area =
+            Reference<css::sheet::XCellRangeAddressable>(merge, UNO_QUERY_THROW)->getRangeAddress();
+        cell.hidden = area.StartRow != row || area.StartColumn != column;
+    });
 }
 
 std::optional<std::vector<std::optional<GridShape>>> UnoCalcHost::shapes() {

@@ -283,6 +283,8 @@ bool set_document_protection(const Reference<css::text::XTextDocument>& document
 struct UnoWriterHost::Walk {
     TextChars chars;
     std::vector<std::string> comments;
+    /// The paragraphs read may be parts of paragraphs, as those of a selection are.
+    bool partial = false;
 
     /// Paragraphs end with CR and table cells with CR BEL; tracked deletions are left out, and so are the page fields,
     /// which depend on the layout.
@@ -321,6 +323,8 @@ struct UnoWriterHost::Walk {
         m_hidden_by_field = false;
         bool deleted = false;
         text_portions(portions, deleted);
+        if (partial && !m_hidden_by_field)
+            m_hidden_by_field = hidden_by_field(paragraph);
         if (m_hidden_by_field) {
             for (size_t i = start; i < chars.size(); ++i)
                 chars[i].hidden = true;
@@ -371,6 +375,21 @@ struct UnoWriterHost::Walk {
             append_characters(Reference<css::text::XTextRange>(portion, UNO_QUERY_THROW)->getString(), portion, chars,
                               m_paragraph_hidden || hidden_field);
         }
+    }
+
+    /// Whether a field anywhere in the whole paragraph hides it, also where only a part of it is read.
+    static bool hidden_by_field(const Reference<XInterface>& paragraph) {
+        const Reference<css::text::XTextContent> content(paragraph, UNO_QUERY);
+        const Reference<css::container::XEnumerationAccess> whole(content.is() ? content->getAnchor() : nullptr,
+                                                                  UNO_QUERY);
+        if (!whole.is())
+            return false;
+        const Reference<css::container::XEnumeration> each = whole->createEnumeration();
+        if (!each->hasMoreElements())
+            return false;
+        Walk walk;
+        walk.paragraph(Reference<XInterface>(each->nextElement(), UNO_QUERY));
+        return walk.m_hidden_by_field;
     }
 
     /// Everything read is hidden: the text of a frame whose anchor is.
@@ -487,6 +506,7 @@ std::optional<TextChars> UnoWriterHost::bookmark_characters(const std::string& n
         const Reference<css::text::XTextRange> anchor = bookmark->getAnchor();
         const Reference<css::text::XTextCursor> range = anchor->getText()->createTextCursorByRange(anchor);
         Walk walk;
+        walk.partial = true;
         walk.text(Reference<css::container::XEnumerationAccess>(range, UNO_QUERY_THROW));
         return std::move(walk.chars);
     } catch (const Exception&) {

@@ -666,6 +666,17 @@ TEST(CalcSeal, ASealCoversTheFontOfTheScriptAndWhatHiddenRowsColumnsAndFormatsSh
          "全部验证失败!"},
         {"a format that shows no text",
          [](std::string& xml) { style_cell(xml, "Total", "fo:color=\"#000000\"", kShowsNothing); }, "全部验证失败!"},
+        {"a merge that covers a cell",
+         [](std::string& xml) {
+             const size_t first = xml.rfind("<table:table-cell", xml.find("合同金额"));
+             xml.insert(first + std::string("<table:table-cell").size(),
+                        " table:number-columns-spanned=\"2\" table:number-rows-spanned=\"1\"");
+             const size_t covered = xml.find("<table:table-cell", xml.find("</table:table-cell>", first));
+             xml.replace(xml.find("</table:table-cell>", covered), std::string("</table:table-cell>").size(),
+                         "</table:covered-table-cell>");
+             xml.replace(covered, std::string("<table:table-cell").size(), "<table:covered-table-cell");
+         },
+         "全部验证失败!"},
         {"the row hidden when sealed shown",
          [](std::string& xml) {
              const size_t at = xml.find("table:visibility=\"collapse\"");

@@ -154,4 +154,15 @@ TEST(WriterSealHidden, SealsMadeBeforeOverDocumentsThatHideNothingStillVerify) {
         support::trust_sealer_of(copy);
         EXPECT_THAT(support::report_on_opening(writer, log, copy, reports++), StartsWith(kValid));
     }
+    // A field outside the selection that hides the paragraph hides the selected text with it.
+    const Path hidden = support::home() / "隐藏段落的selection.odt";
+    fs::copy_file(support::source_folder() / "tests/eseal/writer/sealed/selection.odt", hidden,
+                  fs::copy_options::overwrite_existing);
+    support::trust_sealer_of(hidden);
+    support::rewrite_saved_part(hidden, "content.xml", [](std::string& xml) {
+        replace_first(xml, R"(<text:bookmark-end text:name="VEMOTextSealer1"/>)",
+                      R"(<text:bookmark-end text:name="VEMOTextSealer1"/>)"
+                      R"(<text:hidden-paragraph text:condition="ooow:1==1" text:is-hidden="true"/>)");
+    });
+    EXPECT_THAT(support::report_on_opening(writer, log, hidden, reports++), StartsWith(kInvalid));
 }
