@@ -46,9 +46,7 @@
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XRefreshable.hpp>
-#include <com/sun/star/view/XSelectionChangeListener.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
-#include <cppuhelper/implbase1.hxx>
 #include <iterator>
 #include <map>
 #include <rtl/ref.hxx>
@@ -122,11 +120,6 @@ bool hidden_at(const Reference<XInterface>& place) {
            section_hidden(property<Reference<css::text::XTextSection>>(place, "TextSection"));
 }
 
-Reference<css::frame::XController> controller_of(const Reference<css::text::XTextDocument>& document) {
-    Reference<css::frame::XModel> model(document, UNO_QUERY);
-    return model.is() ? model->getCurrentController() : nullptr;
-}
-
 Reference<XPropertySet> user_properties(const Reference<css::text::XTextDocument>& document) {
     Reference<css::document::XDocumentPropertiesSupplier> supplier(document, UNO_QUERY);
     return {supplier->getDocumentProperties()->getUserDefinedProperties(), UNO_QUERY};
@@ -156,64 +149,9 @@ void remove_bookmark(const Reference<css::container::XNameAccess>& bookmarks, co
 
 }  // namespace
 
-namespace {
-
-/// The text that the user selected last in a view. Clicking a seal selects the seal, so the seal's menu would find no
-/// text selected; what was selected just before is what the user means.
-class TextSelectionMemory final : public cppu::WeakImplHelper1<css::view::XSelectionChangeListener> {
-public:
-    explicit TextSelectionMemory(const XInterface* document) : m_document(document) {}
-
-    /// Only takes note of the selection: the word processor tells of a change while it is still making it, and
-    /// reading the selected text then is not safe.
-    void SAL_CALL selectionChanged(const css::lang::EventObject& event) override {
-        try {
-            Reference<css::view::XSelectionSupplier> view(event.Source, UNO_QUERY_THROW);
-            const Reference<XInterface> selected(view->getSelection(), UNO_QUERY);
-            // Moving to the seal keeps what was selected; anything else replaces it.
-            if (!seal_properties_of(selected))
-                m_last.set(selected, UNO_QUERY);
-        } catch (const Exception&) {
-            m_last.clear();
-        }
-    }
-    /// The view closes.
-    void SAL_CALL disposing(const css::lang::EventObject&) override;
-
-    /// The first range of the last selection that was no seal; nothing when it was no text.
-    Reference<css::text::XTextRange> last() const {
-        if (!m_last.is() || m_last->getCount() == 0)
-            return nullptr;
-        return {m_last->getByIndex(0), UNO_QUERY};
-    }
-
-private:
-    const XInterface* m_document;
-    Reference<css::container::XIndexAccess> m_last;
-};
-
-/// One memory for each document's view, found by the document.
-std::map<const XInterface*, rtl::Reference<TextSelectionMemory>>& selection_memories() {
-    static std::map<const XInterface*, rtl::Reference<TextSelectionMemory>> memories;
-    return memories;
-}
-
-void TextSelectionMemory::disposing(const css::lang::EventObject&) {
-    m_last.clear();
-    if (const auto mine = selection_memories().find(m_document);
-        mine != selection_memories().end() && mine->second.get() == this)
-        selection_memories().erase(mine);
-}
-
-}  // namespace
-
-void remember_text_selections(const Reference<css::text::XTextDocument>& document) {
-    Reference<css::view::XSelectionSupplier> view(controller_of(document), UNO_QUERY);
-    if (!view.is())
-        return;
-    rtl::Reference<TextSelectionMemory> memory = new TextSelectionMemory(identity_of(document));
-    view->addSelectionChangeListener(Reference<css::view::XSelectionChangeListener>(memory.get()));
-    selection_memories()[identity_of(document)] = memory;
+Reference<css::frame::XController> controller_of(const Reference<css::text::XTextDocument>& document) {
+    Reference<css::frame::XModel> model(document, UNO_QUERY);
+    return model.is() ? model->getCurrentController() : nullptr;
 }
 
 Reference<css::text::XTextViewCursor> view_cursor(const Reference<css::text::XTextDocument>& document) {
@@ -517,10 +455,8 @@ std::optional<TextChars> UnoWriterHost::bookmark_characters(const std::string& n
 Reference<css::text::XTextRange> UnoWriterHost::selected_range() {
     Reference<css::view::XSelectionSupplier> supplier(controller_of(m_document), UNO_QUERY_THROW);
     const Reference<XInterface> selected(supplier->getSelection(), UNO_QUERY);
-    if (seal_properties_of(selected)) {
-        const auto memory = selection_memories().find(identity_of(m_document));
-        return memory == selection_memories().end() ? nullptr : memory->second->last();
-    }
+    if (seal_properties_of(selected))
+        return last_text_selection(m_document);
     Reference<css::container::XIndexAccess> ranges(selected, UNO_QUERY);
     if (!ranges.is() || ranges->getCount() == 0)
         return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
@@ -17,6 +18,12 @@ Reference<css::text::XTextViewCursor> view_cursor(const Reference<css::text::XTe
 /// From now on remembers the text that the user selects last in the document's view, which a seal's menu takes for
 /// the selection while the seal itself is selected. Forgotten when the view closes.
 void remember_text_selections(const Reference<css::text::XTextDocument>& document);
+/// The first range of the last text that the user selected in the document's view; nothing when that was no text or
+/// nothing has been remembered.
+Reference<css::text::XTextRange> last_text_selection(const Reference<css::text::XTextDocument>& document);
+
+/// The document's current view; nothing without one.
+Reference<css::frame::XController> controller_of(const Reference<css::text::XTextDocument>& document);
 
 /// The seal's properties kept in a picture's description; nothing for a picture that is no seal.
 std::optional<Bytes> seal_properties_of(const Reference<css::uno::XInterface>& object);
