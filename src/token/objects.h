@@ -304,4 +304,7 @@ private:
     GMDevOwnHandle m_handles;
 };
 
+/// A name stored in a fixed-size field of the token, up to its first zero byte.
+std::string name_in(ByteView field);
+
 }  // namespace token
