@@ -6,6 +6,16 @@
 
 namespace support {
 
+platform::Path short_contract() {
+    return write_file("short.fodt", R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+                 xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+                 office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+  <office:body><office:text><text:p>合同</text:p><text:p>甲方付款</text:p></office:text></office:body>
+</office:document>
+)");
+}
+
 /// The signature text of the document's one seal, read from the saved XML: the first field of the seal's stored
 /// properties, behind a length of one byte, or 0xFF and two, or 0xFF 0xFFFF and four.
 /// In .odt and .ods files the seal's description is an element's text; in .docx files, an attribute's value.

@@ -30,14 +30,7 @@ TEST(WriterSealForgery, ASealResignedWithASelfMadeCertificateOfTheSameNameFails)
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     Writer writer;
-    const Path flat = support::write_file("short.fodt",
-                                          R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
-                 xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
-                 office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
-  <office:body><office:text><text:p>合同</text:p><text:p>甲方付款</text:p></office:text></office:body>
-</office:document>
-)");
+    const Path flat = support::short_contract();
     const Path document = support::sealed_text_sample(writer, log, "短合同", flat);
     key.pull_out();
     EXPECT_THAT(support::report_on_opening(writer, log, document), StartsWith("文档中共有1个签章!全部验证成功!"));

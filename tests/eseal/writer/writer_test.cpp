@@ -77,14 +77,7 @@ TEST(WriterSeal, OpensslVerifiesTheSignatureOverTheBlockRebuiltFromTheDocument) 
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     Writer writer;
-    const Path flat = support::write_file("short.fodt",
-                                          R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
-                 xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
-                 office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
-  <office:body><office:text><text:p>合同</text:p><text:p>甲方付款</text:p></office:text></office:body>
-</office:document>
-)");
+    const Path flat = support::short_contract();
     const Path document = sealed_text_sample(writer, log, "短合同", flat);
 
     // Fields: signature, public key, certificate, time, container, stored block. The stored block carries the

@@ -202,6 +202,9 @@ void edit_saved(const platform::Path& document, const std::string& part, const s
 /// document again. Gives the report; throws where closing asks whether to save.
 std::string report_on_opening(Writer& writer, const SealLog& log, const platform::Path& document, size_t seen = 0);
 
+/// A flat document of two short paragraphs, "合同" and "甲方付款", written as short.fodt in the home.
+platform::Path short_contract();
+
 /// The signature text of the document's first seal, read from the saved XML.
 std::string saved_signature_text(const platform::Path& document);
 /// Puts another signature text in its place, as an outside edit does.
