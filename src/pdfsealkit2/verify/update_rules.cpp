@@ -27,7 +27,8 @@ public:
             return false;
         excuse_information();
         excuse_unreachable_additions();
-        if (m_update.signature && ((m_update.vouches && !check_form()) || !check_signed_field() || !check_pages()))
+        if (m_update.signature && ((m_update.vouches && !check_form()) || !check_signed_field() || !check_pages() ||
+                                   !check_unsigned_signature()))
             return false;
         for (const uint32_t number : m_unexcused)
             refused("not cleared updated object", "it->first.ObjNo", number);
@@ -315,6 +316,15 @@ private:
         if (!(before.is_null() || before.is_integer()) || !(after.is_null() || after.is_integer()))
             return true;
         return (before.as_int() & kHiding & ~after.as_int()) != 0;
+    }
+
+    /// A signature that vouches for nothing in its update may stand there, but draw nothing: its place and any
+    /// appearance that it names are covered by no key of its signer's, and could show anything anywhere.
+    bool check_unsigned_signature() const {
+        const IndirectObject* own = m_after.object(m_update.signature->name);
+        if (m_update.vouches || !own || !own->value.has("AP"))
+            return true;
+        return refused("The sig shows an appearance that it did not sign!", "ObjNo", own->name.number);
     }
 
     bool check_pages() {
