@@ -13,6 +13,7 @@
 #include "support/home.h"
 #include "support/pdf_forgery.h"
 #include "support/pdf_signing.h"
+#include "support/pdf_version1.h"
 #include "support/pen.h"
 #include "support/programs.h"
 #include "support/verification_server.h"
@@ -169,6 +170,39 @@ TEST_F(ForgedDocuments, WhatTheDocumentShowsIsWhatWasSigned) {
         for (const auto& [name, text] : said)
             EXPECT_THAT(text, AllOf(StartsWith("文档"), Not(HasSubstr(kAllVerified)))) << name;
         EXPECT_THAT(said.at("the signature stripped"), StartsWith("文档中包含2个签名，其中："));
+    }
+}
+
+/// No signer of version 1 is left, so the test writes one: an RSA value of the attacker's identity, which the reader
+/// trusts, over the document before the signature's update.
+TEST_F(ForgedDocuments, AVersion1SignatureVouchesOnlyForTheDocumentBeforeIt) {
+    const std::string source = support::contract();
+    const support::Version1 signer = support::version1_signed_by_rsa_identity({.seconds = std::time(nullptr)});
+    const std::string pdf = support::signed_with_version1(source, signer);
+    support::Version1 with_picture = signer;
+    with_picture.before = "8 0 R 30 0 R";
+    with_picture.objects = {{30, "<</Type/Annot/Subtype/VEMO:Inform/Rect[0 0 300 300]/AP<</N 31 0 R>>>>"},
+                            {31, kAppearance}};
+    support::Version1 drawn = signer;
+    drawn.rect = "[0 0 9999 9999]";
+    drawn.entries = "/SigAttr 4/AP<</N 31 0 R>>";
+    drawn.objects = {{31, kAppearance}};
+
+    const std::map<std::string, std::string> said = verdicts({
+        {"signed", pdf},
+        {"information rewritten", support::updated(pdf, {{{9, "<</Title(Signed contract)>>"}}})},
+        // Its hash range claims the whole file, the signed text only the document before the update.
+        {"a picture over the page in its update", support::signed_with_version1(source, with_picture)},
+        {"its own appearance over the page", support::signed_with_version1(source, drawn)},
+        {"content rewritten, the signature repeated", support::version1_claimed_whole(pdf)},
+        {"content rewritten, the signature copied", support::version1_claimed_whole(pdf, 21)},
+    });
+    EXPECT_EQ(said.at("signed"), "文档中包含1个签名，所有签名验证成功！");
+    EXPECT_EQ(said.at("information rewritten"), "文档中包含1个签名，所有签名验证成功！");
+    for (const auto& [name, text] : said) {
+        if (name != "signed" && name != "information rewritten") {
+            EXPECT_THAT(text, AllOf(StartsWith("文档"), Not(HasSubstr(kAllVerified)))) << name;
+        }
     }
 }
 

@@ -68,6 +68,19 @@ std::string signed_with_version1(const std::string& source, const Version1& orde
     return pdf;
 }
 
+std::string version1_claimed_whole(const std::string& signature, int number) {
+    PdfObjects objects = {{4, pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET")},
+                          {number, object_text(signature, 20)}};
+    if (number != 20)
+        objects[3] =
+            "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[8 0 R 20 0 R " + std::to_string(number) + " 0 R]>>";
+    std::string pdf = updated(signature, {objects});
+    const size_t numbers = pdf.rfind("/SubRange[") + 10;
+    const int64_t second_part = std::stoll(pdf.substr(numbers + 22, 10));
+    const std::string length = platform::formatted("%010lld", static_cast<long long>(pdf.size()) - second_part);
+    return pdf.replace(numbers + 33, length.size(), length);
+}
+
 Version1 version1_signed_by_rsa_identity(Version1 order) {
     order.sign = [](std::string_view digest) {
         const std::optional<Bytes> value = crypto::sign_digest(pdf_identity().key.get(), to_bytes(digest));

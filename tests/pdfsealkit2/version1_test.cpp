@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 
-#include "platform/text.h"
 #include "support/pdf_signing.h"
 #include "support/pdf_source.h"
 #include "support/pdf_version1.h"
@@ -45,21 +44,6 @@ TEST(VendorVersion1, AnUndecodableSignatureIsBrokenAndInheritsNothing) {
     EXPECT_EQ(found[1].digest + found[1].certificate + found[1].value, "");
 }
 
-/// An update that rewrites the content and repeats the signature, under its own number or a new one, with a hash
-/// range that reaches the update's end.
-std::string claimed_whole(const std::string& signature, int number = 20) {
-    PdfObjects objects = {{4, pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET")},
-                          {number, object_text(signature, 20)}};
-    if (number != 20)
-        objects[3] =
-            "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[8 0 R 20 0 R " + std::to_string(number) + " 0 R]>>";
-    std::string pdf = updated(signature, {objects});
-    const size_t numbers = pdf.rfind("/SubRange[") + 10;
-    const int64_t second_part = std::stoll(pdf.substr(numbers + 22, 10));
-    const std::string length = platform::formatted("%010lld", static_cast<long long>(pdf.size()) - second_part);
-    return pdf.replace(numbers + 33, length.size(), length);
-}
-
 TEST(VendorVersion1, OnlyWhatTheSignedTextCoversIsTrusted) {
     const std::string source = contract();
     const std::string signature = signed_with_version1(source);
@@ -80,8 +64,8 @@ TEST(VendorVersion1, OnlyWhatTheSignedTextCoversIsTrusted) {
          false},
         {"a document part that does not start the file", signed_with_version1(source, {.range_start = 3}), false},
         // An annotation redefined after it was signed no longer stands for its signature.
-        {"content rewritten by an update whose hash range claims the whole file", claimed_whole(signature), false,
-         PDFValidator::kStateBroken},
+        {"content rewritten by an update whose hash range claims the whole file", version1_claimed_whole(signature),
+         false, PDFValidator::kStateBroken},
         {"a picture over the page beside the signature",
          signed_with_version1(
              source, {.before = "8 0 R 30 0 R",
@@ -100,7 +84,7 @@ TEST(VendorVersion1, OnlyWhatTheSignedTextCoversIsTrusted) {
     }
 
     // A copy under a new number stands beside the signature: its state, too, is where its signed text ends.
-    const std::vector<FoundSignature> found = Validation(claimed_whole(signature, 21)).signatures();
+    const std::vector<FoundSignature> found = Validation(version1_claimed_whole(signature, 21)).signatures();
     ASSERT_EQ(found.size(), 2U);
     for (const FoundSignature& each : found) {
         EXPECT_EQ(each.state, PDFValidator::kStateUpdated);

@@ -37,6 +37,10 @@ std::string signed_with_version1(const std::string& source, const Version1& orde
 /// The digest that a version-1 signature over `source` signs.
 std::string version1_digest(const std::string& source, std::string_view signed_rest = "by the signer");
 
+/// An update that rewrites the first page's content and repeats the signature 20, under its own number or a new one
+/// that the page lists beside it, with a hash range that reaches the update's end.
+std::string version1_claimed_whole(const std::string& signature, int number = 20);
+
 /// A value of the RSA identity of the tests, and its certificate as the signature text holds it.
 Version1 version1_signed_by_rsa_identity(Version1 order = {});
 
