@@ -1,5 +1,6 @@
 // The reader's verdict on documents that were changed after signing in ways a person sees, as `try-out verify`
-// gives it. Each is signed by hand through the reader, in the standard format (RSA) and in the vendor one (SM2).
+// gives it. They are signed by hand through the reader, in the standard format (RSA) and in the vendor one (SM2),
+// but for the vendor signatures of version 1, which no signer here writes.
 
 #include <gmock/gmock.h>
 
