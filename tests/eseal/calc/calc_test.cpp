@@ -672,7 +672,9 @@ constexpr char kShowsNothing[] =
     "<style:map style:condition=\"value()=0\" style:apply-style-name=\"VemoDataP2\"/></number:text-style>";
 
 // What a person sees of a cell is what its seal covers: Chinese text is drawn in the Asian font and size, a hidden
-// row or column shows none of its cells, and a number format can show nothing of a cell's value.
+// row or column shows none of its cells, and a number format can show nothing of a cell's value. A row or column too
+// small for its text, a hidden sheet or a text in its background's colour shows nothing either, and a conditional
+// format can put any of these over a cell: the sample sealed has one whose condition does not hold.
 TEST(CalcSeal, ASealCoversTheFontOfTheScriptAndWhatHiddenRowsColumnsAndFormatsShow) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
