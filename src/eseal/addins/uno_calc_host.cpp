@@ -24,6 +24,7 @@
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/NumberFormatter.hpp>
@@ -53,6 +54,10 @@ constexpr sal_Int32 kWholePicture = 100000;
 
 /// The colour that the office suite leaves to the display.
 constexpr sal_Int32 kAutomaticColour = -1;
+
+/// A row or column narrower than this, in hundredths of a millimetre, shows nothing legible of any text; a row also
+/// shows nothing of a text more than twice its height.
+constexpr sal_Int32 kLeastShownWidth = 100;
 
 /// 0xRRGGBB as the seal writes it, 0xBBGGRR; the automatic colour as 0.
 int32_t seal_colour(sal_Int32 colour) {
@@ -287,6 +292,7 @@ std::optional<GridRange> UnoCalcHost::range(const CellArea& area) {
             std::optional<int32_t> colour;
             ScriptFonts fonts;
             sal_Int32 number_format = 0;
+            Colours colours;
         };
         std::vector<Block> blocks;
         std::vector<int32_t> block_of(result.cells.size(), -1);
@@ -297,8 +303,13 @@ std::optional<GridRange> UnoCalcHost::range(const CellArea& area) {
             const CellRangeAddress a =
                 Reference<css::sheet::XCellRangeAddressable>(properties, UNO_QUERY_THROW)->getRangeAddress();
             const auto colour = uniform<sal_Int32>(properties, "CharColor");
-            blocks.push_back({colour ? std::optional(seal_colour(*colour)) : std::nullopt, script_fonts(properties),
-                              property<sal_Int32>(properties, "NumberFormat")});
+            blocks.push_back({colour ? std::optional(seal_colour(*colour)) : std::nullopt,
+                              script_fonts(properties),
+                              property<sal_Int32>(properties, "NumberFormat"),
+                              {colour.value_or(kMixedColour),
+                               property<bool>(properties, "IsCellBackgroundTransparent", true)
+                                   ? kAutomaticColour
+                                   : property<sal_Int32>(properties, "CellBackColor", kAutomaticColour)}});
             const auto index = static_cast<int32_t>(blocks.size() - 1);
             for_cells_inside({a}, box, [&](sal_Int32 row, sal_Int32 column) {
                 block_of[static_cast<size_t>(row - box.StartRow) * area.columns +
@@ -343,10 +354,22 @@ std::optional<GridRange> UnoCalcHost::range(const CellArea& area) {
             cell.formula = utf8(sheet_cell(row, column)->getFormula());
         });
         std::vector<sal_Int32> number_formats(result.cells.size(), 0);
-        for (size_t i = 0; i < result.cells.size(); ++i)
-            if (block_of[i] >= 0)
-                number_formats[i] = blocks[static_cast<size_t>(block_of[i])].number_format;
+        std::vector<Colours> colours(result.cells.size());
+        for (size_t i = 0; i < result.cells.size(); ++i) {
+            if (block_of[i] < 0)
+                continue;
+            const Block& format = blocks[static_cast<size_t>(block_of[i])];
+            number_formats[i] = format.number_format;
+            colours[i] = format.colours;
+            // A text whose portions carry colours of their own is drawn in them.
+            if (result.cells[i].font.colour != format.colour)
+                colours[i].text = result.cells[i].font.colour && *result.cells[i].font.colour != 0
+                                      ? seal_colour(*result.cells[i].font.colour)
+                                      : kMixedColour;
+        }
         mark_hidden(query, box, result, number_formats);
+        mark_unseen(box, result, colours);
+        result.conditions = conditions_text(m_document, m_sheet, box);
         return result;
     } catch (const Exception&) {
         return std::nullopt;
@@ -412,6 +435,36 @@ void UnoCalcHost::mark_hidden(const Reference<css::sheet::XCellRangesQuery>& que
             Reference<css::sheet::XCellRangeAddressable>(merge, UNO_QUERY_THROW)->getRangeAddress();
         cell.hidden = area.StartRow != row || area.StartColumn != column;
     });
+}
+
+void UnoCalcHost::mark_unseen(const CellRangeAddress& box, GridRange& range, const std::vector<Colours>& colours) {
+    if (!property<bool>(m_sheet, "IsVisible", true)) {
+        for (GridCell& cell : range.cells)
+            cell.hidden = true;
+        return;
+    }
+    const Reference<css::table::XColumnRowRange> lines(
+        m_sheet->getCellRangeByPosition(box.StartColumn, box.StartRow, box.EndColumn, box.EndRow), UNO_QUERY_THROW);
+    const Reference<css::container::XIndexAccess> rows(lines->getRows(), UNO_QUERY_THROW);
+    const Reference<css::container::XIndexAccess> columns(lines->getColumns(), UNO_QUERY_THROW);
+    std::vector<sal_Int32> widths(static_cast<size_t>(range.area.columns));
+    for (size_t c = 0; c < widths.size(); ++c)
+        widths[c] = property<sal_Int32>(columns->getByIndex(static_cast<sal_Int32>(c)).get<Reference<XInterface>>(),
+                                        "Width", kWholePicture);
+    for (size_t r = 0; r < static_cast<size_t>(range.area.rows); ++r) {
+        const sal_Int32 height = property<sal_Int32>(
+            rows->getByIndex(static_cast<sal_Int32>(r)).get<Reference<XInterface>>(), "Height", kWholePicture);
+        for (size_t c = 0; c < widths.size(); ++c) {
+            const size_t i = r * widths.size() + c;
+            GridCell& cell = range.cells[i];
+            const std::string& shown = cell.error ? cell.formula : cell.text;
+            if (cell.hidden || shown.empty())
+                continue;
+            const double font = cell.font.size.value_or(0.0F) * kHundredthsPerPoint;
+            cell.hidden = widths[c] < kLeastShownWidth || height < std::max<double>(kLeastShownWidth, font / 2) ||
+                          lost_on(colours[i].text, colours[i].background);
+        }
+    }
 }
 
 std::optional<std::vector<std::optional<GridShape>>> UnoCalcHost::shapes() {

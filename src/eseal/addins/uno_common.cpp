@@ -1,6 +1,7 @@
 #include "uno_common.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <optional>
 
 #include <com/sun/star/awt/Rectangle.hpp>
@@ -22,6 +23,17 @@ std::string utf8(const OUString& text) {
 OUString ustr(std::string_view text) {
     return rtl::OStringToOUString(rtl::OString(text.data(), static_cast<sal_Int32>(text.size())),
                                   RTL_TEXTENCODING_UTF8);
+}
+
+bool lost_on(sal_Int32 text, sal_Int32 background) {
+    constexpr int kLeastContrast = 24;
+    if (text < 0)
+        return false;
+    const sal_Int32 under = background < 0 ? 0xFFFFFF : background;
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(((text >> shift) & 0xFF) - ((under >> shift) & 0xFF)) > kLeastContrast)
+            return false;
+    return true;
 }
 
 std::string path_of(const Reference<css::frame::XModel>& model) {

@@ -29,6 +29,11 @@ constexpr double kHundredthsPerPoint = 2540.0 / 72.0;
 std::string utf8(const rtl::OUString& text);
 rtl::OUString ustr(std::string_view utf8);
 
+/// Whether text in colour `text` is lost on a background of colour `background`, each 0xRRGGBB: each of red, green
+/// and blue within 24 of the other's. The automatic text colour (negative) stands out from any background; a
+/// transparent background (negative) shows the white page.
+bool lost_on(sal_Int32 text, sal_Int32 background);
+
 /// A property, or `fallback` when the object has none of that type.
 template <typename T>
 T property(const Reference<css::uno::XInterface>& object, const char* name, T fallback = T()) {

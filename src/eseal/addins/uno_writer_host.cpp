@@ -85,14 +85,38 @@ float half_points(float size) {
     return static_cast<float>(std::round(size * 2.0F) / 2.0);
 }
 
-/// Appends the characters of `text`, formatted as `formats` says. They are hidden when the formats hide them or when
-/// `hidden` says that what holds them is not shown.
+/// Characters at least this transparent, in percent, or squeezed to less than this part of their width, cannot be read.
+constexpr sal_Int16 kMostTransparence = 90;
+constexpr sal_Int16 kLeastWidthScale = 20;
+/// The suite's automatic colour.
+constexpr sal_Int32 kSuiteAutomatic = -1;
+
+/// Whether characters formatted so are drawn but cannot be read: (nearly) transparent, squeezed to a sliver, or in the
+/// colour of their highlight, of their background, or else of their paragraph's background.
+bool unreadable(const Reference<XInterface>& formats, sal_Int32 colour) {
+    if (property<sal_Int16>(formats, "CharScaleWidth", 100) < kLeastWidthScale)
+        return true;
+    // The automatic colour reads as wholly transparent, yet is drawn to stand out from what lies under it.
+    if (colour == kSuiteAutomatic)
+        return false;
+    if (property<sal_Int16>(formats, "CharTransparence") >= kMostTransparence)
+        return true;
+    sal_Int32 under = -1;
+    for (const char* background : {"CharHighlight", "CharBackColor", "ParaBackColor"})
+        if (under < 0)
+            under = property<sal_Int32>(formats, background, -1);
+    return lost_on(colour & 0xFFFFFF, under);
+}
+
+/// Appends the characters of `text`, formatted as `formats` says. They are hidden when the formats hide them or make
+/// them unreadable, or when `hidden` says that what holds them is not shown.
 void append_characters(const OUString& text, const Reference<XInterface>& formats, TextChars& out,
                        bool hidden = false) {
-    const int32_t colour = bgr(property<sal_Int32>(formats, "CharColor", -1));
+    const sal_Int32 rgb = property<sal_Int32>(formats, "CharColor", -1);
+    const int32_t colour = bgr(rgb);
     const float western = half_points(property<float>(formats, "CharHeight"));
     const float asian = half_points(property<float>(formats, "CharHeightAsian"));
-    hidden = hidden || property<bool>(formats, "CharHidden");
+    hidden = hidden || property<bool>(formats, "CharHidden") || unreadable(formats, rgb);
     for (sal_Int32 i = 0; i < text.getLength();) {
         const sal_uInt32 code = text.iterateCodePoints(&i);
         const OUString one(&code, 1);

@@ -69,6 +69,8 @@ RangeText ReadRangeText(const GridRange& range) {
         result.text += "\t" + platform::to_gbk(shown) + ":" + font_text(cell.font);
     }
     result.text += hidden_cells(range.cells);
+    if (!range.conditions.empty())
+        result.text += kConditionsLabel + platform::to_gbk(range.conditions);
     return result;
 }
 

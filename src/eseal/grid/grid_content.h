@@ -16,12 +16,15 @@ struct RangeText {
 /// Starts the list of the cells of a range that the spreadsheet does not show. Its first byte stands in no cell's
 /// text, so no text can pass for such a list.
 constexpr char kHiddenLabel[] = "\x01HIDDEN:";
+/// Starts what the conditional formats over a range test and apply, after the list of hidden cells.
+constexpr char kConditionsLabel[] = "\x01CONDITIONS:";
 
 /// "RowBegin:%d,Count:%d,ColumnBegin:%d,Count:%d;" with first row, first column, row count and column count, then a
 /// tab, the cell's text, ":" and "colour,name,size;" for each cell. An error cell gives its formula. A text drawn in
 /// more than one script adds ",name,size" for each further script before the ";". Where cells are hidden, the label
-/// and "start,count;" in hexadecimal for each run of them, counted from 0, follow: a range that hides nothing reads
-/// as it always did.
+/// and "start,count;" in hexadecimal for each run of them, counted from 0, follow; where conditional formats meet the
+/// range, their label and the host's words for them come last: a range that hides nothing and has no conditional
+/// format reads as it always did.
 RangeText ReadRangeText(const GridRange& range);
 
 /// The sheet's content: the range text of its used range, or empty when no cell shows text.

@@ -581,37 +581,82 @@ TEST(CalcSeal, AFontMixedInsideOneCellsTextIsSignedAsNothing) {
 
 namespace {
 
-/// Gives the cell that shows `text` a style of its own with these text properties, and a data style when one is named.
-void style_cell(std::string& xml, const std::string& text, const std::string& properties,
-                const std::string& data_style = {}) {
-    const std::string style = std::string("<style:style style:name=\"VemoCell\" style:family=\"table-cell\"") +
-                              (data_style.empty() ? "" : " style:data-style-name=\"VemoData\"") +
-                              "><style:text-properties " + properties + "/></style:style>" + data_style;
-    const size_t styles = xml.find("<office:automatic-styles>");
-    if (styles == std::string::npos)
-        throw std::runtime_error("no automatic styles in the saved workbook");
-    xml.insert(styles + std::string("<office:automatic-styles>").size(), style);
-    const size_t shown = xml.find("<text:p>" + text + "</text:p>");
-    const size_t cell = shown == std::string::npos ? shown : xml.rfind("<table:table-cell", shown);
-    if (cell == std::string::npos)
-        throw std::runtime_error("no cell shows " + text);
-    const size_t end = xml.find('>', cell);
-    const size_t named = xml.find("table:style-name=\"", cell);
+/// Names `style` in the element that starts at `at`, in place of the style it named.
+void restyle(std::string& xml, size_t at, const std::string& style) {
+    const size_t end = xml.find('>', at);
+    const size_t named = xml.find("table:style-name=\"", at);
     if (named != std::string::npos && named < end) {
         const size_t value = named + std::string("table:style-name=\"").size();
-        xml.replace(value, xml.find('"', value) - value, "VemoCell");
+        xml.replace(value, xml.find('"', value) - value, style);
     } else {
-        xml.insert(cell + std::string("<table:table-cell").size(), " table:style-name=\"VemoCell\"");
+        xml.insert(xml.find_first_of(" />", at + 1), " table:style-name=\"" + style + "\"");
     }
 }
 
-/// Adds an attribute to the first element that starts with `element` at or before the cell that shows `text`.
-void mark_before(std::string& xml, const std::string& text, const std::string& element, const std::string& attribute) {
+/// Adds automatic styles to a saved content.xml.
+void add_styles(std::string& xml, const std::string& styles) {
+    const size_t at = xml.find("<office:automatic-styles>");
+    if (at == std::string::npos)
+        throw std::runtime_error("no automatic styles in the saved workbook");
+    xml.insert(at + std::string("<office:automatic-styles>").size(), styles);
+}
+
+/// The start of the first element that starts with `element` at or before the cell that shows `text`.
+size_t element_before(const std::string& xml, const std::string& text, const std::string& element) {
     const size_t shown = xml.find("<text:p>" + text + "</text:p>");
     const size_t at = shown == std::string::npos ? shown : xml.rfind(element, shown);
     if (at == std::string::npos)
         throw std::runtime_error("no " + element + " before " + text);
-    xml.insert(at + element.size(), " " + attribute);
+    return at;
+}
+
+/// Gives the cell that shows `text` a style of its own with these text properties and cell properties, and a data
+/// style when one is named.
+void style_cell(std::string& xml, const std::string& text, const std::string& properties,
+                const std::string& data_style = {}, const std::string& cell_properties = {}) {
+    add_styles(xml, std::string("<style:style style:name=\"VemoCell\" style:family=\"table-cell\"") +
+                        (data_style.empty() ? "" : " style:data-style-name=\"VemoData\"") + ">" +
+                        (cell_properties.empty() ? "" : "<style:table-cell-properties " + cell_properties + "/>") +
+                        "<style:text-properties " + properties + "/></style:style>" + data_style);
+    restyle(xml, element_before(xml, text, "<table:table-cell"), "VemoCell");
+}
+
+/// Gives the row, column or sheet that starts at `element` before the cell that shows `text` a style of `family`
+/// with these properties.
+void style_line(std::string& xml, const std::string& text, const std::string& element, const std::string& family,
+                const std::string& properties) {
+    add_styles(xml, "<style:style style:name=\"VemoLine\" style:family=\"" + family + "\"><style:" + family +
+                        "-properties " + properties + "/></style:style>");
+    restyle(xml, element_before(xml, text, element), "VemoLine");
+}
+
+/// Adds to the sheet's conditional formats one over its first four rows that applies the style `VemoCF` where
+/// `condition` holds, and defines that style in styles.xml with these text properties and data style.
+void add_conditional_format(const Path& workbook, const std::string& condition, const std::string& properties,
+                            const std::string& data_style = {}) {
+    support::rewrite_saved_part(workbook, "content.xml", [&](std::string& xml) {
+        const size_t end = xml.find("</calcext:conditional-formats>");
+        if (end == std::string::npos)
+            throw std::runtime_error("no conditional formats in the saved workbook");
+        xml.insert(end,
+                   "<calcext:conditional-format calcext:target-range-address=\"合同.A1:合同.B4\">"
+                   "<calcext:condition calcext:apply-style-name=\"VemoCF\" calcext:value=\"" +
+                       condition + "\" calcext:base-cell-address=\"合同.A1\"/></calcext:conditional-format>");
+    });
+    support::rewrite_saved_part(workbook, "styles.xml", [&](std::string& xml) {
+        const size_t at = xml.find("<office:styles>");
+        if (at == std::string::npos)
+            throw std::runtime_error("no styles in the saved workbook");
+        xml.insert(at + std::string("<office:styles>").size(),
+                   data_style + "<style:style style:name=\"VemoCF\" style:family=\"table-cell\"" +
+                       (data_style.empty() ? "" : " style:data-style-name=\"VemoCFData\"") +
+                       "><style:text-properties " + properties + "/></style:style>");
+    });
+}
+
+/// Adds an attribute to the first element that starts with `element` at or before the cell that shows `text`.
+void mark_before(std::string& xml, const std::string& text, const std::string& element, const std::string& attribute) {
+    xml.insert(element_before(xml, text, element) + element.size(), " " + attribute);
 }
 
 }  // namespace
@@ -627,7 +672,9 @@ constexpr char kShowsNothing[] =
     "<style:map style:condition=\"value()=0\" style:apply-style-name=\"VemoDataP2\"/></number:text-style>";
 
 // What a person sees of a cell is what its seal covers: Chinese text is drawn in the Asian font and size, a hidden
-// row or column shows none of its cells, and a number format can show nothing of a cell's value.
+// row or column shows none of its cells, and a number format can show nothing of a cell's value. A row or column too
+// small for its text, a hidden sheet or a text in its background's colour shows nothing either, and a conditional
+// format can put any of these over a cell: the sample sealed has one whose condition does not hold.
 TEST(CalcSeal, ASealCoversTheFontOfTheScriptAndWhatHiddenRowsColumnsAndFormatsShow) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
@@ -637,6 +684,7 @@ TEST(CalcSeal, ASealCoversTheFontOfTheScriptAndWhatHiddenRowsColumnsAndFormatsSh
         const char* name;
         std::function<void(std::string& xml)> edit;
         const char* verdict;
+        std::function<void(const Path& workbook)> edit_workbook = {};
     } edits[] = {
         {"as sealed", [](std::string&) {}, "全部验证成功!"},
         {"the Asian size of Chinese text",
@@ -677,6 +725,50 @@ TEST(CalcSeal, ASealCoversTheFontOfTheScriptAndWhatHiddenRowsColumnsAndFormatsSh
              xml.replace(covered, std::string("<table:table-cell").size(), "<table:covered-table-cell");
          },
          "全部验证失败!"},
+        {"a background in the colour of the text",
+         [](std::string& xml) {
+             style_cell(xml, "Total", "fo:color=\"#000000\"", {}, "fo:background-color=\"#000000\"");
+         },
+         "全部验证失败!"},
+        {"a text in almost the colour of the sheet",
+         [](std::string& xml) {
+             style_cell(xml, "Total", "fo:color=\"#000000\"", {}, "fo:background-color=\"#101010\"");
+         },
+         "全部验证失败!"},
+        {"a row too low to show its text",
+         [](std::string& xml) {
+             style_line(xml, "付款", "<table:table-row", "table-row",
+                        "style:row-height=\"0.02in\" style:use-optimal-row-height=\"false\"");
+         },
+         "全部验证失败!"},
+        {"columns too narrow to show their text",
+         [](std::string& xml) {
+             style_line(xml, "合同金额", "<table:table-column", "table-column", "style:column-width=\"0.01in\"");
+         },
+         "全部验证失败!"},
+        {"the sheet hidden",
+         [](std::string& xml) {
+             style_line(xml, "合同金额", "<table:table ", "table", "table:display=\"false\"");
+             const size_t end = xml.find("</table:table>") + std::string("</table:table>").size();
+             xml.insert(end,
+                        "<table:table table:name=\"其他\"><table:table-row><table:table-cell/>"
+                        "</table:table-row></table:table>");
+         },
+         "全部验证失败!"},
+        {"a conditional format whose style shows no number", [](std::string&) {}, "全部验证失败!",
+         [](const Path& saved) {
+             add_conditional_format(saved, "formula-is(1)", "fo:color=\"#000000\"",
+                                    "<number:number-style style:name=\"VemoCFData\"><number:text></number:text>"
+                                    "</number:number-style>");
+         }},
+        {"a conditional format that writes white on white", [](std::string&) {}, "全部验证失败!",
+         [](const Path& saved) { add_conditional_format(saved, "formula-is(1)", "fo:color=\"#ffffff\""); }},
+        {"the condition of a conditional format made to hold", [](std::string&) {}, "全部验证失败!",
+         [](const Path& saved) { edit_saved(saved, "content.xml", "formula-is(0)", "formula-is(1)"); }},
+        {"the style that a conditional format applies changed", [](std::string&) {}, "全部验证失败!",
+         [](const Path& saved) {
+             edit_saved(saved, "styles.xml", "fo:color=\"#c00000\"", "fo:color=\"#ffffff\"", "VemoMark");
+         }},
         {"the row hidden when sealed shown",
          [](std::string& xml) {
              const size_t at = xml.find("table:visibility=\"collapse\"");
@@ -692,6 +784,8 @@ TEST(CalcSeal, ASealCoversTheFontOfTheScriptAndWhatHiddenRowsColumnsAndFormatsSh
         const Path edited = support::home() / "改过的文字.ods";
         fs::copy_file(workbook, edited, fs::copy_options::overwrite_existing);
         support::rewrite_saved_part(edited, "content.xml", e.edit);
+        if (e.edit_workbook)
+            e.edit_workbook(edited);
         EXPECT_THAT(support::report_on_opening(calc, log, edited, reports++),
                     StartsWith(std::string("文档中共有1个签章!") + e.verdict));
     }

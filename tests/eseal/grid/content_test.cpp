@@ -56,6 +56,10 @@ TEST(GridContent, HiddenCellsAndFurtherScriptsAreWrittenOnlyWhereThereAreSome) {
     hidden.cells[0].hidden = true;
     hidden.cells[1].hidden = false;
     EXPECT_EQ(ReadRangeText(hidden).text, plain + "\x01HIDDEN:0,1;2,1;");
+    // What the conditional formats apply comes after the hidden cells, in GBK.
+    hidden.conditions = "at:0,0,1,3;{type=0,style=强调}";
+    EXPECT_EQ(ReadRangeText(hidden).text,
+              plain + "\x01HIDDEN:0,1;2,1;\x01CONDITIONS:" + platform::to_gbk("at:0,0,1,3;{type=0,style=强调}"));
 
     GridRange mixed = range;
     mixed.cells[0].font.other_scripts = {{"黑体", 3.0F}, {std::nullopt, std::nullopt}};

@@ -38,16 +38,21 @@ void replace_first(std::string& xml, const std::string& from, const std::string&
     xml.replace(at, from.size(), to);
 }
 
-/// Formats `text` with a character style of its own that hides it.
-void hide_characters(std::string& xml, const std::string& text) {
-    const std::string style = R"(<style:style style:name="VemoHidden" style:family="text">)"
-                              R"(<style:text-properties text:display="none"/></style:style>)";
+/// Formats `text` with a character style of its own with these text properties, inside the formats it had.
+void style_characters(std::string& xml, const std::string& text, const std::string& properties) {
+    const std::string style = R"(<style:style style:name="VemoChars" style:family="text"><style:text-properties )" +
+                              properties + "/></style:style>";
     if (xml.find("<office:automatic-styles/>") != std::string::npos)
         replace_first(xml, "<office:automatic-styles/>",
                       "<office:automatic-styles>" + style + "</office:automatic-styles>");
     else
         replace_first(xml, "<office:automatic-styles>", "<office:automatic-styles>" + style);
-    replace_first(xml, text, R"(<text:span text:style-name="VemoHidden">)" + text + "</text:span>");
+    replace_first(xml, text, R"(<text:span text:style-name="VemoChars">)" + text + "</text:span>");
+}
+
+/// Formats `text` with a character style of its own that hides it.
+void hide_characters(std::string& xml, const std::string& text) {
+    style_characters(xml, text, R"(text:display="none")");
 }
 
 struct HiddenEdit {
@@ -108,6 +113,14 @@ TEST(WriterSealHidden, HidingCoveredTextAfterSealingBreaksTheSeal) {
                            R"(<text:hidden-paragraph text:condition="ooow:1==1" text:is-hidden="true"/>第一条)");
          },
          kInvalid},
+        {"characters made transparent",
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(loext:opacity="0%")"); }, kInvalid},
+        {"characters squeezed to a sliver",
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(style:text-scale="1%")"); }, kInvalid},
+        {"a highlight in the colour of the text",
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#c00000")"); }, kInvalid},
+        {"a highlight in another colour",
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#ffff00")"); }, kValid},
         {"a hidden text field",
          [](std::string& xml) {
              replace_first(xml, "壹拾万元整",

@@ -64,6 +64,8 @@ struct GridCell {
 struct GridRange {
     CellArea area;
     std::vector<GridCell> cells;
+    /// What the conditional formats over the area test and apply, as the host words it; empty without any.
+    std::string conditions;
 };
 
 /// The kinds of drawing objects a seal tells apart.
