@@ -84,24 +84,6 @@ TEST(Tampering, WhatIsWrittenAfterASignatureMustReadOneWayOnly) {
     }
 }
 
-/// A further signer whose field holds its widget as a kid and a second kid with these entries, or, when it is not
-/// listed under /Kids, a second widget that names the field as its parent.
-Forgery kids_of_own_field(const std::string& entries, bool is_listed = true) {
-    return {.more = [=](PdfObjects& objects, int annotations, int) {
-        const auto own = std::find_if(objects.begin(), objects.end(), [](const auto& object) {
-            return object.second.find("/T(Forger)") != std::string::npos;
-        });
-        const std::string field = std::to_string(own->first) + " 0 R";
-        const std::string value = own->second.substr(own->second.find("/V "));
-        own->second = "<</FT/Sig/T(Forger)/Kids[28 0 R" + std::string(is_listed ? " 29 0 R]" : "]") + value;
-        objects[28] = "<</Type/Annot/Subtype/Widget/Parent " + field + "/Rect[0 0 0 0]/P 3 0 R/F 4>>";
-        objects[29] = "<</Type/Annot/Subtype/Widget/Parent " + field + entries +
-                      "/Rect[0 0 300 300]/P 3 0 R/F 4/AP<</N 31 0 R>>>>";
-        objects[31] = kAppearance;
-        objects[annotations] = replaced(objects[annotations], " " + field, " 28 0 R 29 0 R");
-    }};
-}
-
 TEST(Tampering, AFurtherSignersFieldHoldsOnlyWidgetsThatAreNoFields) {
     const struct {
         const char* name;
