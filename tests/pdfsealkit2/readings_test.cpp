@@ -136,6 +136,7 @@ TEST(Tampering, ASignatureThatCannotBeReadCountsAndFails) {
         if (alone.size() != 1)
             continue;
         EXPECT_EQ(alone[0].state, PDFValidator::kStateBroken);
+        EXPECT_EQ(alone[0].page, 0);
         EXPECT_NE(alone[0].update_code, 0U);
 
         for (const SIG_FMT second : kFormats) {

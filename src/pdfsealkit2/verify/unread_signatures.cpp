@@ -19,7 +19,7 @@ bool is_signature_value(const CObj& value) {
 class SignatureSearch {
 public:
     SignatureSearch(const Document& document, SIG_FMT formats, std::vector<PDFSigInfo>& records)
-        : m_formats(formats), m_records(records) {
+        : m_document(document), m_formats(formats), m_records(records) {
         for (const PDFSigInfo& record : records) {
             if (!record.object)
                 continue;
@@ -80,9 +80,17 @@ private:
             return;
         m_read.insert(object.name.number);
         refused("The sig cannot be read, so it cannot stand!", "ObjNo", object.name.number);
-        m_records.push_back({.format = format, .page = page, .object = &object});
+        m_records.push_back({.format = format, .page = page == -1 ? page_of(object) : page, .object = &object});
     }
 
+    /// The page that the annotation names, or else the one that lists it.
+    int page_of(const IndirectObject& object) const {
+        const CObj& page = object.value["P"];
+        return page.is_reference() ? m_document.page_index(page.reference.number)
+                                   : m_document.page_of_annotation(object.name.number);
+    }
+
+    const Document& m_document;
     const SIG_FMT m_formats;
     std::vector<PDFSigInfo>& m_records;
     /// The numbers of the fields, annotations and signature values that have records.
