@@ -11,10 +11,6 @@ namespace {
 
 constexpr SIG_FMT kFormats[] = {SIG_FMT_STD, SIG_FMT_VEMO2};
 
-const std::string kAppearance =
-    pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET",
-               "/Type/XObject/Subtype/Form/BBox[0 0 300 300]/Resources<</Font<</F 7 0 R>>>>");
-
 /// What the library reads of the first signature, which has a signed range; one that cannot be read has none.
 FoundSignature first_signed(const std::vector<FoundSignature>& found) {
     const auto first =
