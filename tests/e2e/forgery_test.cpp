@@ -208,3 +208,47 @@ TEST_F(ForgedDocuments, AVersion1SignatureVouchesOnlyForTheDocumentBeforeIt) {
 }
 
 }  // namespace
+
+// Documents that this library and the reader's renderer would read apart, a text field hidden under a further
+// signer's own field, and an honest signature edited so that no verifier reads it.
+TEST_F(ForgedDocuments, WhatAnyReaderShowsIsWhatWasSigned) {
+    // "/Helv 12 Tf 0 g" less one digit; a stray letter there is a zero digit to some readers: white text.
+    const std::string hex = "2F48656C762031322054662030206";
+    const std::string form_source = support::contract(
+        {{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]/DA <" + hex + ">>>>>"},
+         {3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[8 0 R 10 0 R]>>"},
+         {10, "<</Type/Annot/Subtype/Widget/FT/Tx/T(amount)/V(Pay 100 yuan)/Ff 1/Rect[0 0 300 100]/P 3 0 R>>"}});
+    for (const SIG_FMT format : kFormats) {
+        SCOPED_TRACE(format);
+        const std::string pdf = signed_by_reader(support::contract(), format);
+        const std::string form = signed_by_reader(form_source, format);
+        const std::string catalog = support::object_text(form, 1);
+
+        std::string vanished = support::replaced(pdf, "Pay 100 yuan", "Pay 900 yuan");
+        vanished = format == SIG_FMT_STD ? support::replaced(vanished, "/adbe.pkcs7.detached", "/adbe.pkcs7.detachex")
+                                         : support::replaced(vanished, "/VEMOVer 2.0", "/VEMOVer 9.0");
+
+        support::Forgery text_under_own_field = support::kids_of_own_field("/FT/Tx/T(amt)/V(Pay 900 yuan)");
+        text_under_own_field.sign = attack(SIG_FMT_STD).sign;
+        text_under_own_field.time = time_now(SIG_FMT_STD);
+
+        const std::map<std::string, std::string> said = verdicts({
+            {"a default appearance read apart",
+             support::updated(form, {{{1, support::replaced(catalog, "<" + hex + ">", "<" + hex + "z>")}}})},
+            {"a text field under a further signer's field", support::forged(pdf, text_under_own_field)},
+            {"a signature edited to vanish, then signed over", support::forged(vanished, attack(format))},
+        });
+        for (const auto& [name, text] : said)
+            EXPECT_THAT(text, AllOf(StartsWith("文档"), Not(HasSubstr(kAllVerified)))) << name;
+
+        // An authorities file named relative to where the tool is started.
+        const Path folder = support::write_file("relative/signed.pdf", to_bytes(pdf)).parent_path();
+        support::write_file("relative/trusted.pem",
+                            support::read_bytes(support::home() / ".config/vemo/trust_anchors.pem"));
+        const support::Finished run =
+            support::run({"sh", "-c",
+                          "cd '" + folder.native() + "' && '" + (support::sim_folder() / "try-out").native() +
+                              "' verify --trust trusted.pem signed.pdf"});
+        EXPECT_EQ(run.output, "signed.pdf\t文档中包含1个签名，所有签名验证成功！\n") << run.errors;
+    }
+}

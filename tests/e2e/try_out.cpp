@@ -463,7 +463,8 @@ std::string verdict_on_opening(const Path& pdf, const std::string& trusted) {
 int verify_files(std::vector<std::string> arguments) {
     std::string trusted;
     if (arguments.size() >= 2 && arguments[0] == "--trust") {
-        trusted = to_text(support::read_bytes(arguments[1]));
+        // Relative to where the tool was started, not to a home of its own.
+        trusted = to_text(support::read_bytes(std::filesystem::absolute(arguments[1])));
         arguments.erase(arguments.begin(), arguments.begin() + 2);
     }
     if (arguments.empty()) {

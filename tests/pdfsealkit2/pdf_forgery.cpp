@@ -1,5 +1,7 @@
 #include "support/pdf_forgery.h"
 
+#include <algorithm>
+
 #include "platform/text.h"
 
 namespace support {
@@ -105,6 +107,23 @@ std::string forged(const std::string& pdf, const Forgery& forgery) {
         whole.replace(gap + 1, value_hex.size(), value_hex);
     }
     return whole;
+}
+
+Forgery kids_of_own_field(const std::string& entries, bool is_listed) {
+    return {.more = [=](PdfObjects& objects, int annotations, int) {
+        const auto own = std::find_if(objects.begin(), objects.end(), [](const auto& object) {
+            return object.second.find("/T(Forger)") != std::string::npos;
+        });
+        const std::string field = std::to_string(own->first) + " 0 R";
+        const std::string value = own->second.substr(own->second.find("/V "));
+        own->second = "<</FT/Sig/T(Forger)/Kids[28 0 R" + std::string(is_listed ? " 29 0 R]" : "]") + value;
+        objects[28] = "<</Type/Annot/Subtype/Widget/Parent " + field + "/Rect[0 0 0 0]/P 3 0 R/F 4>>";
+        objects[29] = "<</Type/Annot/Subtype/Widget/Parent " + field + entries +
+                      "/Rect[0 0 300 300]/P 3 0 R/F 4/AP<</N 31 0 R>>>>";
+        objects[31] = pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET",
+                                 "/Type/XObject/Subtype/Form/BBox[0 0 300 300]/Resources<</Font<</F 7 0 R>>>>");
+        objects[annotations] = replaced(objects[annotations], " " + field, " 28 0 R 29 0 R");
+    }};
 }
 
 }  // namespace support

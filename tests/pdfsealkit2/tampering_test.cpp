@@ -286,9 +286,11 @@ TEST(Tampering, NoChangeAfterSigningPassesInEitherFormat) {
             // A file that cannot be read is refused as a whole.
             if (validation.code != 0)
                 continue;
+            // A signature that the change brings in and that cannot be read counts as one more, which fails.
             const std::vector<FoundSignature> found = validation.signatures();
-            ASSERT_EQ(found.size(), 1U);
-            EXPECT_FALSE(found[0].is_unchanged()) << found[0].state << " " << found[0].update_code;
+            ASSERT_GE(found.size(), 1U);
+            for (const FoundSignature& signature : found)
+                EXPECT_FALSE(signature.is_unchanged()) << signature.state << " " << signature.update_code;
         }
     }
 }
@@ -366,11 +368,13 @@ TEST(Tampering, AnUpdateAfterASignatureIsJudgedOnlyWhenItsTableIsLaidOutExactly)
 }
 
 /// What a validator says of the signature whose signed part ends first.
+/// The earliest signature that has a signed range: one that cannot be read has none.
 FoundSignature earliest(const std::string& pdf, size_t expected_count) {
     const std::vector<FoundSignature> found = Validation(pdf).signatures();
     if (found.size() != expected_count)
         throw std::runtime_error("found " + std::to_string(found.size()) + " signatures");
-    return found.front();
+    return *std::find_if(found.begin(), found.end(),
+                         [](const FoundSignature& signature) { return signature.range[1]; });
 }
 
 const std::string kAppearance =
@@ -384,6 +388,7 @@ TEST(Tampering, AFurtherSignatureMayBringInItsOwnFieldAndPicturesOnly) {
     const struct {
         const char* name;
         Forgery forgery;
+        size_t signatures = 2;
     } cases[] = {
         {"a text field with a value of its own",
          {.objects = {{30, widget("/FT/Tx/T(amount)/V(900 yuan)")}, {31, kAppearance}},
@@ -418,12 +423,14 @@ TEST(Tampering, AFurtherSignatureMayBringInItsOwnFieldAndPicturesOnly) {
                   objects[32] = "[30 0 R]";
                   objects[5] = "<</Type/Page/Parent 2 0 R/Contents 6 0 R/Annots 32 0 R>>";
               }}},
+        // It counts as a third signature, one that fails.
         {"a vendor signature that yields no record",
          {.objects = {{30,
                        "<</Type/Annot/Subtype/VEMO:Annot/VEMOVer 2.0/SigValue<00>/Rect[0 0 300 300]"
                        "/AP<</N 31 0 R>>>>"},
                       {31, kAppearance}},
-          .annotations = " 30 0 R"}},
+          .annotations = " 30 0 R"},
+         3},
     };
     for (const SIG_FMT first : kFormats) {
         for (const SIG_FMT second : kFormats) {
@@ -440,7 +447,7 @@ TEST(Tampering, AFurtherSignatureMayBringInItsOwnFieldAndPicturesOnly) {
             for (const auto& c : cases) {
                 Forgery forgery = c.forgery;
                 forgery.format = second;
-                EXPECT_EQ(earliest(forged(pdf, forgery), 2).update_code, 300U) << c.name;
+                EXPECT_EQ(earliest(forged(pdf, forgery), c.signatures).update_code, 300U) << c.name;
             }
         }
     }

@@ -69,8 +69,10 @@ Token Lexer::readPDFToken() {
     skip_space_and_comments();
     Token token;
     token.span.begin = m_position;
+    m_is_doubtful = false;
     token.kind = read_token_into(token.text);
     token.span.end = m_position;
+    token.is_doubtful = m_is_doubtful;
     return token;
 }
 
@@ -110,8 +112,12 @@ void Lexer::read_name(std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '#' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
             text[size++] = static_cast<char>(hex_value(text[i + 1]) << 4 | hex_value(text[i + 2]));
+            // A name ends at a zero byte in some readers.
+            m_is_doubtful |= text[size - 1] == '\0';
             i += 2;
         } else {
+            // Some readers keep the "#", others drop it or take what follows as digits.
+            m_is_doubtful |= text[i] == '#';
             text[size++] = text[i];
         }
     }
@@ -124,10 +130,13 @@ bool Lexer::readLiteralStringBody(std::string& bytes) {
         depth += (byte == '(') - (byte == ')');
         if (depth == 0)
             return true;
-        if (byte == '\\')
+        if (byte == '\\') {
             read_escape(bytes);
-        else
+        } else {
+            // The format reads a raw line end in a string as a line feed; many readers keep a carriage return.
+            m_is_doubtful |= byte == '\r';
             bytes += static_cast<char>(byte);
+        }
     }
     return false;
 }
@@ -137,16 +146,24 @@ void Lexer::read_escape(std::string& bytes) {
     constexpr std::string_view kMeanings = "\n\r\t\b\f";
 
     int byte = get();
-    if (byte == '\r' || byte == '\n') {
-        skip_text(byte == '\r' ? "\n" : "\r");
+    // A backslash before a line end continues the line: before a line feed, a carriage return, or both in this order.
+    if (byte == '\n')
+        return;
+    if (byte == '\r') {
+        skip_text("\n");
         return;
     }
     if (is_octal(byte)) {
         byte -= '0';
         for (int digits = 1; digits < 3 && is_octal(peek()); ++digits)
             byte = byte * 8 + (get() - '0');
+        // Readers differ on what is left of a code above 255.
+        m_is_doubtful |= byte > 0xff;
     } else if (const size_t letter = kLetters.find(static_cast<char>(byte)); letter != std::string_view::npos) {
         byte = static_cast<unsigned char>(kMeanings[letter]);
+    } else {
+        // Readers differ on whether an undefined escape keeps its backslash.
+        m_is_doubtful |= byte != '(' && byte != ')' && byte != '\\';
     }
     bytes += static_cast<char>(byte);
 }
@@ -157,8 +174,11 @@ bool Lexer::readHexStringBody(std::string& bytes) {
         if (byte == kNoByte)
             return false;
         const int value = hex_value(byte);
-        if (value < 0)
+        if (value < 0) {
+            // Readers skip such a byte, read it as a zero digit, or end the string there.
+            m_is_doubtful |= !is_pdf_space(byte);
             continue;
+        }
         if (is_high_half)
             bytes.push_back(static_cast<char>(value << 4));
         else

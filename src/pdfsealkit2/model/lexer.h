@@ -22,6 +22,9 @@ struct Token {
     Kind kind = Kind::kEnd;
     std::string text;  ///< decoded, and without the slash or the brackets
     Span span;
+    /// Spelt in a way that readers decode each in their own way: a stray byte in a hexadecimal string, an escape that
+    /// the format does not define, a raw carriage return in a string, a broken #-escape in a name.
+    bool is_doubtful = false;
 
     bool is_word(std::string_view word) const { return kind == Kind::kWord && text == word; }
     /// The value of a word that has only digits.
@@ -80,6 +83,7 @@ private:
     const CInputStream& m_input;
     int64_t m_position;
     CInputStream::Window m_window;
+    bool m_is_doubtful = false;
 };
 
 }  // namespace pdfseal

@@ -98,6 +98,9 @@ struct IndirectObject {
     Ending ending = Ending::kBroken;
     /// The numbers of the objects that the value refers to, once for each reference.
     std::vector<uint32_t> references;
+    /// Readers may each read it in their own way: a token spelt doubtfully, a word that is no value, an integer
+    /// beyond the format's range, a dictionary with a repeated key or a stray value, or more than one value.
+    bool is_doubtful = false;
 };
 
 }  // namespace pdfseal

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "model/bounds.h"
 
@@ -13,6 +14,8 @@ using Ending = IndirectObject::Ending;
 
 /// Viewers cut longer numbers short, each in its own way.
 constexpr size_t kLongestNumber = 30;
+/// The largest integer that the format promises every reader can hold.
+constexpr double kLargestInteger = 2147483647;
 
 bool ends_object(const Token& token) {
     return token.kind == Token::Kind::kEnd || token.is_word("endobj") || token.is_word("stream") ||
@@ -80,6 +83,7 @@ public:
     IndirectObject read_body() {
         std::vector<CObj> values = read_values(Token::Kind::kEnd, 0);
         IndirectObject object{.ending = ending_after(values.size()), .references = std::move(m_references)};
+        object.is_doubtful = m_is_doubtful || (object.ending != Ending::kEndobj && object.ending != Ending::kStream);
         if (!values.empty())
             object.value = std::move(values.front());
         if (object.ending == Ending::kStream) {
@@ -96,10 +100,12 @@ public:
         m_is_broken |= m_stop.has_value();
         CObj container{.kind = is_array ? Kind::kArray : Kind::kDictionary,
                        .span = {opening.span.begin, m_lexer.position()}};
-        if (is_array)
+        if (is_array) {
             container.items = std::move(values);
-        else
+        } else {
             container.entries = paired(std::move(values));
+            m_is_doubtful |= container.has_doubtful_keys();
+        }
         return container;
     }
 
@@ -121,6 +127,12 @@ private:
         return values;
     }
 
+    /// Words other than these are no values, and readers make of them what they will: "1.2.3", "--5", "nul", ")".
+    void note_doubts(const CObj& value) {
+        m_is_doubtful |= (value.kind == Kind::kWord && value.text != "true" && value.text != "false") ||
+                         (value.is_integer() && std::abs(value.number) > kLargestInteger);
+    }
+
     void add_value(std::vector<CObj>& values, Token&& token, int depth) {
         switch (token.kind) {
             case Token::Kind::kOpenArray:
@@ -133,8 +145,11 @@ private:
             case Token::Kind::kCloseArray:
             case Token::Kind::kCloseDictionary: m_is_broken |= depth > 0; [[fallthrough]];
             default:
-                if (!token.is_word("R") || !fold_into_reference(values, token))
+                if (!token.is_word("R") || !fold_into_reference(values, token)) {
+                    m_is_doubtful |= token.is_doubtful;
                     values.push_back(simple_value(std::move(token)));
+                    note_doubts(values.back());
+                }
         }
     }
 
@@ -188,6 +203,7 @@ private:
     std::optional<Token> m_stop;
     bool m_is_broken = false;
     bool m_is_too_large = false;
+    bool m_is_doubtful = false;
 };
 
 /// "12 0 obj": the name of the object that starts here, if one does.

@@ -72,7 +72,8 @@ public:
             if (!pass_space())
                 return false;
             const Token token = m_lexer.readPDFToken();
-            if (token.kind == Token::Kind::kEnd || (depth == 0 && token.kind != Token::Kind::kOpenDictionary))
+            if (token.kind == Token::Kind::kEnd || token.is_doubtful ||
+                (depth == 0 && token.kind != Token::Kind::kOpenDictionary))
                 return false;
             depth += (token.kind == Token::Kind::kOpenDictionary || token.kind == Token::Kind::kOpenArray) -
                      (token.kind == Token::Kind::kCloseDictionary || token.kind == Token::Kind::kCloseArray);
@@ -151,7 +152,7 @@ public:
 
     bool pass_object(const XRefEntry& entry) {
         const IndirectObject* object = m_document.load(entry);
-        if (!object || !arrives_at(object->span.begin) || entry.offset < m_gap_begin ||
+        if (!object || object->is_doubtful || !arrives_at(object->span.begin) || entry.offset < m_gap_begin ||
             hides_an_object(m_document, {object->value.span.begin, object->span.end}, Place::kAtLineStart))
             return false;
         m_lexer.seek(object->span.end);

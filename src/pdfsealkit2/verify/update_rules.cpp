@@ -264,8 +264,29 @@ private:
 
     /// The field of the signature that ends the update. Any other new field would change what the form holds: a text
     /// drawn over the signed page, a choice, a button, an empty signature field that a later signer's name fills.
+    /// It holds only what a signature field holds: its value and its widgets.
     bool is_own_field(const IndirectObject& field) const {
-        return field.name == m_update.signature->name && field.value["FT"].is_name("Sig");
+        if (field.name != m_update.signature->name || !field.value["FT"].is_name("Sig"))
+            return false;
+        const CObj& kids = m_after.resolve(field.value["Kids"]);
+        return std::all_of(kids.items.begin(), kids.items.end(), [&](const CObj& kid) {
+            const IndirectObject* widget = m_after.target_of(kid);
+            return widget && is_new(widget->name.number) && is_plain_widget_of(field.name, widget->value);
+        });
+    }
+
+    /// A kid that has a key of a field is a field of its own, whatever its parent: a text under a signature field.
+    static bool is_plain_widget_of(CObjRef field, const CObj& widget) {
+        constexpr std::string_view kFieldKeys[] = {"FT",     "T",  "TU", "TM", "V",    "DV", "Ff", "Kids", "Opt",
+                                                   "MaxLen", "AA", "I",  "TI", "Lock", "SV", "RV", "DS"};
+        const CObj& parent = widget["Parent"];
+        return is_plain_widget(widget) && parent.is_reference() && parent.reference == field &&
+               std::none_of(std::begin(kFieldKeys), std::end(kFieldKeys),
+                            [&](std::string_view key) { return widget.has(key); });
+    }
+
+    static bool is_plain_widget(const CObj& widget) {
+        return widget.is_dictionary() && widget["Subtype"].is_name("Widget") && !widget.has_doubtful_keys();
     }
 
     /// Fields of one name, and the members of one family, share their value: a new one must not join an old one.
@@ -368,8 +389,9 @@ private:
         if (kind == AnnotKind::kInformation)
             return m_update.vouches;
         const CObj& parent = annotation.value["Parent"];
-        return annotation.value["Subtype"].is_name("Widget") &&
-               m_new_fields.contains((parent.is_reference() ? parent.reference : annotation.name).number);
+        if (!parent.is_reference())
+            return is_plain_widget(annotation.value) && m_new_fields.contains(annotation.name.number);
+        return m_new_fields.contains(parent.reference.number) && is_plain_widget_of(parent.reference, annotation.value);
     }
 
     const Update& m_update;

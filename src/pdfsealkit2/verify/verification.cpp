@@ -2,6 +2,7 @@
 
 #include "log.h"
 #include "verify/std_verifier.h"
+#include "verify/unread_signatures.h"
 #include "verify/vemo_verifier.h"
 
 namespace pdfseal {
@@ -20,6 +21,7 @@ Verification::Verification(const Document& document, SIG_FMT formats)
         for (PDFSigInfo& record : verifier->verify())
             m_records.push_back(std::move(record));
     }
+    add_unread_signatures(document, formats, m_records);
 }
 
 bool Verification::verifySigUpdate(const PDFSigInfo& record) {

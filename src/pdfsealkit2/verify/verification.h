@@ -6,7 +6,8 @@
 namespace pdfseal {
 
 /// The signatures of one document in the chosen formats: version 1 first, then version 2, then the standard ones.
-/// A signature of a format that was not chosen is a change like any other.
+/// A signature of a format that was not chosen is a change like any other; one of a chosen format that none of them
+/// can read is recorded as broken.
 class Verification {
 public:
     Verification(const Document& document, SIG_FMT formats);

@@ -47,4 +47,8 @@ struct Forgery {
 
 std::string forged(const std::string& pdf, const Forgery& forgery);
 
+/// A standard signature whose field holds its widget, with an empty rectangle, as a kid, and a second kid with these
+/// entries drawn over the first page; when that one is not listed under /Kids it only names the field as its parent.
+Forgery kids_of_own_field(const std::string& entries, bool is_listed = true);
+
 }  // namespace support
