@@ -468,14 +468,17 @@ TEST_F(WebBridge, APageOfAnotherSiteNeverGetsTheResultOfThisOnesSigning) {
         EXPECT_EQ(other.call("check_result()"), 23);
         EXPECT_EQ(result_of(other.call(method)), "-101") << method;
     }
-    other.call("set_doc_id('D1')");
-    other.call("set_who_find_result(0)");
-    ASSERT_EQ(other.call("start_sign()"), 0) << "a start of its own, without a document";
-    EXPECT_EQ(other.call("check_result()"), 23);
-    other.call("set_doc_id('D1')");
+    // Nor may it wait for the result of that DocID, whichever looks.
+    for (const char* looks : {"0", "1"}) {
+        other.call("set_doc_id('D1')");
+        other.call(std::string("set_who_find_result(") + looks + ")");
+        EXPECT_EQ(other.call("start_sign()"), 251723780) << looks;
+        EXPECT_EQ(other.call("setParameter(" + js(base64(R"({"DocID":"D1"})")) + ")"), 5) << looks;
+    }
+    other.call("set_doc_id('D2')");
     other.call("set_who_find_result(1)");
     other.call("set_timeout(2)");
-    ASSERT_EQ(other.call("start_sign()"), 0) << "the control looks";
+    ASSERT_EQ(other.call("start_sign()"), 0) << "the control looks for a result of its own";
     EXPECT_EQ(other.wait_for_event(1), 1);
     EXPECT_TRUE(platform::file_exists(result_file_path({}))) << "nothing of it was deleted";
 
@@ -483,6 +486,22 @@ TEST_F(WebBridge, APageOfAnotherSiteNeverGetsTheResultOfThisOnesSigning) {
     const Json::Value full = decoded(page.call("getSignResult2()"));
     EXPECT_EQ(full["DocID"], "D1");
     EXPECT_EQ(full["SigResult"][0]["Result"], "0");
+
+    // Now the other page signs a document of its own, and the first, looking for more, finds none of it.
+    page.call("set_doc_id('D1')");
+    page.call("set_who_find_result(0)");
+    ASSERT_EQ(page.call("start_sign()"), 0);
+    other.call("set_doc_id('D2')");
+    other.call("set_input_pdf(" + js(base64(contract("另一份.pdf").native())) + ", 1)");
+    ASSERT_EQ(other.call("set_sign_pos(" + field_at(1, 200, 400, 100) + ")"), 0);
+    other.call("pop_and_close(4)");
+    ASSERT_EQ(other.call("start_sign()"), 0);
+    sign_in_reader(display);
+    EXPECT_EQ(other.wait_for_event(2), 0);
+    EXPECT_EQ(page.call("check_result()"), 23);
+    const Json::Value others = decoded(other.call("getSignResult()"));
+    EXPECT_EQ(others["DocID"], "D2");
+    EXPECT_EQ(others["Result"], "0");
 }
 
 TEST_F(WebBridge, OnePageSignsTwiceAndHasThePagesExported) {
