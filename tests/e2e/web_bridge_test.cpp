@@ -221,6 +221,32 @@ TEST_F(WebBridge, ASecondHostOfTheUserSaysWhereTheFirstRunsAndEnds) {
     EXPECT_THAT(second.output, Not(HasSubstr("listening")));
     Page page(m_browser, m_site, host.address());
     EXPECT_EQ(page.make(), "made") << "the first serves on";
+
+    // What a host that was killed left says nothing of the one that runs.
+    const Path where = platform::runtime_folder() / "WebBridgeHost.where";
+    ASSERT_TRUE(platform::file_exists(where));
+    support::write_file(where, "pid 1, port 1, home /elsewhere");
+    EXPECT_THAT(support::run({m_reader.folder() / "WebBridgeHost"}).errors,
+                AllOf(HasSubstr("(pid " + std::to_string(host.pid()) + ")"), Not(HasSubstr("elsewhere"))));
+    // A host that ends as it should takes back where it ran.
+    kill(host.pid(), SIGTERM);
+    EXPECT_TRUE(support::wait_until([&] { return !platform::file_exists(where); }));
+}
+
+TEST_F(WebBridge, AHostGivenTheFoldersOfAnotherUserWritesNothingThere) {
+    const Path other = support::home().parent_path() / "他人";
+    std::filesystem::create_directories(other);
+    // Without root no folder of another user can be made; the root folder is one all the same.
+    const Path foreign = geteuid() == 0 && chown(other.c_str(), 65534, 65534) == 0 ? other : Path("/");
+    for (const std::string variable : {"HOME", "XDG_DATA_HOME"}) {
+        const Path folder = variable == "HOME" ? foreign : foreign / "数据";
+        const support::Finished host =
+            support::run({"env", variable + "=" + folder.native(), m_reader.folder() / "WebBridgeHost"});
+        EXPECT_EQ(host.status, 1) << variable;
+        EXPECT_THAT(host.errors, HasSubstr("is not this user's own")) << variable;
+        EXPECT_THAT(host.output, Not(HasSubstr("listening"))) << variable;
+    }
+    EXPECT_THAT(support::names_in(other), testing::IsEmpty());
 }
 
 TEST_F(WebBridge, APageWithoutASiteOfItsOwnIsToldThatItIsNotListed) {
