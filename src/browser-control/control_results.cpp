@@ -73,10 +73,8 @@ std::optional<std::string> MhqControl::result_content(std::string& answer) {
     if (!control_finds() && !m_direct_server) {
         QZ_LOG(kInfo) << "getSignResult for by other";
         std::optional<Bytes> text;
-        if (find_result_of(result_file(), m_param.DocID, m_owner)) {
-            text = platform::read_file(result_file());
-            platform::remove_file(result_file());
-        }
+        if (find_result_of(result_file(), m_param.DocID, m_owner))
+            text = result_claim::take(result_file(), m_owner);
         const std::lock_guard lock(m_result_mutex);
         m_result = text ? to_text(*text) : std::string();
     }

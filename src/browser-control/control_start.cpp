@@ -77,6 +77,7 @@ int32_t save_json_param(const std::string& text, const platform::Path& path) {
 
 void MhqControl::end_request() {
     m_watch.reset();
+    result_claim::stop_waiting(m_owner);
     m_reset_wanted = false;
     m_direct_server = false;
     const std::lock_guard lock(m_result_mutex);
@@ -114,7 +115,7 @@ int32_t MhqControl::setParameter(const std::string& base64) {
     }
     m_param = std::move(*param);
     m_param.SigSettings = {m_param.DefaultSigSetting};
-    return start_common(parameter_json(m_param));
+    return start_common(parameter_json(m_param), kParametersRefused);
 }
 
 int32_t MhqControl::start_sign() {
@@ -131,10 +132,10 @@ int32_t MhqControl::start_sign() {
         QZ_LOG(kError) << "check json param failed";
         return kLaunchDocIdEmpty;
     }
-    return start_common(parameters);
+    return start_common(parameters, kLaunchDocIdEmpty);
 }
 
-int32_t MhqControl::start_common(const std::string& parameters) {
+int32_t MhqControl::start_common(const std::string& parameters, int32_t doc_id_refused) {
     end_request();
     QZ_LOG(kInfo) << "parameters = " << masked_parameters(parameters);
     const platform::Path pdf = platform::native_path(m_param.InPDF.PDF);
@@ -142,18 +143,25 @@ int32_t MhqControl::start_common(const std::string& parameters) {
         QZ_LOG(kError) << "input pdf is no PDF file of this computer: " << pdf;
         return kNoInputPdf;
     }
+    // An older result of this document would pass for the new one; another document's is another request's.
+    if (find_result_of(result_file(), m_param.DocID, m_owner))
+        result_claim::take(result_file(), m_owner);
+    const bool server = !asks_client_sign();
+    // The reader tells whose a result is by its DocID alone, so two instances may not wait for one DocID at once.
+    if (!(server && !pdf.empty()) && !result_claim::wait_for(result_file(), m_owner, m_param.DocID)) {
+        QZ_LOG(kError) << "another page waits for the result of this DocID";
+        return doc_id_refused;
+    }
     const platform::Path folder = exchange_folder(m_config.CachePath);
     const platform::Path parameter_file = folder.empty() ? folder : folder / kParameterFile;
     QZ_LOG(kInfo) << "parameter file = " << parameter_file << ", result file = " << result_file();
     platform::remove_file(parameter_file);
-    // An older result of this document would pass for the new one; another document's is another request's.
-    if (find_result_of(result_file(), m_param.DocID, m_owner))
-        platform::remove_file(result_file());
     if (pdf.empty())
-        if (const int32_t saved = save_json_param(base64_encode(parameters), parameter_file); saved != kOk)
+        if (const int32_t saved = save_json_param(base64_encode(parameters), parameter_file); saved != kOk) {
+            result_claim::stop_waiting(m_owner);
             return saved;
+        }
 
-    const bool server = !asks_client_sign();
     if (!control_finds()) {
         QZ_LOG(kInfo) << "for find by other";
     } else if (server && !pdf.empty()) {
@@ -176,22 +184,17 @@ int32_t MhqControl::start_common(const std::string& parameters) {
     }
 
     if (!server) {
-        if (pdf.empty()) {
-            // No reader is started, so a result may come only from one that is running for another instance.
-            result_claim::claim_if_free(result_file(), m_owner);
+        // Without a document no reader is started; a result may come from one that is running already.
+        if (pdf.empty())
             return kOk;
-        }
         const int32_t launched = m_reader.start(pdf, base64_encode(parameters), folder);
-        // The reader, started or handed this request, serves it from now on.
-        if (launched == kOk)
-            result_claim::take_over(result_file(), m_owner);
+        if (launched != kOk)
+            result_claim::stop_waiting(m_owner);
         return launched;
     }
     QZ_LOG(kInfo) << "send to server direct sign";
-    if (pdf.empty()) {
-        result_claim::claim_if_free(result_file(), m_owner);
+    if (pdf.empty())
         return kOk;
-    }
     QZ_LOG(kInfo) << "use input pdf to server sign";
     if (m_param.Server.ServerSig.IsSig == "false") {
         QZ_LOG(kError) << "don't need ocx do anything";
@@ -213,6 +216,7 @@ void MhqControl::stop_sign() {
     m_watch.reset();
     QZ_LOG(kInfo) << "stop_sign kill inkdesk begin...";
     m_reader.end_serving_reader();
+    result_claim::stop_waiting(m_owner);
     QZ_LOG(kInfo) << "stop_sign kill inkdesk end";
     m_param.reset();
 }

@@ -64,7 +64,8 @@ public:
     static std::string Base64Decode(const std::string& base64);
 
 private:
-    int32_t start_common(const std::string& parameters);
+    /// `doc_id_refused`: the caller's number for a DocID that another instance waits for a result of.
+    int32_t start_common(const std::string& parameters, int32_t doc_id_refused);
     /// Gives up the running request: its watch ends, and what it left is cleared.
     void end_request();
     void take_outcome(std::optional<std::string> result);

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 
 #include "common/log.h"
 #include "common/reader_instance.h"
@@ -15,6 +17,8 @@ namespace {
 
 constexpr char kReaderName[] = "InkDesk";
 constexpr char kFileSwitch[] = "-ini";
+/// Longer than a later start waits for the running reader to take its command line, and ends a reader that does not.
+constexpr auto kHandOffPatience = std::chrono::seconds(15);
 
 void end_process(pid_t pid) {
     if (kill(pid, SIGKILL) == 0)
@@ -125,12 +129,23 @@ bool ReaderLaunch::reader_running() {
 
 void ReaderLaunch::end_serving_reader() {
     const std::lock_guard lock(m_mutex);
-    if (m_child && m_child->running()) {
-        end_process(m_child->pid());
+    if (!m_child)
         return;
+    if (m_child->running()) {
+        const auto reader = running_reader();
+        if (!reader || *reader == m_child->pid()) {
+            end_process(m_child->pid());
+            return;
+        }
+        // Another process is the reader, so ours is handing the request to it. Ended now, it may have handed it over
+        // or not; once it ends by itself, its status tells.
+        if (!m_child->wait(kHandOffPatience)) {
+            end_process(m_child->pid());
+            return;
+        }
     }
     // Ours has handed the request over and ended.
-    if (m_child)
+    if (m_child->wait(std::chrono::seconds(0)) == EXIT_SUCCESS)
         if (const auto reader = running_reader())
             end_process(*reader);
 }

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/file.h"
 
-/// Whose a result file is. The control instances of a process share one result file, and the reader leaves in it
-/// the result of the request that it serves: the one whose start launched it last, as a later start hands its request
-/// to the running reader. A result goes only to the instance of that start; every other instance, whatever DocID or
-/// mode it uses, finds nothing there and deletes nothing.
+/// Whose a result file is. The control instances of a process share one result file, and the reader, which serves
+/// the starts of every instance in turn, leaves in it the result of one of them, with that start's DocID. Each result
+/// goes to the instance that waits for a result of its DocID, and no two instances wait for the same DocID at once:
+/// every other instance, whatever DocID or mode it uses, finds nothing there and deletes nothing, and a later start
+/// of another instance takes no result away from the one before.
 namespace result_claim {
 
 using Owner = uint64_t;
@@ -15,18 +18,25 @@ using Owner = uint64_t;
 /// A new instance's name, never 0 and never given twice in a process.
 Owner new_owner();
 
-/// After a start that launched the reader: the file is for `owner` from now on. A result that lies there already
-/// stays with the instance whose request it ends.
-void take_over(const platform::Path& file, Owner owner);
+/// A start of `owner` waits for the result of `doc_id` (not empty), in place of whatever it waited for before. A
+/// result that lies there already stays whose it was. False, and nothing changes, when another instance waits for a
+/// result of that DocID already.
+bool wait_for(const platform::Path& file, Owner owner, const std::string& doc_id);
 
-/// After a start that launched nothing but waits for a result all the same: the file becomes `owner`'s only when no
-/// other instance waits for one.
-void claim_if_free(const platform::Path& file, Owner owner);
+/// The instance waits for nothing any more: it went away, or its start failed. A result left for it stays its own.
+void stop_waiting(Owner owner);
 
-/// An instance that goes away gives up its claim; a result left for it is then nobody's.
+/// An instance that goes away: it waits for nothing, and a result left for it is nobody's.
 void give_up(Owner owner);
 
 /// Whether the file is there and for `owner`.
 bool is_for(const platform::Path& file, Owner owner);
+
+/// The text of the file when it is for `owner` and can be read, and the file is deleted; the instance's wait has
+/// ended then. Nothing, and nothing deleted, when it is another's.
+std::optional<Bytes> take(const platform::Path& file, Owner owner);
+
+/// The DocID in a result text, when the text is one that can be read.
+std::optional<std::string> doc_id_of(const Bytes& text);
 
 }  // namespace result_claim

@@ -18,14 +18,6 @@ constexpr auto kReaderPoll = 200ms;
 constexpr auto kFileStep = 100ms;
 constexpr int kFileTries = 20;
 
-/// The DocID in a result text, when the text is one that can be read.
-std::optional<std::string> doc_id_of(const Bytes& text) {
-    const auto root = json::read(as_text(base64_decode(as_text(text))));
-    if (!root || !root->isObject() || !(*root)["DocID"].isString())
-        return std::nullopt;
-    return (*root)["DocID"].asString();
-}
-
 }  // namespace
 
 bool find_result_file(const platform::Path& path) {
@@ -57,7 +49,8 @@ bool find_result_of(const platform::Path& path, const std::string& doc_id, resul
     if (!find_result_file(path) || !result_claim::is_for(path, owner))
         return false;
     const auto text = platform::read_file(path);
-    if (const auto found = text ? doc_id_of(*text) : std::nullopt; found && !doc_id.empty() && *found != doc_id) {
+    if (const auto found = text ? result_claim::doc_id_of(*text) : std::nullopt;
+        found && !doc_id.empty() && *found != doc_id) {
         QZ_LOG(kWarn) << "result file belongs to another document";
         return false;
     }
@@ -69,8 +62,7 @@ bool ResultWatch::found() const {
 }
 
 void ResultWatch::deliver() {
-    const auto text = platform::read_file(m_order.result_file);
-    platform::remove_file(m_order.result_file);
+    const auto text = result_claim::take(m_order.result_file, m_order.owner);
     if (!text) {
         QZ_LOG(kError) << "result file cannot be read";
         return m_report(std::nullopt);
@@ -80,11 +72,9 @@ void ResultWatch::deliver() {
 }
 
 void ResultWatch::give_up() {
-    // What another request's reader left is not ours to delete.
-    if (result_claim::is_for(m_order.result_file, m_order.owner))
-        if (const auto text = platform::read_file(m_order.result_file);
-            !text || doc_id_of(*text).value_or(m_order.doc_id) == m_order.doc_id)
-            platform::remove_file(m_order.result_file);
+    // What another request's reader left is not ours to delete; no result of ours comes any more.
+    result_claim::take(m_order.result_file, m_order.owner);
+    result_claim::stop_waiting(m_order.owner);
     QZ_LOG(kInfo) << "find result timeout";
     m_report(std::nullopt);
 }

@@ -245,6 +245,22 @@ TEST_F(Control, APageThatLooksItselfLeavesTheResultOfAnotherDocumentAlone) {
     EXPECT_TRUE(platform::file_exists(result_file_path({}))) << "a start clears only what its own document left";
 }
 
+std::string result_of(const std::string& answer) {
+    return json::read(as_text(base64_decode(answer))).value_or(Json::Value())["Result"].asString();
+}
+
+/// Every way an instance that looks itself has to find a result, none of which may take another's.
+void finds_nothing_by_any_method(MhqControl& control, const std::string& doc_id) {
+    for (const bool full : {false, true}) {
+        if (!doc_id.empty())
+            control.set_doc_id(doc_id);
+        control.set_who_find_result(0);
+        control.need_sign_image(1);
+        EXPECT_EQ(control.check_result(), 23) << doc_id;
+        EXPECT_EQ(result_of(full ? control.getSignResult2() : control.getSignResult()), "-101") << doc_id << full;
+    }
+}
+
 TEST_F(Control, AResultGoesOnlyToTheInstanceThatStartedItsSigning) {
     control.set_doc_id("D1");
     ASSERT_EQ(control.start_sign(), 0);
@@ -253,27 +269,20 @@ TEST_F(Control, AResultGoesOnlyToTheInstanceThatStartedItsSigning) {
     // Another page's instance, whatever it asks and whatever DocID it names, finds nothing and deletes nothing.
     std::atomic<int32_t> other_event = -1;
     MhqControl other{config, [&](int32_t found) { other_event = found; }};
-    const auto result_of = [](const std::string& answer) {
-        return json::read(as_text(base64_decode(answer))).value_or(Json::Value())["Result"].asString();
-    };
-    for (const char* doc_id : {"", "D1"}) {
-        for (const bool full : {false, true}) {
-            if (*doc_id)
-                other.set_doc_id(doc_id);
-            other.set_who_find_result(0);
-            other.need_sign_image(1);
-            EXPECT_EQ(other.check_result(), 23) << doc_id;
-            EXPECT_EQ(result_of(full ? other.getSignResult2() : other.getSignResult()), "-101") << doc_id << full;
-        }
+    for (const char* doc_id : {"", "D1", "D2"})
+        finds_nothing_by_any_method(other, doc_id);
+    // Nor may it wait for a result of the same DocID, in any mode.
+    for (const int32_t looks : {0, 1}) {
+        other.set_doc_id("D1");
+        other.set_who_find_result(looks);
+        EXPECT_EQ(other.start_sign(), mhq_code::kLaunchDocIdEmpty) << looks;
+        const std::string parameters = R"({"DocID":"D1","GetResult":")" + std::to_string(looks) + R"("})";
+        EXPECT_EQ(other.setParameter(base64_encode(parameters)), mhq_code::kParametersRefused) << looks;
     }
-    other.set_doc_id("D1");
-    other.set_who_find_result(0);
-    ASSERT_EQ(other.start_sign(), 0) << "a start that launches no reader";
-    EXPECT_EQ(other.check_result(), 23);
-    other.set_doc_id("D1");
+    other.set_doc_id("D2");
     other.set_who_find_result(1);
     other.set_timeout(1);
-    ASSERT_EQ(other.start_sign(), 0);
+    ASSERT_EQ(other.start_sign(), 0) << "a start of another document";
     ASSERT_TRUE(support::wait_until([&] { return other_event != -1; }));
     EXPECT_EQ(other_event, 1) << "its watch gave up";
     EXPECT_TRUE(platform::file_exists(result_file_path({})));
@@ -281,18 +290,74 @@ TEST_F(Control, AResultGoesOnlyToTheInstanceThatStartedItsSigning) {
     control.set_who_find_result(0);
     EXPECT_EQ(control.check_result(), 0);
     EXPECT_EQ(result_of(control.getSignResult()), "0");
+    // Once the result is taken, the DocID is free again.
+    other.set_doc_id("D1");
+    other.set_who_find_result(0);
+    EXPECT_EQ(other.start_sign(), 0);
+}
+
+TEST_F(Control, AStartOfAnotherInstanceTakesNoResultAwayFromTheOneBefore) {
+    std::atomic<int32_t> later_event = -1;
+    MhqControl later{config, [&](int32_t found) { later_event = found; }};
+    control.set_doc_id("D1");
+    ASSERT_EQ(control.start_sign(), 0);
+    // The later one starts while the reader still has the first document open, one page looking itself, one not.
+    later.set_doc_id("D2");
+    later.set_who_find_result(1);
+    later.set_timeout(60);
+    ASSERT_EQ(later.start_sign(), 0);
+
+    // The user signs the first document: its result is the first instance's alone.
+    reader_leaves(signed_result("D1"));
+    finds_nothing_by_any_method(later, "D2");
+    control.set_who_find_result(0);
+    EXPECT_EQ(control.check_result(), 0);
+    EXPECT_EQ(result_of(control.getSignResult()), "0");
+    EXPECT_EQ(later_event, -1) << "the later watch waits on";
+
+    // Then the later document: the later instance's watch takes it, and the first finds nothing of it.
+    reader_leaves(signed_result("D2"));
+    ASSERT_TRUE(support::wait_until([&] { return later_event != -1; }));
+    EXPECT_EQ(later_event, 0);
+    EXPECT_EQ(result_of(later.getSignResult()), "0");
+    finds_nothing_by_any_method(control, "");
+}
+
+TEST_F(Control, AResultThatWasThereBeforeTheStartIsNotItsResult) {
+    reader_leaves(signed_result("D1"));
+    control.set_doc_id("D1");
+    ASSERT_EQ(control.start_sign(), 0);
+    EXPECT_EQ(control.check_result(), 23) << "it lay there before the start";
+
+    MhqControl other{config, [](int32_t) {}};
+    other.set_doc_id("D2");
+    other.set_who_find_result(0);
+    ASSERT_EQ(other.start_sign(), 0);
+    // A result whose DocID cannot be read goes to an instance only while it alone waits.
+    support::write_file(result_file_path({}), "no result text");
+    control.set_who_find_result(0);
+    EXPECT_EQ(control.check_result(), 23) << "two wait: nobody can tell whose it is";
+    EXPECT_EQ(other.check_result(), 23);
+    other.stop_sign();
+    support::write_file(result_file_path({}), "another text that is none");
+    EXPECT_EQ(control.check_result(), 0) << "one waits";
+    EXPECT_EQ(other.check_result(), 23);
 }
 
 TEST_F(Control, ResultsOfAnotherVersionGiveNothingButTheStoredText) {
     SignResult old = signed_result("D1");
     old.Version = "1.0.0.0";
     control.set_doc_id("D1");
+    control.set_who_find_result(0);
     ASSERT_EQ(control.start_sign(), 0);
     reader_leaves(old);
     control.set_who_find_result(0);
     control.need_sign_image(1);
     EXPECT_EQ(control.getSignResult2(), "");
 
+    control.set_doc_id("D1");
+    control.set_who_find_result(0);
+    ASSERT_EQ(control.start_sign(), 0);
     reader_leaves(old);
     control.set_who_find_result(0);
     const std::string stored = control.getSignResult2();
@@ -315,6 +380,11 @@ TEST_F(Control, AfterTheReaderOnlyASignedReadableFileGoesToTheServer) {
 
     SignResult unsigned_result;
     unsigned_result.DocID = "D1";
+    control.set_doc_id("D1");
+    control.set_who_find_result(0);
+    control.need_client_sign(0);
+    control.sign_pdf_on_server("T1");
+    ASSERT_EQ(control.start_sign(), 0);
     reader_leaves(unsigned_result);
     control.set_who_find_result(0);
     control.need_client_sign(0);

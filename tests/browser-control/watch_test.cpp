@@ -46,7 +46,7 @@ platform::Path result_file() {
 /// What a watch of an instance that started a signing of `doc_id` looks for.
 WatchOrder order(const std::string& doc_id, int32_t timeout_ms = 0) {
     const result_claim::Owner owner = result_claim::new_owner();
-    result_claim::take_over(result_file(), owner);
+    EXPECT_TRUE(result_claim::wait_for(result_file(), owner, doc_id));
     return {.result_file = result_file(), .doc_id = doc_id, .timeout_ms = timeout_ms, .owner = owner};
 }
 
@@ -117,7 +117,8 @@ TEST(ResultWatch, AStoppedWatchEndsAtOnceAndReportsNothing) {
         bool reported = false;
         const auto started = std::chrono::steady_clock::now();
         {
-            ResultWatch watch(order("D1", timeout), reader.probe(), [&](auto) { reported = true; });
+            ResultWatch watch(order("D" + std::to_string(timeout), timeout), reader.probe(),
+                              [&](auto) { reported = true; });
             watch.stop();
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << timeout;

@@ -221,6 +221,32 @@ TEST_F(WebBridge, ASecondHostOfTheUserSaysWhereTheFirstRunsAndEnds) {
     EXPECT_THAT(second.output, Not(HasSubstr("listening")));
     Page page(m_browser, m_site, host.address());
     EXPECT_EQ(page.make(), "made") << "the first serves on";
+
+    // What a host that was killed left says nothing of the one that runs.
+    const Path where = platform::runtime_folder() / "WebBridgeHost.where";
+    ASSERT_TRUE(platform::file_exists(where));
+    support::write_file(where, "pid 1, port 1, home /elsewhere");
+    EXPECT_THAT(support::run({m_reader.folder() / "WebBridgeHost"}).errors,
+                AllOf(HasSubstr("(pid " + std::to_string(host.pid()) + ")"), Not(HasSubstr("elsewhere"))));
+    // A host that ends as it should takes back where it ran.
+    kill(host.pid(), SIGTERM);
+    EXPECT_TRUE(support::wait_until([&] { return !platform::file_exists(where); }));
+}
+
+TEST_F(WebBridge, AHostGivenTheFoldersOfAnotherUserWritesNothingThere) {
+    const Path other = support::home().parent_path() / "他人";
+    std::filesystem::create_directories(other);
+    // Without root no folder of another user can be made; the root folder is one all the same.
+    const Path foreign = geteuid() == 0 && chown(other.c_str(), 65534, 65534) == 0 ? other : Path("/");
+    for (const std::string variable : {"HOME", "XDG_DATA_HOME"}) {
+        const Path folder = variable == "HOME" ? foreign : foreign / "数据";
+        const support::Finished host =
+            support::run({"env", variable + "=" + folder.native(), m_reader.folder() / "WebBridgeHost"});
+        EXPECT_EQ(host.status, 1) << variable;
+        EXPECT_THAT(host.errors, HasSubstr("is not this user's own")) << variable;
+        EXPECT_THAT(host.output, Not(HasSubstr("listening"))) << variable;
+    }
+    EXPECT_THAT(support::names_in(other), testing::IsEmpty());
 }
 
 TEST_F(WebBridge, APageWithoutASiteOfItsOwnIsToldThatItIsNotListed) {
@@ -468,14 +494,17 @@ TEST_F(WebBridge, APageOfAnotherSiteNeverGetsTheResultOfThisOnesSigning) {
         EXPECT_EQ(other.call("check_result()"), 23);
         EXPECT_EQ(result_of(other.call(method)), "-101") << method;
     }
-    other.call("set_doc_id('D1')");
-    other.call("set_who_find_result(0)");
-    ASSERT_EQ(other.call("start_sign()"), 0) << "a start of its own, without a document";
-    EXPECT_EQ(other.call("check_result()"), 23);
-    other.call("set_doc_id('D1')");
+    // Nor may it wait for the result of that DocID, whichever looks.
+    for (const char* looks : {"0", "1"}) {
+        other.call("set_doc_id('D1')");
+        other.call(std::string("set_who_find_result(") + looks + ")");
+        EXPECT_EQ(other.call("start_sign()"), 251723780) << looks;
+        EXPECT_EQ(other.call("setParameter(" + js(base64(R"({"DocID":"D1"})")) + ")"), 5) << looks;
+    }
+    other.call("set_doc_id('D2')");
     other.call("set_who_find_result(1)");
     other.call("set_timeout(2)");
-    ASSERT_EQ(other.call("start_sign()"), 0) << "the control looks";
+    ASSERT_EQ(other.call("start_sign()"), 0) << "the control looks for a result of its own";
     EXPECT_EQ(other.wait_for_event(1), 1);
     EXPECT_TRUE(platform::file_exists(result_file_path({}))) << "nothing of it was deleted";
 
@@ -483,6 +512,22 @@ TEST_F(WebBridge, APageOfAnotherSiteNeverGetsTheResultOfThisOnesSigning) {
     const Json::Value full = decoded(page.call("getSignResult2()"));
     EXPECT_EQ(full["DocID"], "D1");
     EXPECT_EQ(full["SigResult"][0]["Result"], "0");
+
+    // Now the other page signs a document of its own, and the first, looking for more, finds none of it.
+    page.call("set_doc_id('D1')");
+    page.call("set_who_find_result(0)");
+    ASSERT_EQ(page.call("start_sign()"), 0);
+    other.call("set_doc_id('D2')");
+    other.call("set_input_pdf(" + js(base64(contract("另一份.pdf").native())) + ", 1)");
+    ASSERT_EQ(other.call("set_sign_pos(" + field_at(1, 200, 400, 100) + ")"), 0);
+    other.call("pop_and_close(4)");
+    ASSERT_EQ(other.call("start_sign()"), 0);
+    sign_in_reader(display);
+    EXPECT_EQ(other.wait_for_event(2), 0);
+    EXPECT_EQ(page.call("check_result()"), 23);
+    const Json::Value others = decoded(other.call("getSignResult()"));
+    EXPECT_EQ(others["DocID"], "D2");
+    EXPECT_EQ(others["Result"], "0");
 }
 
 TEST_F(WebBridge, OnePageSignsTwiceAndHasThePagesExported) {

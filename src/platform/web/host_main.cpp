@@ -1,8 +1,10 @@
 // The bridge host: one for each user, on 127.0.0.1, holding the controls that this user's web pages script.
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <map>
@@ -68,24 +70,52 @@ constexpr char kInstanceName[] = "WebBridgeHost";
 constexpr char kWhereName[] = "WebBridgeHost.where";
 constexpr char kRestart[] = "systemctl --user restart WebBridgeHost";
 
+/// Whether the folder, or the nearest one above it that is there, is the effective user's. A HOME or data folder of
+/// another user (root started with someone's HOME) would have that user's browsers and files changed.
+bool is_users_own(const platform::Path& folder) {
+    std::error_code error;
+    for (platform::Path at = std::filesystem::absolute(folder, error); !error && !at.empty(); at = at.parent_path()) {
+        struct stat status {};
+        if (stat(at.c_str(), &status) == 0)
+            return S_ISDIR(status.st_mode) && status.st_uid == geteuid();
+        if (errno != ENOENT || at == at.root_path())
+            return false;
+    }
+    return false;
+}
+
 platform::Path home_folder() {
-    if (const char* home = getenv("HOME"); home && *home)
+    if (const char* home = secure_getenv("HOME"); home && *home == '/')
         return home;
     const passwd* entry = getpwuid(geteuid());
     return entry && entry->pw_dir ? platform::Path(entry->pw_dir) : platform::Path();
 }
 
+platform::Path where_file() {
+    return platform::runtime_folder() / kWhereName;
+}
+
+/// The running host's own words, "pid N, port P, home H". A file that a host left when it was killed names a pid
+/// that is not the holder's, and says nothing then.
 std::string where_it_runs(const platform::InstanceLock& lock) {
     const auto pid = lock.holder();
-    std::string where = "pid " + (pid ? std::to_string(*pid) : std::string("unknown"));
-    if (const auto text = platform::read_file(platform::runtime_folder() / kWhereName))
-        where += ", " + std::string(as_text(*text));
-    return where;
+    const std::string named = "pid " + (pid ? std::to_string(*pid) : std::string("unknown"));
+    if (const auto text = platform::read_file(where_file()); text && pid)
+        if (const std::string where(as_text(*text)); where.starts_with(named + ", "))
+            return where;
+    return named;
 }
 
 }  // namespace
 
 int main() {
+    // Before anything is written there: the log too goes below the data folder.
+    const platform::Path home = home_folder();
+    if (home.empty() || !is_users_own(home) || !is_users_own(platform::data_home())) {
+        std::cerr << "WebBridgeHost: the home folder " << home << " or the data folder " << platform::data_home()
+                  << " is not this user's own; start the host as the user whose browsers it serves\n";
+        return 1;
+    }
     QZLog log;
     if (log.open(get_log_folder({}) / "WebBridgeHost.log"))
         log.make_current();
@@ -96,6 +126,9 @@ int main() {
                   << " starts it again.\n";
         return 1;
     }
+    // What an earlier host that was killed left says nothing of this one.
+    if (lock.exists())
+        platform::remove_file(where_file());
     const web::BridgeSettings settings =
         web::BridgeSettings::load(platform::program_folder(), platform::config_folder());
     // The first start makes the host's certificate and has this user's browsers trust it.
@@ -105,7 +138,6 @@ int main() {
                   << "\n";
         return 1;
     }
-    const platform::Path home = home_folder();
     if (web::trust_in_browsers(identity, home).empty())
         std::cerr << "WebBridgeHost: no browser of this user was told to trust the host (is libnss3-tools "
                      "installed?); pages cannot reach it until one is\n";
@@ -122,12 +154,13 @@ int main() {
     }
     stop_on_signals(server);
     std::ostringstream where;
-    where << "port " << server.port() << ", home " << home.native();
+    where << "pid " << getpid() << ", port " << server.port() << ", home " << home.native();
     if (lock.exists())
-        (void)platform::replace_file(platform::runtime_folder() / kWhereName, where.str(),
-                                     platform::Access::kOwnerOnly);
+        (void)platform::replace_file(where_file(), where.str(), platform::Access::kOwnerOnly);
     QZ_LOG(kInfo) << "listening on port " << server.port() << " for " << settings.origins.size() << " origins";
     std::cout << "listening on port " << server.port() << std::endl;
     server.serve();
+    if (lock.exists())
+        platform::remove_file(where_file());
     return 0;
 }

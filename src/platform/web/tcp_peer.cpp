@@ -1,9 +1,19 @@
 #include "tcp_peer.h"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "platform/descriptor.h"
 
 namespace web {
 namespace {
@@ -34,16 +44,94 @@ std::optional<uid_t> owner_in(const char* table_path, const std::string& local, 
     return std::nullopt;
 }
 
+/// What the kernel says of one socket. Nothing found and no answer differ: only the latter sends us to the tables.
+struct Lookup {
+    bool answered = false;
+    std::optional<uid_t> uid;
+};
+
+/// Asks the kernel for the one TCP socket of `family` whose local end is `source` and whose remote end is
+/// `destination` (addresses of that family, ports in network order): an exact look-up that costs the same however
+/// many sockets there are.
+Lookup owner_by_netlink(uint8_t family, const void* source, const void* destination, size_t address_size,
+                        uint16_t source_port, uint16_t destination_port) {
+    const platform::Descriptor diag(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (!diag)
+        return {};
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = family;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0u;
+    message.request.id.idiag_sport = source_port;
+    message.request.id.idiag_dport = destination_port;
+    std::memcpy(message.request.id.idiag_src, source, address_size);
+    std::memcpy(message.request.id.idiag_dst, destination, address_size);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    sockaddr_nl kernel{.nl_family = AF_NETLINK};
+    if (sendto(diag.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) !=
+        static_cast<ssize_t>(sizeof message))
+        return {};
+    alignas(nlmsghdr) char reply[8192];
+    ssize_t got;
+    do
+        got = recv(diag.get(), reply, sizeof reply, 0);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return {};
+    for (auto* header = reinterpret_cast<nlmsghdr*>(reply); NLMSG_OK(header, static_cast<size_t>(got));
+         header = NLMSG_NEXT(header, got)) {
+        if (header->nlmsg_type == NLMSG_ERROR) {
+            // ENOENT: no such socket. Any other refusal (no support for the family here) is no answer.
+            const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(header));
+            if (header->nlmsg_len < NLMSG_LENGTH(sizeof *error))
+                return {};
+            return {.answered = error->error == -ENOENT};
+        }
+        if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+            continue;
+        const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+        // The kernel matched both ends; it is checked again all the same, as anything else would be another socket.
+        if (found->id.idiag_sport != source_port || found->id.idiag_dport != destination_port)
+            return {.answered = true};
+        return {.answered = true, .uid = found->idiag_uid};
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<uid_t> loopback_peer_uid(const sockaddr_in& peer, const sockaddr_in& local) {
+    // The peer's socket is the one whose local end is the peer's address and whose remote end is ours. A program may
+    // reach an IPv4 address through an IPv6 socket, which the kernel knows by the addresses mapped into IPv6.
+    const Lookup direct =
+        owner_by_netlink(AF_INET, &peer.sin_addr, &local.sin_addr, sizeof(in_addr), peer.sin_port, local.sin_port);
+    if (direct.uid)
+        return direct.uid;
+    in6_addr mapped_peer{}, mapped_local{};
+    for (auto [mapped, address] :
+         {std::pair{&mapped_peer, &peer.sin_addr}, std::pair{&mapped_local, &local.sin_addr}}) {
+        mapped->s6_addr[10] = mapped->s6_addr[11] = 0xFF;
+        std::memcpy(&mapped->s6_addr[12], address, sizeof(in_addr));
+    }
+    const Lookup through_ipv6 =
+        owner_by_netlink(AF_INET6, &mapped_peer, &mapped_local, sizeof(in6_addr), peer.sin_port, local.sin_port);
+    if (through_ipv6.uid)
+        return through_ipv6.uid;
+    if (direct.answered && through_ipv6.answered)
+        return std::nullopt;
+    // A kernel without socket diagnostics: its tables, read through.
     char port_text[8];
     snprintf(port_text, sizeof port_text, "%04X", ntohs(peer.sin_port));
     const std::string peer_end = table_word(peer.sin_addr.s_addr) + ":" + port_text;
     snprintf(port_text, sizeof port_text, "%04X", ntohs(local.sin_port));
     const std::string our_end = table_word(local.sin_addr.s_addr) + ":" + port_text;
-    // The peer's socket is the one whose local end is the peer's address and whose remote end is ours. A program may
-    // reach an IPv4 address through an IPv6 socket, which the kernel lists with the addresses mapped into IPv6.
     if (const auto uid = owner_in("/proc/net/tcp", peer_end, our_end))
         return uid;
     constexpr char kMapped[] = "0000000000000000FFFF0000";

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "common/json.h"
@@ -244,6 +245,51 @@ TEST_F(Bridge, ClosesConnectionsOfOtherUsersUnreadAndServesItsOwnMeanwhile) {
     EXPECT_EQ(post("/release", R"({"token":")" + polling + R"("})").status, 200);
     for (std::thread& poll : polls)
         poll.join();
+}
+
+/// Connects to the port and hangs up `times` times as another user; each connection leaves an entry in the kernel's
+/// socket tables for a minute.
+pid_t flood_of_another_user(uint16_t port, int times) {
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    if (setgid(65534) != 0 || setuid(65534) != 0)
+        _exit(1);
+    for (int i = 0; i < times; ++i) {
+        sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (socket >= 0)
+            (void)!connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        close(socket);
+    }
+    _exit(0);
+}
+
+// A measurement, not part of the quick run: build/bin/web_host_test --gtest_also_run_disabled_tests
+// --gtest_filter='*Flood*' as root. It prints how long the owner's calls take while another user floods the port.
+TEST_F(Bridge, DISABLED_MeasureTheOwnersCallsDuringAConnectFloodOfAnotherUser) {
+    const std::string page = create();
+    const auto measure = [&](const char* when) {
+        std::vector<std::chrono::microseconds> taken;
+        for (int i = 0; i < 200; ++i) {
+            const auto asked = std::chrono::steady_clock::now();
+            EXPECT_EQ(call(page, "echo", R"(["x"])").body["result"], "got x");
+            taken.push_back(
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked));
+        }
+        std::ranges::sort(taken);
+        std::ifstream table("/proc/net/tcp");
+        const auto entries = std::count(std::istreambuf_iterator<char>(table), {}, '\n');
+        std::printf("%s: median %ld us, 95th %ld us, slowest %ld us; %ld lines in /proc/net/tcp\n", when,
+                    long(taken[100].count()), long(taken[190].count()), long(taken.back().count()), long(entries));
+        std::fflush(stdout);
+    };
+    measure("quiet");
+    // The table fills, and then the owner calls while the flood goes on. Ports run out at some 28,000.
+    waitpid(flood_of_another_user(m_server.port(), 12000), nullptr, 0);
+    const pid_t flooder = flood_of_another_user(m_server.port(), 8000);
+    measure("flood");
+    waitpid(flooder, nullptr, 0);
 }
 
 /// The status line of the answer to a request sent as it stands over TLS on a connected socket; empty when none came.
