@@ -118,18 +118,13 @@ Bytes certificate(const char* sample) {
     return certificates.empty() ? Bytes() : crypto::certificate_der(certificates.front().get());
 }
 
-/// A sensor image for the whole rating: the first byte chooses it.
-Bytes rated(const Bytes& image) {
-    return concat({Bytes{0}, image});
-}
-
 constexpr int kSensorWidth = 256;
 constexpr int kTileWidth = 64;
 
 /// The minutiae stages' input: a print over every block, and the dark pixels of the image's left 64 columns, one bit
 /// a pixel.
 Bytes as_ridge_tile(const Bytes& image) {
-    Bytes seed = {1, 0, 83, 0, 118};
+    Bytes seed = {0, 83, 0, 118};
     for (size_t row = 0; row < image.size() / kSensorWidth; ++row)
         for (int byte = 0; byte < kTileWidth / 8; ++byte) {
             uint8_t bits = 0;
@@ -165,9 +160,9 @@ int main(int argc, char** argv) {
         {"pen_points/two_strokes", to_bytes(pen_points())},
         {"certificate_facts/rsa", certificate("rsa")},
         {"certificate_facts/sm2", certificate("sm2")},
-        {"fingerprint_image/print", rated(sim::synthetic_print({.minutiae = sim::spaced_minutiae()}))},
-        {"fingerprint_image/ridges", rated(sim::synthetic_print({}))},
-        {"fingerprint_image/skeleton", as_ridge_tile(sim::synthetic_print({.minutiae = sim::spaced_minutiae()}))},
+        {"fingerprint_image/print", sim::synthetic_print({.minutiae = sim::spaced_minutiae()})},
+        {"fingerprint_image/ridges", sim::synthetic_print({})},
+        {"fingerprint_minutiae/skeleton", as_ridge_tile(sim::synthetic_print({.minutiae = sim::spaced_minutiae()}))},
     };
     for (const auto& seed : seeds) {
         const platform::Path path = folder / seed.path;
