@@ -118,6 +118,24 @@ Bytes certificate(const char* sample) {
     return certificates.empty() ? Bytes() : crypto::certificate_der(certificates.front().get());
 }
 
+constexpr int kSensorWidth = 256;
+constexpr int kTileWidth = 64;
+
+/// The minutiae stages' input: a print over every block, and the dark pixels of the image's left 64 columns, one bit
+/// a pixel.
+Bytes as_ridge_tile(const Bytes& image) {
+    Bytes seed = {0, 83, 0, 118};
+    for (size_t row = 0; row < image.size() / kSensorWidth; ++row)
+        for (int byte = 0; byte < kTileWidth / 8; ++byte) {
+            uint8_t bits = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                if (image[row * kSensorWidth + byte * 8 + bit] < 128)
+                    bits |= static_cast<uint8_t>(1 << bit);
+            seed.push_back(bits);
+        }
+    return seed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +162,7 @@ int main(int argc, char** argv) {
         {"certificate_facts/sm2", certificate("sm2")},
         {"fingerprint_image/print", sim::synthetic_print({.minutiae = sim::spaced_minutiae()})},
         {"fingerprint_image/ridges", sim::synthetic_print({})},
+        {"fingerprint_minutiae/skeleton", as_ridge_tile(sim::synthetic_print({.minutiae = sim::spaced_minutiae()}))},
     };
     for (const auto& seed : seeds) {
         const platform::Path path = folder / seed.path;

@@ -524,7 +524,7 @@ uint32_t SKF_ECCExportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const 
             require_block_algorithm(ulAlgId);
             auto key = fresh_session_key(call, ulAlgId);
             require(key->keyBytes.size() == kSessionKeySize, SAR_OBJERR);
-            DEVHANDLE device = &call.gm();
+            DEVHANDLE device = call.gm().handle();
             require(ext_ecc_encrypt(device, pPubKey, key->keyBytes.view().data(), kSessionKeySize, pData) == SAR_OK,
                     SAR_RSAENCERR);
             *phSessionKey = add_session_key(call.gm(), std::move(key));

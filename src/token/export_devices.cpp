@@ -117,8 +117,8 @@ uint32_t SKF_ConnectDev(const char* szName, DEVHANDLE* phDev) {
             scope.message("4\n");
             const auto gm = std::make_shared<GMDev>(device);
             add_device(gm);
-            *phDev = gm.get();
-            scope.message("*phDev=0x%zx\n", address(gm.get()));
+            *phDev = gm->handle();
+            scope.message("*phDev=0x%zx\n", address(gm->handle()));
             return SAR_OK;
         },
         "Error: Exception occup[File:%s,Line:%d]\n");

@@ -115,7 +115,9 @@ uint32_t SKF_DigestInit(DEVHANDLE hDev, uint32_t ulAlgID, const ECCPUBLICKEYBLOB
                 const DeviceCall call(hDev);
                 AbstractDev& device = call.device();
                 hash->device = call.gm().device();
-                engine::claim(device.deviceName(), hash.get());
+                // The engine is claimed for the handle's own value, which the handle gets only once it is made.
+                void* const handle = fresh_handle();
+                engine::claim(device.deviceName(), handle);
                 bool started = false;
                 if (ulAlgID == SGD_SHA1 || !pPubKey) {
                     // SHA-1 starts as SM3 and is then switched over.
@@ -130,7 +132,7 @@ uint32_t SKF_DigestInit(DEVHANDLE hDev, uint32_t ulAlgID, const ECCPUBLICKEYBLOB
                     started = send(device, torvex::HashInit(torvex::kHashSm3)).ok() && feed(device, z.data);
                 }
                 require(started, SAR_FAIL);
-                *phHash = call.gm().handles().add({gettid(), Handle::kHash, nullptr, hash, nullptr, ulAlgID});
+                *phHash = call.gm().handles().add({gettid(), Handle::kHash, nullptr, hash, nullptr, ulAlgID}, handle);
             } catch (...) {
                 engine::release(hash->holder);
                 throw;

@@ -47,7 +47,7 @@ uint32_t exported(std::string call_text, uint32_t fallback, const std::function<
 std::shared_ptr<GMDev> device_of(DEVHANDLE handle) {
     GMDevContainer& list = connected();
     const std::scoped_lock lock(list.mutex);
-    const auto found = std::ranges::find_if(list.devices, [&](const auto& d) { return d.get() == handle; });
+    const auto found = std::ranges::find_if(list.devices, [&](const auto& d) { return d->handle() == handle; });
     require(found != list.devices.end(), SAR_INVALIDHANDLEERR);
     return *found;
 }
@@ -62,7 +62,7 @@ bool remove_device(DEVHANDLE handle) {
     GMDevContainer& list = connected();
     std::shared_ptr<GMDev> removed;  // destroyed outside the list's lock
     const std::scoped_lock lock(list.mutex);
-    const auto found = std::ranges::find_if(list.devices, [&](const auto& d) { return d.get() == handle; });
+    const auto found = std::ranges::find_if(list.devices, [&](const auto& d) { return d->handle() == handle; });
     if (found == list.devices.end())
         return false;
     removed = *found;

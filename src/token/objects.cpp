@@ -58,12 +58,6 @@ std::optional<std::string> df_name(const Bytes& reply) {
     return name_in(ByteView(reply).subspan(4, size));
 }
 
-/// A handle value that no object can have (objects lie on 16-byte boundaries) and that is never given twice.
-void* fresh_container_handle() {
-    static std::atomic<uintptr_t> count{0};
-    return reinterpret_cast<void*>((++count << 4) | 0x5);
-}
-
 /// What the token's information says of one container of the selected DF: its name and keys. The status alone when
 /// it says nothing.
 struct OnToken {
@@ -92,6 +86,11 @@ void take_keys(Container& record, const Container& on_token) {
 }
 
 }  // namespace
+
+void* fresh_handle() {
+    static std::atomic<uintptr_t> count{0};
+    return reinterpret_cast<void*>((++count << 4) | 0x5);
+}
 
 std::string name_in(ByteView field) {
     const std::string text = to_text(field);
@@ -228,7 +227,7 @@ std::vector<std::string> GMApp::enumContainers() const {
 
 std::shared_ptr<Container> GMApp::new_record(const Container& on_token) {
     auto record = std::make_shared<Container>(on_token);
-    record->handle = fresh_container_handle();
+    record->handle = fresh_handle();
     record->deleted = false;
     record->signCertId = record->exchCertId = kNoId;
     record->app = this;
@@ -368,7 +367,8 @@ std::shared_ptr<Container> GMApp::findContainer(const void* handle) const {
 
 // Devices.
 
-GMDev::GMDev(std::shared_ptr<AbstractDev> device) : m_device(std::move(device)), m_current_dir(torvex::kMasterFile) {
+GMDev::GMDev(std::shared_ptr<AbstractDev> device)
+    : m_handle(fresh_handle()), m_device(std::move(device)), m_current_dir(torvex::kMasterFile) {
     if (const auto info = readFile(*m_device, kDeviceInfoFile, 0, kDeviceInfoSize))
         std::ranges::copy(*info, m_info.begin());
     select_file(*m_device, torvex::kMasterFile);
@@ -460,13 +460,12 @@ bool GMDev::knows_app_id(uint16_t id) const {
     return std::ranges::any_of(m_apps, [&](const AppEntry& e) { return e.id == id && e.live; });
 }
 
-void* GMDevOwnHandle::add(Handle handle) {
-    const void* value = handle.kind == Handle::kApplication ? static_cast<const void*>(handle.app.get())
-                        : handle.kind == Handle::kHash      ? static_cast<const void*>(handle.hash.get())
-                                                            : static_cast<const void*>(handle.key.get());
+void* GMDevOwnHandle::add(Handle handle, void* value) {
+    if (!value)
+        value = fresh_handle();
     const std::scoped_lock lock(m_mutex);
     m_handles[value] = std::move(handle);
-    return const_cast<void*>(value);
+    return value;
 }
 
 std::optional<Handle> GMDevOwnHandle::find(const void* value) const {

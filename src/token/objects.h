@@ -27,6 +27,10 @@ struct Container;
 struct DigestState;
 struct SymmKey;
 
+/// A handle value that no object can have (objects lie on 16-byte boundaries) and that is never given twice in the
+/// process, so that a handle closed or gone can never come to name another object.
+void* fresh_handle();
+
 /// Selects a file and reads its size from the reply; nothing when the token refuses.
 struct Selected {
     uint32_t status = kNoAnswer;
@@ -252,10 +256,11 @@ struct Handle {
     uint32_t algorithm = 0;
 };
 
-/// The handles made on one connected device, each the address of its object. Any thread may use them.
+/// The handles made on one connected device, each a value of fresh_handle. Any thread may use them.
 class GMDevOwnHandle {
 public:
-    void* add(Handle handle);
+    /// Lists the handle under `value`, a fresh value when none is given, and returns the value.
+    void* add(Handle handle, void* value = nullptr);
     std::optional<Handle> find(const void* value) const;
     /// Listed, and made by the calling thread.
     bool ownedByCaller(const void* value) const;
@@ -277,6 +282,8 @@ public:
     explicit GMDev(std::shared_ptr<AbstractDev> device);
     ~GMDev();
 
+    /// The value of its handle, never given twice.
+    void* handle() const { return m_handle; }
     const std::shared_ptr<AbstractDev>& device() const { return m_device; }
     std::array<uint8_t, kInfoSize>& deviceInfo() { return m_info; }
 
@@ -297,6 +304,7 @@ public:
 private:
     void build_apps();
 
+    void* const m_handle;
     std::shared_ptr<AbstractDev> m_device;
     std::array<uint8_t, kInfoSize> m_info{};
     std::vector<AppEntry> m_apps;

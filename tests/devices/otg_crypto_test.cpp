@@ -209,6 +209,12 @@ TEST_F(OtgCrypto, RsaKeysInAContainer) {
     ASSERT_EQ(SKF_ImportRSAKey(container, &exchange, 1), SAR_OK);
     EXPECT_EQ(rsa::recover(rsa_public_key(exchange).get(), fetch(SKF_RSASignData, container, data.data(), 35)), data);
 
+    // A 2048-bit key's signature is as long as its key.
+    const HCONTAINER wider = new_container("rsa2048");
+    RSAPUBLICKEYBLOB wider_key{};
+    ASSERT_EQ(SKF_GenRSAKeyPair(wider, 2048, &wider_key), SAR_OK);
+    EXPECT_EQ(rsa::recover(rsa_public_key(wider_key).get(), fetch(SKF_RSASignData, wider, data.data(), 35)), data);
+
     Bytes wide(520, 0xEE);
     ASSERT_EQ(SKF_GenRSAKeyPairTRNQ(container, 1024, 1, wide.data()), SAR_OK);
     EXPECT_EQ(to_bytes(ByteView(wide).subspan(264)), concat({Bytes(4), Bytes(248, 0xEE), support::hex("00010001")}));
@@ -362,10 +368,14 @@ TEST_F(OtgCrypto, ARepliedLengthOtherThanItsCommandGivesIsABadReply) {
          [&] { return SKF_RSASignData(rsa_keys, data.data(), 35, out.data(), room()); }},
         {"RSA signature of 100 bytes", "58 0000" + u32(100) + zeros(100),
          [&] { return SKF_RSASignData(rsa_keys, data.data(), 35, out.data(), room()); }},
+        {"RSA signature of 2048 bits by a 1024-bit key", "58 0000" + u32(256) + zeros(256),
+         [&] { return SKF_RSASignData(rsa_keys, data.data(), 35, out.data(), room()); }},
         {"RSA result a byte short", "EA 0000" + u32(127) + zeros(128),
          [&] { return SKF_ExtRSAPubKeyOperation(device, &rsa_key, data.data(), 128, out.data(), room()); }},
         {"RSA result of 65,664 bytes", "EA 0000" + u32(0x10080) + zeros(128),
          [&] { return SKF_ExtRSAPubKeyOperation(device, &rsa_key, data.data(), 128, out.data(), room()); }},
+        {"certificate of no bytes", "3E 0000 0000",
+         [&] { return SKF_ExportCertificate(rsa_keys, 1, out.data(), room()); }},
         {"digest of no bytes", "BA 0000" + u32(0) + zeros(32),
          [&] { return SKF_DigestFinal(hash, out.data(), room()); }},
     };

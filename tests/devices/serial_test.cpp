@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "UartLink.h"
 #include "sim/serial_device.h"
@@ -169,6 +171,60 @@ TEST_F(SerialPort, TheBackgroundReaderDeliversUntilItIsEnded) {
     ASSERT_EQ(SP_Write(bytes_of(kPing), 5, 5000), 1);
     ASSERT_EQ(SP_Read(until_line_end, 5000), 1) << "with the reader gone, the answer waits for SP_Read";
     EXPECT_EQ(taken(), "PONG\n");
+}
+
+/// A callback held until the test lets it go.
+struct Held {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, let_go = false;
+};
+Held g_held;
+
+int32_t held_at_first_byte(int32_t byte) {
+    until_line_end(byte);
+    std::unique_lock lock(g_held.mutex);
+    g_held.entered = true;
+    g_held.changed.notify_all();
+    g_held.changed.wait(lock, [] { return g_held.let_go; });
+    return 0;
+}
+
+TEST_F(SerialPort, EndingTheBackgroundReaderWaitsNoLongerThanItsTimeOut) {
+    ASSERT_EQ(SP_Open(kPort, kBaud, 0), 1);
+    const size_t threads = thread_count();
+    ASSERT_EQ(SP_BeginRead(held_at_first_byte), 1);
+    ASSERT_EQ(SP_Write(bytes_of(kPing), 5, 5000), 1);
+    {
+        std::unique_lock lock(g_held.mutex);
+        g_held.changed.wait(lock, [] { return g_held.entered; });
+    }
+    // Should the call wait for the callback, this thread lets it go after ten seconds and the call returns too late.
+    std::atomic<bool> returned = false, let_go_late = false;
+    std::thread keeper([&] {
+        std::unique_lock lock(g_held.mutex);
+        if (!g_held.changed.wait_for(lock, std::chrono::seconds(10), [&] { return returned.load(); }))
+            let_go_late = true;
+        g_held.let_go = true;
+        g_held.changed.notify_all();
+    });
+    EXPECT_EQ(SP_EndRead(50), 1);
+    {
+        const std::scoped_lock lock(g_held.mutex);
+        returned = true;
+        g_held.changed.notify_all();
+    }
+    keeper.join();
+    EXPECT_FALSE(let_go_late) << "SP_EndRead waited for the callback";
+    EXPECT_TRUE(support::wait_until([&] { return thread_count() == threads; })) << "the reader ends by itself";
+    EXPECT_EQ(taken(), "P") << "nothing after the end";
+
+    // A reader started afresh delivers again.
+    ASSERT_EQ(SP_BeginRead(until_line_end), 1);
+    ASSERT_EQ(SP_Write(bytes_of(kPing), 5, 5000), 1);
+    std::string seen;
+    EXPECT_TRUE(support::wait_until([&] { return (seen += taken()).ends_with("PONG\n"); })) << seen;
+    EXPECT_EQ(SP_EndRead(1000), 1);
 }
 
 std::atomic<int> g_ended_from_callback{-1};

@@ -102,8 +102,11 @@ void put(uint8_t* field, size_t size, ByteView number) {
     std::memcpy(field + size - number.size(), number.data(), number.size());
 }
 
-class Secrets : public TokenTest {
+/// Over PC/SC and over the SCSI pass-through, whose buffers are the library's and the platform's own.
+class Secrets : public TokenTest, public testing::WithParamInterface<Bench::Way> {
 protected:
+    Secrets() : TokenTest(GetParam()) {}
+
     void watch_for(const std::string& name, ByteView bytes) {
         ASSERT_LT(g_secret_count, kMostSecrets);
         m_names.push_back(name);
@@ -124,7 +127,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Secrets, LeaveNothingInFreedMemory) {
+TEST_P(Secrets, LeaveNothingInFreedMemory) {
     const std::string user_pin = "user-pin-3A7F19C2", admin_pin = "admin-pin-5B8E04D1",
                       changed_pin = "changed-pin-77E2C9A0";
     const Bytes symmetric = from_hex("9F3B5D7E1A2C4E6F8091A2B3C4D5E6F7").value();
@@ -241,3 +244,8 @@ TEST_F(Secrets, LeaveNothingInFreedMemory) {
     for (size_t i = 0; i < g_secret_count; ++i)
         EXPECT_EQ(g_secrets[i].found.load(), 0) << m_names[i] << " was found in freed memory";
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, Secrets, testing::Values(Bench::Way::kPcsc, Bench::Way::kScsi),
+                         [](const testing::TestParamInfo<Bench::Way>& way) {
+                             return way.param == Bench::Way::kPcsc ? "Pcsc" : "Scsi";
+                         });

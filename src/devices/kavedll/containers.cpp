@@ -93,6 +93,8 @@ uint32_t SKF_ExportCertificate(HCONTAINER hContainer, int32_t bSignFlag, uint8_t
         const auto container = object_of(hContainer, Kind::kContainer);
         const bool signing = bSignFlag != 0;
         const size_t length = container->send(container->ids.command(Ins::kCertificateLength, signing)).u16();
+        // A device without the certificate refuses the question; no certificate is empty.
+        require_stated(length != 0);
         const Output out(pbCert, pulCertLen);
         if (!out.has_room_for(length))
             return;

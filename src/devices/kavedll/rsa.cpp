@@ -52,6 +52,16 @@ RSAPUBLICKEYBLOB generate_key_pair(HCONTAINER handle, uint32_t bits, uint8_t p1)
     return key;
 }
 
+/// The size in bytes of the container's signing key, as the token gives it now: another handle or process may have
+/// replaced the key.
+size_t signing_key_size(const Object& container) {
+    Reply reply =
+        container.send(container.ids.command(Ins::kExportPublicKey, kSigningKey).expect(sizeof(RSAPUBLICKEYBLOB)));
+    const uint32_t bits = reply.u16();
+    require_stated(is_rsa_key_size(bits));
+    return bits / 8;
+}
+
 template <typename Blob>
 void external_operation(DEVHANDLE device, Ins instruction, const Blob& key, ByteView data, Output out) {
     const size_t size = modulus_size(key.BitLen);
@@ -117,12 +127,13 @@ uint32_t SKF_RSASignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
             *pulSignLen = MAX_RSA_MODULUS_LEN;
             return;
         }
+        // A signature is exactly as long as the key that made it.
+        const size_t size = signing_key_size(*container);
         Reply reply = container->send(container->ids.command(Ins::kRsaSign)
                                           .bytes(input(pbData, ulDataLen))
                                           .expect(kLengthSize + MAX_RSA_MODULUS_LEN));
-        const uint32_t length = reply.u32();
-        require_stated(is_rsa_key_size(8 * length));
-        Output(pbSignature, pulSignLen).put(reply.take(length));
+        require_stated(reply.u32() == size);
+        Output(pbSignature, pulSignLen).put(reply.take(size));
     });
 }
 

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -132,7 +134,9 @@ public:
                     else if (got == IoResult::kClosed)
                         break;
                 }
+                const std::scoped_lock lock(control->mutex);
                 control->ended = true;
+                control->ended_now.notify_all();
             });
         } catch (const std::system_error& error) {
             errno = error.code().value();
@@ -143,21 +147,29 @@ public:
     }
 
     /// The reader ends as soon as it is woken, or as soon as the callback that it is running returns. Asked from
-    /// that callback, it is let go to end by itself.
-    void end_reader() {
+    /// that callback, or still in its callback after `patience` (none: wait as long as it takes), it is let go to end
+    /// by itself: it looks at its stop before it touches the port again.
+    void end_reader(std::optional<std::chrono::milliseconds> patience = std::nullopt) {
         if (!m_reader.joinable())
             return;
         m_control->stop.raise();
-        if (m_reader.get_id() == std::this_thread::get_id())
-            m_reader.detach();
-        else
+        bool ended = m_reader.get_id() != std::this_thread::get_id();
+        if (ended && patience) {
+            std::unique_lock lock(m_control->mutex);
+            ended = m_control->ended_now.wait_for(lock, *patience, [&] { return m_control->ended.load(); });
+        }
+        if (ended)
             m_reader.join();
+        else
+            m_reader.detach();
     }
 
 private:
     struct ReaderControl {
         Waker stop;
         std::atomic<bool> ended = false;
+        std::mutex mutex;
+        std::condition_variable ended_now;
     };
 
     Descriptor m_fd;
@@ -273,11 +285,12 @@ int32_t SP_BeginRead(SerialByteCallback callback) {
     return g_port.reader_runs() || g_port.begin_reader(callback) ? 1 : 0;
 }
 
-int32_t SP_EndRead(int32_t) {
+int32_t SP_EndRead(int32_t timeoutMs) {
     const std::scoped_lock lock(g_mutex);
     const Held exchange(kExchangeLock);
     if (!exchange)
         return 0;
-    g_port.end_reader();
+    // A negative time-out waits as long as the reader's callback takes.
+    g_port.end_reader(timeoutMs < 0 ? std::nullopt : std::optional(std::chrono::milliseconds(timeoutMs)));
     return 1;
 }

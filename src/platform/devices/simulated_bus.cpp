@@ -24,6 +24,8 @@ constexpr auto kLookInterval = 20ms;
 /// For what a simulator does at once: greeting, and finishing a frame that it has begun.
 constexpr auto kPromptly = 30s;
 constexpr size_t kFrameHeaderSize = 5;
+/// The most room taken ahead for a frame's body: its stated size is only a claim until the bytes come.
+constexpr size_t kMostReserved = 1 << 20;
 
 enum FrameType : uint8_t {
     kGood = 'K',
@@ -74,11 +76,16 @@ std::vector<Label> labels_in(const Path& folder) {
     return labels;
 }
 
+/// The frame is wiped once written: a command may carry a PIN's proof or a key.
 IoResult write_frame(const Descriptor& socket, FrameType type, ByteView body, Deadline deadline) {
-    Bytes frame{type};
+    Bytes frame;
+    frame.reserve(kFrameHeaderSize + body.size());
+    frame.push_back(type);
     append_le<uint32_t>(frame, static_cast<uint32_t>(body.size()));
     append(frame, body);
-    return write_all(socket.get(), frame, deadline);
+    const IoResult result = write_all(socket.get(), frame, deadline);
+    wipe(frame.data(), frame.size());
+    return result;
 }
 
 /// Takes a whole frame or none of it.
@@ -90,6 +97,8 @@ IoResult read_frame(const Descriptor& socket, uint8_t& type, Bytes& body, Deadli
         return IoResult::kClosed;
     type = header[0];
     const uint32_t size = load_le<uint32_t>(ByteView(header).subspan(1));
+    // Room for a reply that may hold a secret, so that it is never copied on the way in.
+    body.reserve(body.size() + std::min<size_t>(size, kMostReserved));
     return read_exactly(socket.get(), body, size, kPromptly) == IoResult::kDone ? IoResult::kDone : IoResult::kClosed;
 }
 
@@ -105,8 +114,10 @@ public:
         Bytes wanted;
         append_le<uint32_t>(wanted, static_cast<uint32_t>(capacity));
         auto data = command(kDataIn, cdb, wanted, timeout);
-        if (data && data->size() > capacity)
+        if (data && data->size() > capacity) {
+            wipe(data->data() + capacity, data->size() - capacity);  // the caller wipes what it gets
             data->resize(capacity);
+        }
         return data;
     }
 
@@ -115,17 +126,24 @@ public:
 
 private:
     std::optional<Bytes> command(FrameType direction, ByteView cdb, ByteView rest, Deadline deadline) {
-        const Bytes request = concat({Bytes{static_cast<uint8_t>(cdb.size())}, cdb, rest});
+        Bytes request;
+        request.reserve(1 + cdb.size() + rest.size());
+        request.push_back(static_cast<uint8_t>(cdb.size()));
+        append(request, cdb);
+        append(request, rest);
         uint8_t outcome = kRefused;
         Bytes data;
-        if (write_frame(m_socket, direction, request, deadline) != IoResult::kDone ||
-            read_frame(m_socket, outcome, data, deadline, nullptr) != IoResult::kDone) {
+        const bool sent = write_frame(m_socket, direction, request, deadline) == IoResult::kDone;
+        wipe(request.data(), request.size());
+        if (!sent || read_frame(m_socket, outcome, data, deadline, nullptr) != IoResult::kDone) {
             shutdown(m_socket.get(), SHUT_RDWR);  // a late answer must not pass for the next one
+            wipe(data.data(), data.size());
             errno = ENODEV;
             return std::nullopt;
         }
         if (outcome == kGood)
             return data;
+        wipe(data.data(), data.size());
         errno = EIO;
         return std::nullopt;
     }

@@ -43,8 +43,9 @@ int32_t SP_Read(SerialByteCallback callback, int32_t timeoutMs);
 int32_t SP_Write_Read(SerialByteCallback callback, const uint8_t* data, int32_t length, int32_t timeoutMs);
 /// Hands every byte to the callback on a thread of its own. 1 also when it runs already.
 int32_t SP_BeginRead(SerialByteCallback callback);
-/// Stops the background reader and waits for it. 1 also when none runs. Called from the reader's own callback, it
-/// does not wait: the reader hands on no further byte and ends when the callback returns.
+/// Stops the background reader and waits for it, up to the time-out while its callback runs (a negative time-out
+/// waits as long as the callback takes). 1 also when none runs. Called from the reader's own callback, or when the
+/// time-out passes, it waits no longer: the reader hands on no further byte and ends when the callback returns.
 int32_t SP_EndRead(int32_t timeoutMs);
 }
 #pragma GCC visibility pop
