@@ -49,12 +49,18 @@ TEST(Tampering, WhatIsWrittenAfterASignatureMustReadOneWayOnly) {
         {"a name with a short escape", "/A#4", "/A#4", 300},
         {"a name with an escape of no digits", "/A#zz", "/A#zz", 300},
         {"a name with a zero byte", "/A#00B", "/A#00B", 300},
+        {"a name of the longest length", "/" + std::string(127, 'A'), "/" + std::string(126, 'A') + "#41", 0},
+        // Readers keep 127 bytes of a longer one: two keys of a font dictionary read as one, and their order decides.
+        {"a name longer than readers keep", "/" + std::string(128, 'A'), "/" + std::string(128, 'A'), 300},
         {"a number with two points", "[1.2.3]", "[1.2.3]", 300},
         {"two signs", "[--5]", "[--5]", 300},
         {"a sign and a point", "[+.]", "[+.]", 300},
         {"a sign alone", "[-]", "[-]", 300},
         {"a number too long to read", "[" + std::string(40, '9') + "]", "[" + std::string(40, '9') + "]", 300},
         {"an integer beyond the format's range", "[3000000000]", "[3000000000]", 300},
+        // Readers that keep the whole part of a real in an integer wrap it: a box of height 2^80 + 792 reads 792.
+        {"a real beyond the format's integer range", "[3000000000.5]", "[3000000000.5]", 300},
+        {"a negative real beyond it", "[-1208925819614629174706968.0]", "[-1208925819614629174706968.0]", 300},
         {"a word that is no keyword", "[nul]", "[nul]", 300},
         {"a keyword misspelt", "[True]", "[True]", 300},
         {"a stray closing parenthesis", "[1 ) 2]", "[1 ) 2]", 300},

@@ -522,6 +522,23 @@ TEST(Tampering, ASignatureThatAnEarlierRevisionHeldIsFoundAndFails) {
     EXPECT_EQ(earliest(unlisted, 1).state, PDFValidator::kStateBroken);
 }
 
+// Nodes of the page tree before the page that was signed, one that is neither a page nor a list of pages and one that
+// is missing, hide neither that page nor its signature once an update drops it.
+TEST(Tampering, ASignatureAfterAPageTreeNodeOfNoKindIsFoundWhenDropped) {
+    const std::string tree =
+        "<</Type/Pages/Count 2/Kids[3 0 R 10 0 R 11 0 R 5 0 R]/MediaBox[0 0 300 300]"
+        "/Resources<</Font<</F 7 0 R>>>>>>";
+    const std::string second = signed_pdf(contract({{2, tree}, {10, "<</Parent 2 0 R/Kids[]/Count 0>>"}}),
+                                          {.format = SIG_FMT_VEMO2, .page = 2});
+    const std::string honest = " " + std::to_string(signature_object(second, SIG_FMT_VEMO2)) + " 0 R";
+    const int annotations = target_of(object_text(second, 5), "/Annots");
+    const std::string stripped =
+        updated(second, {{{4, kForgedContent}, {annotations, replaced(object_text(second, annotations), honest, "")}}});
+    const std::vector<FoundSignature> found = Validation(forged(stripped, {})).signatures();
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_EQ(std::count_if(found.begin(), found.end(), [](auto& s) { return !s.is_unchanged(); }), 1);
+}
+
 TEST(Tampering, ASignatureWrittenUnderTheNumberOfAnOlderOneDoesNotStand) {
     // The attacker's signature covers the whole file, so no update follows it; the honest one is in no revision now.
     for (const SIG_FMT format : kFormats) {

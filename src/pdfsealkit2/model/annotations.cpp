@@ -35,15 +35,16 @@ std::vector<const IndirectObject*> page_objects(const Revision& revision) {
     while (!pending.empty() && seen.size() <= limits::kObjectNumber) {
         const IndirectObject* node = revision.target_of(*pending.back());
         pending.pop_back();
+        // A node that is missing, seen before or of no known type hides none of the pages after it.
         if (!node || !seen.insert(node).second)
-            return pages;
+            continue;
         const CObj& type = revision.resolve(node->value["Type"]);
         if (type.is_name("Page")) {
             pages.push_back(node);
             continue;
         }
         if (!type.is_name("Pages"))
-            return pages;
+            continue;
         const std::vector<CObj>& kids = revision.resolve(node->value["Kids"]).items;
         for (auto kid = kids.rbegin(); kid != kids.rend(); ++kid)
             pending.push_back(&*kid);

@@ -7,6 +7,8 @@ namespace pdfseal {
 namespace {
 
 constexpr size_t kLongestCount = 18;
+/// The longest name that the format promises every reader can hold.
+constexpr size_t kLongestName = 127;
 
 constexpr auto kIsRegular = [] {
     std::array<bool, 256> regular{};
@@ -122,6 +124,8 @@ void Lexer::read_name(std::string& text) {
         }
     }
     text.resize(size);
+    // Readers keep the first 127 bytes of a longer name, so that two long names may read as one.
+    m_is_doubtful |= size > kLongestName;
 }
 
 bool Lexer::readLiteralStringBody(std::string& bytes) {

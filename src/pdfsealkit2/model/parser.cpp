@@ -128,9 +128,10 @@ private:
     }
 
     /// Words other than these are no values, and readers make of them what they will: "1.2.3", "--5", "nul", ")".
+    /// Readers that keep a number, or the whole part of a real, in an integer wrap it beyond that integer's range.
     void note_doubts(const CObj& value) {
         m_is_doubtful |= (value.kind == Kind::kWord && value.text != "true" && value.text != "false") ||
-                         (value.is_integer() && std::abs(value.number) > kLargestInteger);
+                         (value.is_number() && std::abs(value.number) > kLargestInteger);
     }
 
     void add_value(std::vector<CObj>& values, Token&& token, int depth) {
