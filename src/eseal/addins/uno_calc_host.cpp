@@ -142,8 +142,10 @@ void choose_fonts(CellFont& font, const ScriptFonts& fonts, const Scripts& scrip
 
 /// The font of a cell's text that carries formats of its own: a value that its portions mix is nothing. A portion
 /// that shows no character changes nothing; one without letters counts as drawn in the first script of the text.
+/// `drawn` gets the colour the text is drawn in as the suite states it, the automatic colour apart from black.
 CellFont text_font(const Reference<css::text::XText>& text, CellFont font, const ScriptFonts& cell_fonts,
-                   const Scripts& scripts, const Reference<css::i18n::XBreakIterator>& breaks) {
+                   const Scripts& scripts, const Reference<css::i18n::XBreakIterator>& breaks,
+                   std::optional<sal_Int32>& drawn) {
     const auto merge = [](bool first, auto& kept, const auto& value) {
         if (first)
             kept = value;
@@ -170,6 +172,7 @@ CellFont text_font(const Reference<css::text::XText>& text, CellFont font, const
             const Reference<XPropertySet> properties(portion, UNO_QUERY_THROW);
             const auto colour = uniform<sal_Int32>(properties, "CharColor");
             merge(first, font.colour, colour ? std::optional(seal_colour(*colour)) : std::nullopt);
+            merge(first, drawn, colour);
             first = false;
             Scripts own = scripts_of(shown, breaks);
             if (std::none_of(own.begin(), own.end(), [](bool on) { return on; }) && primary < kScripts)
@@ -338,14 +341,17 @@ std::optional<GridRange> UnoCalcHost::range(const CellArea& area) {
             cell.font.colour = format.colour;
             choose_fonts(cell.font, format.fonts, or_western(scripts_of(ustr(cell.text), breaks)));
         }
+        // The colour that each text with formats of its own is drawn in; nothing where it mixes colours.
+        std::vector<std::optional<std::optional<sal_Int32>>> drawn(result.cells.size());
         const auto formatted = addresses(query->queryContentCells(FORMATTED));
         for_cells_inside(formatted, box, [&](sal_Int32 row, sal_Int32 column) {
             const size_t i =
                 static_cast<size_t>(row - box.StartRow) * area.columns + static_cast<size_t>(column - box.StartColumn);
             GridCell& cell = result.cells[i];
             const ScriptFonts fonts = block_of[i] < 0 ? ScriptFonts{} : blocks[static_cast<size_t>(block_of[i])].fonts;
+            drawn[i].emplace();
             cell.font = text_font(Reference<css::text::XText>(sheet_cell(row, column), UNO_QUERY_THROW), cell.font,
-                                  fonts, or_western(scripts_of(ustr(cell.text), breaks)), breaks);
+                                  fonts, or_western(scripts_of(ustr(cell.text), breaks)), breaks, *drawn[i]);
         });
         const auto errors = addresses(query->queryFormulaCells(css::sheet::FormulaResult::ERROR));
         for_cells_inside(errors, box, [&](sal_Int32 row, sal_Int32 column) {
@@ -361,11 +367,10 @@ std::optional<GridRange> UnoCalcHost::range(const CellArea& area) {
             const Block& format = blocks[static_cast<size_t>(block_of[i])];
             number_formats[i] = format.number_format;
             colours[i] = format.colours;
-            // A text whose portions carry colours of their own is drawn in them.
-            if (result.cells[i].font.colour != format.colour)
-                colours[i].text = result.cells[i].font.colour && *result.cells[i].font.colour != 0
-                                      ? seal_colour(*result.cells[i].font.colour)
-                                      : kMixedColour;
+            // A text whose portions carry colours of their own is drawn in them. (The signed colour cannot tell: it
+            // writes black and the automatic colour alike.)
+            if (drawn[i])
+                colours[i].text = drawn[i]->value_or(kMixedColour);
         }
         mark_hidden(query, box, result, number_formats);
         mark_unseen(box, result, colours);

@@ -85,16 +85,26 @@ float half_points(float size) {
     return static_cast<float>(std::round(size * 2.0F) / 2.0);
 }
 
-/// Characters at least this transparent, in percent, or squeezed to less than this part of their width, cannot be read.
+/// Characters at least this transparent, in percent, or squeezed to less than this part of their width or (raised or
+/// lowered) of their height, cannot be read.
 constexpr sal_Int16 kMostTransparence = 90;
 constexpr sal_Int16 kLeastWidthScale = 20;
 /// The suite's automatic colour.
 constexpr sal_Int32 kSuiteAutomatic = -1;
 
+/// The background of the table cell that holds characters, -1 where they stand in none or it has none.
+sal_Int32 cell_background(const Reference<XInterface>& formats) {
+    const auto cell = property<Reference<XInterface>>(formats, "Cell");
+    if (!cell.is() || property<bool>(cell, "BackTransparent", true))
+        return -1;
+    return property<sal_Int32>(cell, "BackColor", -1);
+}
+
 /// Whether characters formatted so are drawn but cannot be read: (nearly) transparent, squeezed to a sliver, or in the
-/// colour of their highlight, of their background, or else of their paragraph's background.
+/// colour of their highlight, of their background, or else of their paragraph's or their table cell's background.
 bool unreadable(const Reference<XInterface>& formats, sal_Int32 colour) {
-    if (property<sal_Int16>(formats, "CharScaleWidth", 100) < kLeastWidthScale)
+    if (property<sal_Int16>(formats, "CharScaleWidth", 100) < kLeastWidthScale ||
+        property<sal_Int8>(formats, "CharEscapementHeight", 100) < kLeastWidthScale)
         return true;
     // The automatic colour reads as wholly transparent, yet is drawn to stand out from what lies under it.
     if (colour == kSuiteAutomatic)
@@ -105,7 +115,7 @@ bool unreadable(const Reference<XInterface>& formats, sal_Int32 colour) {
     for (const char* background : {"CharHighlight", "CharBackColor", "ParaBackColor"})
         if (under < 0)
             under = property<sal_Int32>(formats, background, -1);
-    return lost_on(colour & 0xFFFFFF, under);
+    return lost_on(colour & 0xFFFFFF, under < 0 ? cell_background(formats) : under);
 }
 
 /// Appends the characters of `text`, formatted as `formats` says. They are hidden when the formats hide them or make

@@ -654,6 +654,17 @@ void add_conditional_format(const Path& workbook, const std::string& condition, 
     });
 }
 
+/// Formats the whole text of the cell that shows `text` with a character style of its own with these properties.
+void style_text_of_cell(std::string& xml, const std::string& text, const std::string& properties) {
+    add_styles(xml, "<style:style style:name=\"VemoSpan\" style:family=\"text\"><style:text-properties " + properties +
+                        "/></style:style>");
+    const std::string shown = "<text:p>" + text + "</text:p>";
+    const size_t at = xml.find(shown);
+    if (at == std::string::npos)
+        throw std::runtime_error("no cell shows " + text);
+    xml.replace(at, shown.size(), "<text:p><text:span text:style-name=\"VemoSpan\">" + text + "</text:span></text:p>");
+}
+
 /// Adds an attribute to the first element that starts with `element` at or before the cell that shows `text`.
 void mark_before(std::string& xml, const std::string& text, const std::string& element, const std::string& attribute) {
     xml.insert(element_before(xml, text, element) + element.size(), " " + attribute);
@@ -735,6 +746,18 @@ TEST(CalcSeal, ASealCoversTheFontOfTheScriptAndWhatHiddenRowsColumnsAndFormatsSh
              style_cell(xml, "Total", "fo:color=\"#000000\"", {}, "fo:background-color=\"#101010\"");
          },
          "全部验证失败!"},
+        {"a text in black of its own on a black background",
+         [](std::string& xml) {
+             style_cell(xml, "Total", "", {}, "fo:background-color=\"#000000\"");
+             style_text_of_cell(xml, "Total", "fo:color=\"#000000\"");
+         },
+         "全部验证失败!"},
+        {"a text in bold of its own on a yellow background",
+         [](std::string& xml) {
+             style_cell(xml, "Total", "", {}, "fo:background-color=\"#ffff00\"");
+             style_text_of_cell(xml, "Total", "fo:font-weight=\"bold\"");
+         },
+         "全部验证成功!"},
         {"a row too low to show its text",
          [](std::string& xml) {
              style_line(xml, "付款", "<table:table-row", "table-row",

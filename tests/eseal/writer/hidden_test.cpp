@@ -117,10 +117,16 @@ TEST(WriterSealHidden, HidingCoveredTextAfterSealingBreaksTheSeal) {
          [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(loext:opacity="0%")"); }, kInvalid},
         {"characters squeezed to a sliver",
          [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(style:text-scale="1%")"); }, kInvalid},
+        {"characters raised at a hundredth of their size",
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(style:text-position="super 1%")"); }, kInvalid},
+        {"characters raised as superscript",
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(style:text-position="super 58%")"); }, kValid},
         {"a highlight in the colour of the text",
          [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#c00000")"); }, kInvalid},
         {"a highlight in another colour",
          [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#ffff00")"); }, kValid},
+        {"a black highlight under text of the automatic colour",
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#000000")"); }, kValid},
         {"a hidden text field",
          [](std::string& xml) {
              replace_first(xml, "壹拾万元整",
@@ -131,6 +137,16 @@ TEST(WriterSealHidden, HidingCoveredTextAfterSealingBreaksTheSeal) {
     };
     size_t reports = 0;
     expect_verdicts(writer, log, document, edits, reports);
+
+    // White text on a dark table cell can be read; on a white cell it cannot.
+    const Path table = support::sealed_text_sample(writer, log, "表格",
+                                                   support::source_folder() / "tests/eseal/writer/table_colours.fodt");
+    expect_verdicts(
+        writer, log, table,
+        {{"the dark cell in another dark colour", [](std::string& xml) { replace_first(xml, "#000080", "#800000"); },
+          kValid},
+         {"the dark cell made white", [](std::string& xml) { replace_first(xml, "#000080", "#ffffff"); }, kInvalid}},
+        reports);
 }
 
 // A document sealed while it hid some text verifies as it stands, and no longer once that text shows. The text of a
