@@ -38,7 +38,7 @@ constexpr const char* kExceptionText = "Exception occup[File:%s,Line:%d]";
 uint32_t exported(std::string call_text, uint32_t fallback, const std::function<uint32_t(const LogFunc&)>& body,
                   const char* exception_text = kExceptionText, bool shows_result = true);
 
-/// Connected devices. A handle is the address of its object, and is found only while it is listed here.
+/// Connected devices. A device handle is a value of fresh_handle, found only while its device is listed here.
 std::shared_ptr<GMDev> device_of(DEVHANDLE handle);
 void add_device(const std::shared_ptr<GMDev>& device);
 bool remove_device(DEVHANDLE handle);
