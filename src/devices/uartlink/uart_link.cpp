@@ -129,10 +129,12 @@ public:
                 uint8_t byte = 0;
                 while (!control->stop.raised()) {
                     const IoResult got = read_byte(port, byte, Deadline::never(), &control->stop);
-                    if (got == IoResult::kDone)
-                        callback(byte);
-                    else if (got == IoResult::kClosed)
+                    if (got == IoResult::kClosed || (got == IoResult::kDone && !control->enter_callback()))
                         break;
+                    if (got == IoResult::kDone) {
+                        callback(byte);
+                        control->leave_callback();
+                    }
                 }
                 const std::scoped_lock lock(control->mutex);
                 control->ended = true;
@@ -148,15 +150,26 @@ public:
 
     /// The reader ends as soon as it is woken, or as soon as the callback that it is running returns. Asked from
     /// that callback, or still in its callback after `patience` (none: wait as long as it takes), it is let go to end
-    /// by itself: it looks at its stop before it touches the port again.
+    /// by itself: it looks at its stop before it touches the port again or calls its callback. A reader outside its
+    /// callback is always waited for, as it may be about to read the port, which closes once this returns.
     void end_reader(std::optional<std::chrono::milliseconds> patience = std::nullopt) {
         if (!m_reader.joinable())
             return;
-        m_control->stop.raise();
+        ReaderControl& control = *m_control;
+        {
+            const std::scoped_lock lock(control.mutex);
+            control.stopping = true;
+        }
+        control.stop.raise();
         bool ended = m_reader.get_id() != std::this_thread::get_id();
-        if (ended && patience) {
-            std::unique_lock lock(m_control->mutex);
-            ended = m_control->ended_now.wait_for(lock, *patience, [&] { return m_control->ended.load(); });
+        if (ended) {
+            std::unique_lock lock(control.mutex);
+            const auto done = [&] { return control.ended.load(); };
+            if (!patience)
+                control.ended_now.wait(lock, done);
+            else if (!control.ended_now.wait_for(lock, *patience, done))
+                control.ended_now.wait(lock, [&] { return done() || control.in_callback; });
+            ended = done();
         }
         if (ended)
             m_reader.join();
@@ -166,10 +179,23 @@ public:
 
 private:
     struct ReaderControl {
+        /// False once the reader is being ended: the byte just read is then not delivered.
+        bool enter_callback() {
+            const std::scoped_lock lock(mutex);
+            in_callback = !stopping;
+            return in_callback;
+        }
+        void leave_callback() {
+            const std::scoped_lock lock(mutex);
+            in_callback = false;
+        }
+
         Waker stop;
         std::atomic<bool> ended = false;
         std::mutex mutex;
         std::condition_variable ended_now;
+        bool stopping = false;     // under mutex
+        bool in_callback = false;  // under mutex
     };
 
     Descriptor m_fd;
