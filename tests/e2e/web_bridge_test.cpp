@@ -788,11 +788,30 @@ TEST(WebExample, ChecksTheEnvironmentAndHasTheChosenFileSigned) {
     browser.choose_file("#pdf", contract("示例.pdf"));
     browser.run("document.getElementById('sign').click();");
     EXPECT_TRUE(support::wait_until([&] { return status() == "请在墨痕签中签名……"; })) << status();
+    const std::string doc_id = browser.run("return document.getElementById('docid').value;").asString();
+    EXPECT_THAT(doc_id, testing::StartsWith("DEMO-"));
+
+    // A second load of the page, as in a second tab, has a number of its own; given the first's, it is told why
+    // it cannot start while the first waits.
+    Browser second;
+    second.open(site.origin() + "/");
+    second.run("WebBridge.configure({host: arguments[0]});", arguments);
+    EXPECT_NE(second.run("return document.getElementById('docid').value;").asString(), doc_id);
+    Json::Value same_number;
+    same_number.append(doc_id);
+    second.run("document.getElementById('docid').value = arguments[0];", same_number);
+    second.choose_file("#pdf", contract("示例.pdf"));
+    second.run("document.getElementById('sign').click();");
+    EXPECT_TRUE(support::wait_until([&] {
+        return second.run("return document.getElementById('status').textContent;").asString() ==
+               "无法开始签名：文档流水号为空，或另一页面正在等待同一流水号的签名结果。";
+    }));
+
     sign_in_reader(display);
     EXPECT_TRUE(support::wait_until([&] { return status() == "签名完成。"; })) << status();
     EXPECT_TRUE(browser.run("return document.getElementById('image').naturalWidth > 0;").asBool());
     EXPECT_THAT(browser.run("return document.getElementById('result').textContent;").asString(),
-                HasSubstr(R"("DocID": "DEMO-0001")"));
+                HasSubstr(R"("DocID": ")" + doc_id + '"'));
 }
 
 }  // namespace
