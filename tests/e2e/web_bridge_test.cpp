@@ -530,6 +530,50 @@ TEST_F(WebBridge, APageOfAnotherSiteNeverGetsTheResultOfThisOnesSigning) {
     EXPECT_EQ(others["Result"], "0");
 }
 
+TEST_F(WebBridge, TheResultOfAPageThatWentAwayGoesToNoOtherPage) {
+    const support::Display display;
+    const support::VerificationServer server;
+    m_reader.configure("ScriptDevice", "7");
+    const PageServer other_site{{}};
+    BridgeHost host(m_reader.folder(), {m_site.origin(), other_site.origin()});
+    Browser other_browser;
+    Page page(m_browser, m_site, host.address());
+    Page other(other_browser, other_site, host.address());
+    ASSERT_EQ(page.make(), "made");
+    ASSERT_EQ(other.make(), "made");
+    page.call("set_doc_id('D1')");
+    page.call("set_input_pdf(" + js(base64(contract("合同.pdf").native())) + ", 1)");
+    ASSERT_EQ(page.call("set_sign_pos(" + field_at(1, 200, 400, 100) + ")"), 0);
+    page.call("pop_and_close(4)");
+    ASSERT_EQ(page.call("start_sign()"), 0);
+    ASSERT_TRUE(support::wait_until([] { return running_reader().has_value(); }));
+
+    // The page goes away for good, and its document stays open in the reader.
+    m_browser.run("window.addEventListener('unload', function () {});");
+    m_browser.open("about:blank");
+    ASSERT_TRUE(support::wait_until([&] {
+        return support::read_log(get_log_folder({}) / "WebBridgeHost.log").find("released") != std::string::npos;
+    }));
+    // A page of another site that waits for that DocID without a document of its own is refused ...
+    other.call("set_doc_id('D1')");
+    other.call("set_who_find_result(0)");
+    EXPECT_EQ(other.call("start_sign()"), 251723780);
+
+    // ... and once the user has signed, the result is nobody's.
+    sign_in_reader(display);
+    ASSERT_TRUE(support::wait_until([] { return !running_reader(); }));
+    ASSERT_TRUE(platform::file_exists(result_file_path({})));
+    EXPECT_EQ(other.call("check_result()"), 23);
+    other.call("set_who_find_result(0)");
+    other.call("need_sign_image(1)");
+    EXPECT_EQ(decoded(other.call("getSignResult()"))["Result"], "-101");
+    other.call("set_doc_id('D1')");
+    other.call("set_who_find_result(0)");
+    EXPECT_EQ(other.call("start_sign()"), 0) << "the DocID is free again";
+    EXPECT_EQ(other.call("check_result()"), 23);
+    EXPECT_TRUE(platform::file_exists(result_file_path({}))) << "nothing of it was deleted";
+}
+
 TEST_F(WebBridge, OnePageSignsTwiceAndHasThePagesExported) {
     const support::Display display;
     const support::VerificationServer server;
