@@ -238,7 +238,8 @@ TEST_F(WebBridge, AHostGivenTheFoldersOfAnotherUserWritesNothingThere) {
     std::filesystem::create_directories(other);
     // Without root no folder of another user can be made; the root folder is one all the same.
     const Path foreign = geteuid() == 0 && chown(other.c_str(), 65534, 65534) == 0 ? other : Path("/");
-    for (const std::string variable : {"HOME", "XDG_DATA_HOME"}) {
+    for (const std::string variable :
+         {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
         const Path folder = variable == "HOME" ? foreign : foreign / "数据";
         const support::Finished host =
             support::run({"env", variable + "=" + folder.native(), m_reader.folder() / "WebBridgeHost"});
