@@ -462,26 +462,38 @@ TEST_F(WebBridge, ASignatureDrawnInTheReaderComesBackToThePage) {
     EXPECT_NEAR((bottom + top) / 2, 450, 0.01) << "centred in the field";
 }
 
-TEST_F(WebBridge, APageOfAnotherSiteNeverGetsTheResultOfThisOnesSigning) {
+/// A page of this site and one of another, both listed, each with its control.
+class TwoSites : public WebBridge {
+protected:
+    TwoSites() {
+        m_reader.configure("ScriptDevice", "7");
+        EXPECT_EQ(page.make(), "made");
+        EXPECT_EQ(other.make(), "made");
+    }
+
+    /// The page starts the signing of a contract of its own, with a field on its first page.
+    static void start_signing(Page& at, const std::string& doc_id, const std::string& name) {
+        at.call("set_doc_id('" + doc_id + "')");
+        at.call("set_input_pdf(" + js(base64(contract(name).native())) + ", 1)");
+        ASSERT_EQ(at.call("set_sign_pos(" + field_at(1, 200, 400, 100) + ")"), 0);
+        at.call("pop_and_close(4)");
+        ASSERT_EQ(at.call("start_sign()"), 0);
+    }
+
     const support::Display display;
     const support::VerificationServer server;
-    m_reader.configure("ScriptDevice", "7");
     const PageServer other_site{{}};
-    BridgeHost host(m_reader.folder(), {m_site.origin(), other_site.origin()});
+    BridgeHost host{m_reader.folder(), {m_site.origin(), other_site.origin()}};
     Browser other_browser;
-    Page page(m_browser, m_site, host.address());
-    Page other(other_browser, other_site, host.address());
-    ASSERT_EQ(page.make(), "made");
-    ASSERT_EQ(other.make(), "made");
+    Page page{m_browser, m_site, host.address()};
+    Page other{other_browser, other_site, host.address()};
+};
 
+TEST_F(TwoSites, APageOfAnotherSiteNeverGetsTheResultOfThisOnesSigning) {
     // This page looks for its result itself, so that the result lies there for everyone to try.
-    page.call("set_doc_id('D1')");
-    page.call("set_input_pdf(" + js(base64(contract("合同.pdf").native())) + ", 1)");
-    ASSERT_EQ(page.call("set_sign_pos(" + field_at(1, 200, 400, 100) + ")"), 0);
     page.call("need_sign_image(1)");
-    page.call("pop_and_close(4)");
     page.call("set_who_find_result(0)");
-    ASSERT_EQ(page.call("start_sign()"), 0);
+    start_signing(page, "D1", "合同.pdf");
     sign_in_reader(display);
     ASSERT_TRUE(support::wait_until([] { return !running_reader(); }));
     ASSERT_TRUE(platform::file_exists(result_file_path({})));
@@ -518,11 +530,7 @@ TEST_F(WebBridge, APageOfAnotherSiteNeverGetsTheResultOfThisOnesSigning) {
     page.call("set_doc_id('D1')");
     page.call("set_who_find_result(0)");
     ASSERT_EQ(page.call("start_sign()"), 0);
-    other.call("set_doc_id('D2')");
-    other.call("set_input_pdf(" + js(base64(contract("另一份.pdf").native())) + ", 1)");
-    ASSERT_EQ(other.call("set_sign_pos(" + field_at(1, 200, 400, 100) + ")"), 0);
-    other.call("pop_and_close(4)");
-    ASSERT_EQ(other.call("start_sign()"), 0);
+    start_signing(other, "D2", "另一份.pdf");
     sign_in_reader(display);
     EXPECT_EQ(other.wait_for_event(2), 0);
     EXPECT_EQ(page.call("check_result()"), 23);
@@ -531,22 +539,8 @@ TEST_F(WebBridge, APageOfAnotherSiteNeverGetsTheResultOfThisOnesSigning) {
     EXPECT_EQ(others["Result"], "0");
 }
 
-TEST_F(WebBridge, TheResultOfAPageThatWentAwayGoesToNoOtherPage) {
-    const support::Display display;
-    const support::VerificationServer server;
-    m_reader.configure("ScriptDevice", "7");
-    const PageServer other_site{{}};
-    BridgeHost host(m_reader.folder(), {m_site.origin(), other_site.origin()});
-    Browser other_browser;
-    Page page(m_browser, m_site, host.address());
-    Page other(other_browser, other_site, host.address());
-    ASSERT_EQ(page.make(), "made");
-    ASSERT_EQ(other.make(), "made");
-    page.call("set_doc_id('D1')");
-    page.call("set_input_pdf(" + js(base64(contract("合同.pdf").native())) + ", 1)");
-    ASSERT_EQ(page.call("set_sign_pos(" + field_at(1, 200, 400, 100) + ")"), 0);
-    page.call("pop_and_close(4)");
-    ASSERT_EQ(page.call("start_sign()"), 0);
+TEST_F(TwoSites, TheResultOfAPageThatWentAwayGoesToNoOtherPage) {
+    start_signing(page, "D1", "合同.pdf");
     ASSERT_TRUE(support::wait_until([] { return running_reader().has_value(); }));
 
     // The page goes away for good, and its document stays open in the reader.
