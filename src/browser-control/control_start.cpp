@@ -148,7 +148,10 @@ int32_t MhqControl::start_common(const std::string& parameters, int32_t doc_id_r
         result_claim::take(result_file(), m_owner);
     const bool server = !asks_client_sign();
     // The reader tells whose a result is by its DocID alone, so two instances may not wait for one DocID at once.
-    if (!(server && !pdf.empty()) && !result_claim::wait_for(result_file(), m_owner, m_param.DocID)) {
+    const bool hands_request = !server && !pdf.empty();
+    if (pdf.empty() && !m_reader.reader_running())
+        result_claim::earlier_requests_end(result_file());
+    if (!(server && !pdf.empty()) && !result_claim::wait_for(result_file(), m_owner, m_param.DocID, hands_request)) {
         QZ_LOG(kError) << "another page waits for the result of this DocID";
         return doc_id_refused;
     }
@@ -190,6 +193,8 @@ int32_t MhqControl::start_common(const std::string& parameters, int32_t doc_id_r
         const int32_t launched = m_reader.start(pdf, base64_encode(parameters), folder);
         if (launched != kOk)
             result_claim::stop_waiting(m_owner);
+        else
+            result_claim::earlier_requests_end(result_file());
         return launched;
     }
     QZ_LOG(kInfo) << "send to server direct sign";

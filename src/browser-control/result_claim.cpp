@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "common/base64.h"
 #include "common/json.h"
@@ -76,6 +77,9 @@ std::optional<Present> present_at(const platform::Path& file) {
 struct Claim {
     /// The instances that wait for a result, with the DocID of their start.
     std::map<Owner, std::string> waiting;
+    /// The DocIDs of instances that went away while they waited: the reader may still serve their request, and its
+    /// result is nobody's.
+    std::set<std::string> orphaned;
     /// The last file seen there, and whose it is (0: nobody's).
     std::optional<FileIdentity> seen;
     Owner seen_owner = 0;
@@ -85,15 +89,17 @@ std::mutex g_mutex;
 std::map<platform::Path, Claim> g_claims;
 
 /// Whose a file is that was not there before: the instance that waits for its DocID. A result whose DocID cannot
-/// be read goes only to an instance that is the only one waiting; among several, nobody can tell whose it is.
-Owner owner_of(const Claim& claim, const std::optional<Bytes>& text) {
+/// be read goes only to an instance that is the only one waiting; among several, nobody can tell whose it is. The
+/// result of an instance that went away is nobody's, and its DocID may be waited for again.
+Owner owner_of(Claim& claim, const std::optional<Bytes>& text) {
     if (const auto doc_id = text ? doc_id_of(*text) : std::nullopt) {
+        claim.orphaned.erase(*doc_id);
         for (const auto& [owner, waited] : claim.waiting)
             if (waited == *doc_id)
                 return owner;
         return 0;
     }
-    return claim.waiting.size() == 1 ? claim.waiting.begin()->first : 0;
+    return claim.waiting.size() == 1 && claim.orphaned.empty() ? claim.waiting.begin()->first : 0;
 }
 
 /// Whose the file is that lies there now, settled the first time it is seen.
@@ -119,18 +125,26 @@ std::optional<std::string> doc_id_of(const Bytes& text) {
     return (*root)["DocID"].asString();
 }
 
-bool wait_for(const platform::Path& file, Owner owner, const std::string& doc_id) {
+bool wait_for(const platform::Path& file, Owner owner, const std::string& doc_id, bool hands_request) {
     const auto present = present_at(file);
     const std::lock_guard lock(g_mutex);
     Claim& claim = g_claims[file];
-    for (const auto& [other, waited] : claim.waiting)
-        if (other != owner && waited == doc_id)
-            return false;
     // What lies there already is settled before this wait counts, so that it never passes for the new result.
     if (present)
         settle(claim, *present);
+    if (!hands_request && claim.orphaned.contains(doc_id))
+        return false;
+    for (const auto& [other, waited] : claim.waiting)
+        if (other != owner && waited == doc_id)
+            return false;
     claim.waiting[owner] = doc_id;
     return true;
+}
+
+void earlier_requests_end(const platform::Path& file) {
+    const std::lock_guard lock(g_mutex);
+    if (const auto found = g_claims.find(file); found != g_claims.end())
+        found->second.orphaned.clear();
 }
 
 void stop_waiting(Owner owner) {
@@ -147,7 +161,13 @@ void stop_waiting(Owner owner) {
 void give_up(Owner owner) {
     const std::lock_guard lock(g_mutex);
     for (auto& [file, claim] : g_claims) {
-        claim.waiting.erase(owner);
+        if (const auto found = claim.waiting.find(owner); found != claim.waiting.end()) {
+            // A result that came meanwhile is settled while the wait still counts, and then is nobody's.
+            if (const auto present = present_at(file))
+                settle(claim, *present);
+            claim.orphaned.insert(found->second);
+            claim.waiting.erase(found);
+        }
         if (claim.seen_owner == owner)
             claim.seen_owner = 0;
     }

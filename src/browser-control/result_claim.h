@@ -20,13 +20,19 @@ Owner new_owner();
 
 /// A start of `owner` waits for the result of `doc_id` (not empty), in place of whatever it waited for before. A
 /// result that lies there already stays whose it was. False, and nothing changes, when another instance waits for a
-/// result of that DocID already.
-bool wait_for(const platform::Path& file, Owner owner, const std::string& doc_id);
+/// result of that DocID already, or when one went away while it waited and the start `hands_request` not to the
+/// reader, which may still serve that request and leave its result.
+bool wait_for(const platform::Path& file, Owner owner, const std::string& doc_id, bool hands_request);
+
+/// The reader serves none of the requests made before: it took a later one, for it leaves only the result of its
+/// latest request, or no reader runs. A result no longer comes for an instance that went away.
+void earlier_requests_end(const platform::Path& file);
 
 /// The instance waits for nothing any more: it went away, or its start failed. A result left for it stays its own.
 void stop_waiting(Owner owner);
 
-/// An instance that goes away: it waits for nothing, and a result left for it is nobody's.
+/// An instance that goes away: it waits for nothing, and a result left for it is nobody's, as is the result of the
+/// request it waited for, which the reader may still serve; until that comes, its DocID is waited for by nobody.
 void give_up(Owner owner);
 
 /// Whether the file is there and for `owner`.

@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/base64.h"
 #include "common/json.h"
+#include "common/reader_instance.h"
 #include "common/sign_result.h"
 #include "control_codes.h"
 #include "mhq_control.h"
@@ -342,6 +344,76 @@ TEST_F(Control, AResultThatWasThereBeforeTheStartIsNotItsResult) {
     support::write_file(result_file_path({}), "another text that is none");
     EXPECT_EQ(control.check_result(), 0) << "one waits";
     EXPECT_EQ(other.check_result(), 23);
+}
+
+/// Another process that is the user's reader while this object lives, as a reader left open would be.
+class RunningReader {
+public:
+    RunningReader() {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ends[1]);
+            const auto instance = ReaderInstance::claim_or_hand_over({"/", {}}, {});
+            char byte;
+            (void)!read(ends[0], &byte, 1);
+            _exit(instance ? 0 : 1);
+        }
+        close(ends[0]);
+        m_end = ends[1];
+        EXPECT_TRUE(support::wait_until([&] { return running_reader() == m_pid; }));
+    }
+    ~RunningReader() { end(); }
+
+    void end() {
+        if (m_end < 0)
+            return;
+        close(m_end);
+        m_end = -1;
+        int status = 0;
+        EXPECT_EQ(waitpid(m_pid, &status, 0), m_pid);
+        EXPECT_EQ(status, 0);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_end = -1;
+};
+
+TEST_F(Control, TheResultOfAPageThatWentAwayGoesToNoOtherPage) {
+    RunningReader reader;
+    const auto gone_while_waiting = [&](const std::string& doc_id) {
+        MhqControl gone{config, [](int32_t) {}};
+        gone.set_who_find_result(0);
+        gone.set_doc_id(doc_id);
+        ASSERT_EQ(gone.start_sign(), 0);
+    };
+    const auto waits_for = [&](const std::string& doc_id) {
+        control.set_doc_id(doc_id);
+        control.set_who_find_result(0);
+        return control.start_sign();
+    };
+    // The reader still shows the document of a page that was closed; another page may not wait for its result.
+    gone_while_waiting("D1");
+    EXPECT_EQ(waits_for("D1"), mhq_code::kLaunchDocIdEmpty);
+    EXPECT_EQ(control.setParameter(base64_encode(R"({"DocID":"D1","GetResult":"0"})")), mhq_code::kParametersRefused);
+    ASSERT_EQ(waits_for("D2"), 0);
+    support::write_file(result_file_path({}), "no result text");
+    EXPECT_EQ(control.check_result(), 23) << "it may be the closed page's";
+
+    // Once the reader has left it, the result is nobody's, and the DocID is free again.
+    reader_leaves(signed_result("D1"));
+    EXPECT_EQ(control.check_result(), 23);
+    ASSERT_EQ(waits_for("D1"), 0);
+    finds_nothing_by_any_method(control, "D1");
+    EXPECT_TRUE(platform::file_exists(result_file_path({})));
+
+    // And once no reader runs, none can come for a page that went away.
+    gone_while_waiting("D3");
+    EXPECT_EQ(waits_for("D3"), mhq_code::kLaunchDocIdEmpty);
+    reader.end();
+    EXPECT_EQ(waits_for("D3"), 0);
 }
 
 TEST_F(Control, ResultsOfAnotherVersionGiveNothingButTheStoredText) {

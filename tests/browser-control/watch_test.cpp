@@ -46,7 +46,7 @@ platform::Path result_file() {
 /// What a watch of an instance that started a signing of `doc_id` looks for.
 WatchOrder order(const std::string& doc_id, int32_t timeout_ms = 0) {
     const result_claim::Owner owner = result_claim::new_owner();
-    EXPECT_TRUE(result_claim::wait_for(result_file(), owner, doc_id));
+    EXPECT_TRUE(result_claim::wait_for(result_file(), owner, doc_id, true));
     return {.result_file = result_file(), .doc_id = doc_id, .timeout_ms = timeout_ms, .owner = owner};
 }
 

@@ -238,7 +238,8 @@ TEST_F(WebBridge, AHostGivenTheFoldersOfAnotherUserWritesNothingThere) {
     std::filesystem::create_directories(other);
     // Without root no folder of another user can be made; the root folder is one all the same.
     const Path foreign = geteuid() == 0 && chown(other.c_str(), 65534, 65534) == 0 ? other : Path("/");
-    for (const std::string variable : {"HOME", "XDG_DATA_HOME"}) {
+    for (const std::string variable :
+         {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
         const Path folder = variable == "HOME" ? foreign : foreign / "数据";
         const support::Finished host =
             support::run({"env", variable + "=" + folder.native(), m_reader.folder() / "WebBridgeHost"});
@@ -461,26 +462,38 @@ TEST_F(WebBridge, ASignatureDrawnInTheReaderComesBackToThePage) {
     EXPECT_NEAR((bottom + top) / 2, 450, 0.01) << "centred in the field";
 }
 
-TEST_F(WebBridge, APageOfAnotherSiteNeverGetsTheResultOfThisOnesSigning) {
+/// A page of this site and one of another, both listed, each with its control.
+class TwoSites : public WebBridge {
+protected:
+    TwoSites() {
+        m_reader.configure("ScriptDevice", "7");
+        EXPECT_EQ(page.make(), "made");
+        EXPECT_EQ(other.make(), "made");
+    }
+
+    /// The page starts the signing of a contract of its own, with a field on its first page.
+    static void start_signing(Page& at, const std::string& doc_id, const std::string& name) {
+        at.call("set_doc_id('" + doc_id + "')");
+        at.call("set_input_pdf(" + js(base64(contract(name).native())) + ", 1)");
+        ASSERT_EQ(at.call("set_sign_pos(" + field_at(1, 200, 400, 100) + ")"), 0);
+        at.call("pop_and_close(4)");
+        ASSERT_EQ(at.call("start_sign()"), 0);
+    }
+
     const support::Display display;
     const support::VerificationServer server;
-    m_reader.configure("ScriptDevice", "7");
     const PageServer other_site{{}};
-    BridgeHost host(m_reader.folder(), {m_site.origin(), other_site.origin()});
+    BridgeHost host{m_reader.folder(), {m_site.origin(), other_site.origin()}};
     Browser other_browser;
-    Page page(m_browser, m_site, host.address());
-    Page other(other_browser, other_site, host.address());
-    ASSERT_EQ(page.make(), "made");
-    ASSERT_EQ(other.make(), "made");
+    Page page{m_browser, m_site, host.address()};
+    Page other{other_browser, other_site, host.address()};
+};
 
+TEST_F(TwoSites, APageOfAnotherSiteNeverGetsTheResultOfThisOnesSigning) {
     // This page looks for its result itself, so that the result lies there for everyone to try.
-    page.call("set_doc_id('D1')");
-    page.call("set_input_pdf(" + js(base64(contract("合同.pdf").native())) + ", 1)");
-    ASSERT_EQ(page.call("set_sign_pos(" + field_at(1, 200, 400, 100) + ")"), 0);
     page.call("need_sign_image(1)");
-    page.call("pop_and_close(4)");
     page.call("set_who_find_result(0)");
-    ASSERT_EQ(page.call("start_sign()"), 0);
+    start_signing(page, "D1", "合同.pdf");
     sign_in_reader(display);
     ASSERT_TRUE(support::wait_until([] { return !running_reader(); }));
     ASSERT_TRUE(platform::file_exists(result_file_path({})));
@@ -517,17 +530,43 @@ TEST_F(WebBridge, APageOfAnotherSiteNeverGetsTheResultOfThisOnesSigning) {
     page.call("set_doc_id('D1')");
     page.call("set_who_find_result(0)");
     ASSERT_EQ(page.call("start_sign()"), 0);
-    other.call("set_doc_id('D2')");
-    other.call("set_input_pdf(" + js(base64(contract("另一份.pdf").native())) + ", 1)");
-    ASSERT_EQ(other.call("set_sign_pos(" + field_at(1, 200, 400, 100) + ")"), 0);
-    other.call("pop_and_close(4)");
-    ASSERT_EQ(other.call("start_sign()"), 0);
+    start_signing(other, "D2", "另一份.pdf");
     sign_in_reader(display);
     EXPECT_EQ(other.wait_for_event(2), 0);
     EXPECT_EQ(page.call("check_result()"), 23);
     const Json::Value others = decoded(other.call("getSignResult()"));
     EXPECT_EQ(others["DocID"], "D2");
     EXPECT_EQ(others["Result"], "0");
+}
+
+TEST_F(TwoSites, TheResultOfAPageThatWentAwayGoesToNoOtherPage) {
+    start_signing(page, "D1", "合同.pdf");
+    ASSERT_TRUE(support::wait_until([] { return running_reader().has_value(); }));
+
+    // The page goes away for good, and its document stays open in the reader.
+    m_browser.run("window.addEventListener('unload', function () {});");
+    m_browser.open("about:blank");
+    ASSERT_TRUE(support::wait_until([&] {
+        return support::read_log(get_log_folder({}) / "WebBridgeHost.log").find("released") != std::string::npos;
+    }));
+    // A page of another site that waits for that DocID without a document of its own is refused ...
+    other.call("set_doc_id('D1')");
+    other.call("set_who_find_result(0)");
+    EXPECT_EQ(other.call("start_sign()"), 251723780);
+
+    // ... and once the user has signed, the result is nobody's.
+    sign_in_reader(display);
+    ASSERT_TRUE(support::wait_until([] { return !running_reader(); }));
+    ASSERT_TRUE(platform::file_exists(result_file_path({})));
+    EXPECT_EQ(other.call("check_result()"), 23);
+    other.call("set_who_find_result(0)");
+    other.call("need_sign_image(1)");
+    EXPECT_EQ(decoded(other.call("getSignResult()"))["Result"], "-101");
+    other.call("set_doc_id('D1')");
+    other.call("set_who_find_result(0)");
+    EXPECT_EQ(other.call("start_sign()"), 0) << "the DocID is free again";
+    EXPECT_EQ(other.call("check_result()"), 23);
+    EXPECT_TRUE(platform::file_exists(result_file_path({}))) << "nothing of it was deleted";
 }
 
 TEST_F(WebBridge, OnePageSignsTwiceAndHasThePagesExported) {
@@ -788,11 +827,30 @@ TEST(WebExample, ChecksTheEnvironmentAndHasTheChosenFileSigned) {
     browser.choose_file("#pdf", contract("示例.pdf"));
     browser.run("document.getElementById('sign').click();");
     EXPECT_TRUE(support::wait_until([&] { return status() == "请在墨痕签中签名……"; })) << status();
+    const std::string doc_id = browser.run("return document.getElementById('docid').value;").asString();
+    EXPECT_THAT(doc_id, testing::StartsWith("DEMO-"));
+
+    // A second load of the page, as in a second tab, has a number of its own; given the first's, it is told why
+    // it cannot start while the first waits.
+    Browser second;
+    second.open(site.origin() + "/");
+    second.run("WebBridge.configure({host: arguments[0]});", arguments);
+    EXPECT_NE(second.run("return document.getElementById('docid').value;").asString(), doc_id);
+    Json::Value same_number;
+    same_number.append(doc_id);
+    second.run("document.getElementById('docid').value = arguments[0];", same_number);
+    second.choose_file("#pdf", contract("示例.pdf"));
+    second.run("document.getElementById('sign').click();");
+    EXPECT_TRUE(support::wait_until([&] {
+        return second.run("return document.getElementById('status').textContent;").asString() ==
+               "无法开始签名：文档流水号为空，或另一页面正在等待同一流水号的签名结果。";
+    }));
+
     sign_in_reader(display);
     EXPECT_TRUE(support::wait_until([&] { return status() == "签名完成。"; })) << status();
     EXPECT_TRUE(browser.run("return document.getElementById('image').naturalWidth > 0;").asBool());
     EXPECT_THAT(browser.run("return document.getElementById('result').textContent;").asString(),
-                HasSubstr(R"("DocID": "DEMO-0001")"));
+                HasSubstr(R"("DocID": ")" + doc_id + '"'));
 }
 
 }  // namespace

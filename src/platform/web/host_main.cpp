@@ -8,6 +8,7 @@
 #include <csignal>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -84,6 +85,20 @@ bool is_users_own(const platform::Path& folder) {
     return false;
 }
 
+/// The folder that names what the host reads and writes and is not the user's own, or nothing. The variables that
+/// say where the folders of this user are, if set, must name folders of this user too (root started with another
+/// user's variables would write into that user's folders and read that user's list of sites).
+std::optional<platform::Path> foreign_folder(const platform::Path& home) {
+    if (home.empty() || !is_users_own(home))
+        return home;
+    if (!is_users_own(platform::data_home()))
+        return platform::data_home();
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
+        if (const char* folder = secure_getenv(variable); folder && *folder == '/' && !is_users_own(folder))
+            return platform::Path(folder);
+    return std::nullopt;
+}
+
 platform::Path home_folder() {
     if (const char* home = secure_getenv("HOME"); home && *home == '/')
         return home;
@@ -111,8 +126,8 @@ std::string where_it_runs(const platform::InstanceLock& lock) {
 int main() {
     // Before anything is written there: the log too goes below the data folder.
     const platform::Path home = home_folder();
-    if (home.empty() || !is_users_own(home) || !is_users_own(platform::data_home())) {
-        std::cerr << "WebBridgeHost: the home folder " << home << " or the data folder " << platform::data_home()
+    if (const auto foreign = foreign_folder(home)) {
+        std::cerr << "WebBridgeHost: the folder " << *foreign
                   << " is not this user's own; start the host as the user whose browsers it serves\n";
         return 1;
     }
