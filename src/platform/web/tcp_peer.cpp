@@ -58,6 +58,9 @@ Lookup owner_by_netlink(uint8_t family, const void* source, const void* destinat
     const platform::Descriptor diag(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (!diag)
         return {};
+    // The kernel answers at once; should it not, the caller is not held: no answer reads the tables instead.
+    const timeval patience{.tv_sec = 1, .tv_usec = 0};
+    setsockopt(diag.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     struct {
         nlmsghdr header;
         inet_diag_req_v2 request;
