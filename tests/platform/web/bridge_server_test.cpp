@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <thread>
 
 #include "common/json.h"
@@ -168,6 +169,8 @@ TEST_F(Bridge, ASiteThatKeepsBeingRefusedCannotFillTheLog) {
 
 /// Connections of another user's process to the port: how many of them the host closed without a byte within
 /// `patience` of the last one's connecting, while the child held them all open.
+constexpr int kMostConnections = 128;
+
 int closed_for_another_user(uint16_t port, int connections, std::chrono::seconds patience) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
@@ -175,21 +178,23 @@ int closed_for_another_user(uint16_t port, int connections, std::chrono::seconds
     const pid_t child = fork();
     if (child == 0) {
         // Only calls that are safe after a fork, as the server's threads do not come along.
+        // No allocation either: another thread may have held the allocator's lock at the fork.
         int closed = 0;
-        std::vector<int> sockets;
+        int sockets[kMostConnections];
+        int made = 0;
         if (setgid(65534) == 0 && setuid(65534) == 0)
-            for (int i = 0; i < connections; ++i) {
+            for (int i = 0; i < std::min(connections, kMostConnections); ++i) {
                 sockaddr_in address{
                     .sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
                 const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
                 if (socket >= 0 && connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-                    sockets.push_back(socket);
+                    sockets[made++] = socket;
             }
         // One deadline for all, shorter than the time that the host gives a request.
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         const long deadline_ms = now.tv_sec * 1000 + now.tv_nsec / 1'000'000 + patience.count() * 1000;
-        for (const int socket : sockets) {
+        for (const int socket : std::span(sockets, made)) {
             clock_gettime(CLOCK_MONOTONIC, &now);
             const long left = std::max(0L, deadline_ms - (now.tv_sec * 1000 + now.tv_nsec / 1'000'000));
             pollfd watched{socket, POLLIN, 0};
