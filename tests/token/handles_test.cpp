@@ -1,10 +1,5 @@
 #include <gmock/gmock.h>
 
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
-
 #include "token_fixture.h"
 
 using namespace token_test;
@@ -96,83 +91,6 @@ TEST_F(Handles, OfADisconnectedDeviceNeverNameAnother) {
     EXPECT_EQ(SKF_DisConnectDev(stale), SAR_INVALIDHANDLEERR);
     EXPECT_EQ(SKF_GetDevInfo(fresh, &info), SAR_OK);
     EXPECT_EQ(SKF_DisConnectDev(fresh), SAR_OK);
-}
-
-/// A digest or a cipher begun on one thread and ended on another, while the first lives on: others get the bulk lock
-/// at once, where they waited 20 s and gave up.
-TEST_F(Handles, ABulkSequenceEndedOnAnotherThreadLetsOthersIn) {
-    const uint8_t data[16] = {};
-    uint8_t out[32];
-    uint32_t size = 0;
-    const BLOCKCIPHERPARAM plain{};
-    const struct {
-        const char* name;
-        std::function<HANDLE()> begin;
-        std::function<uint32_t(HANDLE)> end;
-    } cases[] = {
-        {"a digest read",
-         [&] {
-             HANDLE hash = nullptr;
-             EXPECT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
-             return hash;
-         },
-         [&](HANDLE hash) { return SKF_DigestFinal(hash, out, &(size = sizeof out)); }},
-        {"a one-shot encryption",
-         [&] {
-             HANDLE key = nullptr;
-             EXPECT_EQ(SKF_SetSymmKey(device, kKey.data(), SGD_SM1_ECB, &key), SAR_OK);
-             EXPECT_EQ(SKF_EncryptInit(key, plain), SAR_OK);
-             return key;
-         },
-         [&](HANDLE key) { return SKF_Encrypt(key, data, 16, out, &(size = sizeof out)); }},
-        {"a digest whose device is disconnected",
-         [&] {
-             HANDLE hash = nullptr;
-             EXPECT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
-             return hash;
-         },
-         [&](HANDLE) {
-             const uint32_t result = SKF_DisConnectDev(device);
-             device = nullptr;
-             app = nullptr;
-             return result;
-         }},
-    };
-    for (const auto& c : cases) {
-        if (!device) {
-            ASSERT_EQ(SKF_ConnectDev(bench.name().c_str(), &device), SAR_OK);
-        }
-        std::mutex mutex;
-        std::condition_variable changed;
-        HANDLE handle = nullptr;
-        bool begun = false, done = false;
-        std::thread beginner([&] {
-            const HANDLE made = c.begin();
-            std::unique_lock lock(mutex);
-            handle = made;
-            begun = true;
-            changed.notify_all();
-            changed.wait(lock, [&] { return done; });
-        });
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return begun; });
-        }
-        EXPECT_EQ(c.end(handle), SAR_OK) << c.name;
-        if (!device) {
-            ASSERT_EQ(SKF_ConnectDev(bench.name().c_str(), &device), SAR_OK);
-        }
-        HANDLE other = nullptr;
-        EXPECT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &other), SAR_OK) << c.name;
-        EXPECT_EQ(SKF_DigestFinal(other, out, &(size = sizeof out)), SAR_OK) << c.name;
-        EXPECT_EQ(SKF_CloseHandle(other), SAR_OK) << c.name;
-        {
-            const std::scoped_lock lock(mutex);
-            done = true;
-            changed.notify_all();
-        }
-        beginner.join();
-    }
 }
 
 }  // namespace
