@@ -29,6 +29,7 @@
 #include <QImage>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -197,7 +198,8 @@ bool tell_of_end(int status, const std::string& out) {
 }
 
 /// Every step of a signing waits for something that the reader shows. Should the reader end before its result says
-/// that it signed, this says so at once, from a thread of its own, and ends the tool; the kernel ends what it started.
+/// that it signed, by itself or because the tool was interrupted, this says so at once, from a thread of its own, and
+/// ends the tool; the kernel ends what it started.
 /// Once settled, by going away, it says nothing: the outcome is then the caller's to tell.
 class EndWatch {
 public:
@@ -213,10 +215,10 @@ public:
             siginfo_t end{};
             if (TEMP_FAILURE_RETRY(waitid(P_PID, static_cast<id_t>(reader), &end, WEXITED | WNOWAIT)) != 0)
                 return;
-            if (state->settled || g_interrupted || last_result(state->result_file) == result_code::kSigned)
+            if (state->settled || last_result(state->result_file) == result_code::kSigned)
                 return;
             if (tell_of_end(end.si_code == CLD_EXITED ? end.si_status : kSignalledStatus + end.si_status, state->out))
-                std::_Exit(1);
+                std::_Exit(failure_status());
         }).detach();
     }
 
@@ -301,10 +303,10 @@ Path unused_name(const Path& folder, const Path& name) {
     return path;
 }
 
-/// Where the signed copy of a document that a person signs is kept: in the keeping folder, which outlives the home,
-/// under a name that no earlier copy has; else the working copy itself.
+/// Where the signed copy of a document that a person signs is kept: in the keeping folder, which outlives the home and
+/// only this user may enter, under a name that no earlier copy has; else the working copy itself.
 Path place_for_signed_copy(const Path& copy) {
-    if (g_keep.empty() || !platform::make_folders(g_keep))
+    if (g_keep.empty() || platform::make_private_folder(g_keep).empty())
         return copy;
     return unused_name(g_keep, copy.stem().native() + "-signed" + copy.extension().native());
 }
@@ -328,7 +330,7 @@ int open_for_a_person(const Path& pdf) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (const size_t now = times_logged(reader, reopened); now > signings) {
             signings = now;
-            if (place == copy || platform::copy_file(copy, place)) {
+            if (place == copy || platform::copy_file(copy, place, platform::Access::kOwnerOnly)) {
                 kept_one = true;
                 std::cout << "Signed; the signed copy is at " << place.native() << '\n' << std::flush;
             } else {
@@ -390,12 +392,12 @@ std::optional<std::string> refusal(Reader& reader, const support::Display& displ
 /// Moves the signed copy out of the home, which the next try makes afresh, into the keeping folder, where there is
 /// one, under the name of the file that was signed; gives where it is then.
 Path kept(const Path& copy) {
-    if (g_keep.empty() || !platform::make_folders(g_keep))
+    if (g_keep.empty() || platform::make_private_folder(g_keep).empty())
         return copy;
     const Path place = unused_name(g_keep, copy.filename());
     std::error_code error;
     std::filesystem::rename(copy, place, error);
-    return !error || platform::copy_file(copy, place) ? place : copy;
+    return !error || platform::copy_file(copy, place, platform::Access::kOwnerOnly) ? place : copy;
 }
 
 /// Writes the signed copy to OUT, beside it first and then renamed onto it, making the folders on the way. Where that

@@ -57,6 +57,7 @@ TEST(TryOutSign, SaysWhyOutCannotBeWrittenAndKeepsTheSignedCopy) {
     const Path kept = kept_folder() / "合同.pdf";
     EXPECT_THAT(full.errors, HasSubstr("no room on the device for /dev/full; the signed copy is at " + kept.native()));
     EXPECT_THAT(support::run({"pdfsig", kept}).output, HasSubstr("Signature is Valid."));
+    EXPECT_EQ(support::mode_of(kept_folder()) & 0777, 0700U) << "the kept copies are this user's alone";
 
     const Path nowhere = support::write_file("一个文件", {}) / "x.pdf";
     const support::Finished missing = support::run(sign_command(sample("二.pdf"), nowhere));
@@ -131,6 +132,20 @@ TEST(TryOutSign, SaysAtOnceThatTheReaderEndedBeforeItSigned) {
                           "written; " +
                           out.native() + " was not written"));
     EXPECT_THAT(signing.errors(), Not(HasSubstr("waited in vain")));
+    EXPECT_FALSE(platform::file_exists(out));
+}
+
+TEST(TryOutSign, SaysThatItWasInterrupted) {
+    const Path out = support::home() / "签好.pdf";
+    support::Child signing(sign_command(sample(), out));
+    const Path log = get_log_folder("") / "InkDesk.log";
+    ASSERT_TRUE(
+        support::wait_until([&] { return support::read_log(log).find("accquire sign script.") != std::string::npos; }));
+    signing.process().send_signal(SIGINT);
+
+    EXPECT_EQ(signing.wait(), 128 + SIGINT);
+    EXPECT_THAT(signing.errors(), HasSubstr("try-out: interrupted; the reader and the server are ended"));
+    EXPECT_THAT(signing.errors(), Not(HasSubstr("killed by signal")));
     EXPECT_FALSE(platform::file_exists(out));
 }
 
