@@ -38,15 +38,16 @@ try_web() {
 
     # The page first, on the port asked for or a free one, as the host admits only the sites listed when it starts.
     # The folder "page" comes first, so that its bridge.js, which names the host's port, is the one served.
+    : >"$try_home/page.out" && : >"$try_home/host.out"
     build/sim/bin/webpage_server "${page_port:-0}" "$try_home/page" docs/web-example build/bin >"$try_home/page.out" \
         2>&1 &
     started+=($!)
-    page_port=$(listening_port "$try_home/page.out" "the page's server" "--page-port")
+    page_port=$(listening_port "$try_home/page.out" "the page's server" --page-port) || exit 1
     printf '[Bridge]\nPort=%s\n[Origins]\nexample=http://127.0.0.1:%s\n' "${bridge_port:-0}" "$page_port" \
         >"$XDG_CONFIG_HOME/vemo/WebBridge.ini"
     "$program/WebBridgeHost" >"$try_home/host.out" 2>&1 &
     started+=($!)
-    bridge_port=$(listening_port "$try_home/host.out" "the bridge host" "--bridge-port")
+    bridge_port=$(listening_port "$try_home/host.out" "the bridge host" --bridge-port) || exit 1
     { cat build/bin/bridge.js && printf '\nWebBridge.configure({ host: "https://127.0.0.1:%s" });\n' "$bridge_port"; } \
         >"$try_home/page/bridge.js"
     trust_try_host "$user_home" "$XDG_DATA_HOME/vemo/WebBridge/host-certificate.pem"
@@ -67,7 +68,9 @@ listening_port() {
         kill -0 "${started[-1]}" 2>/dev/null || break
         sleep 0.1
     done
-    fail "$who did not start: $(cat "$output") ./run web $option N takes another port; without it, a free one"
+    # The host's own advice on moving its port does not hold here: this try writes the host's settings itself.
+    fail "$who did not start: $(sed 's/; move the host with .*//' "$output"). ./run web $option N asks for another" \
+        "port; without $option it takes a free one"
 }
 
 # The host of the try proves itself with a certificate of its own, which the user's own browsers are to trust: the
