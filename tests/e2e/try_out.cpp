@@ -246,12 +246,36 @@ bool is_sample_contract(const Path& pdf) {
     return support::run({"pdfinfo", pdf}).output.find("绿植养护服务合同") != std::string::npos;
 }
 
-/// In the sample contract, the line that the second party signs on; on any other file, the bottom left corner.
+/// How many signatures the file holds already, as pdfsig counts them.
+int signatures_in(const Path& pdf) {
+    const std::string said = support::run({"pdfsig", "-nocert", pdf}).output;
+    int count = 0;
+    for (size_t at = said.find("\nSignature #"); at != std::string::npos; at = said.find("\nSignature #", at + 1))
+        ++count;
+    return count;
+}
+
+/// Where the next signature goes: the reader puts no field where a signature is already. In the sample contract, the
+/// line that the second party signs on, then the first party's; on any other file, and after those, rows of places
+/// from the bottom left corner.
 std::string request_for(const Path& pdf) {
-    const bool sample = is_sample_contract(pdf);
-    const char* place = sample ? R"("SigLeft":"380","SigBottom":"140","SigWidth":"140","SigHeight":"60")"
-                               : R"("SigLeft":"72","SigBottom":"72","SigWidth":"150","SigHeight":"60")";
-    return std::string(R"({"DocID":"try-out","SigSetting":[{"Name":"张三","SigPos":{"SignPage":"1",)") + place + "}}]}";
+    struct Place {
+        int left, bottom, width, height;
+    };
+    int next = signatures_in(pdf);
+    Place place{};
+    if (is_sample_contract(pdf) && next < 2) {
+        place = next == 0 ? Place{380, 140, 140, 60} : Place{135, 140, 140, 60};
+    } else {
+        if (is_sample_contract(pdf))
+            next -= 2;
+        constexpr int kPerRow = 3;
+        place = {72 + 160 * (next % kPerRow), 72 + 70 * (next / kPerRow), 150, 60};
+    }
+    return platform::formatted(
+        R"({"DocID":"try-out","SigSetting":[{"Name":"张三","SigPos":{"SignPage":"1","SigLeft":"%d","SigBottom":"%d",)"
+        R"("SigWidth":"%d","SigHeight":"%d"}}]})",
+        place.left, place.bottom, place.width, place.height);
 }
 
 /// The copy of the document that the reader may change.
@@ -286,13 +310,16 @@ bool signed_in_result(const Reader& reader) {
 }
 
 /// Signs with the mouse, shows the field, and does as PopAndClose says after signing; an installed reader does as its
-/// settings say.
-void prepare(Reader& reader, const char* pop_and_close) {
+/// settings say. For a person, the reader reports on the signatures that a document holds as it opens; for the
+/// scripted pen, such a report would only stand in the way of the field.
+void prepare(Reader& reader, const char* pop_and_close, bool for_a_person = true) {
     if (reader.installed())
         return;
     reader.configure("ScriptDevice", "7");
     reader.configure("DocDisplayPos", "1");
     reader.configure("PopAndClose", pop_and_close);
+    if (!for_a_person)
+        reader.configure("AutoVerifyMsg", "0");
 }
 
 /// The name in the folder for a kept copy that no earlier one has: "NAME", else "NAME (2)" and so on.
@@ -420,7 +447,7 @@ bool delivered(const Path& copy, const Path& out) {
 int sign_with_pen(const Path& in, const Path& out) {
     const support::Display display;
     Reader reader = reader_to_use();
-    prepare(reader, "4");
+    prepare(reader, "4", false);
     const Path copy = working_copy(in);
     // A result left by an earlier run must not pass for this one's.
     platform::remove_file(reader.result_file());

@@ -78,6 +78,17 @@ TEST(TryOutSign, TakesPathsFromWhereItRunsAndMakesTheFoldersOfOut) {
     EXPECT_THAT(signed_copy.output + signed_copy.errors, Not(HasSubstr("Result:")));
 }
 
+TEST(TryOutSign, SignsASignedCopyAgainBesideItsSignature) {
+    const Path once = support::home() / "一.pdf";
+    const Path twice = support::home() / "二.pdf";
+    ASSERT_EQ(support::run({try_out(), "sign", sample(), once}).status, 0);
+    const support::Finished again = support::run({try_out(), "sign", once, twice});
+    EXPECT_EQ(again.status, 0) << again.errors;
+    const std::string said = support::run({"pdfsig", "-nocert", twice}).output;
+    EXPECT_THAT(said, HasSubstr("Signature #2:"));
+    EXPECT_THAT(said, Not(HasSubstr("Signature is Invalid")));
+}
+
 TEST(TryOutSign, RefusesAtOnceAFileThatNeedsAPasswordToOpen) {
     const Path locked = support::home() / "加密.pdf";
     ASSERT_EQ(support::run({"qpdf", "--encrypt", "secret", "owner", "256", "--", sample(), locked}).status, 0);
