@@ -82,6 +82,14 @@ hold_try_home() {
     printf '%s\n' "$$" >"$lock"
 }
 
+# Before a try points HOME elsewhere: X programs look for the desktop's cookie in ~/.Xauthority when XAUTHORITY does
+# not name it, and the try's home has none.
+keep_display_authority() {
+    if [[ -n ${DISPLAY:-} && -z ${XAUTHORITY:-} && -f $HOME/.Xauthority ]]; then
+        export XAUTHORITY=$HOME/.Xauthority
+    fi
+}
+
 # A folder that only this user may enter, made if need be.
 private_folder() {
     mkdir -p "$1"
@@ -94,6 +102,7 @@ private_folder() {
 make_try_out_home() {
     try_out_home=$PWD/build/try-out
     local home=$try_out_home
+    keep_display_authority
     rm -rf "$home"
     private_folder "$home"
     install -d -m 0700 "$home"/{home,cache,config,data,state,tmp,run}

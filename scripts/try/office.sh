@@ -23,6 +23,7 @@ prepare_office_try_out() {
     home="$folder/试用 家"
     private_folder "$folder"
     printf '%s\n' "$tryout" >"$folder/profile-folder"
+    keep_display_authority
     export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
     export XDG_STATE_HOME="$home/.local/state"
     keys="$XDG_DATA_HOME/vemo_keys"

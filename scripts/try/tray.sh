@@ -24,6 +24,7 @@ plug_in_key() {
 try_tray() {
     local folder shots=
     TRY_HOME=$(mktemp -d)
+    keep_display_authority
     STARTED=()
     trap 'kill "${STARTED[@]}" 2>/dev/null || true; rm -rf "$TRY_HOME"' EXIT
     export HOME=$TRY_HOME XDG_CONFIG_HOME=$TRY_HOME/.config XDG_DATA_HOME=$TRY_HOME/.local/share \

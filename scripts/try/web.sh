@@ -5,6 +5,7 @@
 try_web() {
     readonly try_home="$PWD/build/try-web"
     readonly user_home=$HOME
+    keep_display_authority
     rm -rf "$try_home"
     private_folder "$try_home"
     install -d -m 0700 "$try_home"/{.config,.local/share,.local/state,run,tmp,page}
