@@ -16,8 +16,10 @@
 //                                     administrator's settings hold, so it signs with the mouse only where
 //                                     ScriptDevice=7 says so. The result is answered and the reader closed.
 //
-//   try-out --keep FOLDER sign ...    where OUT cannot be written, the signed copy goes into FOLDER rather than
-//                                     staying in the home
+//   try-out --keep FOLDER open | sign ...
+//                                     a copy that a person signs is kept in FOLDER, as NAME-signed.pdf, as soon as it
+//                                     is signed; where OUT cannot be written, the signed copy goes into FOLDER rather
+//                                     than staying in the home
 //
 // Paths count from the folder that the tool runs in. A sample contract from sample-contract gets its field on the
 // signature line. Each prints the signed file and what pdfsig says of it, and ends with 1 when the file is not signed,
@@ -262,12 +264,13 @@ std::string request_for(const Path& pdf) {
     struct Place {
         int left, bottom, width, height;
     };
+    const bool sample = is_sample_contract(pdf);
     int next = signatures_in(pdf);
     Place place{};
-    if (is_sample_contract(pdf) && next < 2) {
+    if (sample && next < 2) {
         place = next == 0 ? Place{380, 140, 140, 60} : Place{135, 140, 140, 60};
     } else {
-        if (is_sample_contract(pdf))
+        if (sample)
             next -= 2;
         constexpr int kPerRow = 3;
         place = {72 + 160 * (next % kPerRow), 72 + 70 * (next / kPerRow), 150, 60};
@@ -357,8 +360,8 @@ int open_for_a_person(const Path& pdf) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (const size_t now = times_logged(reader, reopened); now > signings) {
             signings = now;
-            if (place == copy || platform::copy_file(copy, place, platform::Access::kOwnerOnly)) {
-                kept_one = true;
+            kept_one = place == copy || platform::copy_file(copy, place, platform::Access::kOwnerOnly);
+            if (kept_one) {
                 std::cout << "Signed; the signed copy is at " << place.native() << '\n' << std::flush;
             } else {
                 std::cerr << "try-out: cannot write " << place.native() << ": " << std::strerror(errno)
