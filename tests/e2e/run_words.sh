@@ -23,6 +23,7 @@ refused "there is no file $PWD/无此文件.PDF" 无此文件.PDF
 refused "$usage" web --page-port 80000
 refused "$usage" web --bridge-port
 touch "合同 副本.pdf"
+trap 'rm -f "合同 副本.pdf"' EXIT
 refused "OUT must end in .pdf, as the reader opens nothing else: say $PWD/out/签好的副本.pdf" sign "合同 副本.pdf" \
     out/签好的副本
 for command in web writer calc; do
@@ -31,7 +32,7 @@ done
 
 # A copy of ./run in a checkout of its own, whose home this shell holds as a running try would.
 checkout=$(mktemp -d)
-trap 'rm -rf "$checkout"' EXIT
+trap 'rm -rf "合同 副本.pdf" "$checkout"' EXIT
 mkdir -p "$checkout/scripts" "$checkout/build"
 cp "$run" "$checkout/run"
 cp "$(dirname "$run")/scripts/common.sh" "$checkout/scripts/"
