@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <functional>
 #include <list>
+#include <map>
 #include <mutex>
 
 #include "platform/debug_output.h"
@@ -150,26 +151,61 @@ struct Client {
     Bytes received;
 };
 
-enum class Progress { kWaiting, kWhole, kTooLong, kBroken };
+enum class Reading { kWaiting, kWhole, kTooLong, kBroken };
 
 /// Takes what has come of the request, without waiting for more.
-Progress take_in(Client& client) {
+Reading take_in(Client& client) {
     for (;;) {
         size_t wanted = keycore::kMessageHeaderSize;
         if (client.received.size() >= wanted) {
             const auto size = keycore::message_size(client.received, PipeRelayMessage::kMaxData);
             if (!size)
-                return Progress::kTooLong;
+                return Reading::kTooLong;
             wanted = *size;
         }
         if (client.received.size() == wanted)
-            return Progress::kWhole;
+            return Reading::kWhole;
         switch (read_some(client.pipe.get(), client.received, wanted - client.received.size(), 0s)) {
             case IoResult::kDone: continue;
-            case IoResult::kTimedOut: return Progress::kWaiting;
-            default: return Progress::kBroken;
+            case IoResult::kTimedOut: return Reading::kWaiting;
+            default: return Reading::kBroken;
         }
     }
+}
+
+enum class Progress { kWaiting, kWhole, kGone };
+
+/// Where a client stands after a look at its pipe. One that breaks off, asks too much or runs out of time is gone.
+Progress progress_of(Client& client, bool readable) {
+    switch (readable ? take_in(client) : Reading::kWaiting) {
+        case Reading::kWhole: return Progress::kWhole;
+        case Reading::kTooLong: debug_output("server: read err: 0x%x \n", EMSGSIZE); return Progress::kGone;
+        case Reading::kBroken:
+            debug_output("server: read err: 0x%x \n", EPIPE);
+            debug_output("server: read, pipe broken, goto loopup, err: 0x%x \n", EPIPE);
+            return Progress::kGone;
+        case Reading::kWaiting: break;
+    }
+    if (!client.deadline.passed())
+        return Progress::kWaiting;
+    debug_output("server: read err: 0x%x \n", ETIMEDOUT);
+    return Progress::kGone;
+}
+
+using Clients = std::list<Client>;
+
+/// The first request of each user, then the second of each, and so on: nobody's many requests go before another
+/// user's one.
+std::vector<Clients::iterator> in_turns(const std::vector<Clients::iterator>& clients) {
+    std::map<uid_t, size_t> counted;
+    std::vector<std::pair<size_t, Clients::iterator>> ranked;
+    for (const Clients::iterator client : clients)
+        ranked.emplace_back(counted[client->peer.uid]++, client);
+    std::ranges::stable_sort(ranked, {}, &std::pair<size_t, Clients::iterator>::first);
+    std::vector<Clients::iterator> ordered;
+    for (const auto& [rank, client] : ranked)
+        ordered.push_back(client);
+    return ordered;
 }
 
 void answer(RelayDesk& desk, const Client& client) {
@@ -180,25 +216,7 @@ void answer(RelayDesk& desk, const Client& client) {
     write_message(client.pipe, reply, 0s);
 }
 
-/// What becomes of a client after a look at its pipe: true when it has had its turn.
-bool has_had_its_turn(RelayDesk& desk, Client& client, bool readable) {
-    const Progress progress = readable ? take_in(client) : Progress::kWaiting;
-    switch (progress) {
-        case Progress::kWhole: answer(desk, client); return true;
-        case Progress::kTooLong: debug_output("server: read err: 0x%x \n", EMSGSIZE); return true;
-        case Progress::kBroken:
-            debug_output("server: read err: 0x%x \n", EPIPE);
-            debug_output("server: read, pipe broken, goto loopup, err: 0x%x \n", EPIPE);
-            return true;
-        case Progress::kWaiting: break;
-    }
-    if (!client.deadline.passed())
-        return false;
-    debug_output("server: read err: 0x%x \n", ETIMEDOUT);
-    return true;
-}
-
-int poll_timeout(const std::list<Client>& waiting, const PipeFinder& finder) {
+int poll_timeout(const Clients& waiting, const PipeFinder& finder) {
     int timeout = finder.notified() ? -1 : static_cast<int>(std::chrono::milliseconds(kLookInterval).count());
     for (const Client& client : waiting)
         timeout = timeout < 0 ? client.deadline.poll_timeout() : std::min(timeout, client.deadline.poll_timeout());
@@ -225,7 +243,7 @@ RelayThread::~RelayThread() {
 
 void RelayThread::run() {
     PipeFinder finder;
-    std::list<Client> waiting;
+    Clients waiting;
     const auto take = [&](const char* name) {
         auto claimed = claim(finder.folder(), name);
         if (!claimed)
@@ -247,9 +265,18 @@ void RelayThread::run() {
         poll(watched.data(), watched.size(), poll_timeout(waiting, finder));
         if (watched[0].revents != 0)
             break;
+        std::vector<Clients::iterator> whole;
         auto pipe = watched.begin() + 2;
-        for (auto client = waiting.begin(); client != waiting.end(); ++pipe)
-            client = has_had_its_turn(m_desk, *client, pipe->revents != 0) ? waiting.erase(client) : std::next(client);
+        for (auto client = waiting.begin(); client != waiting.end(); ++pipe) {
+            const Progress progress = progress_of(*client, pipe->revents != 0);
+            if (progress == Progress::kWhole)
+                whole.push_back(client);
+            client = progress == Progress::kGone ? waiting.erase(client) : std::next(client);
+        }
+        for (const Clients::iterator client : in_turns(whole)) {
+            answer(m_desk, *client);
+            waiting.erase(client);
+        }
         if (!finder.notified() || watched[1].revents != 0)
             finder.look(take);
     }
