@@ -119,14 +119,19 @@ std::vector<Descriptor> plant_as_another_user(gid_t group, const std::vector<Pla
         size_t count = 0;
         if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(65534) != 0)
             _exit(1);
+        // Each is made under a draft name and renamed into place, so that the service hears of it.
         for (const Prepared& p : prepared) {
-            if (p.kind == Planting::kFile)
-                close(open(p.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-            if (p.kind == Planting::kLink)
-                (void)!symlink(p.target.c_str(), p.path.c_str());
+            const char* draft = p.draft.sun_path;
             const int pipe = p.kind == Planting::kPipe ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
-            if (pipe >= 0 && bind(pipe, reinterpret_cast<const sockaddr*>(&p.draft), sizeof p.draft) == 0 &&
-                listen(pipe, 4) == 0 && rename(p.draft.sun_path, p.path.c_str()) == 0)
+            const int file =
+                p.kind == Planting::kFile ? open(draft, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1;
+            if (file >= 0)
+                close(file);
+            const bool made =
+                file >= 0 || (p.kind == Planting::kLink && symlink(p.target.c_str(), draft) == 0) ||
+                (pipe >= 0 && bind(pipe, reinterpret_cast<const sockaddr*>(&p.draft), sizeof p.draft) == 0 &&
+                 listen(pipe, 4) == 0);
+            if (made && rename(draft, p.path.c_str()) == 0 && pipe >= 0)
                 pipes[count++] = pipe;
         }
         char byte = 0;
