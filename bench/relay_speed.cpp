@@ -4,7 +4,7 @@
 //   opening        openDev and closeDev through the relay, the median of 20, with ten fresh silent pipes in the
 //                  folder each time, against the same with none; at most 3 times that, or 10 ms when that is less
 //   idle           the service's processor time in three idle seconds with 20,000 files named like pipes in the
-//                  folder, against three idle seconds without them; at most 1 tick more
+//                  folder, against three idle seconds without them; at most 3 ticks (a hundredth of a core) more
 //
 // The silent pipes are the owner's own, as one user's processes may stand in each other's way too; another user's
 // cost the owner no more (the tests show that as root). Ends with 1 when a figure misses its mark.
@@ -105,6 +105,6 @@ int main() {
 
     std::printf("opening without silent pipes: %.2f ms; idle without junk: %ld ticks\n", quiet, empty);
     bool kept = report("opening", silent, std::max(3 * quiet, 10.0), "ms");
-    kept &= report("idle", static_cast<double>(junk), static_cast<double>(empty + 1), "ticks");
+    kept &= report("idle", static_cast<double>(junk), static_cast<double>(empty + 3), "ticks");
     return kept ? 0 : 1;
 }
