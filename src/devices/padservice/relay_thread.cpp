@@ -39,8 +39,8 @@ bool is_pipe_name(std::string_view name) {
 }
 
 /// Tells the names that may be pipes as they come into the relay folder. With notices of changes, each name that is
-/// moved in is looked at once; without them, the folder is read again whenever it has changed. Either way, what lies
-/// there and is no pipe costs nothing once it has come.
+/// moved in is looked at once; without them, the folder is listed again whenever it has changed, and the listing's
+/// file types pass over what is no socket. Either way, a file that is no pipe costs nothing while it lies there.
 class PipeFinder {
 public:
     using Found = std::function<void(const char* name)>;
