@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/pdf_forgery.h"
 #include "support/programs.h"
 #include "support/sample_pdf.h"
 
@@ -39,6 +40,22 @@ QRect dark_area(const QImage& image) {
             if (qGray(image.pixel(x, y)) < 128)
                 area |= QRect(x, y, 1, 1);
     return area;
+}
+
+/// The pixels of the area that are dark in one image and light in the other, with the other moved by up to three
+/// pixels each way so that they differ least: two renderers set the same text a pixel or two apart.
+int different_pixels(const QImage& one, const QImage& other, const QRect& area) {
+    int least = area.width() * area.height();
+    for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    count += (qGray(one.pixel(x, y)) < 128) != (qGray(other.pixel(x + dx, y + dy)) < 128);
+            least = std::min(least, count);
+        }
+    }
+    return least;
 }
 
 }  // namespace
@@ -192,4 +209,33 @@ TEST(PdfEngine, HidesItsFileWhenAskedTo) {
     PDFEngine(true).open(file);
     PDFEngine(true).open(file);
     EXPECT_EQ(support::read_log(list), "extra.pdf\na.pdf\n");
+}
+
+// The stored appearance says 100 where the value says 900; poppler draws 900 where the form asks for it.
+TEST(PdfEngine, DrawsTheFieldsOfAFormThatAsksForItFromTheirValuesAsPopplerDoes) {
+    for (const bool needs_appearances : {true, false}) {
+        SCOPED_TRACE(needs_appearances);
+        const platform::Path file = support::write_file("form.pdf", support::form_drawn_apart(needs_appearances));
+        PDFEngine engine;
+        ASSERT_TRUE(engine.open(file));
+        const std::u32string text = engine.get_page_text(1, U" ")->text;
+        const std::u32string shown = needs_appearances ? U"Pay 900 yuan" : U"Pay 100 yuan";
+        const std::u32string hidden = needs_appearances ? U"Pay 100 yuan" : U"Pay 900 yuan";
+        EXPECT_NE(text.find(shown), std::u32string::npos);
+        EXPECT_EQ(text.find(hidden), std::u32string::npos);
+
+        // A pixel is a point in both.
+        const QImage image = engine.render_page(1, 300, 0);
+        const auto peer = support::run({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", file});
+        const QImage expected = QImage::fromData(QByteArray::fromStdString(peer.output));
+        ASSERT_EQ(image.size(), expected.size());
+        const QRect field(30, 80, 240, 40);
+        const auto other =
+            support::run({"pdftoppm", "-r", "72", "-f", "1", "-l", "1",
+                          support::write_file("other.pdf", support::form_drawn_apart(!needs_appearances))});
+        const QImage other_value = QImage::fromData(QByteArray::fromStdString(other.output));
+        EXPECT_LE(different_pixels(image, expected, field), 20);
+        // "100" and "900" differ enough to tell.
+        EXPECT_GE(different_pixels(image, other_value, field), 40);
+    }
 }

@@ -17,6 +17,11 @@ int annotations_of_first_page(const std::string& pdf);
 /// The object of the form's /Fields; 0 when the catalog names no form object.
 int fields_of_form(const std::string& pdf);
 
+/// A contract whose first page has a text field that says "Pay 900 yuan" and whose stored appearance draws "Pay 100
+/// yuan". Readers draw the value where the form asks them to draw fields from their values, and the appearance where
+/// it does not.
+std::string form_drawn_apart(bool needs_appearances = true);
+
 /// A contract whose bytes hold, outside any stream and listed by no table, a second content of its first page.
 /// Viewers show the listed one, unless a later table sends them into repair: then they take the last one.
 std::string hidden_twin_source();
