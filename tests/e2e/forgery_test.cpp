@@ -174,6 +174,46 @@ TEST_F(ForgedDocuments, WhatTheDocumentShowsIsWhatWasSigned) {
     }
 }
 
+// The amount under an empty signature field takes its look from that field; a further signer that fills the field may
+// change nothing of it.
+TEST_F(ForgedDocuments, AFurtherSignerRedrawsNothingOfAnOlderField) {
+    const auto filled = [](const std::function<std::string(std::string)>& edit) {
+        support::Forgery forgery = attack(SIG_FMT_STD);
+        forgery.field = 10;
+        forgery.field_edit = edit;
+        return forgery;
+    };
+    const auto replacing = [](std::string part, std::string replacement) {
+        return [=](std::string field) { return support::replaced(field, part, replacement); };
+    };
+    const auto adding = [](std::string entries) {
+        return [=](std::string field) { return support::replaced(field, "/Rect", entries + "/Rect"); };
+    };
+    for (const SIG_FMT format : kFormats) {
+        SCOPED_TRACE(format);
+        const std::string pdf = signed_by_reader(support::amount_under_signature_field(), format);
+        support::Forgery drawn = filled(adding("/AP<</N 31 0 R>>"));
+        drawn.objects = {
+            {31, support::pdf_stream("0 0 1 rg 0 0 150 60 re f", "/Type/XObject/Subtype/Form/BBox[0 0 150 60]")}};
+        const std::map<std::string, std::string> said = verdicts({
+            {"filled", support::forged(pdf, filled(std::identity()))},
+            {"filled and drawn in its own widget", support::forged(pdf, drawn)},
+            {"a larger font", support::forged(pdf, filled(replacing("/Helv 12 Tf", "/Helv 60 Tf")))},
+            {"white", support::forged(pdf, filled(replacing(" 0 g", " 1 g")))},
+            {"1 pt", support::forged(pdf, filled(replacing("/Helv 12 Tf", "/Helv 1 Tf")))},
+            {"ZapfDingbats", support::forged(pdf, filled(replacing("/Helv 12 Tf", "/ZaDb 12 Tf")))},
+            {"a comb", support::forged(pdf, filled(adding("/Ff 16777216")))},
+        });
+        EXPECT_EQ(said.at("filled"), "文档中包含2个签名，所有签名验证成功！");
+        EXPECT_EQ(said.at("filled and drawn in its own widget"), "文档中包含2个签名，所有签名验证成功！");
+        for (const auto& [name, text] : said) {
+            if (!name.starts_with("filled")) {
+                EXPECT_THAT(text, AllOf(StartsWith("文档中包含2个签名"), Not(HasSubstr(kAllVerified)))) << name;
+            }
+        }
+    }
+}
+
 /// No signer of version 1 is left, so the test writes one: an RSA value of the attacker's identity, which the reader
 /// trusts, over the document before the signature's update.
 TEST_F(ForgedDocuments, AVersion1SignatureVouchesOnlyForTheDocumentBeforeIt) {

@@ -15,21 +15,6 @@ namespace {
 
 constexpr SIG_FMT kFormats[] = {SIG_FMT_STD, SIG_FMT_VEMO2};
 
-/// An empty signature field 10 whose kid 11 is a text field with a value but no appearance and no /DA of its own:
-/// readers draw the amount with the field's /DA, in the font that the form's /DR names.
-std::string amount_under_signature_field(const PdfObjects& changes = {}) {
-    PdfObjects objects = {
-        {1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]/DR<</Font<</Helv 7 0 R>>>>>>>>"},
-        {3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[8 0 R 10 0 R 11 0 R]>>"},
-        {10,
-         "<</Type/Annot/Subtype/Widget/FT/Sig/T(approval)/DA(/Helv 12 Tf 0 g)/Kids[11 0 R]/Rect[150 0 300 60]"
-         "/P 3 0 R>>"},
-        {11, "<</Type/Annot/Subtype/Widget/FT/Tx/T(amount)/V(5000)/Parent 10 0 R/Rect[0 0 140 40]/P 3 0 R>>"}};
-    for (const auto& [number, text] : changes)
-        objects[number] = text;
-    return contract(objects);
-}
-
 std::string amount_entries(const std::string& entries) {
     return "<</Type/Annot/Subtype/Widget" + entries + "/Rect[0 0 140 40]/P 3 0 R>>";
 }

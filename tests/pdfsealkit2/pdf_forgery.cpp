@@ -43,6 +43,19 @@ int fields_of_form(const std::string& pdf) {
                : target_of(object_text(pdf, target_of(catalog, "/AcroForm ")), "/Fields");
 }
 
+std::string amount_under_signature_field(const PdfObjects& changes) {
+    PdfObjects objects = {
+        {1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]/DR<</Font<</Helv 7 0 R>>>>>>>>"},
+        {3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[8 0 R 10 0 R 11 0 R]>>"},
+        {10,
+         "<</Type/Annot/Subtype/Widget/FT/Sig/T(approval)/DA(/Helv 12 Tf 0 g)/Kids[11 0 R]/Rect[150 0 300 60]"
+         "/P 3 0 R>>"},
+        {11, "<</Type/Annot/Subtype/Widget/FT/Tx/T(amount)/V(5000)/Parent 10 0 R/Rect[0 0 140 40]/P 3 0 R>>"}};
+    for (const auto& [number, text] : changes)
+        objects[number] = text;
+    return contract(objects);
+}
+
 std::string form_drawn_apart(bool needs_appearances) {
     return contract(
         {{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]/DR<</Font<</Helv 7 0 R>>>>" +
