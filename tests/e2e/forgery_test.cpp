@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <QImage>
 #include <ctime>
 #include <map>
 #include <sstream>
@@ -212,6 +213,75 @@ TEST_F(ForgedDocuments, AFurtherSignerRedrawsNothingOfAnOlderField) {
             }
         }
     }
+}
+
+/// The pixels of `area` that are dark in one image and light in the other, the other moved by up to three pixels each
+/// way so that they differ least: two renderers set one text a pixel or two apart.
+int different_pixels(const QImage& one, const QRect& area, const QImage& other, QPoint other_origin) {
+    int least = area.width() * area.height();
+    for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QPoint there = QPoint(x, y) - area.topLeft() + other_origin + QPoint(dx, dy);
+                    count += (qGray(one.pixel(x, y)) < 128) != (qGray(other.pixel(there)) < 128);
+                }
+            }
+            least = std::min(least, count);
+        }
+    }
+    return least;
+}
+
+// The stored appearance of the amount says 100 where its value, which the form asks readers to draw, says 900.
+TEST_F(ForgedDocuments, AFormThatAsksForItShowsTheValuesOfItsFieldsAsPopplerDoes) {
+    constexpr double kPageSize = 300;  // points, each way
+    const Path file = support::write_file("form.pdf", to_bytes(support::form_drawn_apart()));
+    Reader reader;
+    reader.configure("ScriptDevice", "7");
+    reader.configure("DocDisplayPos", "1");
+    reader.configure("PopWhenExist", "0");
+    reader.open(file, request_at(20));
+    const support::Pen pen(m_display, reader);
+    const support::ScreenRect field = pen.field();
+    const Path screen = support::home() / "before signing.png";
+    m_display.screenshot(screen);
+    const QImage shown(QString::fromStdString(screen.native()));
+    // The page is white on grey: from beside the sign field out to its left and right edges, and up its margin.
+    const auto white = [&](int x, int y) { return shown.pixel(x, y) == qRgb(255, 255, 255); };
+    const int row = field.y + field.height + 4;
+    int left = field.x - 4;
+    while (left > 0 && white(left - 1, row))
+        --left;
+    int right = field.x + field.width + 4;
+    while (right + 1 < shown.width() && white(right + 1, row))
+        ++right;
+    int top = row;
+    while (top > 0 && white(left + 2, top - 1))
+        --top;
+    const double scale = (right + 1 - left) / kPageSize;
+    const QPointF page_origin(left, top);
+
+    const auto painted = [&](const std::string& pdf) {
+        const support::Finished run = support::run({"pdftoppm", "-r", std::to_string(72 * scale), "-f", "1", "-l", "1",
+                                                    support::write_file("painted.pdf", to_bytes(pdf))});
+        return QImage::fromData(QByteArray::fromStdString(run.output));
+    };
+    // The amount's field, on the screen and in the painted page.
+    const QRect amount = QRectF(QPointF(30, kPageSize - 220) * scale, QPointF(270, kPageSize - 180) * scale).toRect();
+    const QRect on_screen = amount.translated(page_origin.toPoint());
+    const int from_value = different_pixels(shown, on_screen, painted(support::form_drawn_apart()), amount.topLeft());
+    const int from_appearance =
+        different_pixels(shown, on_screen, painted(support::form_drawn_apart(false)), amount.topLeft());
+    EXPECT_LT(from_value, on_screen.width() * on_screen.height() / 200);
+    EXPECT_LT(from_value * 3, from_appearance);
+
+    pen.sign_field();
+    ASSERT_EQ(reader.wait(), 0);
+    ASSERT_EQ(reader.result()["SigResult"][0]["Result"], result_code::kSigned) << reader.log();
+    const std::string pdf = to_text(support::read_bytes(reader.signed_file()));
+    EXPECT_EQ(verdicts({{"signed", pdf}}).at("signed"), "文档中包含1个签名，所有签名验证成功！");
 }
 
 /// No signer of version 1 is left, so the test writes one: an RSA value of the attacker's identity, which the reader
