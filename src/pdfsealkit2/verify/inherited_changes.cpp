@@ -13,7 +13,8 @@ namespace {
 /// The entries of a field's own widget that no reader hands down to anything beneath it.
 constexpr std::string_view kOwnOnly[] = {"AP", "AS", "F"};
 
-/// The objects that take what the field hands down: those that name it as their parent, and its kids.
+/// The objects that take what the field hands down: those that name it as their parent, and its kids. Readers find
+/// an object by its number alone, so a parent named with another generation counts too.
 std::vector<const IndirectObject*> heirs_in(const Document& document, const ObjectSurvey& survey,
                                             const Revision& revision, const IndirectObject& field) {
     std::vector<const IndirectObject*> heirs;
@@ -24,7 +25,7 @@ std::vector<const IndirectObject*> heirs_in(const Document& document, const Obje
             continue;
         const std::span<const CObj::Entry> parents = object->value.find_all("Parent");
         if (std::any_of(parents.begin(), parents.end(), [&](const CObj::Entry& parent) {
-                return parent.value.is_reference() && parent.value.reference == field.name;
+                return parent.value.is_reference() && parent.value.reference.number == field.name.number;
             }))
             heirs.push_back(object);
     }
@@ -96,8 +97,9 @@ bool changes_stay_with_own_widgets(const Document& document, const ObjectSurvey&
                 return false;
             if (is_plain_widget_of(field_before.name, heir->value))
                 continue;
+            // An entry that leads to nothing is none: the heir takes the field's.
             if (!std::all_of(handed_down.begin(), handed_down.end(),
-                             [&](std::string_view key) { return heir->value.has(key); }))
+                             [&](std::string_view key) { return !revision->resolve(heir->value[key]).is_null(); }))
                 return false;
         }
     }
