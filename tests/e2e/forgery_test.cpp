@@ -9,7 +9,10 @@
 #include <map>
 #include <sstream>
 
+#include <openssl/pkcs7.h>
+
 #include "common/sign_result.h"
+#include "crypto/openssl.h"
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
@@ -282,6 +285,48 @@ TEST_F(ForgedDocuments, AFormThatAsksForItShowsTheValuesOfItsFieldsAsPopplerDoes
     ASSERT_EQ(reader.result()["SigResult"][0]["Result"], result_code::kSigned) << reader.log();
     const std::string pdf = to_text(support::read_bytes(reader.signed_file()));
     EXPECT_EQ(verdicts({{"signed", pdf}}).at("signed"), "文档中包含1个签名，所有签名验证成功！");
+}
+
+/// The last signature of a standard file with the algorithm of its signer renamed. No key signs that name.
+std::string with_signature_algorithm(std::string pdf, const char* dotted) {
+    const size_t begin = pdf.rfind("/Contents<") + 10;
+    const size_t end = pdf.find('>', begin);
+    const Bytes der = from_hex(pdf.substr(begin, end - begin)).value();
+    const auto pkcs7 = crypto::from_der<PKCS7_free>(der, d2i_PKCS7);
+    PKCS7_SIGNER_INFO* signer = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(pkcs7.get()), 0);
+    X509_ALGOR_set0(signer->digest_enc_alg, OBJ_txt2obj(dotted, 1), V_ASN1_NULL, nullptr);
+    const std::string renamed = to_hex(crypto::to_der<PKCS7>(pkcs7.get(), i2d_PKCS7));
+    return pdf.replace(begin, renamed.size(), renamed);
+}
+
+TEST_F(ForgedDocuments, ASignatureWhoseAlgorithmTheSuiteDoesNotKnowIsNotVerified) {
+    const std::string pdf = signed_by_reader(support::contract(), SIG_FMT_STD);
+    const struct {
+        const char* name;
+        const char* algorithm;
+        bool verified;
+    } cases[] = {
+        {"named as signed", "1.2.840.113549.1.1.1", true},
+        {"named with its digest", "1.2.840.113549.1.1.5", true},
+        {"of no name", "1.2.840.113549.1.1.99", false},
+        {"named with another digest", "1.2.840.113549.1.1.11", false},
+        {"named SM2", "1.2.156.10197.1.301.1", false},
+    };
+    std::map<std::string, std::string> files;
+    for (const auto& c : cases)
+        files[c.name] = with_signature_algorithm(pdf, c.algorithm);
+    const std::map<std::string, std::string> said = verdicts(files);
+    for (const auto& c : cases) {
+        const std::string peer =
+            support::run({"pdfsig", "-nocert", support::write_file("peer.pdf", to_bytes(files.at(c.name)))}).output;
+        // pdfsig agrees on every one.
+        EXPECT_EQ(peer.find("Signature is Valid") != std::string::npos, c.verified) << c.name;
+        if (c.verified) {
+            EXPECT_EQ(said.at(c.name), "文档中包含1个签名，所有签名验证成功！") << c.name;
+        } else {
+            EXPECT_THAT(said.at(c.name), AllOf(StartsWith("文档"), Not(HasSubstr(kAllVerified)))) << c.name;
+        }
+    }
 }
 
 /// No signer of version 1 is left, so the test writes one: an RSA value of the attacker's identity, which the reader
