@@ -211,7 +211,8 @@ TEST(PdfEngine, HidesItsFileWhenAskedTo) {
     EXPECT_EQ(support::read_log(list), "extra.pdf\na.pdf\n");
 }
 
-// The stored appearance says 100 where the value says 900; poppler draws 900 where the form asks for it.
+// The stored appearances say 100 where the value says 900, and ticked where the value says off; poppler draws the
+// values where the form asks for it.
 TEST(PdfEngine, DrawsTheFieldsOfAFormThatAsksForItFromTheirValuesAsPopplerDoes) {
     for (const bool needs_appearances : {true, false}) {
         SCOPED_TRACE(needs_appearances);
@@ -237,5 +238,8 @@ TEST(PdfEngine, DrawsTheFieldsOfAFormThatAsksForItFromTheirValuesAsPopplerDoes) 
         EXPECT_LE(different_pixels(image, expected, field), 20);
         // "100" and "900" differ enough to tell.
         EXPECT_GE(different_pixels(image, other_value, field), 40);
+        const QRect check_box(30, 160, 40, 40);
+        EXPECT_EQ(different_pixels(image, expected, check_box), 0);
+        EXPECT_EQ(qGray(image.pixel(check_box.center())) < 128, !needs_appearances);
     }
 }

@@ -3,6 +3,25 @@
 using pdf_library::attempt;
 using pdf_library::Owned;
 
+namespace {
+
+/// A check box or radio button shows the state that its field's value names, when its appearance has that state,
+/// and is off otherwise. Its stored /AS may say anything else.
+void show_state_of_value(fz_context* context, pdf_annot* widget) {
+    pdf_obj* object = pdf_annot_obj(context, widget);
+    pdf_obj* value = pdf_dict_get_inheritable(context, object, PDF_NAME(V));
+    pdf_obj* states = pdf_dict_getp(context, object, "AP/N");
+    pdf_obj* shown = PDF_NAME(Off);
+    for (int i = 0; i < pdf_dict_len(context, states); ++i) {
+        pdf_obj* state = pdf_dict_get_key(context, states, i);
+        if (pdf_is_name(context, value) && pdf_name_eq(context, state, value) && !pdf_name_eq(context, state, shown))
+            shown = state;
+    }
+    pdf_dict_put(context, object, PDF_NAME(AS), shown);
+}
+
+}  // namespace
+
 void draw_fields_from_values(pdf_document* pdf) {
     int page_count = 0;
     attempt([&](fz_context* context) {
@@ -25,6 +44,8 @@ void draw_fields_from_values(pdf_document* pdf) {
                     type == PDF_WIDGET_TYPE_LISTBOX) {
                     pdf_annot_request_resynthesis(context, widget);
                     pdf_update_annot(context, widget);
+                } else if (type == PDF_WIDGET_TYPE_CHECKBOX || type == PDF_WIDGET_TYPE_RADIOBUTTON) {
+                    show_state_of_value(context, widget);
                 }
             }
         });

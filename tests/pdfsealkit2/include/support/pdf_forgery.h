@@ -23,8 +23,9 @@ int fields_of_form(const std::string& pdf);
 std::string amount_under_signature_field(const PdfObjects& changes = {});
 
 /// A contract whose first page has a text field that says "Pay 900 yuan" and whose stored appearance draws "Pay 100
-/// yuan". Readers draw the value where the form asks them to draw fields from their values, and the appearance where
-/// it does not.
+/// yuan", and a check box at 30, 100 whose value is off but whose state shows it ticked (black all over). Readers
+/// draw the values where the form asks them to draw fields from their values, and the appearances where it does
+/// not.
 std::string form_drawn_apart(bool needs_appearances = true);
 
 /// A contract whose bytes hold, outside any stream and listed by no table, a second content of its first page.
