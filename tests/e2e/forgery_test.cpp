@@ -114,6 +114,8 @@ TEST_F(ForgedDocuments, HonestWorkIsVerified) {
         const std::map<std::string, std::string> said = verdicts({
             {"signed", pdf},
             {"information rewritten", support::info_rewritten(pdf, std::identity())},
+            // Every reader passes over comment lines after the end.
+            {"a comment after the end", pdf + "% sent by a mail gateway\n%%EOF\n"},
             {"countersigned", signed_by_reader(pdf, format, 100)},
             {"signed by a further signer", support::forged(pdf, attack(format))},
             // Objects that are not there are null: empty lists.
@@ -127,6 +129,7 @@ TEST_F(ForgedDocuments, HonestWorkIsVerified) {
         });
         EXPECT_EQ(said.at("signed"), "文档中包含1个签名，所有签名验证成功！");
         EXPECT_EQ(said.at("information rewritten"), "文档中包含1个签名，所有签名验证成功！");
+        EXPECT_EQ(said.at("a comment after the end"), "文档中包含1个签名，所有签名验证成功！");
         EXPECT_EQ(said.at("countersigned"), "文档中包含2个签名，所有签名验证成功！");
         EXPECT_EQ(said.at("signed by a further signer"), "文档中包含2个签名，所有签名验证成功！");
         EXPECT_EQ(said.at("lists of no object"), "文档中包含1个签名，所有签名验证成功！");
