@@ -158,3 +158,37 @@ TEST(ForgedFields, TheFormsDefaultResourcesGainNoNameThatAnOlderFieldUses) {
 }
 
 }  // namespace
+
+// What the form and the page tree hand down to every field and page may not change at all.
+TEST(ForgedFields, WhatTheFormAndThePageTreeHandDownStaysAsSigned) {
+    const struct {
+        const char* name;
+        bool in_form;  // else in the page tree's root
+        std::string part;
+        std::string replacement;
+        unsigned code = 300;
+    } cases[] = {
+        {"the form written again as it was", true, "/Fields", "/Fields", 0},
+        {"the form's default appearance", true, "/Fields", "/DA(/Helv 40 Tf 1 g)/Fields"},
+        {"the form's alignment", true, "/Fields", "/Q 2/Fields"},
+        {"the form asking for appearances", true, "/Fields", "/NeedAppearances true/Fields"},
+        {"a font of the form's resources", true, "/Helv 7 0 R", "/Helv 4 0 R"},
+        {"the tree's resources", false, "/Resources<</Font<</F 7 0 R>>>>", "/Resources<<>>"},
+        {"the tree's media box", false, "/MediaBox[0 0 300 300]", "/MediaBox[0 0 300 30]"},
+        {"the tree's crop box", false, "/MediaBox", "/CropBox[0 0 300 30]/MediaBox"},
+        {"the tree's rotation", false, "/MediaBox", "/Rotate 90/MediaBox"},
+    };
+    for (const SIG_FMT format : kFormats) {
+        const std::string pdf = signed_pdf(amount_under_signature_field(), {format});
+        const int form = object_with(pdf, "/Fields");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name + " "s + std::to_string(format));
+            const int number = c.in_form ? form : 2;
+            EXPECT_EQ(earlier_code(pdf, std::identity(),
+                                   [&](PdfObjects& objects, int, int) {
+                                       objects[number] = replaced(object_text(pdf, number), c.part, c.replacement);
+                                   }),
+                      c.code);
+        }
+    }
+}
