@@ -43,21 +43,21 @@ std::function<std::string(std::string)> adding(std::string entries) {
 }
 
 TEST(ForgedFields, AFurtherSignerChangesNothingThatAnOlderFieldInherits) {
-    const auto drawn_in_own_widget = adding("/AP<</N 31 0 R>>");
     const struct {
         const char* name;
         std::function<std::string(std::string)> edit;
         unsigned code;
     } cases[] = {
         {"filled, nothing else", std::identity(), 0},
-        {"filled and drawn in its own widget", drawn_in_own_widget, 0},
+        {"filled and drawn in its own widget", adding("/AP<</N 31 0 R>>"), 0},
         {"drawn, shown and pressed in its own widget", adding("/AP<</N 31 0 R>>/AS/On/F 4"), 0},
         {"a larger font", replacing("/Helv 12 Tf", "/Helv 40 Tf"), 300},
         {"a font of 1 pt", replacing("/Helv 12 Tf", "/Helv 1 Tf"), 300},
         {"white", replacing(" 0 g", " 1 g"), 300},
         {"in another font", replacing("/Helv 12 Tf", "/ZaDb 12 Tf"), 300},
         {"the default appearance dropped", replacing("/DA(/Helv 12 Tf 0 g)", ""), 300},
-        {"the default appearance made indirect", replacing("/DA(/Helv 12 Tf 0 g)", "/DA 32 0 R"), 300},
+        // Entries are compared as they are written, not as what they lead to.
+        {"the same default appearance as a reference", replacing("/DA(/Helv 12 Tf 0 g)", "/DA 32 0 R"), 300},
         {"a comb", adding("/Ff 16777216/MaxLen 8"), 300},
         {"a comb flag alone", adding("/Ff 16777216"), 300},
         {"a length", adding("/MaxLen 3"), 300},
