@@ -11,6 +11,8 @@
 #include "support/files.h"
 #include "support/home.h"
 #include "support/pdf_forgery.h"
+#include "support/pdf_signing.h"
+#include "support/pdf_source.h"
 #include "support/programs.h"
 #include "support/sample_pdf.h"
 
@@ -241,5 +243,44 @@ TEST(PdfEngine, DrawsTheFieldsOfAFormThatAsksForItFromTheirValuesAsPopplerDoes) 
         const QRect check_box(30, 160, 40, 40);
         EXPECT_EQ(different_pixels(image, expected, check_box), 0);
         EXPECT_EQ(qGray(image.pixel(check_box.center())) < 128, !needs_appearances);
+    }
+}
+
+// A further signer fills an empty signature field, under which an amount takes the field's /DA.
+TEST(PdfEngine, TellsWhetherAnUpdateDrawsEarlierAnnotationsOtherwise) {
+    using support::Forgery;
+    const std::string pdf = support::signed_pdf(support::amount_under_signature_field());
+    const std::vector<support::FoundSignature> found = support::Validation(pdf).signatures();
+    ASSERT_EQ(found.size(), 1U);
+    const int64_t signed_end = int64_t{found[0].range[2]} + found[0].range[3];
+    const auto filled = [&](const std::function<std::string(std::string)>& edit) {
+        return support::forged(pdf, Forgery{.field = 10, .field_edit = edit});
+    };
+    const auto replacing = [](std::string part, std::string replacement) {
+        return [=](std::string field) { return support::replaced(field, part, replacement); };
+    };
+    const struct {
+        const char* name;
+        std::string pdf;
+        bool alike;
+    } cases[] = {
+        {"as signed", pdf, true},
+        {"information rewritten", support::info_rewritten(pdf, std::identity()), true},
+        {"filled", filled(std::identity()), true},
+        {"filled and drawn in its own widget",
+         support::forged(pdf,
+                         Forgery{.objects = {{31, support::pdf_stream("0 0 1 rg 0 0 150 60 re f",
+                                                                      "/Type/XObject/Subtype/Form/BBox[0 0 150 60]")}},
+                                 .field = 10,
+                                 .field_edit = replacing("/Rect", "/AP<</N 31 0 R>>/Rect")}),
+         true},
+        {"a larger font handed down", filled(replacing("/Helv 12 Tf", "/Helv 40 Tf")), false},
+        {"white handed down", filled(replacing(" 0 g", " 1 g")), false},
+        {"the note rewritten", support::updated(pdf, {{{8, "<</Type/Annot/Subtype/Text/Rect[0 0 20 20]>>"}}}), false},
+        {"a byte count beyond the file", pdf, false},
+    };
+    for (const auto& c : cases) {
+        const int64_t end = std::string_view(c.name).starts_with("a byte count") ? int64_t(pdf.size()) + 1 : signed_end;
+        EXPECT_EQ(draws_earlier_annotations_alike(to_bytes(c.pdf), end), c.alike) << c.name;
     }
 }
