@@ -283,4 +283,13 @@ TEST(PdfEngine, TellsWhetherAnUpdateDrawsEarlierAnnotationsOtherwise) {
         const int64_t end = std::string_view(c.name).starts_with("a byte count") ? int64_t(pdf.size()) + 1 : signed_end;
         EXPECT_EQ(draws_earlier_annotations_alike(to_bytes(c.pdf), end), c.alike) << c.name;
     }
+
+    // Annotations written into the page's list have no number of their own.
+    const std::string direct = support::signed_pdf(support::contract(
+        {{3,
+          "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[<</Type/Annot/Subtype/Square/Rect[10 10 50 50]>> "
+          "<</Type/Annot/Subtype/Circle/Rect[60 10 120 50]>>]>>"}}));
+    const support::FoundSignature first = support::Validation(direct).signatures().at(0);
+    EXPECT_TRUE(draws_earlier_annotations_alike(to_bytes(support::signed_pdf(direct)),
+                                                int64_t{first.range[2]} + first.range[3]));
 }

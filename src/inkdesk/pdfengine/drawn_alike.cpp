@@ -28,9 +28,14 @@ Document opened(ByteView content) {
     return pdf;
 }
 
+/// An annotation is known by its object number; those written straight into the page's list (number 0), by their
+/// order there, which no permitted update changes.
 struct Drawn {
     int number;
+    int ordinal;
     Pixmap picture;
+
+    bool is(const Drawn& other) const { return number == other.number && ordinal == other.ordinal; }
 };
 
 /// Each annotation of the page that is no signature widget, by its object number, drawn alone. A signature
@@ -60,6 +65,7 @@ std::optional<std::vector<Drawn>> annotations_drawn(pdf_document* pdf, int index
                     pdf_new_pixmap_from_annot(context, annotation, fz_identity, fz_device_rgb(context), nullptr, 0));
             }))
             return std::nullopt;
+        one.ordinal = static_cast<int>(std::ranges::count(drawn, one.number, &Drawn::number));
         drawn.push_back(std::move(one));
     }
     return drawn;
@@ -97,7 +103,7 @@ bool draws_earlier_annotations_alike(ByteView content, int64_t signed_end) {
         if (!was || !is)
             return false;
         for (const Drawn& old : *was) {
-            const auto now = std::ranges::find(*is, old.number, &Drawn::number);
+            const auto now = std::ranges::find_if(*is, [&](const Drawn& one) { return one.is(old); });
             if (now == is->end() || !are_alike(old.picture.get(), now->picture.get())) {
                 QZ_LOG(kError) << "an earlier annotation is drawn otherwise now: page " << index + 1 << ", object "
                                << old.number;
