@@ -284,11 +284,13 @@ TEST(PdfEngine, TellsWhetherAnUpdateDrawsEarlierAnnotationsOtherwise) {
         EXPECT_EQ(draws_earlier_annotations_alike(to_bytes(c.pdf), end), c.alike) << c.name;
     }
 
-    // Annotations written into the page's list have no number of their own.
+    // Annotations written into the page's list have no number of their own; some draw nothing at all.
     const std::string direct = support::signed_pdf(support::contract(
         {{3,
           "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[<</Type/Annot/Subtype/Square/Rect[10 10 50 50]>> "
-          "<</Type/Annot/Subtype/Circle/Rect[60 10 120 50]>>]>>"}}));
+          "<</Type/Annot/Subtype/Circle/Rect[60 10 120 50]>> 8 0 R 10 0 R]>>"},
+         {8, "<</Type/Annot/Subtype/Square/Rect[0 0 0 0]>>"},
+         {10, "<</Type/Annot/Subtype/Circle/Rect[130 10 160 50]/F 2>>"}}));
     const support::FoundSignature first = support::Validation(direct).signatures().at(0);
     EXPECT_TRUE(draws_earlier_annotations_alike(to_bytes(support::signed_pdf(direct)),
                                                 int64_t{first.range[2]} + first.range[3]));
