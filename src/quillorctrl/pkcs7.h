@@ -59,10 +59,12 @@ public:
     /// Empty when there is none.
     ByteView time_stamp_token() const;
 
-    /// Whether the certificate's key signed this content, by the digest that the signer names.
+    /// Whether the certificate's key signed this content, by the digest that the signer names. The signer's digest and
+    /// signature algorithms must be ones that the suite knows, fit each other and the key.
     bool verifies(ByteView content, Sm2Digest sm2_digest = Sm2Digest::kWithIdentity) const;
 
 private:
+    bool is_listed_digest(const X509_ALGOR* digest) const;
     bool attributes_describe(ByteView content, const EVP_MD* hash) const;
     bool key_signed(ByteView message, const EVP_MD* hash, Sm2Digest sm2_digest) const;
 
