@@ -316,3 +316,81 @@ TEST(OtgExtras, NeedNoDevice) {
               "0010 : 25 73 0a                                          %s*\n");
     std::filesystem::current_path(before);
 }
+
+/// The key keeps one security state for each application, whoever talks to it. A PIN belongs to the application
+/// handle that was given it: not to another handle or process, nor to anyone once that handle or its process ends.
+TEST_F(OtgKey, APinServesOnlyTheHandleThatWasGivenIt) {
+    const HCONTAINER signer = new_container("signer");
+    ECCPUBLICKEYBLOB public_key{};
+    ASSERT_EQ(SKF_GenECCKeyPair(signer, SGD_SM2_1, &public_key), SAR_OK);
+    const Bytes digest(32, 0x5A);
+    ECCSIGNATUREBLOB signature{};
+    ASSERT_EQ(SKF_ECCSignData(signer, digest.data(), 32, &signature), SAR_OK);
+
+    // Opened through a second handle of this process, that has shown no PIN.
+    HAPPLICATION second = nullptr;
+    HCONTAINER through_second = nullptr;
+    ASSERT_EQ(SKF_OpenApplication(device, "app", &second), SAR_OK);
+    ASSERT_EQ(SKF_OpenContainer(second, "signer", &through_second), SAR_OK);
+    EXPECT_EQ(SKF_ECCSignData(through_second, digest.data(), 32, &signature), SAR_USER_NOT_LOGGED_IN);
+    EXPECT_EQ(SKF_CloseApplication(second), SAR_OK);
+    EXPECT_EQ(SKF_ECCSignData(through_second, digest.data(), 32, &signature), SAR_INVALIDHANDLEERR)
+        << "its application is closed";
+
+    // A container of a closed application, whose PIN was shown.
+    ASSERT_EQ(SKF_VerifyPIN(app, USER_TYPE, "12345678", nullptr), SAR_OK);
+    ASSERT_EQ(SKF_ECCSignData(signer, digest.data(), 32, &signature), SAR_OK);
+    ASSERT_EQ(SKF_CloseApplication(app), SAR_OK);
+    EXPECT_EQ(SKF_ECCSignData(signer, digest.data(), 32, &signature), SAR_INVALIDHANDLEERR);
+    ASSERT_EQ(SKF_OpenApplication(device, "app", &app), SAR_OK);
+
+    // Another process shows the PIN, and then ends: having closed all, leaving all open, or killed.
+    HCONTAINER mine = nullptr;
+    ASSERT_EQ(SKF_OpenContainer(app, "signer", &mine), SAR_OK);
+    const auto signs = [&](HCONTAINER container) { return SKF_ECCSignData(container, digest.data(), 32, &signature); };
+    enum class End { kClosesAll, kEnds, kIsKilled };
+    for (const End end : {End::kClosesAll, End::kEnds, End::kIsKilled}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        platform::Waker verified;
+        const pid_t other = fork();
+        if (other == 0) {
+            DEVHANDLE its_device = nullptr;
+            HAPPLICATION its_app = nullptr;
+            if (SKF_ConnectDev("K1", &its_device) != SAR_OK ||
+                SKF_OpenApplication(its_device, "app", &its_app) != SAR_OK ||
+                SKF_VerifyPIN(its_app, USER_TYPE, "12345678", nullptr) != SAR_OK)
+                _exit(1);
+            if (end == End::kClosesAll) {
+                SKF_CloseApplication(its_app);
+                SKF_DisConnectDev(its_device);
+                _exit(0);
+            }
+            if (end == End::kEnds)
+                _exit(0);
+            verified.raise();
+            pause();
+        }
+        if (end == End::kIsKilled) {
+            ASSERT_EQ(platform::wait_readable(verified.fd(), support::kPatience), platform::IoResult::kDone);
+            EXPECT_EQ(signs(mine), SAR_USER_NOT_LOGGED_IN) << "while the other lives";
+            kill(other, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+        if (end != End::kIsKilled) {
+            ASSERT_EQ(status, 0);
+        }
+        EXPECT_EQ(signs(mine), SAR_USER_NOT_LOGGED_IN) << "a handle opened before";
+        DEVHANDLE later = nullptr;
+        HAPPLICATION later_app = nullptr;
+        HCONTAINER later_signer = nullptr;
+        ASSERT_EQ(SKF_ConnectDev("K1", &later), SAR_OK);
+        ASSERT_EQ(SKF_OpenApplication(later, "app", &later_app), SAR_OK);
+        ASSERT_EQ(SKF_OpenContainer(later_app, "signer", &later_signer), SAR_OK);
+        EXPECT_EQ(signs(later_signer), SAR_USER_NOT_LOGGED_IN) << "a new connection";
+        EXPECT_EQ(SKF_DisConnectDev(later), SAR_OK);
+        EXPECT_EQ(signs(later_signer), SAR_INVALIDHANDLEERR) << "its device is disconnected";
+    }
+    ASSERT_EQ(SKF_VerifyPIN(app, USER_TYPE, "12345678", nullptr), SAR_OK);
+    EXPECT_EQ(signs(mine), SAR_OK) << "the PIN shown again";
+}

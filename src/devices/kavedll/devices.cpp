@@ -128,7 +128,7 @@ uint32_t SKF_ConnectDev(const char* szName, DEVHANDLE* phDev) {
 
 uint32_t SKF_DisConnectDev(DEVHANDLE hDev) {
     return call({hDev}, [&] {
-        object_of(hDev, Kind::kDevice);
+        close_applications_of(*object_of(hDev, Kind::kDevice));
         if (holds_device_lock(hDev))
             unlock_devices();
         close_handle(hDev);

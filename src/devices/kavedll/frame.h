@@ -28,6 +28,14 @@ struct CipherState {
     SecretBytes held;
 };
 
+/// A device keeps one security state for each application, whoever talks to it: a PIN verified by one process would
+/// serve every other. So a verified PIN belongs to the application handle that was given it, and to what was opened
+/// through that handle; every other handle finds the application logged out.
+struct Login {
+    bool verified = false;
+    bool closed = false;
+};
+
 /// What a handle stands for. Each kind uses the members that it needs.
 struct Object {
     enum class Kind { kDevice, kApplication, kContainer, kKey, kAgreement, kHash, kMac };
@@ -40,6 +48,8 @@ struct Object {
     uint32_t agreement_id = 0;
     CipherState cipher;
     std::shared_ptr<KeyDevice> owned_device;  ///< of a device handle only
+    /// Of an application handle and of what was opened through it; none on the device's own objects.
+    std::shared_ptr<Login> login;
 
     /// SAR_INVALIDHANDLEERR once the device has been disconnected.
     std::shared_ptr<KeyDevice> device() const;
@@ -49,7 +59,11 @@ struct Object {
     Command key_command(Ins instruction) const { return ids.command(instruction).u16(key_id); }
 
     /// A new object on the same device, in the same container.
-    Object child(Kind child_kind) const { return {child_kind, connection, ids}; }
+    Object child(Kind child_kind) const {
+        Object made{child_kind, connection, ids};
+        made.login = login;
+        return made;
+    }
 };
 using Kind = Object::Kind;
 
@@ -58,11 +72,20 @@ HANDLE add_handle(Object object);
 DEVHANDLE add_device(std::unique_ptr<Link> link);
 HANDLE add_session_key(const Object& parent, uint32_t algorithm, uint16_t key_id);
 
-/// An unknown application is SAR_APPLICATION_NAME_INVALID, any other unknown handle SAR_INVALIDHANDLEERR.
+/// An unknown application is SAR_APPLICATION_NAME_INVALID, any other unknown handle SAR_INVALIDHANDLEERR, as is one
+/// whose application has been closed. Unless its application handle has verified a PIN, the application is logged
+/// out on the device first, so that no handle works with the rights that another one was given.
 std::shared_ptr<Object> object_of(HANDLE handle, Kind kind);
 /// Of any kind; null when there is none.
 std::shared_ptr<Object> object_of(HANDLE handle);
 void close_handle(HANDLE handle);
+/// Logs the application out on the device, as far as it can still be reached, and ends the handle and everything
+/// opened through it.
+void close_application(HANDLE handle);
+/// The same for every application opened on this device.
+void close_applications_of(const Object& device);
+/// The application handle has shown its PIN.
+void logged_in(const Object& application);
 size_t count_handles(Kind kind);
 
 inline Reply send_to_device(DEVHANDLE device, const Command& command) {
