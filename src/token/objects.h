@@ -76,7 +76,8 @@ public:
 
     /// The certificate from the offset on; nothing when a read fails.
     std::optional<Bytes> readBytes();
-    /// The length, then the certificate; false at the first write that the token refuses.
+    /// The length, then the certificate; false at the first write that the token refuses, and when the file does
+    /// not then give back the same certificate.
     bool writeBytes(ByteView certificate);
 
 private:

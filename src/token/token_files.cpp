@@ -116,7 +116,9 @@ bool TokenCert::writeBytes(ByteView certificate) {
             return false;
     }
     m_offset += static_cast<uint32_t>(certificate.size());
-    return true;
+    // A token may acknowledge a write that it did not make: only what it gives back counts as written.
+    const std::optional<Bytes> stored = TokenCert(m_device, m_id, m_container, m_kind).readBytes();
+    return stored && std::ranges::equal(*stored, certificate);
 }
 
 bool createCertFile(AbstractDev& device, uint16_t id, uint16_t size) {
