@@ -1,5 +1,7 @@
+#include <sys/mman.h>
 #include <sys/wait.h>
 
+#include <functional>
 #include <future>
 
 #include "crypto/cipher.h"
@@ -393,4 +395,37 @@ TEST_F(OtgKey, APinServesOnlyTheHandleThatWasGivenIt) {
     }
     ASSERT_EQ(SKF_VerifyPIN(app, USER_TYPE, "12345678", nullptr), SAR_OK);
     EXPECT_EQ(signs(mine), SAR_OK) << "the PIN shown again";
+}
+
+/// A stated length beyond all that the library takes is a bad argument before a byte of the buffer is read; the
+/// buffer here ends where an unreadable page begins.
+TEST_F(OtgKey, AnAbsurdStatedLengthIsRefusedBeforeTheBufferIsRead) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    auto* memory =
+        static_cast<uint8_t*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(memory, MAP_FAILED);
+    ASSERT_EQ(mprotect(memory + page, page, PROT_NONE), 0);
+    uint8_t* const buffer = memory + page - 32;
+    const HCONTAINER signer = new_container("signer");
+    ECCPUBLICKEYBLOB public_key{};
+    ASSERT_EQ(SKF_GenECCKeyPair(signer, SGD_SM2_1, &public_key), SAR_OK);
+    const ECCSIGNATUREBLOB signature{};
+    HANDLE hash = nullptr;
+    ASSERT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
+    const std::pair<const char*, std::function<uint32_t(uint32_t)>> calls[] = {
+        {"SKF_ECCVerify", [&](uint32_t size) { return SKF_ECCVerify(device, &public_key, buffer, size, &signature); }},
+        {"SKF_ExtECCVerify",
+         [&](uint32_t size) { return SKF_ExtECCVerify(device, &public_key, buffer, size, &signature); }},
+        {"SKF_ECCSignData",
+         [&](uint32_t size) {
+             ECCSIGNATUREBLOB out{};
+             return SKF_ECCSignData(signer, buffer, size, &out);
+         }},
+        {"SKF_DigestUpdate", [&](uint32_t size) { return SKF_DigestUpdate(hash, buffer, size); }},
+        {"SKF_GenRandom", [&](uint32_t size) { return SKF_GenRandom(device, buffer, size); }},
+    };
+    for (const auto& [name, call] : calls)
+        EXPECT_EQ(call(0xFFFFFFFF), kBadArgument) << name;
+    SKF_CloseHandle(hash);
+    munmap(memory, 2 * page);
 }

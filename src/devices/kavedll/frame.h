@@ -92,9 +92,15 @@ inline Reply send_to_device(DEVHANDLE device, const Command& command) {
     return object_of(device, Kind::kDevice)->send(command);
 }
 
+/// The most that any export takes of a caller's bytes in one call. A stated length beyond is a bad argument before any
+/// byte is read: a caller's length is believed only as far as the library could ever need.
+constexpr size_t kLongestInput = 64u << 20;
+/// The most random bytes in one call: the device gives them a few at a time.
+constexpr size_t kLongestRandom = 64u << 10;
+
 /// The caller's bytes. They may be missing only when there are none.
 inline ByteView input(const void* data, size_t size) {
-    require(data || size == 0);
+    require((data || size == 0) && size <= kLongestInput);
     return {static_cast<const uint8_t*>(data), size};
 }
 

@@ -75,6 +75,7 @@ uint32_t SKF_FormatCD(DEVHANDLE hDev, const char* szFilePath) {
 
 uint32_t SKF_GenRandom(DEVHANDLE hDev, uint8_t* pbRandom, uint32_t ulRandomLen) {
     return call({hDev, pbRandom}, [&] {
+        require(ulRandomLen <= kLongestRandom);
         const auto device = object_of(hDev, Kind::kDevice)->device();
         in_pieces(ulRandomLen, kRandomPiece, [&](size_t offset, size_t size) {
             std::ranges::copy(device->APDU_GenRandom(size), pbRandom + offset);
