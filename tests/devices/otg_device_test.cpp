@@ -397,35 +397,167 @@ TEST_F(OtgKey, APinServesOnlyTheHandleThatWasGivenIt) {
     EXPECT_EQ(signs(mine), SAR_OK) << "the PIN shown again";
 }
 
-/// A stated length beyond all that the library takes is a bad argument before a byte of the buffer is read; the
-/// buffer here ends where an unreadable page begins.
-TEST_F(OtgKey, AnAbsurdStatedLengthIsRefusedBeforeTheBufferIsRead) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    auto* memory =
-        static_cast<uint8_t*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(memory, MAP_FAILED);
-    ASSERT_EQ(mprotect(memory + page, page, PROT_NONE), 0);
-    uint8_t* const buffer = memory + page - 32;
+/// Each export that takes a length of the caller's bytes, with 0, 1, its limit, one more and all ones. A caller that
+/// states more than the limit has a buffer only as long as the limit, which ends where an unreadable page begins; the
+/// library refuses such a length before it reads a byte. Within the limit the buffer is as long as stated, and
+/// whatever the result, nothing beyond it is read.
+TEST_F(OtgKey, StatedLengthsBeyondTheLibrarysLimitsAreRefusedBeforeTheBufferIsRead) {
     const HCONTAINER signer = new_container("signer");
     ECCPUBLICKEYBLOB public_key{};
     ASSERT_EQ(SKF_GenECCKeyPair(signer, SGD_SM2_1, &public_key), SAR_OK);
-    const ECCSIGNATUREBLOB signature{};
-    HANDLE hash = nullptr;
-    ASSERT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
-    const std::pair<const char*, std::function<uint32_t(uint32_t)>> calls[] = {
-        {"SKF_ECCVerify", [&](uint32_t size) { return SKF_ECCVerify(device, &public_key, buffer, size, &signature); }},
-        {"SKF_ExtECCVerify",
-         [&](uint32_t size) { return SKF_ExtECCVerify(device, &public_key, buffer, size, &signature); }},
-        {"SKF_ECCSignData",
-         [&](uint32_t size) {
-             ECCSIGNATUREBLOB out{};
-             return SKF_ECCSignData(signer, buffer, size, &out);
-         }},
-        {"SKF_DigestUpdate", [&](uint32_t size) { return SKF_DigestUpdate(hash, buffer, size); }},
-        {"SKF_GenRandom", [&](uint32_t size) { return SKF_GenRandom(device, buffer, size); }},
+    ECCSIGNATUREBLOB signature{};
+    const ECCPRIVATEKEYBLOB private_key{256};
+    RSAPUBLICKEYBLOB rsa_public{SGD_RSA, 1024};
+    RSAPRIVATEKEYBLOB rsa_private{SGD_RSA, 1024};
+    const Bytes key_bytes(16, 0x11);
+    const auto session_key = [&](bool encrypting) {
+        HANDLE session = nullptr;
+        EXPECT_EQ(SKF_SetSymmKey(device, key_bytes.data(), SGD_SMS4_ECB, &session), SAR_OK);
+        BLOCKCIPHERPARAM padded{};
+        padded.PaddingType = 1;
+        EXPECT_EQ(encrypting ? SKF_EncryptInit(session, padded) : SKF_DecryptInit(session, padded), SAR_OK);
+        return session;
     };
-    for (const auto& [name, call] : calls)
-        EXPECT_EQ(call(0xFFFFFFFF), kBadArgument) << name;
-    SKF_CloseHandle(hash);
-    munmap(memory, 2 * page);
+    const auto hash = [&] {
+        HANDLE made = nullptr;
+        EXPECT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &made), SAR_OK);
+        return made;
+    };
+    const auto mac = [&] {
+        HANDLE session = nullptr, made_mac = nullptr;
+        EXPECT_EQ(SKF_SetSymmKey(device, key_bytes.data(), SGD_SMS4_ECB, &session), SAR_OK);
+        const BLOCKCIPHERPARAM plain{};
+        EXPECT_EQ(SKF_MacInit(session, &plain, &made_mac), SAR_OK);
+        return made_mac;
+    };
+    std::vector<uint8_t> out(70000);
+    uint32_t out_size = 0;
+    const auto room = [&] { return &(out_size = static_cast<uint32_t>(out.size())); };
+    std::vector<uint8_t> cipher_room(sizeof(ECCCIPHERBLOB) + 4096);
+    auto* cipher = reinterpret_cast<ECCCIPHERBLOB*>(cipher_room.data());
+    HANDLE made = nullptr;
+    ECCPUBLICKEYBLOB offer{};
+
+    using Call = std::function<uint32_t(uint8_t*, uint32_t)>;
+    const struct Case {
+        const char* name;
+        size_t limit;
+        Call call;
+        bool slow_at_limit = false;
+    } cases[] = {
+        {"SKF_ECCSignData", 64,
+         [&](uint8_t* data, uint32_t size) { return SKF_ECCSignData(signer, data, size, &signature); }},
+        {"SKF_ECCVerify", 64,
+         [&](uint8_t* data, uint32_t size) { return SKF_ECCVerify(device, &public_key, data, size, &signature); }},
+        {"SKF_ExtECCVerify", 64,
+         [&](uint8_t* data, uint32_t size) { return SKF_ExtECCVerify(device, &public_key, data, size, &signature); }},
+        {"SKF_ExtECCSign", 3800,
+         [&](uint8_t* data, uint32_t size) { return SKF_ExtECCSign(device, &private_key, data, size, &signature); }},
+        {"SKF_ExtECCEncrypt", 3900,
+         [&](uint8_t* data, uint32_t size) { return SKF_ExtECCEncrypt(device, &public_key, data, size, cipher); }},
+        {"SKF_RSASignData", 512,
+         [&](uint8_t* data, uint32_t size) { return SKF_RSASignData(signer, data, size, out.data(), room()); }},
+        {"SKF_RSAVerify, data", 512,
+         [&](uint8_t* data, uint32_t size) { return SKF_RSAVerify(device, &rsa_public, data, size, out.data(), 128); }},
+        {"SKF_RSAVerify, signature", 512,
+         [&](uint8_t* data, uint32_t size) { return SKF_RSAVerify(device, &rsa_public, out.data(), 20, data, size); }},
+        {"SKF_ImportRSAKeyPair, wrapped key", 512,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_ImportRSAKeyPair(signer, SGD_SMS4_ECB, data, size, out.data(), 16);
+         }},
+        {"SKF_ImportRSAKeyPair, key pair", 4096,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_ImportRSAKeyPair(signer, SGD_SMS4_ECB, out.data(), 128, data, size);
+         }},
+        {"SKF_ImportSessionKey", 512,
+         [&](uint8_t* data, uint32_t size) { return SKF_ImportSessionKey(signer, SGD_SMS4_ECB, data, size, &made); }},
+        {"SKF_ExtRSAPubKeyOperation", 512,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_ExtRSAPubKeyOperation(device, &rsa_public, data, size, out.data(), room());
+         }},
+        {"SKF_ExtRSAPriKeyOperation", 512,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_ExtRSAPriKeyOperation(device, &rsa_private, data, size, out.data(), room());
+         }},
+        {"SKF_ExtKeyOperation", 0xFFFF,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_ExtKeyOperation(signer, 0, 0, 0, data, size, out.data(), room());
+         }},
+        {"SKF_DigestInit", 0xFFFF / 8,
+         [&](uint8_t* data, uint32_t size) { return SKF_DigestInit(device, SGD_SM3, &public_key, data, size, &made); }},
+        {"SKF_GenerateAgreementDataWithECC", 0xFFFF / 8,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_GenerateAgreementDataWithECC(signer, SGD_SMS4_ECB, &offer, data, size, &made);
+         }},
+        {"SKF_GenerateAgreementDataAndKeyWithECC, ID", 0xFFFF / 8,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_GenerateAgreementDataAndKeyWithECC(signer, SGD_SMS4_ECB, &public_key, &public_key, &offer, data,
+                                                           size, out.data(), 8, &made);
+         }},
+        {"SKF_GenerateAgreementDataAndKeyWithECC, sponsor ID", 0xFFFF / 8,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_GenerateAgreementDataAndKeyWithECC(signer, SGD_SMS4_ECB, &public_key, &public_key, &offer,
+                                                           out.data(), 8, data, size, &made);
+         }},
+        {"SKF_Digest", 64u << 20,
+         [&](uint8_t* data, uint32_t size) { return SKF_Digest(hash(), data, size, out.data(), room()); }, true},
+        {"SKF_DigestUpdate", 64u << 20,
+         [&](uint8_t* data, uint32_t size) { return SKF_DigestUpdate(hash(), data, size); }, true},
+        {"SKF_Mac", 64u << 20,
+         [&](uint8_t* data, uint32_t size) { return SKF_Mac(mac(), data, size, out.data(), room()); }, true},
+        {"SKF_MacUpdate", 0xFFFF, [&](uint8_t* data, uint32_t size) { return SKF_MacUpdate(mac(), data, size); }},
+        {"SKF_Encrypt", 64u << 20,
+         [&](uint8_t* data, uint32_t size) { return SKF_Encrypt(session_key(true), data, size, nullptr, room()); },
+         true},
+        {"SKF_EncryptUpdate", 64u << 20,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_EncryptUpdate(session_key(true), data, size, out.data(), room());
+         },
+         true},
+        {"SKF_Decrypt", 64u << 20,
+         [&](uint8_t* data, uint32_t size) { return SKF_Decrypt(session_key(false), data, size, out.data(), room()); },
+         true},
+        {"SKF_DecryptUpdate", 64u << 20,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_DecryptUpdate(session_key(false), data, size, out.data(), room());
+         },
+         true},
+        {"SMS4_ENC", 64u << 20,
+         [&](uint8_t* data, uint32_t size) {
+             return size <= out.size() ? SMS4_ENC(key_bytes.data(), data, out.data(), size)
+                    : SMS4_ENC(key_bytes.data(), data, nullptr, size) == 0 ? 0u
+                                                                           : kBadArgument;
+         },
+         true},
+        {"SKF_Transmit", 4000,
+         [&](uint8_t* data, uint32_t size) { return SKF_Transmit(device, data, size, out.data(), room()); }},
+        {"SKF_ChangeDevAuthKey", 16,
+         [&](uint8_t* data, uint32_t size) { return SKF_ChangeDevAuthKey(device, data, size); }},
+        {"SKF_ImportCertificate", 0xFFFF,
+         [&](uint8_t* data, uint32_t size) { return SKF_ImportCertificate(signer, 1, data, size); }, true},
+        {"SKF_GenRandom", 64u << 10, [&](uint8_t* data, uint32_t size) { return SKF_GenRandom(device, data, size); },
+         true},
+    };
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (const Case& c : cases) {
+        for (const uint64_t stated :
+             {uint64_t{0}, uint64_t{1}, uint64_t{c.limit}, uint64_t{c.limit} + 1, uint64_t{0xFFFFFFFF}}) {
+            if (stated == c.limit && c.slow_at_limit)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(stated));
+            const size_t size = std::max<size_t>(1, std::min<uint64_t>(stated, c.limit));
+            const size_t mapped = (size + page - 1) / page * page + page;
+            auto* memory = static_cast<uint8_t*>(
+                mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+            ASSERT_NE(memory, MAP_FAILED);
+            ASSERT_EQ(mprotect(memory + mapped - page, page, PROT_NONE), 0);
+            uint8_t* const buffer = memory + mapped - page - size;
+            std::fill(buffer, buffer + size, 0x5A);
+            const uint32_t result = c.call(buffer, static_cast<uint32_t>(stated));
+            if (stated > c.limit) {
+                EXPECT_EQ(result, kBadArgument);
+            }
+            munmap(memory, mapped);
+        }
+    }
 }

@@ -92,21 +92,40 @@ inline Reply send_to_device(DEVHANDLE device, const Command& command) {
     return object_of(device, Kind::kDevice)->send(command);
 }
 
-/// The most that any export takes of a caller's bytes in one call. A stated length beyond is a bad argument before any
-/// byte is read: a caller's length is believed only as far as the library could ever need.
-constexpr size_t kLongestInput = 64u << 20;
-/// The most random bytes in one call: the device gives them a few at a time.
-constexpr size_t kLongestRandom = 64u << 10;
+/// The most that the library takes of each kind of a caller's bytes. A stated length beyond its limit is a bad argument
+/// before a byte of the buffer is read: a caller's length is believed only as far as the library could ever need it.
+namespace limits {
+/// Data that go to the device in pieces: through a digest, a MAC or a cipher, or through SMS4_ENC.
+constexpr size_t kBulk = 64u << 20;
+/// Random numbers in one call: the device gives them a few at a time.
+constexpr size_t kRandom = 64u << 10;
+/// A digest to be signed or checked: the longest that any digest algorithm gives.
+constexpr size_t kDigest = 64;
+/// Data that the device signs with a caller's SM2 key.
+constexpr size_t kSignedData = 3800;
+/// Plain text that the device enciphers for a caller's SM2 key.
+constexpr size_t kPlainText = 3900;
+/// An SM2 user ID, whose length in bits travels in 16 bits.
+constexpr size_t kId = 0xFFFF / 8;
+/// RSA data, a signature, a wrapped key or a block: a 4096-bit modulus.
+constexpr size_t kRsaBlock = 512;
+/// An enciphered RSA key pair.
+constexpr size_t kWrappedKeyPair = 4096;
+/// A command record that a caller sends as it is.
+constexpr size_t kCommandRecord = 4000;
+/// Whatever goes in one command: its length travels in 16 bits.
+constexpr size_t kOneCommand = 0xFFFF;
+}  // namespace limits
 
 /// The caller's bytes. They may be missing only when there are none.
-inline ByteView input(const void* data, size_t size) {
-    require((data || size == 0) && size <= kLongestInput);
+inline ByteView input(const void* data, size_t size, size_t limit) {
+    require((data || size == 0) && size <= limit);
     return {static_cast<const uint8_t*>(data), size};
 }
 
 template <typename Record>
 ByteView bytes_of(const Record& record) {
-    return input(&record, sizeof record);
+    return input(&record, sizeof record, sizeof record);
 }
 
 /// A caller's buffer, whose length argument brings its capacity in and takes the length of the result out.
