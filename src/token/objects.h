@@ -18,6 +18,7 @@ namespace token {
 
 constexpr uint16_t kNoId = 0xFFFF;
 constexpr uint16_t kStatusAbsent = 0x6A82;
+constexpr uint16_t kStatusNoRight = 0x6982;
 /// The file of the master file that holds the label and the issuer.
 constexpr uint16_t kDeviceInfoFile = 0x0001;
 constexpr uint32_t kDeviceInfoSize = 160;
