@@ -561,3 +561,29 @@ TEST_F(OtgKey, StatedLengthsBeyondTheLibrarysLimitsAreRefusedBeforeTheBufferIsRe
         }
     }
 }
+
+/// The same for a length that a caller's cipher blob states for the cipher text behind it.
+TEST_F(OtgKey, ACipherBlobStatingMoreThanTheLibraryTakesIsRefusedBeforeItIsRead) {
+    const ECCPRIVATEKEYBLOB private_key{256};
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    constexpr size_t kLimit = 3900;
+    for (const uint64_t stated :
+         {uint64_t{0}, uint64_t{1}, uint64_t{kLimit}, uint64_t{kLimit} + 1, uint64_t{0xFFFFFFFF}}) {
+        SCOPED_TRACE(stated);
+        const size_t size = offsetof(ECCCIPHERBLOB, Cipher) + std::min<uint64_t>(stated, kLimit);
+        const size_t mapped = (size + page - 1) / page * page + page;
+        auto* memory =
+            static_cast<uint8_t*>(mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(memory, MAP_FAILED);
+        ASSERT_EQ(mprotect(memory + mapped - page, page, PROT_NONE), 0);
+        auto* blob = reinterpret_cast<ECCCIPHERBLOB*>(memory + mapped - page - size);
+        blob->CipherLen = static_cast<uint32_t>(stated);
+        std::vector<uint8_t> plain(8192);
+        uint32_t plain_size = static_cast<uint32_t>(plain.size());
+        const uint32_t result = SKF_ExtECCDecrypt(device, &private_key, blob, plain.data(), &plain_size);
+        if (stated > kLimit) {
+            EXPECT_EQ(result, kBadArgument);
+        }
+        munmap(memory, mapped);
+    }
+}

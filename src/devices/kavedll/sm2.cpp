@@ -29,7 +29,7 @@ Command with_cipher(Command command, const ECCCIPHERBLOB& cipher, uint32_t bits)
     const auto* body = reinterpret_cast<const uint8_t*>(&cipher) + offsetof(ECCCIPHERBLOB, Cipher);
     return command.bytes(pair_in(cipher.XCoordinate, cipher.YCoordinate, bits))
         .bytes(cipher.HASH)
-        .len4({body, cipher.CipherLen});
+        .len4(input(body, cipher.CipherLen, limits::kPlainText));
 }
 
 void read_cipher(Reply& reply, size_t body_size, ECCCIPHERBLOB& cipher) {
@@ -163,6 +163,7 @@ uint32_t SKF_ExtECCEncrypt(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* pECCPubKeyBlo
 uint32_t SKF_ExtECCDecrypt(DEVHANDLE hDev, const ECCPRIVATEKEYBLOB* pECCPriKeyBlob, const ECCCIPHERBLOB* pCipherText,
                            uint8_t* pbPlainText, uint32_t* pulPlainTextLen) {
     return call({hDev, pECCPriKeyBlob, pCipherText, pulPlainTextLen}, [&] {
+        require(pCipherText->CipherLen <= limits::kPlainText);
         const Output out(pbPlainText, pulPlainTextLen);
         if (!out.has_room_for(pCipherText->CipherLen))
             return;
