@@ -155,6 +155,26 @@ TEST_F(Processes, ABulkSequenceEndedOnAnotherThreadLetsOthersIn) {
     }
 }
 
+/// A process that dies in the middle of a digest leaves the token's engine to the others at once.
+TEST_F(Processes, ABulkSequenceEndsWithItsProcess) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const platform::Descriptor keep_open(ends[1]);
+    std::vector<std::string> arguments = {support::sim_folder() / "token_peer",
+                                          support::built_program_folder() / "libGmToken.so", bench.name(), "begin"};
+    std::optional<support::Child> holder(std::in_place, platform::Command{.arguments = arguments, .input = ends[0]});
+    close(ends[0]);
+    holder->wait_for_line("begun");
+    holder->process().send_signal(SIGKILL);
+    holder.reset();
+    HANDLE hash = nullptr;
+    ASSERT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
+    uint8_t out[32];
+    uint32_t size = sizeof out;
+    EXPECT_EQ(SKF_DigestFinal(hash, out, &size), SAR_OK);
+    EXPECT_EQ(SKF_CloseHandle(hash), SAR_OK);
+}
+
 TEST_F(Processes, ReadTheCertificateThatAnotherStored) {
     HCONTAINER container = nullptr;
     ASSERT_EQ(SKF_CreateContainer(app, "signer", &container), SAR_OK);
