@@ -375,6 +375,9 @@ TEST_F(OtgKey, APinServesOnlyTheHandleThatWasGivenIt) {
         if (end == End::kIsKilled) {
             ASSERT_EQ(platform::wait_readable(verified.fd(), support::kPatience), platform::IoResult::kDone);
             EXPECT_EQ(signs(mine), SAR_USER_NOT_LOGGED_IN) << "while the other lives";
+            HCONTAINER intruder = nullptr;
+            EXPECT_EQ(SKF_CreateContainer(app, "intruder", &intruder), SAR_USER_NOT_LOGGED_IN);
+            EXPECT_EQ(SKF_DeleteContainer(app, "signer"), SAR_USER_NOT_LOGGED_IN);
             kill(other, SIGKILL);
         }
         int status = 0;
