@@ -277,6 +277,17 @@ TEST_F(OtgKey, ContainersHoldCertificates) {
     uint32_t length = 0;
     EXPECT_EQ(SKF_ExportCertificate(container, 0, nullptr, &length), SAR_CERTNOTFOUNTERR);
 
+    // The device drops the old certificate as a new one begins. A replacement that it refuses half-way, or whose
+    // piece it acknowledges without storing it, fails and leaves the old one.
+    const Bytes replacement(2500, 0xC3);
+    for (const char* trouble : {"fail 4C", "reply 4C 0000", "reply 3C 0000"}) {
+        key.control(trouble);
+        EXPECT_NE(SKF_ImportCertificate(container, 1, replacement.data(), 2500), SAR_OK) << trouble;
+        EXPECT_EQ(fetch(SKF_ExportCertificate, container, 1), certificate) << trouble;
+    }
+    ASSERT_EQ(SKF_ImportCertificate(container, 1, replacement.data(), 2500), SAR_OK);
+    EXPECT_EQ(fetch(SKF_ExportCertificate, container, 1), replacement);
+
     new_container("two");
     EXPECT_EQ(SKF_DeleteContainer(app, "one"), SAR_OK);
     EXPECT_EQ(fetch<char>(SKF_EnumContainer, app), to_bytes("two\0\0"));

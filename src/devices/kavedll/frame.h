@@ -115,6 +115,8 @@ constexpr size_t kWrappedKeyPair = 4096;
 constexpr size_t kCommandRecord = 4000;
 /// Whatever goes in one command: its length travels in 16 bits.
 constexpr size_t kOneCommand = 0xFFFF;
+/// A certificate, whose length and offsets travel in 16 bits.
+constexpr size_t kCertificate = 0xFFFF;
 }  // namespace limits
 
 /// The caller's bytes. They may be missing only when there are none.
