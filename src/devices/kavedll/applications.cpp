@@ -20,7 +20,7 @@ HAPPLICATION open_by_name(const Object& device, std::string_view name) {
     application.ids.application = open_application(*device.device(), name);
     application.login = std::make_shared<Login>();
     // A new handle starts logged out, whatever an earlier one, or another process, left behind.
-    application.send(Command(Ins::kClearSecureState).u16(application.ids.application));
+    log_out(application);
     return add_handle(std::move(application));
 }
 
@@ -124,7 +124,7 @@ uint32_t SKF_UnblockPIN(HAPPLICATION hApplication, const char* szAdminPIN, const
 uint32_t SKF_ClearSecureState(HAPPLICATION hApplication) {
     return call({hApplication}, [&] {
         const auto app = object_of(hApplication, Kind::kApplication);
-        app->send(Command(Ins::kClearSecureState).u16(app->ids.application));
+        log_out(*app);
         close_application(hApplication);
     });
 }

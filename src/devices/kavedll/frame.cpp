@@ -26,10 +26,6 @@ struct HandleTable {
 
 HandleTable g_table;
 
-void log_out(const Object& application) {
-    application.send(Command(Ins::kClearSecureState).u16(application.ids.application));
-}
-
 /// A process that ends without closing its applications leaves them logged out too, as far as it can.
 void log_out_everywhere() {
     const platform::NamedLock::Guard held(library_mutex(), std::chrono::seconds(1));
@@ -130,6 +126,10 @@ void close_applications_of(const Object& device) {
             applications.push_back(handle);
     for (HANDLE application : applications)
         close_application(application);
+}
+
+void log_out(const Object& application) {
+    application.send(Command(Ins::kClearSecureState).u16(application.ids.application));
 }
 
 void logged_in(const Object& application) {

@@ -84,6 +84,8 @@ void close_handle(HANDLE handle);
 void close_application(HANDLE handle);
 /// The same for every application opened on this device.
 void close_applications_of(const Object& device);
+/// Clears the security state of the application on the device.
+void log_out(const Object& application);
 /// The application handle has shown its PIN.
 void logged_in(const Object& application);
 size_t count_handles(Kind kind);
