@@ -31,9 +31,11 @@ void log_out_everywhere() {
     const platform::NamedLock::Guard held(library_mutex(), std::chrono::seconds(1));
     if (!held)
         return;
-    for (const auto& [handle, object] : g_table.objects)
-        if (object->kind == Kind::kApplication && object->login->verified)
-            std::ignore = result_of([&] { log_out(*object); });
+    for (const auto& entry : g_table.objects) {
+        const Object& object = *entry.second;
+        if (object.kind == Kind::kApplication && object.login->verified)
+            std::ignore = result_of([&] { log_out(object); });
+    }
 }
 
 void forget_on_exit() {
