@@ -68,7 +68,7 @@ std::vector<uint8_t> bytes_of_hex(const std::string& text) {
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() < 3 || !(g_library = dlopen(arguments[0].c_str(), RTLD_NOW | RTLD_LOCAL))) {
-        std::cerr << "usage: token_peer LIBRARY DEVICE lock|hash COUNT TEXT|certificate APP CONTAINER|"
+        std::cerr << "usage: token_peer LIBRARY DEVICE lock|begin|hash COUNT TEXT|certificate APP CONTAINER|"
                      "replace APP PIN OLD NEW\n";
         return 2;
     }
