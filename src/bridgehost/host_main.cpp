@@ -12,13 +12,13 @@
 #include <sstream>
 #include <thread>
 
+#include "bridgehost/bridge_server.h"
+#include "bridgehost/host_identity.h"
 #include "common/app_folders.h"
 #include "common/log.h"
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
 #include "platform/library.h"
-#include "web/bridge_server.h"
-#include "web/host_identity.h"
 
 namespace {
 

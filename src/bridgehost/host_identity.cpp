@@ -1,4 +1,4 @@
-#include "web/host_identity.h"
+#include "bridgehost/host_identity.h"
 
 #include <fcntl.h>
 #include <openssl/ec.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "web/host_identity.h"
+#include "bridgehost/host_identity.h"
 
 namespace web {
 

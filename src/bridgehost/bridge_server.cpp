@@ -1,4 +1,4 @@
-#include "web/bridge_server.h"
+#include "bridgehost/bridge_server.h"
 
 #include <sys/random.h>
 #include <unistd.h>

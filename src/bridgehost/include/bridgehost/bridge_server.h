@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "web/bridge_settings.h"
-#include "web/host_identity.h"
+#include "bridgehost/bridge_settings.h"
+#include "bridgehost/host_identity.h"
 #include "web/page_control.h"
 
 namespace web {
