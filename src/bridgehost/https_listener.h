@@ -30,7 +30,7 @@ struct HttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
-/// How much one connection may hold.
+/// How much one connection, and all of them together, may hold.
 struct ConnectionLimits {
     /// From the accept to the end of the headers, the handshake included.
     std::chrono::milliseconds headers = std::chrono::seconds(5);
@@ -40,22 +40,31 @@ struct ConnectionLimits {
     std::chrono::milliseconds answer = std::chrono::seconds(10);
     size_t largest_headers = 16 << 10;
     size_t largest_body = 64 << 20;
-    /// Connections served at the same time; one more is closed at once.
+    /// The bodies of all requests in hand at the same time; a request whose body does not fit now is told to come
+    /// again a little later.
+    size_t bodies = 64 << 20;
+    /// Connections served at the same time. When all are taken, a new one takes the place of the oldest that has not
+    /// yet brought its request; when every one has, the new one is closed.
     size_t connections = 128;
 };
 
-/// HTTPS on 127.0.0.1, for the processes of this user alone. A connection of another user's process is closed as soon
-/// as it is accepted, before a byte is read or written, and every connection must bring its request within the
-/// limits' times, so that no one can hold the host with slow or many connections. Each request is answered on a
-/// thread of its own and the connection closed after the answer.
+/// HTTPS on the loopback addresses 127.0.0.1 and ::1, for the processes of this user alone. A connection of another
+/// user's process is closed as soon as it is accepted, before a byte is read or written: that user learns that the
+/// port is held, and nothing more. Every connection must bring its request within the limits' times, so that no one
+/// can hold the host with slow or many connections. A request is looked at from its headers, before its body is read,
+/// and answered on a thread of its own; the connection is closed after the answer.
 class HttpsListener {
 public:
+    /// Looks at a request whose headers have come, before its body is read: false, with the answer filled in, when
+    /// the request goes no further.
+    using Admission = std::function<bool(const HttpRequest& head, HttpResponse& refusal)>;
     using Handler = std::function<void(const HttpRequest&, HttpResponse&)>;
 
-    HttpsListener(const HostIdentity& identity, ConnectionLimits limits, Handler handler);
+    HttpsListener(const HostIdentity& identity, ConnectionLimits limits, Admission admit, Handler handler);
     ~HttpsListener();
 
-    /// False when the identity cannot be used or the port is taken; 0 takes any free port.
+    /// Takes the port on 127.0.0.1 and, where the machine has IPv6, on ::1, so that no one else can hold the other
+    /// address of "localhost". False when the identity cannot be used or the port is taken; 0 takes any free port.
     bool bind(uint16_t port);
     uint16_t port() const;
 
