@@ -71,30 +71,18 @@ constexpr char kInstanceName[] = "WebBridgeHost";
 constexpr char kWhereName[] = "WebBridgeHost.where";
 constexpr char kRestart[] = "systemctl --user restart WebBridgeHost";
 
-/// Whether the folder, or the nearest one above it that is there, is the effective user's. A HOME or data folder of
-/// another user (root started with someone's HOME) would have that user's browsers and files changed.
-bool is_users_own(const platform::Path& folder) {
-    std::error_code error;
-    for (platform::Path at = std::filesystem::absolute(folder, error); !error && !at.empty(); at = at.parent_path()) {
-        struct stat status {};
-        if (stat(at.c_str(), &status) == 0)
-            return S_ISDIR(status.st_mode) && status.st_uid == geteuid();
-        if (errno != ENOENT || at == at.root_path())
-            return false;
-    }
-    return false;
-}
-
 /// The folder that names what the host reads and writes and is not the user's own, or nothing. The variables that
 /// say where the folders of this user are, if set, must name folders of this user too (root started with another
-/// user's variables would write into that user's folders and read that user's list of sites).
+/// user's variables would write into that user's folders and read that user's list of sites, and a HOME or data
+/// folder of another user would have that user's browsers and files changed).
 std::optional<platform::Path> foreign_folder(const platform::Path& home) {
-    if (home.empty() || !is_users_own(home))
+    if (home.empty() || !platform::is_users_own_folder(home))
         return home;
-    if (!is_users_own(platform::data_home()))
+    if (!platform::is_users_own_folder(platform::data_home()))
         return platform::data_home();
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
-        if (const char* folder = secure_getenv(variable); folder && *folder == '/' && !is_users_own(folder))
+        if (const char* folder = secure_getenv(variable);
+            folder && *folder == '/' && !platform::is_users_own_folder(folder))
             return platform::Path(folder);
     return std::nullopt;
 }

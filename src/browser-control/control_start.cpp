@@ -51,7 +51,7 @@ std::optional<JsonParam> parsed_parameters(const JsonParam& current, const std::
             QZ_LOG(kError) << "out file base name is not a file name";
             return std::nullopt;
         }
-        if (!param.OutFilePath.Path.empty() && !is_private_output_folder(param.OutFilePath.Path)) {
+        if (!param.OutFilePath.Path.empty() && !platform::is_users_own_folder(param.OutFilePath.Path)) {
             QZ_LOG(kError) << "out file path is no folder of this user's own: " << param.OutFilePath.Path;
             return std::nullopt;
         }
@@ -141,6 +141,13 @@ int32_t MhqControl::start_common(const std::string& parameters, int32_t doc_id_r
     const platform::Path pdf = platform::native_path(m_param.InPDF.PDF);
     if (!pdf.empty() && !is_openable_pdf(pdf)) {
         QZ_LOG(kError) << "input pdf is no PDF file of this computer: " << pdf;
+        return kNoInputPdf;
+    }
+    // Without a place of its own for the signed file, the reader writes it over the document: the document's folder
+    // must then be one that only this user may change, as a folder that the page names must be.
+    const bool signs_in_place = m_param.OutFilePath.Path.empty() || m_param.OutFilePath.BaseName.empty();
+    if (!pdf.empty() && asks_client_sign() && signs_in_place && !platform::is_users_own_folder(pdf.parent_path())) {
+        QZ_LOG(kError) << "the signed file would be written where another user may change it: " << pdf.parent_path();
         return kNoInputPdf;
     }
     // An older result of this document would pass for the new one; another document's is another request's.

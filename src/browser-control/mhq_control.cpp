@@ -252,7 +252,7 @@ int32_t MhqControl::set_out_file_path(const std::string& path, const std::string
         QZ_LOG(kError) << "out file path no exist";
         return kOutputFolderMissing;
     }
-    if (!is_private_output_folder(folder)) {
+    if (!platform::is_users_own_folder(folder)) {
         QZ_LOG(kError) << "out file path may be changed by other users: " << folder;
         return kOutputFolderMissing;
     }

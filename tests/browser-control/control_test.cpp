@@ -188,6 +188,34 @@ TEST_F(Control, RefusedInputGivesItsNumberAndChangesNothing) {
     EXPECT_EQ(as_text(support::read_bytes(contract)), "%PDF-1.4");
 }
 
+TEST_F(Control, ADocumentIsSignedInPlaceOnlyWhereAFolderForTheSignedFileCouldBeNamed) {
+    // Without a folder for the signed file the reader writes it over the document, so the document's folder is held
+    // to the rule of a named one. None of these starts a reader.
+    const auto folder = [](const char* name, mode_t mode, uid_t owner) {
+        const platform::Path path = support::home() / name;
+        std::filesystem::create_directory(path);
+        EXPECT_EQ(chmod(path.c_str(), mode), 0);
+        if (owner != geteuid()) {
+            EXPECT_EQ(chown(path.c_str(), owner, owner), 0);
+        }
+        return path;
+    };
+    std::vector<platform::Path> refused = {folder("open to all", 0777, geteuid()), folder("sticky", 01777, geteuid())};
+    if (geteuid() == 0)
+        refused.push_back(folder("another user's", 0755, 65534));
+    for (const platform::Path& place : refused) {
+        const platform::Path document = place / "contract.pdf";
+        ASSERT_TRUE(platform::replace_file(document, "%PDF-1.4"));
+        control.set_doc_id("P1");
+        EXPECT_EQ(control.set_input_pdf(base64_encode(document.native()), 1), 0);
+        EXPECT_EQ(control.start_sign(), 18) << place;
+        const std::string parameters =
+            R"({"DocID":"P2","InPDF":{"isName":"1","PDF":")" + base64_encode(document.native()) + R"("}})";
+        EXPECT_EQ(control.setParameter(base64_encode(parameters)), 18) << place;
+    }
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(Control, ParametersAreReadAsTheyCameAndMendedOnlyWhenTheyAreNoJson) {
     const auto doc_id_of = [&](const std::string& json) {
         EXPECT_EQ(control.setParameter(base64_encode(json)), 0) << json;

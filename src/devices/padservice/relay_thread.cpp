@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/debug_output.h"
+#include "platform/folders.h"
 
 namespace padservice {
 namespace {
@@ -57,8 +58,8 @@ std::optional<Client> claim(const Path& pipe_file) {
 bool prepare_relay_folder() {
     mkdir(relay_folder().c_str(), S_ISVTX | S_IRWXU | S_IRWXG);
     struct stat status {};
-    return lstat(relay_folder().c_str(), &status) == 0 && S_ISDIR(status.st_mode) && !(status.st_mode & S_IWOTH) &&
-           (status.st_uid == 0 || status.st_uid == geteuid());
+    return lstat(relay_folder().c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           platform::is_users_own_folder(relay_folder(), platform::OthersMay::kAddTheirOwnNames);
 }
 
 RelayThread::RelayThread(RelayDesk& desk) : m_desk(desk), m_thread([this] { run(); }) {
