@@ -1,6 +1,5 @@
 // The bridge host: one for each user, on 127.0.0.1, holding the controls that this user's web pages script.
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,13 +86,6 @@ std::optional<platform::Path> foreign_folder(const platform::Path& home) {
     return std::nullopt;
 }
 
-platform::Path home_folder() {
-    if (const char* home = secure_getenv("HOME"); home && *home == '/')
-        return home;
-    const passwd* entry = getpwuid(geteuid());
-    return entry && entry->pw_dir ? platform::Path(entry->pw_dir) : platform::Path();
-}
-
 platform::Path where_file() {
     return platform::runtime_folder() / kWhereName;
 }
@@ -113,7 +105,7 @@ std::string where_it_runs(const platform::InstanceLock& lock) {
 
 int main() {
     // Before anything is written there: the log too goes below the data folder.
-    const platform::Path home = home_folder();
+    const platform::Path home = platform::home_folder();
     if (const auto foreign = foreign_folder(home)) {
         std::cerr << "WebBridgeHost: the folder " << *foreign
                   << " is not this user's own; start the host as the user whose browsers it serves\n";

@@ -227,16 +227,45 @@ TEST_F(Control, ParametersAreReadAsTheyCameAndMendedOnlyWhenTheyAreNoJson) {
     EXPECT_EQ(doc_id_of(platform::to_gbk(R"({"DocID":"数据","GetResult":"0"})")), "数据");
 }
 
-TEST_F(Control, ContentGivenInPlaceOfANameGoesIntoAPrivateFileOfItsOwn) {
+TEST_F(Control, ContentGivenInPlaceOfANameGoesIntoAPrivateFileOfItsOwnForAsLongAsItsSigning) {
+    const auto copies = [] {
+        std::vector<std::string> pdfs;
+        for (const std::string& name : support::names_in(platform::temp_folder()))
+            if (name.ends_with(".pdf"))
+                pdfs.push_back(name);
+        return pdfs;
+    };
+    EXPECT_EQ(control.set_input_pdf(base64_encode("%PDF-1.4 first"), 0), 0);
     EXPECT_EQ(control.set_input_pdf(base64_encode("%PDF-1.4 content"), 0), 0);
-    EXPECT_EQ(control.set_input_pdf(base64_encode("%PDF-1.4 content"), 0), 0);
-    const std::vector<std::string> names = support::names_in(platform::temp_folder());
-    ASSERT_EQ(std::ranges::count_if(names, [](const std::string& name) { return name.ends_with(".pdf"); }), 2);
-    for (const std::string& name : names)
-        if (name.ends_with(".pdf")) {
-            EXPECT_EQ(support::mode_of(platform::temp_folder() / name), 0600u);
-            EXPECT_EQ(as_text(support::read_bytes(platform::temp_folder() / name)), "%PDF-1.4 content");
-        }
+    const std::vector<std::string> names = copies();
+    ASSERT_EQ(names.size(), 1u) << "the first document is no longer the one to be signed";
+    EXPECT_EQ(support::mode_of(platform::temp_folder() / names[0]), 0600u);
+    EXPECT_EQ(as_text(support::read_bytes(platform::temp_folder() / names[0])), "%PDF-1.4 content");
+
+    // Each way in which a signing ends takes its copy away: the result read, the signing stopped, the control gone.
+    const std::function<void(MhqControl&)> endings[] = {
+        [](MhqControl& c) { c.getSignResult(); },
+        [](MhqControl& c) { c.getSignResult2(); },
+        [](MhqControl& c) { c.stop_sign(); },
+    };
+    for (const auto& end : endings) {
+        control.set_doc_id("C1");
+        end(control);
+        EXPECT_THAT(copies(), testing::IsEmpty());
+        // Parameters that are refused keep no copy either.
+        EXPECT_EQ(control.setParameter(base64_encode(R"({"DocID":"","InPDF":{"isName":"0","PDF":")" +
+                                                     base64_encode("%PDF-1.4 refused") + R"("}})")),
+                  5);
+        EXPECT_THAT(copies(), testing::IsEmpty());
+        EXPECT_EQ(control.set_input_pdf(base64_encode("%PDF-1.4 again"), 0), 0);
+        EXPECT_EQ(copies().size(), 1u);
+    }
+    {
+        MhqControl released{config, [](int32_t) {}};
+        EXPECT_EQ(released.set_input_pdf(base64_encode("%PDF-1.4 released"), 0), 0);
+    }
+    control.stop_sign();
+    EXPECT_THAT(copies(), testing::IsEmpty());
 }
 
 TEST_F(Control, APageThatLooksItselfGetsTheShortResultOnce) {

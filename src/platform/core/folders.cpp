@@ -25,16 +25,6 @@ Path absolute_from_environment(const char* name) {
     return value && value[0] == '/' ? Path(value) : Path();
 }
 
-Path home_folder() {
-    if (Path home = absolute_from_environment("HOME"); !home.empty())
-        return home;
-    passwd entry{};
-    passwd* found = nullptr;
-    std::array<char, 4096> strings{};
-    getpwuid_r(geteuid(), &entry, strings.data(), strings.size(), &found);
-    return found ? Path(found->pw_dir) : Path();
-}
-
 Path below(const Path& base, const Path& name) {
     return base.empty() ? Path() : base / name;
 }
@@ -45,6 +35,16 @@ Path xdg_folder(const char* variable, const char* default_below_home) {
 }
 
 }  // namespace
+
+Path home_folder() {
+    if (Path home = absolute_from_environment("HOME"); !home.empty())
+        return home;
+    passwd entry{};
+    passwd* found = nullptr;
+    std::array<char, 4096> strings{};
+    getpwuid_r(geteuid(), &entry, strings.data(), strings.size(), &found);
+    return found ? Path(found->pw_dir) : Path();
+}
 
 Path module_path() {
     static const char anchor = 0;

@@ -11,6 +11,9 @@ Path module_path();
 /// The folder of that file: where settings, resources and the libraries loaded by name lie.
 Path program_folder();
 
+/// The user's home: $HOME when it is absolute, else the home that the user database gives.
+Path home_folder();
+
 /// $XDG_CONFIG_HOME/vemo, created with mode 0700.
 Path config_folder();
 
