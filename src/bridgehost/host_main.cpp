@@ -1,4 +1,5 @@
-// The bridge host: one for each user, on 127.0.0.1, holding the controls that this user's web pages script.
+// The bridge host: one for each user, on the loopback addresses, holding the controls that this user's web pages
+// script.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +105,10 @@ std::string where_it_runs(const platform::InstanceLock& lock) {
 }  // namespace
 
 int main() {
+    // The controls that the host loads talk to servers and programs of their own (the seal server over TLS, the
+    // reader through pipes); one that goes away in the middle must fail that one call, not end the host and every
+    // page with it. (The host's own listener sends without the signal, and needs no such help.)
+    signal(SIGPIPE, SIG_IGN);
     // Before anything is written there: the log too goes below the data folder.
     const platform::Path home = platform::home_folder();
     if (const auto foreign = foreign_folder(home)) {
@@ -143,7 +148,7 @@ int main() {
                              });
     if (!server.bind()) {
         std::cerr << "WebBridgeHost: port " << settings.port
-                  << " of 127.0.0.1 is taken by another program; move the host with [Bridge] Port= in "
+                  << " of 127.0.0.1 or ::1 is taken by another program; move the host with [Bridge] Port= in "
                      "~/.config/vemo/WebBridge.ini\n";
         return 1;
     }
