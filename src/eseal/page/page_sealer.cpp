@@ -370,7 +370,8 @@ bool lies_in(const platform::Path& path, const platform::Path& folder) {
 /// file of the user's own in the home folder, in no hidden folder and hidden itself neither, in a folder that only the
 /// user may change, and in none of the suite's folders: not its settings, data, state or temporary files, nor a key.
 /// Anything else a page names (the host's TLS key, a key folder, the shell's history, another user's file) is refused
-/// as a file that is not there. The path is judged by where it really leads: that real path, or nothing.
+/// as a file that is not there. The path is judged by where it really leads: that real path, or nothing. (A file of
+/// several names is refused when it is opened: a hard link may give a key a name in plain sight.)
 std::optional<platform::Path> readable_for_page(const platform::Path& named) {
     std::error_code error;
     const platform::Path path = std::filesystem::canonical(named, error);
@@ -398,7 +399,7 @@ std::string PageSealer::Base64Encode(const std::string& path) {
     const platform::Descriptor opened(open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat status {};
     if (!opened || fstat(opened.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
-        status.st_size > kLargestPageFile)
+        status.st_nlink != 1 || status.st_size > kLargestPageFile)
         return {};
     Bytes bytes(static_cast<size_t>(status.st_size));
     size_t got = 0;

@@ -141,15 +141,23 @@ Path shared_fresh_folder() {
         named.clear();
     if (!named.empty() && named.front() == '/' && is_private_folder(named))
         return named;
-    const Path shared = absolute_from_environment("TMPDIR");
-    std::string pattern =
-        ((shared.empty() ? Path("/tmp") : shared) / ("vemo-" + std::to_string(geteuid()) + "-XXXXXX"));
-    if (!mkdtemp(pattern.data()) || !is_private_folder(pattern))
-        return {};
-    if (ftruncate(file.get(), 0) != 0 ||
-        pwrite(file.get(), pattern.data(), pattern.size(), 0) != static_cast<ssize_t>(pattern.size()))
-        return {};
-    return pattern;
+    // $TMPDIR when it is a place where only the user's own folder can be had, else the system's.
+    for (const Path& place : {absolute_from_environment("TMPDIR"), Path("/tmp")}) {
+        if (place.empty())
+            continue;
+        std::string made = place / ("vemo-" + std::to_string(geteuid()) + "-XXXXXX");
+        if (!mkdtemp(made.data()))
+            continue;
+        if (!is_private_folder(made)) {
+            rmdir(made.c_str());
+            continue;
+        }
+        if (ftruncate(file.get(), 0) != 0 ||
+            pwrite(file.get(), made.data(), made.size(), 0) != static_cast<ssize_t>(made.size()))
+            return {};
+        return made;
+    }
+    return {};
 }
 
 }  // namespace

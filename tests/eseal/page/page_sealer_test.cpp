@@ -391,6 +391,7 @@ TEST(PageFiles, APageHasOnlyTheUsersDocumentsReadNeverTheSuitesKeysOrAnotherUser
     std::filesystem::create_symlink(document, home() / "link to the contract.pdf");
     const platform::Path host_key = file(platform::data_home() / "vemo/WebBridge/host-key.pem");
     std::filesystem::create_symlink(host_key, home() / "key.pdf");
+    std::filesystem::create_hard_link(host_key, home() / "key in plain sight.pdf");
     const platform::Path open = home() / "open to all";
     std::filesystem::create_directory(open);
     chmod(open.c_str(), 0777);
@@ -403,6 +404,7 @@ TEST(PageFiles, APageHasOnlyTheUsersDocumentsReadNeverTheSuitesKeysOrAnotherUser
         {home() / "none", ""},
         {host_key, ""},
         {home() / "key.pdf", ""},
+        {home() / "key in plain sight.pdf", ""},
         {file(keys / "k1/key.ini"), ""},
         {file(platform::data_home() / "vemo_keys/k1/key.ini"), ""},
         {file(platform::config_folder() / "trust_anchors.pem"), ""},
