@@ -148,7 +148,7 @@ int main() {
                              });
     if (!server.bind()) {
         std::cerr << "WebBridgeHost: port " << settings.port
-                  << " of 127.0.0.1 or ::1 is taken by another program; move the host with [Bridge] Port= in "
+                  << " of 127.0.0.1 is taken by another program; move the host with [Bridge] Port= in "
                      "~/.config/vemo/WebBridge.ini\n";
         return 1;
     }

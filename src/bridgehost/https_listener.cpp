@@ -553,21 +553,29 @@ HttpsListener::~HttpsListener() {
 bool HttpsListener::bind(uint16_t port) {
     if (!m_impl->context || !m_impl->wake_read)
         return false;
-    platform::Descriptor ipv4 = listening_socket(AF_INET, port);
-    const uint16_t bound = ipv4 ? port_of(ipv4.get()) : 0;
-    if (bound == 0)
-        return false;
-    platform::Descriptor ipv6 = listening_socket(AF_INET6, bound);
-    // A machine without IPv6 has no ::1 for anyone to take; one that has it, and has the port taken there, would
-    // send a page that names "localhost" to whoever holds it.
-    if (!ipv6 && errno != EAFNOSUPPORT && errno != EADDRNOTAVAIL)
-        return false;
-    m_impl->port = bound;
-    m_impl->listeners.clear();
-    m_impl->listeners.push_back(std::move(ipv4));
-    if (ipv6)
-        m_impl->listeners.push_back(std::move(ipv6));
-    return true;
+    // Any free port is one that is free on both addresses.
+    for (int attempt = 0; attempt < (port == 0 ? 16 : 1); ++attempt) {
+        platform::Descriptor ipv4 = listening_socket(AF_INET, port);
+        const uint16_t bound = ipv4 ? port_of(ipv4.get()) : 0;
+        if (bound == 0)
+            return false;
+        platform::Descriptor ipv6 = listening_socket(AF_INET6, bound);
+        const int why = errno;
+        if (!ipv6 && port == 0 && why == EADDRINUSE)
+            continue;
+        // A machine without IPv6 has no ::1 for anyone to take. Where someone holds the port there already, the host
+        // serves all the same: its pages reach it at 127.0.0.1, and a page sent to the other program at ::1 meets no
+        // certificate that its browser trusts, so it learns that the host does not answer and gives away nothing.
+        if (!ipv6 && why != EAFNOSUPPORT && why != EADDRNOTAVAIL)
+            QZ_LOG(kWarn) << "port " << bound << " of ::1 is held by another program: " << std::strerror(why);
+        m_impl->port = bound;
+        m_impl->listeners.clear();
+        m_impl->listeners.push_back(std::move(ipv4));
+        if (ipv6)
+            m_impl->listeners.push_back(std::move(ipv6));
+        return true;
+    }
+    return false;
 }
 
 uint16_t HttpsListener::port() const {

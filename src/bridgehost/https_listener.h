@@ -63,8 +63,9 @@ public:
     HttpsListener(const HostIdentity& identity, ConnectionLimits limits, Admission admit, Handler handler);
     ~HttpsListener();
 
-    /// Takes the port on 127.0.0.1 and, where the machine has IPv6, on ::1, so that no one else can hold the other
-    /// address of "localhost". False when the identity cannot be used or the port is taken; 0 takes any free port.
+    /// Takes the port on 127.0.0.1 and, where the machine has IPv6 and no one holds it there yet, on ::1, so that no
+    /// one else can hold the other address of "localhost" later. False when the identity cannot be used or the port
+    /// of 127.0.0.1 is taken; 0 takes any port that is free on both.
     bool bind(uint16_t port);
     uint16_t port() const;
 

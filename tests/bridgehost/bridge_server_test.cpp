@@ -739,6 +739,30 @@ TEST(BridgeOrigins, AnOriginOnThisComputerIsThePagesOnlyWhileTheUserHoldsItsPort
     serving.join();
 }
 
+TEST(BridgeAddresses, AnotherUsersProgramOnTheIpv6LoopbackPortDoesNotKeepTheHostFromServing) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a process of another user";
+    const platform::Descriptor theirs = loopback_listener(AF_INET6, 0, true);
+    ASSERT_TRUE(theirs);
+    sockaddr_in6 address{};
+    socklen_t size = sizeof address;
+    ASSERT_EQ(getsockname(theirs.get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
+    web::BridgeSettings settings;
+    settings.port = ntohs(address.sin6_port);
+    settings.origins = {kSite};
+    web::BridgeServer server(settings, identity(), [](const std::string&, std::shared_ptr<web::EventSink> sink) {
+        return std::make_unique<EchoControl>(std::move(sink));
+    });
+    ASSERT_TRUE(server.bind());
+    std::thread serving([&] { server.serve(); });
+    RawConnection page(server.port());
+    const std::string body = R"({"class":"Echo"})";
+    ASSERT_TRUE(page.send(head_of(server.port(), kSite, body.size()) + body));
+    EXPECT_EQ(page.status(), "HTTP/1.1 200 OK");
+    server.stop();
+    serving.join();
+}
+
 TEST_F(Bridge, EachPageHasItsOwnInstanceThatOnlyItsOriginReaches) {
     const std::string first = create();
     const std::string second = create();
