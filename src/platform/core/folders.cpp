@@ -141,8 +141,12 @@ Path shared_fresh_folder() {
         named.clear();
     if (!named.empty() && named.front() == '/' && is_private_folder(named))
         return named;
-    // $TMPDIR when it is a place where only the user's own folder can be had, else the system's.
-    for (const Path& place : {absolute_from_environment("TMPDIR"), Path("/tmp")}) {
+    // $TMPDIR, or the system's when there is none or it is someone else's folder. (One that is not there, as when the
+    // home it lay in has gone, gives no folder: a process that outlives its home would leave one in /tmp for good.)
+    const Path given = absolute_from_environment("TMPDIR");
+    struct stat place_status {};
+    const bool foreign = !given.empty() && stat(given.c_str(), &place_status) == 0 && !is_users_own_folder(given);
+    for (const Path& place : {given, given.empty() || foreign ? Path("/tmp") : Path()}) {
         if (place.empty())
             continue;
         std::string made = place / ("vemo-" + std::to_string(geteuid()) + "-XXXXXX");
