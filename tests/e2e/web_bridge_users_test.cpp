@@ -65,7 +65,7 @@ TEST_F(WebBridge, AnUnlistedSiteThatPostsLargeBodiesIsRefusedFromTheHeadersAndCo
                 return std::stol(line.substr(6));
         return 0L;
     };
-    m_browser.open(m_site.origin() + "/page.html");
+    m_browser.open(m_site.origin() + "/page.html?host=" + host.address());
     const long before = resident_kib();
     long most = before;
     std::atomic<bool> posting = true;
@@ -97,8 +97,10 @@ TEST_F(WebBridge, AnUnlistedSiteThatPostsLargeBodiesIsRefusedFromTheHeadersAndCo
     RecordProperty("statuses", json::write_compact(outcome["statuses"]));
     RecordProperty("host_kib_before", static_cast<int>(before));
     RecordProperty("host_kib_most", static_cast<int>(most));
-    // The bodies were never read: the host holds no more than a few buffers for them.
+    // The bodies were never read: the host holds no more than a few buffers for them, and it serves on.
     EXPECT_LT(most - before, 8 * 1024) << "KiB that the host grew";
+    EXPECT_GT(resident_kib(), 0) << "the host runs";
+    EXPECT_THAT(Page::make_in(m_browser), HasSubstr("[Origins]")) << "and still answers";
 }
 
 TEST_F(WebBridge, AFolderThatAnotherUserMadeFirstStopsNoSigningAndNoCopyOfASentDocumentStays) {
