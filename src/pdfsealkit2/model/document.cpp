@@ -108,12 +108,15 @@ int Document::page_of_annotation(uint32_t object_number) const {
 }
 
 const IndirectObject* Document::load(const XRefEntry& entry) const {
+    const IndirectObject* object = parsed(entry);
+    return object && object->name == entry.name ? object : nullptr;
+}
+
+const IndirectObject* Document::parsed(const XRefEntry& entry) const {
     auto found = m_objects.find(&entry);
     if (found == m_objects.end()) {
         std::optional<IndirectObject> object = read_once(entry);
-        if (object && object->name != entry.name)
-            object.reset();
-        if (object && m_security)
+        if (object && object->name == entry.name && m_security)
             m_security->decrypt_strings(*object);
         found = m_objects.emplace(&entry, std::move(object)).first;
     }

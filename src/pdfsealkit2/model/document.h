@@ -70,12 +70,14 @@ public:
 
     /// The object that the entry points at, with its strings decrypted. Null when that object does not stand there.
     const IndirectObject* load(const XRefEntry& entry) const;
-    /// Whichever object stands there, for a single look: it is neither decrypted nor kept.
-    std::optional<IndirectObject> read_once(const XRefEntry& entry) const;
+    /// Whichever object stands where the entry points, under whatever number. Each object is parsed once, whether
+    /// it is asked for here or through `load`.
+    const IndirectObject* parsed(const XRefEntry& entry) const;
     /// Counts towards the limit on reading, and throws PDFError 105 beyond it.
     void note_bytes_parsed(int64_t count) const;
 
 private:
+    std::optional<IndirectObject> read_once(const XRefEntry& entry) const;
     void read_id();
     void open_encryption(SIG_FMT formats, std::string_view password);
     void parsePageTree();

@@ -18,7 +18,7 @@ ObjectSurvey::ObjectSurvey(const Document& document) {
     for (const XRefSection& section : document.file_info().sections()) {
         reach = std::max(reach, section.span.end);
         for (const XRefEntry& entry : section.entries) {
-            const std::optional<IndirectObject> object = entry.in_use ? document.read_once(entry) : std::nullopt;
+            const IndirectObject* object = entry.in_use ? document.parsed(entry) : nullptr;
             if (!object)
                 continue;
             reach = std::max(reach, end_of(*object, document.current()));
