@@ -26,10 +26,12 @@ std::vector<CObjRef> ordinary_annotations(const Document& document, const CPages
     return references;
 }
 
-std::span<const CObj> readFields(const Revision& revision) {
+std::vector<CObj> readFields(const Revision& revision) {
     const PDFSigTraceScope trace("CAcroForm::readFields");
-    const CObj& form = revision.resolve(revision.catalog()["AcroForm"]);
-    return revision.resolve(form["Fields"]).items;
+    // Each revision of a form that is signed again and again holds a longer list: none of them is kept.
+    Glance glance(revision);
+    const CObj& form = glance.resolve(glance.resolve(revision.trailer_value("Root"))["AcroForm"]);
+    return glance.resolve(form["Fields"]).items;
 }
 
 std::string field_name(const CObj& field) {

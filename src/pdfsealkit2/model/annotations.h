@@ -13,7 +13,7 @@ AnnotKind kind_of_annotation(const CObj& annotation);
 std::vector<CObjRef> ordinary_annotations(const Document& document, const CPages& page);
 
 /// The entries of the form's /Fields. Those further down, under /Kids, are not looked for.
-std::span<const CObj> readFields(const Revision& revision);
+std::vector<CObj> readFields(const Revision& revision);
 
 /// The field's /T, in UTF-16BE.
 std::string field_name(const CObj& field);

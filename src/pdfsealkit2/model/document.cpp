@@ -90,6 +90,23 @@ std::optional<int64_t> Revision::end_of_data(const IndirectObject& stream) const
     return lexer.skip_text("endstream") ? std::optional(end) : std::nullopt;
 }
 
+const IndirectObject* Glance::target_of(const CObj& value) {
+    const XRefEntry* entry = value.is_reference() ? m_revision.entry(value.reference.number) : nullptr;
+    if (!entry || entry->name != value.reference)
+        return nullptr;
+    if (const IndirectObject* loaded = m_revision.document().loaded(*entry))
+        return loaded->name == entry->name ? loaded : nullptr;
+    std::optional<IndirectObject> read = m_revision.document().read_once(*entry);
+    return read && read->name == entry->name ? &m_read.emplace_back(std::move(*read)) : nullptr;
+}
+
+const CObj& Glance::resolve(const CObj& value) {
+    if (!value.is_reference())
+        return value;
+    const IndirectObject* target = target_of(value);
+    return target ? target->value : CObj::null();
+}
+
 Document::Document(std::unique_ptr<CInputStream> input, SIG_FMT formats, std::string_view password)
     : m_input(std::move(input)), m_fileInfo(read_frame(*m_input)) {
     if (m_fileInfo.sections().empty())
@@ -108,11 +125,6 @@ int Document::page_of_annotation(uint32_t object_number) const {
 }
 
 const IndirectObject* Document::load(const XRefEntry& entry) const {
-    const IndirectObject* object = parsed(entry);
-    return object && object->name == entry.name ? object : nullptr;
-}
-
-const IndirectObject* Document::parsed(const XRefEntry& entry) const {
     auto found = m_objects.find(&entry);
     if (found == m_objects.end()) {
         std::optional<IndirectObject> object = read_once(entry);
@@ -120,7 +132,13 @@ const IndirectObject* Document::parsed(const XRefEntry& entry) const {
             m_security->decrypt_strings(*object);
         found = m_objects.emplace(&entry, std::move(object)).first;
     }
-    return found->second ? &*found->second : nullptr;
+    const std::optional<IndirectObject>& object = found->second;
+    return object && object->name == entry.name ? &*object : nullptr;
+}
+
+const IndirectObject* Document::loaded(const XRefEntry& entry) const {
+    const auto found = m_objects.find(&entry);
+    return found != m_objects.end() && found->second ? &*found->second : nullptr;
 }
 
 std::optional<IndirectObject> Document::read_once(const XRefEntry& entry) const {

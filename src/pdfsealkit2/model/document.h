@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <unordered_map>
 
 #include "PdfSealKit2.h"
@@ -17,6 +18,7 @@ public:
     Revision(const Document& document, size_t index) : m_document(document), m_index(index) {}
 
     size_t index() const { return m_index; }
+    const Document& document() const { return m_document; }
     const XRefSection& section() const;
     const CObj& trailer_value(std::string_view key) const;
 
@@ -35,6 +37,22 @@ public:
 private:
     const Document& m_document;
     size_t m_index;
+};
+
+/// Objects of a revision looked at in passing. Those loaded already are taken as they are; the others are read without
+/// decrypting and dropped with this object, so that the lists which each revision holds anew do not all stay in memory.
+class Glance {
+public:
+    explicit Glance(const Revision& revision) : m_revision(revision) {}
+    Glance(const Glance&) = delete;
+    Glance& operator=(const Glance&) = delete;
+
+    const IndirectObject* target_of(const CObj& value);
+    const CObj& resolve(const CObj& value);
+
+private:
+    Revision m_revision;
+    std::deque<IndirectObject> m_read;
 };
 
 /// One page.
@@ -70,14 +88,14 @@ public:
 
     /// The object that the entry points at, with its strings decrypted. Null when that object does not stand there.
     const IndirectObject* load(const XRefEntry& entry) const;
-    /// Whichever object stands where the entry points, under whatever number. Each object is parsed once, whether
-    /// it is asked for here or through `load`.
-    const IndirectObject* parsed(const XRefEntry& entry) const;
+    /// Whichever object stands where the entry points, under whatever number, if it has been loaded already.
+    const IndirectObject* loaded(const XRefEntry& entry) const;
+    /// Whichever object stands there, for a single look: it is neither decrypted nor kept.
+    std::optional<IndirectObject> read_once(const XRefEntry& entry) const;
     /// Counts towards the limit on reading, and throws PDFError 105 beyond it.
     void note_bytes_parsed(int64_t count) const;
 
 private:
-    std::optional<IndirectObject> read_once(const XRefEntry& entry) const;
     void read_id();
     void open_encryption(SIG_FMT formats, std::string_view password);
     void parsePageTree();

@@ -47,8 +47,6 @@ struct Node {
     size_t end;
     /// Other numbers that reading it went through (its /Type, /Kids, /Annots or /Parent), or 0.
     std::array<uint32_t, 2> also{};
-    /// What it leads to in the revision, if anything.
-    const IndirectObject* object = nullptr;
 };
 
 using Tree = std::vector<Node>;
@@ -59,7 +57,7 @@ class TreeWalk {
 public:
     TreeWalk(const Revision& revision, const Tree* after, const Changes& changes,
              std::vector<RevisionWalk::Annotation>& annotations)
-        : m_revision(revision), m_after(after), m_annotations(annotations) {
+        : m_revision(revision), m_glance(revision), m_after(after), m_annotations(annotations) {
         if (m_after) {
             m_changes_before.reserve(m_after->size() + 1);
             m_changes_before.push_back(0);
@@ -132,10 +130,9 @@ private:
         const IndirectObject* object = m_revision.target_of(entry);
         const size_t index = m_tree.size();
         m_tree.push_back({Node::Kind::kPassedOver, entry.reference, index + 1});
-        if (!object || !m_seen.insert(object).second)
+        if (!object || !m_seen.insert(key_of(entry.reference)).second)
             return;
         Node& node = m_tree.back();
-        node.object = object;
         if (kind == Node::Kind::kCatalog) {
             node.kind = kind;
             open(index, std::span(&object->value["Pages"], 1), counterpart);
@@ -151,7 +148,7 @@ private:
             node.kind = Node::Kind::kPages;
             const CObj& kids = object->value["Kids"];
             node.also[1] = number_of(kids);
-            open(index, m_revision.resolve(kids).items, counterpart);
+            open(index, m_glance.resolve(kids).items, counterpart);
         }
     }
 
@@ -168,15 +165,14 @@ private:
         const int page_index = m_pages++;
         const CObj& list = page.value["Annots"];
         m_tree[index].also[1] = number_of(list);
-        for (const CObj& entry : m_revision.resolve(list).items) {
+        for (const CObj& entry : m_glance.resolve(list).items) {
             if (!entry.is_reference())
                 continue;
             const IndirectObject* annotation = m_revision.target_of(entry);
             m_tree.push_back({Node::Kind::kAnnotation,
                               entry.reference,
                               m_tree.size() + 1,
-                              {annotation ? number_of(annotation->value["Parent"]) : 0, 0},
-                              annotation});
+                              {annotation ? number_of(annotation->value["Parent"]) : 0, 0}});
             if (annotation)
                 m_annotations.push_back({m_revision.index(), page_index, annotation});
         }
@@ -193,17 +189,22 @@ private:
             m_pages += node.kind == Node::Kind::kPage ? 1 : 0;
             m_tree.push_back(node);
         }
-        m_seen.insert((*m_after)[after].object);
+        m_seen.insert(key_of((*m_after)[after].name));
     }
 
+    static uint64_t key_of(CObjRef name) { return uint64_t{name.number} << 32 | name.generation; }
+
     const Revision& m_revision;
+    /// Lists of kids and of annotations that are objects of their own are needed only while the revision is walked.
+    Glance m_glance;
     const Tree* m_after;
     /// For each node of the tree after, how many before it changed.
     std::vector<size_t> m_changes_before;
     std::vector<RevisionWalk::Annotation>& m_annotations;
     Tree m_tree;
     std::vector<Pending> m_pending;
-    std::unordered_set<const IndirectObject*> m_seen;
+    /// The objects walked, by number and generation: within one revision these name one object each.
+    std::unordered_set<uint64_t> m_seen;
     int m_pages = 0;
 };
 
