@@ -27,10 +27,14 @@ std::vector<CObjRef> ordinary_annotations(const Document& document, const CPages
 }
 
 std::vector<CObj> readFields(const Revision& revision) {
-    const PDFSigTraceScope trace("CAcroForm::readFields");
     // Each revision of a form that is signed again and again holds a longer list: none of them is kept.
     Glance glance(revision);
-    const CObj& form = glance.resolve(glance.resolve(revision.trailer_value("Root"))["AcroForm"]);
+    return readFields(glance);
+}
+
+std::vector<CObj> readFields(Glance& glance) {
+    const PDFSigTraceScope trace("CAcroForm::readFields");
+    const CObj& form = glance.resolve(glance.resolve(glance.revision().trailer_value("Root"))["AcroForm"]);
     return glance.resolve(form["Fields"]).items;
 }
 

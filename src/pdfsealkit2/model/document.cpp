@@ -96,8 +96,13 @@ const IndirectObject* Glance::target_of(const CObj& value) {
         return nullptr;
     if (const IndirectObject* loaded = m_revision.document().loaded(*entry))
         return loaded->name == entry->name ? loaded : nullptr;
-    std::optional<IndirectObject> read = m_revision.document().read_once(*entry);
-    return read && read->name == entry->name ? &m_read.emplace_back(std::move(*read)) : nullptr;
+    const auto [found, is_new] = m_read.try_emplace(entry, nullptr);
+    if (is_new) {
+        std::optional<IndirectObject> read = m_revision.document().read_once(*entry);
+        if (read && read->name == entry->name)
+            found->second = &m_objects.emplace_back(std::move(*read));
+    }
+    return found->second;
 }
 
 const CObj& Glance::resolve(const CObj& value) {
@@ -131,6 +136,8 @@ const IndirectObject* Document::load(const XRefEntry& entry) const {
         if (object && object->name == entry.name && m_security)
             m_security->decrypt_strings(*object);
         found = m_objects.emplace(&entry, std::move(object)).first;
+        if (m_noted_loads)
+            m_noted_loads->push_back(&entry);
     }
     const std::optional<IndirectObject>& object = found->second;
     return object && object->name == entry.name ? &*object : nullptr;
@@ -148,6 +155,11 @@ std::optional<IndirectObject> Document::read_once(const XRefEntry& entry) const 
     std::optional<IndirectObject> object = read_indirect_object(lexer);
     note_bytes_parsed(lexer.position() - entry.offset);
     return object;
+}
+
+void Document::forget(std::span<const XRefEntry* const> entries) const {
+    for (const XRefEntry* entry : entries)
+        m_objects.erase(entry);
 }
 
 void Document::note_bytes_parsed(int64_t count) const {

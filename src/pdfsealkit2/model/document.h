@@ -47,12 +47,15 @@ public:
     Glance(const Glance&) = delete;
     Glance& operator=(const Glance&) = delete;
 
+    const Revision& revision() const { return m_revision; }
     const IndirectObject* target_of(const CObj& value);
     const CObj& resolve(const CObj& value);
 
 private:
     Revision m_revision;
-    std::deque<IndirectObject> m_read;
+    /// Null for what does not stand where its entry says.
+    std::unordered_map<const XRefEntry*, const IndirectObject*> m_read;
+    std::deque<IndirectObject> m_objects;
 };
 
 /// One page.
@@ -95,6 +98,12 @@ public:
     /// Counts towards the limit on reading, and throws PDFError 105 beyond it.
     void note_bytes_parsed(int64_t count) const;
 
+    /// Until it is called again with null, notes each object that is loaded for the first time. For work that keeps
+    /// no pointer to what it loads once it is done, such as judging one update.
+    void note_loads(std::vector<const XRefEntry*>* into) const { m_noted_loads = into; }
+    /// Drops objects that were noted. Nothing may point at them any longer: they are read again if asked for.
+    void forget(std::span<const XRefEntry* const> entries) const;
+
 private:
     void read_id();
     void open_encryption(SIG_FMT formats, std::string_view password);
@@ -113,6 +122,7 @@ private:
     size_t m_annotCount = 0;
 
     mutable std::unordered_map<const XRefEntry*, std::optional<IndirectObject>> m_objects;
+    mutable std::vector<const XRefEntry*>* m_noted_loads = nullptr;
     mutable int64_t m_bytes_parsed = 0;
 };
 

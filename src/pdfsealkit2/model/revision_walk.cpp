@@ -55,9 +55,9 @@ using Tree = std::vector<Node>;
 /// changed, it takes over every part of that tree beneath which nothing changed, and reads only the rest.
 class TreeWalk {
 public:
-    TreeWalk(const Revision& revision, const Tree* after, const Changes& changes,
+    TreeWalk(Glance& glance, const Tree* after, const Changes& changes,
              std::vector<RevisionWalk::Annotation>& annotations)
-        : m_revision(revision), m_glance(revision), m_after(after), m_annotations(annotations) {
+        : m_revision(glance.revision()), m_glance(glance), m_after(after), m_annotations(annotations) {
         if (m_after) {
             m_changes_before.reserve(m_after->size() + 1);
             m_changes_before.push_back(0);
@@ -127,7 +127,9 @@ private:
             take_over(*counterpart);
             return;
         }
-        const IndirectObject* object = m_revision.target_of(entry);
+        // A catalog that holds the form holds each revision's list of fields: it is not kept.
+        const IndirectObject* object =
+            kind == Node::Kind::kCatalog ? m_glance.target_of(entry) : m_revision.target_of(entry);
         const size_t index = m_tree.size();
         m_tree.push_back({Node::Kind::kPassedOver, entry.reference, index + 1});
         if (!object || !m_seen.insert(key_of(entry.reference)).second)
@@ -143,7 +145,7 @@ private:
         node.also[0] = number_of(type_entry);
         if (type.is_name("Page")) {
             node.kind = Node::Kind::kPage;
-            read_page(index, *object);
+            read_page(index, *object, counterpart);
         } else if (type.is_name("Pages")) {
             node.kind = Node::Kind::kPages;
             const CObj& kids = object->value["Kids"];
@@ -161,10 +163,18 @@ private:
         m_pending.push_back(pending);
     }
 
-    void read_page(size_t index, const IndirectObject& page) {
+    void read_page(size_t index, const IndirectObject& page, std::optional<size_t> counterpart) {
         const int page_index = m_pages++;
         const CObj& list = page.value["Annots"];
         m_tree[index].also[1] = number_of(list);
+        // What the page showed in the revision after, unchanged, it shows again.
+        std::unordered_set<uint64_t> shown_after;
+        if (counterpart && (*m_after)[*counterpart].kind == Node::Kind::kPage) {
+            for (size_t i = *counterpart + 1; i < (*m_after)[*counterpart].end; ++i) {
+                if (m_changes_before[i + 1] == m_changes_before[i])
+                    shown_after.insert(key_of((*m_after)[i].name));
+            }
+        }
         for (const CObj& entry : m_glance.resolve(list).items) {
             if (!entry.is_reference())
                 continue;
@@ -173,7 +183,7 @@ private:
                               entry.reference,
                               m_tree.size() + 1,
                               {annotation ? number_of(annotation->value["Parent"]) : 0, 0}});
-            if (annotation)
+            if (annotation && !shown_after.contains(key_of(entry.reference)))
                 m_annotations.push_back({m_revision.index(), page_index, annotation});
         }
         m_tree[index].end = m_tree.size();
@@ -195,8 +205,9 @@ private:
     static uint64_t key_of(CObjRef name) { return uint64_t{name.number} << 32 | name.generation; }
 
     const Revision& m_revision;
-    /// Lists of kids and of annotations that are objects of their own are needed only while the revision is walked.
-    Glance m_glance;
+    /// The catalog, and lists of kids and of annotations that are objects of their own, are needed only while the
+    /// revision is walked.
+    Glance& m_glance;
     const Tree* m_after;
     /// For each node of the tree after, how many before it changed.
     std::vector<size_t> m_changes_before;
@@ -209,11 +220,12 @@ private:
 };
 
 /// The fields of the form that the revision after did not show as they are.
-void add_fields(const Revision& revision, const Changes* changes, std::vector<uint32_t>& listed,
+void add_fields(Glance& glance, const Changes* changes, std::vector<uint32_t>& listed,
                 std::vector<RevisionWalk::Field>& fields) {
+    const Revision& revision = glance.revision();
     const std::vector<uint32_t> listed_after = std::move(listed);
     listed.clear();
-    for (const CObj& entry : readFields(revision)) {
+    for (const CObj& entry : readFields(glance)) {
         const IndirectObject* field = revision.target_of(entry);
         if (!field)
             continue;
@@ -234,14 +246,14 @@ RevisionWalk::RevisionWalk(const Document& document) {
     Tree after;
     std::vector<uint32_t> listed_fields;
     std::optional<Changes> changes;
+    const Changes none;
     for (size_t index = newest + 1; index-- > 0;) {
         const Revision revision(document, index);
         if (index != newest)
             changes.emplace(document.file_info().sections()[index + 1]);
-        add_fields(revision, changes ? &*changes : nullptr, listed_fields, m_fields);
-        Tree tree =
-            TreeWalk(revision, index == newest ? nullptr : &after, changes ? *changes : Changes(), m_annotations)
-                .walk();
+        Glance glance(revision);
+        add_fields(glance, changes ? &*changes : nullptr, listed_fields, m_fields);
+        Tree tree = TreeWalk(glance, changes ? &after : nullptr, changes ? *changes : none, m_annotations).walk();
         after = std::move(tree);
     }
 }
