@@ -41,6 +41,7 @@ bool is_same_signature(const SigInfo& a, const SigInfo& b) {
 }  // namespace
 
 std::string VDocPDFSign::verify_all(const platform::Path& path) {
+    const QZProfiler profiler("VDocPDFSign::verify_all");
     SignedFile file(path);
     std::string message = file.collect_signatures(m_records);
     if (!m_records.empty())
