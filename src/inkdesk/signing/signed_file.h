@@ -27,6 +27,8 @@ public:
     bool verify_as_shown(SigInfo& info);
 
     PDFValidator& validator() { return m_validator; }
+    /// The bytes as they were read, which are those judged.
+    ByteView content() const { return m_content; }
 
 private:
     SigInfo read_record(int index);
