@@ -52,24 +52,60 @@ install_sections() {
 
 build_folder() { if [[ $1 == release ]]; then echo build; else echo "build-$1"; fi; }
 
-# build PRESET [TARGET...]
+# build PRESET [TARGET...]. One build at a time in a folder: a second ./run or ./test waits for the first one's.
 build() {
-    local preset=$1 folder
+    local preset=$1 folder lock
     shift
     folder=$(build_folder "$preset")
+    mkdir -p "$folder"
+    exec {lock}>>"$folder/.build-lock"
+    if ! flock -n "$lock"; then
+        say "Waiting for another build in $folder to end"
+        flock "$lock"
+    fi
     say "Building ($preset)"
     [[ -f $folder/build.ninja ]] || cmake --preset "$preset" --log-level=WARNING >&2
     cmake --build "$folder" ${1:+--target "$@"} >&2
+    exec {lock}>&-
+}
+
+# hold_try_home FOLDER WHAT: a try-out home is used by one try at a time, which holds it until it and everything that
+# it started have ended. A second try of the same home, WHAT, is refused at once, before it builds or removes anything.
+hold_try_home() {
+    local folder=$1 what=$2 lock=$1.lock holder
+    mkdir -p "$(dirname "$folder")"
+    exec {try_home_lock}>>"$lock"
+    if ! flock -n "$try_home_lock"; then
+        holder=$(cat "$lock" 2>/dev/null)
+        fail "$what: another ./run runs in $folder${holder:+ (pid $holder)}; wait for it to end. Nothing was written."
+    fi
+    printf '%s\n' "$$" >"$lock"
+}
+
+# Before a try points HOME elsewhere: X programs look for the desktop's cookie in ~/.Xauthority when XAUTHORITY does
+# not name it, and the try's home has none.
+keep_display_authority() {
+    if [[ -n ${DISPLAY:-} && -z ${XAUTHORITY:-} && -f $HOME/.Xauthority ]]; then
+        export XAUTHORITY=$HOME/.Xauthority
+    fi
+}
+
+# A folder that only this user may enter, made if need be.
+private_folder() {
+    mkdir -p "$1"
+    chmod 0700 "$1"
 }
 
 # Makes try_out_home, build/try-out, afresh, so that nothing of an earlier try remains, and points HOME and the XDG
-# folders into it. The try-out tool gives it an authority, a USB key and settings of its own.
+# folders into it. The try-out tool gives it an authority, a USB key and settings of its own. Nobody but this user may
+# read it: it holds the documents, their signed copies and the key.
 make_try_out_home() {
     try_out_home=$PWD/build/try-out
     local home=$try_out_home
+    keep_display_authority
     rm -rf "$home"
-    mkdir -p "$home"/{home,cache,config,data,state,tmp}
-    install -d -m 0700 "$home/run"
+    private_folder "$home"
+    install -d -m 0700 "$home"/{home,cache,config,data,state,tmp,run}
     export HOME=$home/home XDG_CACHE_HOME=$home/cache XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
         XDG_STATE_HOME=$home/state XDG_RUNTIME_DIR=$home/run TMPDIR=$home/tmp
     unset VEMO_SIMULATED_DEVICES

@@ -15,13 +15,15 @@ prepare_office_try_out() {
         [[ $last != "${TMPDIR:-/tmp}"/vemo-office.* || ! -O $last ]] || rm -rf "$last"
     fi
     rm -rf "$folder"
-    # The profile lies where another user may reach it (below), and the checkout need not be such a place.
+    # The profile lies where another user may reach it while the extension is added (below), and the checkout need
+    # not be such a place.
     tryout=$(mktemp -d "${TMPDIR:-/tmp}/vemo-office.XXXXXX")
     chmod 755 "$tryout"
     profile="$tryout/profile"
     home="$folder/试用 家"
-    mkdir -p "$folder"
+    private_folder "$folder"
     printf '%s\n' "$tryout" >"$folder/profile-folder"
+    keep_display_authority
     export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
     export XDG_STATE_HOME="$home/.local/state"
     keys="$XDG_DATA_HOME/vemo_keys"
@@ -40,9 +42,12 @@ prepare_office_try_out() {
         runuser -u nobody -- env -i PATH=/usr/bin:/bin HOME="$tryout" "$office/unopkg" add \
             -env:UserInstallation="file://$profile" "$tryout/VemoSeal.oxt"
         rm -f "$profile/.lock"
+        chown -R root: "$profile"
     else
         "$office/unopkg" add -env:UserInstallation="file://$profile" "$tryout/VemoSeal.oxt"
     fi
+    # The office suite keeps the recent documents, and backups of them, in the profile: it is this user's alone.
+    chmod 0700 "$tryout"
 }
 
 # Converts a flat sample into the office suite's own format and opens it; COMMAND is the try's word for ./run.

@@ -24,6 +24,7 @@ plug_in_key() {
 try_tray() {
     local folder shots=
     TRY_HOME=$(mktemp -d)
+    keep_display_authority
     STARTED=()
     trap 'kill "${STARTED[@]}" 2>/dev/null || true; rm -rf "$TRY_HOME"' EXIT
     export HOME=$TRY_HOME XDG_CONFIG_HOME=$TRY_HOME/.config XDG_DATA_HOME=$TRY_HOME/.local/share \
@@ -55,11 +56,15 @@ XML
     printf '[WLAN]\nwlanType=0\nAdapterAdress=%s\n' "$(sed -n 's/^listening on //p' "$TRY_HOME/server.log")" \
         >"$folder/data/mateinternet.ini"
 
-    # Without a display the tray runs on a virtual one, and screenshots stand in for a person's look.
+    # Without a display the tray runs on a virtual one, and screenshots stand in for a person's look. Only the
+    # programs given its cookie may connect to it: no other user sees or drives what it shows.
     if [[ -z ${DISPLAY:-} ]]; then
         shots=$PWD/build/try-tray
-        mkdir -p "$shots"
-        Xvfb -displayfd 3 -nolisten tcp 3>"$TRY_HOME/display" &
+        private_folder "$shots"
+        export XAUTHORITY=$TRY_HOME/xauthority
+        (umask 077 && printf 'ffff 0000  0000  0012 %s 0010 %s\n' "$(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n')" \
+            "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" | xauth -q -f "$XAUTHORITY" nmerge -)
+        Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp 3>"$TRY_HOME/display" &
         STARTED+=($!)
         wait_for_text "" "$TRY_HOME/display"
         export DISPLAY=:$(cat "$TRY_HOME/display")

@@ -60,15 +60,18 @@ public:
     /// Empty when there is none.
     ByteView time_stamp_token() const;
 
-    /// Whether the certificate's key signed this content, by the digest that the signer names.
+    /// Whether the certificate's key signed this content, by the digest that the signer names. The signer's digest and
+    /// signature algorithms must be ones that the suite knows, fit each other and the key.
     bool verifies(ByteView content, Sm2Digest sm2_digest = Sm2Digest::kWithIdentity) const;
     /// The same, for a content of which only the SHA-1 is known. Nothing when that cannot tell: the signer names
     /// another digest, or its key signed the content itself by a digest that begins with the signer's identity.
     std::optional<bool> verifies_sha1(ByteView sha1, Sm2Digest sm2_digest = Sm2Digest::kWithIdentity) const;
 
 private:
-    /// Null for a digest not known, or one too short to be trusted.
-    const EVP_MD* named_hash() const;
+    /// The digest that the signer names, when it and the signature algorithm are ones that the suite knows, fit each
+    /// other and the key, and the signed data lists the digest; null otherwise.
+    const EVP_MD* checked_digest() const;
+    bool is_listed_digest(const X509_ALGOR* digest) const;
     bool attributes_describe(ByteView content_digest) const;
     bool key_signed(ByteView message, const EVP_MD* hash, Sm2Digest sm2_digest) const;
 

@@ -1,6 +1,7 @@
 #include <openssl/rsa.h>
 
 #include <algorithm>
+#include <string>
 
 #include "crypto/signature.h"
 #include "der.h"
@@ -44,6 +45,68 @@ bool verify_pss(EVP_PKEY* key, const EVP_MD* hash, ByteView digest, ByteView sig
            EVP_PKEY_verify(context.get(), signature.data(), signature.size(), digest.data(), digest.size()) == 1;
 }
 
+bool is_absent_or_null(const ASN1_TYPE* parameter) {
+    return !parameter || parameter->type == V_ASN1_NULL;
+}
+
+/// The digests that the suite signs and checks with. Others, and names that OpenSSL also takes for digests, such as
+/// those of signature algorithms, are refused.
+const EVP_MD* known_digest(const X509_ALGOR* algorithm) {
+    constexpr int kKnown[] = {NID_sha1, NID_sha224, NID_sha256, NID_sha384, NID_sha512, NID_sm3};
+    const int nid = OBJ_obj2nid(algorithm->algorithm);
+    if (std::find(std::begin(kKnown), std::end(kKnown), nid) == std::end(kKnown) ||
+        !is_absent_or_null(algorithm->parameter))
+        return nullptr;
+    return EVP_get_digestbynid(nid);
+}
+
+std::string dotted(const ASN1_OBJECT* object) {
+    char text[80] = {};
+    return OBJ_obj2txt(text, sizeof text, object, 1) > 0 ? text : "";
+}
+
+/// Whether a signature algorithm that names its digest, say sha256WithRSAEncryption, names this one for a key of
+/// this kind.
+bool names_digest_for_key(int signature_nid, int digest_nid, int key_nid) {
+    int named_digest = NID_undef;
+    int named_key = NID_undef;
+    return OBJ_find_sigid_algs(signature_nid, &named_digest, &named_key) && named_digest == digest_nid &&
+           named_key == key_nid;
+}
+
+bool has_pss_parameters_for(const ASN1_TYPE* parameter, int digest_nid) {
+    if (!parameter)
+        return digest_nid == NID_sha1;
+    const crypto::Owned<RSA_PSS_PARAMS, RSA_PSS_PARAMS_free> pss(
+        static_cast<RSA_PSS_PARAMS*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(RSA_PSS_PARAMS), parameter)));
+    if (!pss || (pss->trailerField && ASN1_INTEGER_get(pss->trailerField) != 1))
+        return false;
+    return (pss->hashAlgorithm ? OBJ_obj2nid(pss->hashAlgorithm->algorithm) : NID_sha1) == digest_nid;
+}
+
+/// The signer's algorithm identifiers are not signed: each must be one that the suite knows, fit the key, and name
+/// the digest that the signer names.
+bool has_known_algorithm(const PKCS7_SIGNER_INFO* signer, const EVP_PKEY* key, int digest_nid) {
+    const X509_ALGOR* algorithm = signer->digest_enc_alg;
+    const int nid = OBJ_obj2nid(algorithm->algorithm);
+    if (crypto::is_sm2(key)) {
+        constexpr std::string_view kSm2Signatures[] = {"1.2.156.10197.1.301.1", "1.2.156.10197.1.301",
+                                                       "1.2.156.10197.1.501"};
+        return digest_nid == NID_sm3 && is_absent_or_null(algorithm->parameter) &&
+               std::ranges::find(kSm2Signatures, dotted(algorithm->algorithm)) != std::end(kSm2Signatures);
+    }
+    if (crypto::is_rsa(key)) {
+        if (nid == NID_rsassaPss)
+            return has_pss_parameters_for(algorithm->parameter, digest_nid);
+        return is_absent_or_null(algorithm->parameter) &&
+               (nid == NID_rsaEncryption || names_digest_for_key(nid, digest_nid, NID_rsaEncryption));
+    }
+    if (key && EVP_PKEY_is_a(key, "EC"))
+        return is_absent_or_null(algorithm->parameter) &&
+               (nid == NID_X9_62_id_ecPublicKey || names_digest_for_key(nid, digest_nid, NID_X9_62_id_ecPublicKey));
+    return false;
+}
+
 }  // namespace
 
 Bytes digest_of(ByteView bytes, const EVP_MD* hash) {
@@ -85,13 +148,16 @@ ByteView SignedData::time_stamp_token() const {
     return content_of(PKCS7_get_attribute(m_signer, NID_id_smime_aa_timeStampToken), V_ASN1_SEQUENCE);
 }
 
-const EVP_MD* SignedData::named_hash() const {
-    const EVP_MD* hash = EVP_get_digestbyobj(m_signer->digest_alg->algorithm);
-    return hash && EVP_MD_get_size(hash) >= SHA_DIGEST_LENGTH ? hash : nullptr;
+const EVP_MD* SignedData::checked_digest() const {
+    const EVP_MD* hash = known_digest(m_signer->digest_alg);
+    if (!hash || !is_listed_digest(m_signer->digest_alg) ||
+        !has_known_algorithm(m_signer, X509_get0_pubkey(m_certificate), EVP_MD_get_type(hash)))
+        return nullptr;
+    return hash;
 }
 
 bool SignedData::verifies(ByteView content, Sm2Digest sm2_digest) const {
-    const EVP_MD* hash = named_hash();
+    const EVP_MD* hash = checked_digest();
     if (!hash)
         return false;
     if (sk_X509_ATTRIBUTE_num(m_signer->auth_attr) <= 0)
@@ -100,8 +166,10 @@ bool SignedData::verifies(ByteView content, Sm2Digest sm2_digest) const {
 }
 
 std::optional<bool> SignedData::verifies_sha1(ByteView sha1, Sm2Digest sm2_digest) const {
-    const EVP_MD* hash = named_hash();
-    if (!hash || EVP_MD_get_type(hash) != NID_sha1)
+    const EVP_MD* hash = checked_digest();
+    if (!hash)
+        return false;
+    if (EVP_MD_get_type(hash) != NID_sha1)
         return std::nullopt;
     if (sk_X509_ATTRIBUTE_num(m_signer->auth_attr) > 0)
         return attributes_describe(sha1) && key_signed(encoded_attributes(m_signer), hash, sm2_digest);
@@ -111,6 +179,15 @@ std::optional<bool> SignedData::verifies_sha1(ByteView sha1, Sm2Digest sm2_diges
     if (OBJ_obj2nid(m_signer->digest_enc_alg->algorithm) == NID_rsassaPss)
         return verify_pss(key, hash, sha1, signature());
     return crypto::verify_digest(key, sha1, signature());
+}
+
+/// The signed data lists every digest that its signers use.
+bool SignedData::is_listed_digest(const X509_ALGOR* digest) const {
+    for (int i = 0; i < sk_X509_ALGOR_num(m_data->md_algs); ++i) {
+        if (OBJ_cmp(sk_X509_ALGOR_value(m_data->md_algs, i)->algorithm, digest->algorithm) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool SignedData::attributes_describe(ByteView content_digest) const {

@@ -4,11 +4,15 @@
 
 #include <gmock/gmock.h>
 
+#include <QImage>
 #include <ctime>
 #include <map>
 #include <sstream>
 
+#include <openssl/pkcs7.h>
+
 #include "common/sign_result.h"
+#include "crypto/openssl.h"
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
@@ -110,6 +114,8 @@ TEST_F(ForgedDocuments, HonestWorkIsVerified) {
         const std::map<std::string, std::string> said = verdicts({
             {"signed", pdf},
             {"information rewritten", support::info_rewritten(pdf, std::identity())},
+            // Every reader passes over comment lines after the end.
+            {"a comment after the end", pdf + "% sent by a mail gateway\n%%EOF\n"},
             {"countersigned", signed_by_reader(pdf, format, 100)},
             {"signed by a further signer", support::forged(pdf, attack(format))},
             // Objects that are not there are null: empty lists.
@@ -123,6 +129,7 @@ TEST_F(ForgedDocuments, HonestWorkIsVerified) {
         });
         EXPECT_EQ(said.at("signed"), "文档中包含1个签名，所有签名验证成功！");
         EXPECT_EQ(said.at("information rewritten"), "文档中包含1个签名，所有签名验证成功！");
+        EXPECT_EQ(said.at("a comment after the end"), "文档中包含1个签名，所有签名验证成功！");
         EXPECT_EQ(said.at("countersigned"), "文档中包含2个签名，所有签名验证成功！");
         EXPECT_EQ(said.at("signed by a further signer"), "文档中包含2个签名，所有签名验证成功！");
         EXPECT_EQ(said.at("lists of no object"), "文档中包含1个签名，所有签名验证成功！");
@@ -171,6 +178,157 @@ TEST_F(ForgedDocuments, WhatTheDocumentShowsIsWhatWasSigned) {
         for (const auto& [name, text] : said)
             EXPECT_THAT(text, AllOf(StartsWith("文档"), Not(HasSubstr(kAllVerified)))) << name;
         EXPECT_THAT(said.at("the signature stripped"), StartsWith("文档中包含2个签名，其中："));
+    }
+}
+
+// The amount under an empty signature field takes its look from that field; a further signer that fills the field may
+// change nothing of it.
+TEST_F(ForgedDocuments, AFurtherSignerRedrawsNothingOfAnOlderField) {
+    const auto filled = [](const std::function<std::string(std::string)>& edit) {
+        support::Forgery forgery = attack(SIG_FMT_STD);
+        forgery.field = 10;
+        forgery.field_edit = edit;
+        return forgery;
+    };
+    const auto replacing = [](std::string part, std::string replacement) {
+        return [=](std::string field) { return support::replaced(field, part, replacement); };
+    };
+    const auto adding = [](std::string entries) {
+        return [=](std::string field) { return support::replaced(field, "/Rect", entries + "/Rect"); };
+    };
+    for (const SIG_FMT format : kFormats) {
+        SCOPED_TRACE(format);
+        const std::string pdf = signed_by_reader(support::amount_under_signature_field(), format);
+        support::Forgery drawn = filled(adding("/AP<</N 31 0 R>>"));
+        drawn.objects = {
+            {31, support::pdf_stream("0 0 1 rg 0 0 150 60 re f", "/Type/XObject/Subtype/Form/BBox[0 0 150 60]")}};
+        const std::map<std::string, std::string> said = verdicts({
+            {"filled", support::forged(pdf, filled(std::identity()))},
+            {"filled and drawn in its own widget", support::forged(pdf, drawn)},
+            {"a larger font", support::forged(pdf, filled(replacing("/Helv 12 Tf", "/Helv 60 Tf")))},
+            {"white", support::forged(pdf, filled(replacing(" 0 g", " 1 g")))},
+            {"1 pt", support::forged(pdf, filled(replacing("/Helv 12 Tf", "/Helv 1 Tf")))},
+            {"ZapfDingbats", support::forged(pdf, filled(replacing("/Helv 12 Tf", "/ZaDb 12 Tf")))},
+            {"a comb", support::forged(pdf, filled(adding("/Ff 16777216")))},
+        });
+        EXPECT_EQ(said.at("filled"), "文档中包含2个签名，所有签名验证成功！");
+        EXPECT_EQ(said.at("filled and drawn in its own widget"), "文档中包含2个签名，所有签名验证成功！");
+        for (const auto& [name, text] : said) {
+            if (!name.starts_with("filled")) {
+                EXPECT_THAT(text, AllOf(StartsWith("文档中包含2个签名"), Not(HasSubstr(kAllVerified)))) << name;
+            }
+        }
+    }
+}
+
+/// The pixels of `area` that are dark in one image and light in the other, the other moved by up to three pixels each
+/// way so that they differ least: two renderers set one text a pixel or two apart.
+int different_pixels(const QImage& one, const QRect& area, const QImage& other, QPoint other_origin) {
+    int least = area.width() * area.height();
+    for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QPoint there = QPoint(x, y) - area.topLeft() + other_origin + QPoint(dx, dy);
+                    count += (qGray(one.pixel(x, y)) < 128) != (qGray(other.pixel(there)) < 128);
+                }
+            }
+            least = std::min(least, count);
+        }
+    }
+    return least;
+}
+
+// The stored appearance of the amount says 100 where its value, which the form asks readers to draw, says 900.
+TEST_F(ForgedDocuments, AFormThatAsksForItShowsTheValuesOfItsFieldsAsPopplerDoes) {
+    constexpr double kPageSize = 300;  // points, each way
+    const Path file = support::write_file("form.pdf", to_bytes(support::form_drawn_apart()));
+    Reader reader;
+    reader.configure("ScriptDevice", "7");
+    reader.configure("DocDisplayPos", "1");
+    reader.configure("PopWhenExist", "0");
+    reader.open(file, request_at(20));
+    const support::Pen pen(m_display, reader);
+    const support::ScreenRect field = pen.field();
+    const Path screen = support::home() / "before signing.png";
+    m_display.screenshot(screen);
+    const QImage shown(QString::fromStdString(screen.native()));
+    // The page is white on grey: from beside the sign field out to its left and right edges, and up its margin.
+    const auto white = [&](int x, int y) { return shown.pixel(x, y) == qRgb(255, 255, 255); };
+    const int row = field.y + field.height + 4;
+    int left = field.x - 4;
+    while (left > 0 && white(left - 1, row))
+        --left;
+    int right = field.x + field.width + 4;
+    while (right + 1 < shown.width() && white(right + 1, row))
+        ++right;
+    int top = row;
+    while (top > 0 && white(left + 2, top - 1))
+        --top;
+    const double scale = (right + 1 - left) / kPageSize;
+    const QPointF page_origin(left, top);
+
+    const auto painted = [&](const std::string& pdf) {
+        const support::Finished run = support::run({"pdftoppm", "-r", std::to_string(72 * scale), "-f", "1", "-l", "1",
+                                                    support::write_file("painted.pdf", to_bytes(pdf))});
+        return QImage::fromData(QByteArray::fromStdString(run.output));
+    };
+    // The amount's field, on the screen and in the painted page.
+    const QRect amount = QRectF(QPointF(30, kPageSize - 220) * scale, QPointF(270, kPageSize - 180) * scale).toRect();
+    const QRect on_screen = amount.translated(page_origin.toPoint());
+    const int from_value = different_pixels(shown, on_screen, painted(support::form_drawn_apart()), amount.topLeft());
+    const int from_appearance =
+        different_pixels(shown, on_screen, painted(support::form_drawn_apart(false)), amount.topLeft());
+    EXPECT_LT(from_value, on_screen.width() * on_screen.height() / 200);
+    EXPECT_LT(from_value * 3, from_appearance);
+
+    pen.sign_field();
+    ASSERT_EQ(reader.wait(), 0);
+    ASSERT_EQ(reader.result()["SigResult"][0]["Result"], result_code::kSigned) << reader.log();
+    const std::string pdf = to_text(support::read_bytes(reader.signed_file()));
+    EXPECT_EQ(verdicts({{"signed", pdf}}).at("signed"), "文档中包含1个签名，所有签名验证成功！");
+}
+
+/// The last signature of a standard file with the algorithm of its signer renamed. No key signs that name.
+std::string with_signature_algorithm(std::string pdf, const char* dotted) {
+    const size_t begin = pdf.rfind("/Contents<") + 10;
+    const size_t end = pdf.find('>', begin);
+    const Bytes der = from_hex(pdf.substr(begin, end - begin)).value();
+    const auto pkcs7 = crypto::from_der<PKCS7_free>(der, d2i_PKCS7);
+    PKCS7_SIGNER_INFO* signer = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(pkcs7.get()), 0);
+    X509_ALGOR_set0(signer->digest_enc_alg, OBJ_txt2obj(dotted, 1), V_ASN1_NULL, nullptr);
+    const std::string renamed = to_hex(crypto::to_der<PKCS7>(pkcs7.get(), i2d_PKCS7));
+    return pdf.replace(begin, renamed.size(), renamed);
+}
+
+TEST_F(ForgedDocuments, ASignatureWhoseAlgorithmTheSuiteDoesNotKnowIsNotVerified) {
+    const std::string pdf = signed_by_reader(support::contract(), SIG_FMT_STD);
+    const struct {
+        const char* name;
+        const char* algorithm;
+        bool verified;
+    } cases[] = {
+        {"named as signed", "1.2.840.113549.1.1.1", true},
+        {"named with its digest", "1.2.840.113549.1.1.5", true},
+        {"of no name", "1.2.840.113549.1.1.99", false},
+        {"named with another digest", "1.2.840.113549.1.1.11", false},
+        {"named SM2", "1.2.156.10197.1.301.1", false},
+    };
+    std::map<std::string, std::string> files;
+    for (const auto& c : cases)
+        files[c.name] = with_signature_algorithm(pdf, c.algorithm);
+    const std::map<std::string, std::string> said = verdicts(files);
+    for (const auto& c : cases) {
+        const std::string peer =
+            support::run({"pdfsig", "-nocert", support::write_file("peer.pdf", to_bytes(files.at(c.name)))}).output;
+        // pdfsig agrees on every one.
+        EXPECT_EQ(peer.find("Signature is Valid") != std::string::npos, c.verified) << c.name;
+        if (c.verified) {
+            EXPECT_EQ(said.at(c.name), "文档中包含1个签名，所有签名验证成功！") << c.name;
+        } else {
+            EXPECT_THAT(said.at(c.name), AllOf(StartsWith("文档"), Not(HasSubstr(kAllVerified)))) << c.name;
+        }
     }
 }
 

@@ -18,18 +18,22 @@
 //                                     administrator's settings hold, so it signs with the mouse only where
 //                                     ScriptDevice=7 says so. The result is answered and the reader closed.
 //
-//   try-out --keep FOLDER sign ...    where OUT cannot be written, the signed copy goes into FOLDER rather than
-//                                     staying in the home
+//   try-out --keep FOLDER open | sign ...
+//                                     a copy that a person signs is kept in FOLDER, as NAME-signed.pdf, as soon as it
+//                                     is signed; where OUT cannot be written, the signed copy goes into FOLDER rather
+//                                     than staying in the home
 //
-// A sample contract from sample-contract gets its field on the signature line. Each prints the signed file and
-// what pdfsig says of it, and ends with 1 when the file is not signed, saying why: what the reader said, the reasons
-// that its log gives, or how it ended.
+// Paths count from the folder that the tool runs in. A sample contract from sample-contract gets its field on the
+// signature line. Each prints the signed file and what pdfsig says of it, and ends with 1 when the file is not signed,
+// saying why: that it needs a password, what the reader said, the reasons that its log gives, or how it ended.
+// The reader gets its request in a file that only this user may read, as the bridge host hands it one.
 
 #include <sys/wait.h>
 
 #include <QImage>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -90,14 +94,32 @@ void end_the_reader_on_signals() {
     }).detach();
 }
 
+/// How often the text occurs in the reader's log.
+size_t times_logged(const Reader& reader, const std::string& line) {
+    const std::string log = reader.log();
+    size_t times = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+        ++times;
+    return times;
+}
+
+/// The arguments that hand the reader the document and the request, in a file of mode 0600 where the reader and the
+/// browser control exchange files, which the reader deletes once it has read it. On the command line, any user could
+/// read the request in /proc.
+std::vector<std::string> arguments_for(const Reader& reader, const Path& pdf, const std::string& request) {
+    const std::vector<std::string> given = Reader::arguments_for(pdf, request);
+    const Path folder = reader.result_file().parent_path();
+    const auto file = platform::create_unique_file(folder, "vemo_mhq_request", ".ini", to_bytes(given.at(1)));
+    if (!file)
+        throw std::runtime_error("cannot write the reader's request in " + folder.native());
+    return {given.at(0), "-ini", *file};
+}
+
 /// Started with the program, so that the signal watcher knows it. `started` runs once the program runs.
 void start(Reader& reader, const Path& pdf, const std::string& request, const std::function<void()>& started = {}) {
     const std::string line = "open file = " + pdf.native();
-    const std::string log = reader.log();
-    size_t before = 0;
-    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-        ++before;
-    reader.start(Reader::arguments_for(pdf, request));
+    const size_t before = times_logged(reader, line);
+    reader.start(arguments_for(reader, pdf, request));
     g_reader = reader.child().process().pid();
     if (started)
         started();
@@ -127,8 +149,8 @@ std::string reasons_in_log(const Reader& reader) {
     if (said.empty())
         return "Its log says nothing of it (the log, in GBK: iconv -f GBK -t UTF-8 '" + path + "').\n";
     return "Its log says (in GBK: iconv -f GBK -t UTF-8 '" + path + "'):\n" + said +
-           "README.md's table under \"What the PDF signature library accepts\" tells what a code means and what to "
-           "do.\n";
+           "docs/pdf-signatures.md, under \"What the PDF signature library accepts\", tells what a code means and what "
+           "to do.\n";
 }
 
 /// What the reader's box says, and where it sends the user to the log, what the log says.
@@ -158,19 +180,30 @@ std::string ending(int status) {
     return platform::formatted("killed by signal %d (SIG%s)", status - kSignalledStatus, name ? name : "?");
 }
 
-/// Said at most once, by whoever notices first that the reader ended before it signed.
+/// The status with which the tool ends when a step fails: that of a shell for the signal, after Ctrl+C and the like.
+int failure_status() {
+    const int number = g_interrupted.load();
+    return number != 0 ? kSignalledStatus + number : 1;
+}
+
+/// Said at most once, by whoever notices first that the reader ended before it signed: because it was interrupted
+/// here, or by itself.
 std::atomic<bool> g_told_of_end{false};
 
 bool tell_of_end(int status, const std::string& out) {
     if (g_told_of_end.exchange(true))
         return false;
-    std::cerr << "try-out: the reader ended (" << ending(status) << ") before the signed file was written; " << out
-              << " was not written\n";
+    if (g_interrupted)
+        std::cerr << "try-out: interrupted; the reader and the server are ended, and " << out << " was not written\n";
+    else
+        std::cerr << "try-out: the reader ended (" << ending(status) << ") before the signed file was written; " << out
+                  << " was not written\n";
     return true;
 }
 
 /// Every step of a signing waits for something that the reader shows. Should the reader end before its result says
-/// that it signed, this says so at once, from a thread of its own, and ends the tool; the kernel ends what it started.
+/// that it signed, by itself or because the tool was interrupted, this says so at once, from a thread of its own, and
+/// ends the tool; the kernel ends what it started.
 /// Once settled, by going away, it says nothing: the outcome is then the caller's to tell.
 class EndWatch {
 public:
@@ -186,10 +219,10 @@ public:
             siginfo_t end{};
             if (TEMP_FAILURE_RETRY(waitid(P_PID, static_cast<id_t>(reader), &end, WEXITED | WNOWAIT)) != 0)
                 return;
-            if (state->settled || g_interrupted || last_result(state->result_file) == result_code::kSigned)
+            if (state->settled || last_result(state->result_file) == result_code::kSigned)
                 return;
             if (tell_of_end(end.si_code == CLD_EXITED ? end.si_status : kSignalledStatus + end.si_status, state->out))
-                std::_Exit(1);
+                std::_Exit(failure_status());
         }).detach();
     }
 
@@ -217,12 +250,37 @@ bool is_sample_contract(const Path& pdf) {
     return support::run({"pdfinfo", pdf}).output.find("绿植养护服务合同") != std::string::npos;
 }
 
-/// In the sample contract, the line that the second party signs on; on any other file, the bottom left corner.
+/// How many signatures the file holds already, as pdfsig counts them.
+int signatures_in(const Path& pdf) {
+    const std::string said = support::run({"pdfsig", "-nocert", pdf}).output;
+    int count = 0;
+    for (size_t at = said.find("\nSignature #"); at != std::string::npos; at = said.find("\nSignature #", at + 1))
+        ++count;
+    return count;
+}
+
+/// Where the next signature goes: the reader puts no field where a signature is already. In the sample contract, the
+/// line that the second party signs on, then the first party's; on any other file, and after those, rows of places
+/// from the bottom left corner.
 std::string request_for(const Path& pdf) {
+    struct Place {
+        int left, bottom, width, height;
+    };
     const bool sample = is_sample_contract(pdf);
-    const char* place = sample ? R"("SigLeft":"380","SigBottom":"140","SigWidth":"140","SigHeight":"60")"
-                               : R"("SigLeft":"72","SigBottom":"72","SigWidth":"150","SigHeight":"60")";
-    return std::string(R"({"DocID":"try-out","SigSetting":[{"Name":"张三","SigPos":{"SignPage":"1",)") + place + "}}]}";
+    int next = signatures_in(pdf);
+    Place place{};
+    if (sample && next < 2) {
+        place = next == 0 ? Place{380, 140, 140, 60} : Place{135, 140, 140, 60};
+    } else {
+        if (sample)
+            next -= 2;
+        constexpr int kPerRow = 3;
+        place = {72 + 160 * (next % kPerRow), 72 + 70 * (next / kPerRow), 150, 60};
+    }
+    return platform::formatted(
+        R"({"DocID":"try-out","SigSetting":[{"Name":"张三","SigPos":{"SignPage":"1","SigLeft":"%d","SigBottom":"%d",)"
+        R"("SigWidth":"%d","SigHeight":"%d"}}]})",
+        place.left, place.bottom, place.width, place.height);
 }
 
 /// The copy of the document that the reader may change.
@@ -238,37 +296,89 @@ bool checked(const Path& signed_pdf) {
            said.output.find("Signature is Invalid") == std::string::npos;
 }
 
-/// Prints the result of the last signature, and why it failed where the reader logged a reason; true when it signed.
+/// True when the last signature of the reader's result was made; otherwise says so, with the reader's reason and the
+/// reasons in its log.
 bool signed_in_result(const Reader& reader) {
     const std::string result = last_result(reader.result_file());
-    std::cout << "Result: " << (result.empty() ? "nothing signed" : result) << '\n';
-    if (!result.empty() && result != result_code::kSigned)
-        std::cout << reasons_in_log(reader);
-    return result == result_code::kSigned;
+    if (result == result_code::kSigned)
+        return true;
+    if (result.empty()) {
+        std::cerr << "try-out: nothing was signed\n";
+        return false;
+    }
+    SigResult item;
+    item.Result = result;
+    SignResultText(item);
+    std::cerr << "try-out: the reader did not sign: " << item.Reason << " (result " << result << ")\n"
+              << reasons_in_log(reader);
+    return false;
 }
 
 /// Signs with the mouse, shows the field, and does as PopAndClose says after signing; an installed reader does as its
-/// settings say.
-void prepare(Reader& reader, const char* pop_and_close) {
+/// settings say. For a person, the reader reports on the signatures that a document holds as it opens; for the
+/// scripted pen, such a report would only stand in the way of the field.
+void prepare(Reader& reader, const char* pop_and_close, bool for_a_person = true) {
     if (reader.installed())
         return;
     reader.configure("ScriptDevice", "7");
     reader.configure("DocDisplayPos", "1");
     reader.configure("PopAndClose", pop_and_close);
+    if (!for_a_person)
+        reader.configure("AutoVerifyMsg", "0");
+}
+
+/// The name in the folder for a kept copy that no earlier one has: "NAME", else "NAME (2)" and so on.
+Path unused_name(const Path& folder, const Path& name) {
+    Path path = folder / name;
+    for (int number = 2; platform::file_exists(path); ++number)
+        path = folder / (name.stem().native() + platform::formatted(" (%d)", number) + name.extension().native());
+    return path;
+}
+
+/// Where the signed copy of a document that a person signs is kept: in the keeping folder, which outlives the home and
+/// only this user may enter, under a name that no earlier copy has; else the working copy itself.
+Path place_for_signed_copy(const Path& copy) {
+    if (g_keep.empty() || platform::make_private_folder(g_keep).empty())
+        return copy;
+    return unused_name(g_keep, copy.stem().native() + "-signed" + copy.extension().native());
 }
 
 int open_for_a_person(const Path& pdf) {
     Reader reader = reader_to_use();
     prepare(reader, "1");
     const Path copy = working_copy(pdf);
+    const Path place = place_for_signed_copy(copy);
     start(reader, copy, request_for(pdf));
     std::cout << "Click the red field and sign with the mouse; or press F9 and click where the USB key's seal is to go "
                  "(PIN "
               << support::kKeyPin << "). Close the reader when done.\n"
               << std::flush;
-    if (const int status = reader.child().wait(platform::Deadline::never()); status != 0)
+    // Each signing writes the working copy again and opens it anew: the copy is kept at once, not once the reader has
+    // closed, and a later signing in the same run replaces it.
+    const std::string reopened = "reopen signed file = ";
+    size_t signings = times_logged(reader, reopened);
+    bool kept_one = false;
+    while (reader.child().process().running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (const size_t now = times_logged(reader, reopened); now > signings) {
+            signings = now;
+            kept_one = place == copy || platform::copy_file(copy, place, platform::Access::kOwnerOnly);
+            if (kept_one) {
+                std::cout << "Signed; the signed copy is at " << place.native() << '\n' << std::flush;
+            } else {
+                std::cerr << "try-out: cannot write " << place.native() << ": " << std::strerror(errno)
+                          << "; the signed copy is at " << copy.native() << " until the next try\n";
+            }
+        }
+    }
+    const int status = reader.wait();
+    if (g_interrupted) {
+        std::cerr << "try-out: interrupted; the reader and the server are ended\n";
+        return failure_status();
+    }
+    if (status != 0)
         std::cout << "The reader ended " << ending(status) << ".\n";
-    return signed_in_result(reader) && checked(copy) ? 0 : 1;
+    return signed_in_result(reader) && checked(kept_one ? place : copy) ? 0 : 1;
 }
 
 /// The boxes with which the reader refuses to open a document: no sign field follows them.
@@ -280,41 +390,53 @@ bool refuses_the_document(const std::string& said) {
     return false;
 }
 
-/// Waits until the reader shows its first sign field, or a box; the text of a box that refuses the document.
-std::optional<std::string> refusal(Reader& reader, const support::Display& display) {
+/// Why the reader cannot sign a file that needs a password to open.
+std::string needs_password(const Path& pdf) {
+    return pdf.native() +
+           " needs a password to open. The reader would ask for it, and cannot sign an encrypted file as it is "
+           "(docs/pdf-signatures.md, codes 107 and 108); with the password, qpdf --password=PASSWORD --decrypt '" +
+           pdf.native() + "' OPEN.pdf writes a copy without it, which signs.\n";
+}
+
+/// Whether the file asks for a password before anything of it can be read, as poppler finds.
+bool asks_for_password(const Path& pdf) {
+    return support::run({"pdfinfo", pdf}).errors.find("Incorrect password") != std::string::npos;
+}
+
+/// The title of the reader's password box.
+constexpr char kPasswordBox[] = "^密码输入框$";
+
+/// Waits until the reader shows its first sign field, a box or its password box; why it refuses the document, if it
+/// does.
+std::optional<std::string> refusal(Reader& reader, const support::Display& display, const Path& pdf) {
     (void)support::wait_until([&] {
-        return reader.shows_message_box() || !reader.child().process().running() ||
+        return reader.shows_message_box() || !reader.child().process().running() || display.find_window(kPasswordBox) ||
                reader.log().find("display first sign field") != std::string::npos;
     });
+    if (display.find_window(kPasswordBox))
+        return needs_password(pdf);
     if (!reader.shows_message_box())
         return std::nullopt;
     const std::string said = what_the_reader_says(reader, display);
     return refuses_the_document(said) ? std::optional(said) : std::nullopt;
 }
 
-/// A name in the folder for a kept copy that no earlier one has: "NAME", else "NAME (2)" and so on.
-Path unused_name(const Path& folder, const Path& name) {
-    Path path = folder / name;
-    for (int number = 2; platform::file_exists(path); ++number)
-        path = folder / (name.stem().native() + platform::formatted(" (%d)", number) + name.extension().native());
-    return path;
-}
-
 /// Moves the signed copy out of the home, which the next try makes afresh, into the keeping folder, where there is
 /// one, under the name of the file that was signed; gives where it is then.
 Path kept(const Path& copy) {
-    if (g_keep.empty() || !platform::make_folders(g_keep))
+    if (g_keep.empty() || platform::make_private_folder(g_keep).empty())
         return copy;
     const Path place = unused_name(g_keep, copy.filename());
     std::error_code error;
     std::filesystem::rename(copy, place, error);
-    return !error || platform::copy_file(copy, place) ? place : copy;
+    return !error || platform::copy_file(copy, place, platform::Access::kOwnerOnly) ? place : copy;
 }
 
-/// Writes the signed copy to OUT, beside it first and then renamed onto it. Where that fails, says why and where the
-/// signed copy is.
+/// Writes the signed copy to OUT, beside it first and then renamed onto it, making the folders on the way. Where that
+/// fails, says why and where the signed copy is.
 bool delivered(const Path& copy, const Path& out) {
     const Bytes bytes = support::read_bytes(copy);
+    (void)platform::make_folders(out.parent_path());
     platform::AtomicWriter writer(out, platform::Access::kUsual);
     writer.write(bytes);
     if (writer.commit())
@@ -330,14 +452,14 @@ bool delivered(const Path& copy, const Path& out) {
 int sign_with_pen(const Path& in, const Path& out) {
     const support::Display display;
     Reader reader = reader_to_use();
-    prepare(reader, "4");
+    prepare(reader, "4", false);
     const Path copy = working_copy(in);
     // A result left by an earlier run must not pass for this one's.
     platform::remove_file(reader.result_file());
     const EndWatch watch(reader.result_file(), out.native());
     try {
         start(reader, copy, request_for(in), [&] { watch.watch(reader.child().process().pid()); });
-        if (const auto said = refusal(reader, display)) {
+        if (const auto said = refusal(reader, display, in)) {
             std::cerr << "try-out: " << *said;
             return 1;
         }
@@ -356,11 +478,11 @@ int sign_with_pen(const Path& in, const Path& out) {
         }
     } catch (const std::exception&) {
         if (watch.told_of_end(reader))
-            return 1;
+            return failure_status();
         throw;
     }
     if (watch.told_of_end(reader))
-        return 1;
+        return failure_status();
     if (const int status = reader.wait(); status != 0)
         std::cout << "The reader ended " << ending(status) << " after it had signed.\n";
     if (!signed_in_result(reader))
@@ -518,6 +640,14 @@ int main(int argc, char** argv) {
     try {
         if (!arguments.empty() && arguments[0] == "verify")
             return verify_files({arguments.begin() + 1, arguments.end()});
+        // The files count from where the tool runs, not from the home.
+        for (size_t i = 1; i < arguments.size(); ++i)
+            arguments[i] = std::filesystem::absolute(arguments[i]);
+        if (arguments.size() >= 2 && (arguments[0] == "open" || arguments[0] == "sign") &&
+            asks_for_password(arguments[1])) {
+            std::cerr << "try-out: " << needs_password(arguments[1]);
+            return 1;
+        }
         support::plug_in_key(support::KeyType::kRsa);
         const support::VerificationServer server;
         if (arguments.size() == 2 && arguments[0] == "open")

@@ -1,5 +1,5 @@
 // try-out sign, as ./run sign uses it: whatever becomes of the signing, it says so, and OUT holds a signed file or
-// nothing.
+// nothing. Nobody else sees what it signs: neither on its display nor in its request.
 
 #include <gmock/gmock.h>
 
@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "common/app_folders.h"
+#include "platform/text.h"
+#include "support/display.h"
 #include "support/files.h"
 #include "support/home.h"
 #include "support/programs.h"
@@ -55,14 +57,47 @@ TEST(TryOutSign, SaysWhyOutCannotBeWrittenAndKeepsTheSignedCopy) {
     const Path kept = kept_folder() / "合同.pdf";
     EXPECT_THAT(full.errors, HasSubstr("no room on the device for /dev/full; the signed copy is at " + kept.native()));
     EXPECT_THAT(support::run({"pdfsig", kept}).output, HasSubstr("Signature is Valid."));
+    EXPECT_EQ(support::mode_of(kept_folder()) & 0777, 0700U) << "the kept copies are this user's alone";
 
-    const Path nowhere = support::home() / "无此目录" / "x.pdf";
+    const Path nowhere = support::write_file("一个文件", {}) / "x.pdf";
     const support::Finished missing = support::run(sign_command(sample("二.pdf"), nowhere));
     EXPECT_EQ(missing.status, 1);
     EXPECT_THAT(missing.errors, HasSubstr("cannot write " + nowhere.native() +
-                                          ": No such file or directory; the "
+                                          ": Not a directory; the "
                                           "signed copy is at " +
                                           (kept_folder() / "二.pdf").native()));
+}
+
+TEST(TryOutSign, TakesPathsFromWhereItRunsAndMakesTheFoldersOfOut) {
+    sample("合同 副本.pdf");
+    const support::Finished signed_copy =
+        support::run({"env", "-C", support::home(), try_out(), "sign", "合同 副本.pdf", "签好的/副本.pdf"});
+    EXPECT_EQ(signed_copy.status, 0) << signed_copy.output << signed_copy.errors;
+    EXPECT_THAT(signed_copy.output, HasSubstr("Signed file: " + (support::home() / "签好的/副本.pdf").native()));
+    EXPECT_THAT(support::run({"pdfsig", support::home() / "签好的/副本.pdf"}).output, HasSubstr("Signature is Valid."));
+    EXPECT_THAT(signed_copy.output + signed_copy.errors, Not(HasSubstr("Result:")));
+}
+
+TEST(TryOutSign, SignsASignedCopyAgainBesideItsSignature) {
+    const Path once = support::home() / "一.pdf";
+    const Path twice = support::home() / "二.pdf";
+    ASSERT_EQ(support::run({try_out(), "sign", sample(), once}).status, 0);
+    const support::Finished again = support::run({try_out(), "sign", once, twice});
+    EXPECT_EQ(again.status, 0) << again.errors;
+    const std::string said = support::run({"pdfsig", "-nocert", twice}).output;
+    EXPECT_THAT(said, HasSubstr("Signature #2:"));
+    EXPECT_THAT(said, Not(HasSubstr("Signature is Invalid")));
+}
+
+TEST(TryOutSign, RefusesAtOnceAFileThatNeedsAPasswordToOpen) {
+    const Path locked = support::home() / "加密.pdf";
+    ASSERT_EQ(support::run({"qpdf", "--encrypt", "secret", "owner", "256", "--", sample(), locked}).status, 0);
+    const Path out = support::home() / "加密-signed.pdf";
+    const support::Finished refused = support::run(sign_command(locked, out));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.errors, HasSubstr(locked.native() + " needs a password to open."));
+    EXPECT_THAT(refused.errors, HasSubstr("qpdf --password=PASSWORD --decrypt '" + locked.native() + "'"));
+    EXPECT_FALSE(platform::file_exists(out));
 }
 
 TEST(TryOutSign, PrintsWhatTheReaderSaysAndTheReasonsInItsLog) {
@@ -93,6 +128,13 @@ TEST(TryOutSign, SaysAtOnceThatTheReaderEndedBeforeItSigned) {
         support::wait_until([&] { return support::read_log(log).find("accquire sign script.") != std::string::npos; }));
     const std::optional<pid_t> reader = reader_of(signing.process().pid());
     ASSERT_TRUE(reader);
+    // Its request came in a file, which it has read and deleted, and not on its command line, which anyone may read.
+    const std::string command_line =
+        to_text(platform::read_file(platform::formatted("/proc/%d/cmdline", *reader)).value());
+    EXPECT_THAT(command_line, HasSubstr(std::string("-ini\0", 5)));
+    EXPECT_THAT(command_line, Not(HasSubstr("eyJ")));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(support::home()))
+        EXPECT_THAT(entry.path().filename().native(), Not(HasSubstr("vemo_mhq_request")));
     kill(*reader, SIGKILL);
 
     EXPECT_EQ(signing.wait(), 1);
@@ -102,6 +144,30 @@ TEST(TryOutSign, SaysAtOnceThatTheReaderEndedBeforeItSigned) {
                           out.native() + " was not written"));
     EXPECT_THAT(signing.errors(), Not(HasSubstr("waited in vain")));
     EXPECT_FALSE(platform::file_exists(out));
+}
+
+TEST(TryOutSign, SaysThatItWasInterrupted) {
+    const Path out = support::home() / "签好.pdf";
+    support::Child signing(sign_command(sample(), out));
+    const Path log = get_log_folder("") / "InkDesk.log";
+    ASSERT_TRUE(
+        support::wait_until([&] { return support::read_log(log).find("accquire sign script.") != std::string::npos; }));
+    signing.process().send_signal(SIGINT);
+
+    EXPECT_EQ(signing.wait(), 128 + SIGINT);
+    EXPECT_THAT(signing.errors(), HasSubstr("try-out: interrupted; the reader and the server are ended"));
+    EXPECT_THAT(signing.errors(), Not(HasSubstr("killed by signal")));
+    EXPECT_FALSE(platform::file_exists(out));
+}
+
+TEST(TryOutDisplay, AdmitsOnlyTheProgramsGivenItsCookie) {
+    const support::Display display;
+    const Path cookie = std::getenv("XAUTHORITY");
+    EXPECT_EQ(support::mode_of(cookie) & 0777, 0600U);
+    EXPECT_EQ(support::run({"xdpyinfo"}).status, 0);
+    const support::Finished stranger = support::run({"env", "-u", "XAUTHORITY", "xdpyinfo"});
+    EXPECT_NE(stranger.status, 0);
+    EXPECT_THAT(stranger.errors, HasSubstr("Authorization required"));
 }
 
 }  // namespace

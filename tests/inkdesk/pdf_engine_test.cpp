@@ -10,6 +10,9 @@
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
+#include "support/pdf_forgery.h"
+#include "support/pdf_signing.h"
+#include "support/pdf_source.h"
 #include "support/programs.h"
 #include "support/sample_pdf.h"
 
@@ -39,6 +42,22 @@ QRect dark_area(const QImage& image) {
             if (qGray(image.pixel(x, y)) < 128)
                 area |= QRect(x, y, 1, 1);
     return area;
+}
+
+/// The pixels of the area that are dark in one image and light in the other, with the other moved by up to three
+/// pixels each way so that they differ least: two renderers set the same text a pixel or two apart.
+int different_pixels(const QImage& one, const QImage& other, const QRect& area) {
+    int least = area.width() * area.height();
+    for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    count += (qGray(one.pixel(x, y)) < 128) != (qGray(other.pixel(x + dx, y + dy)) < 128);
+            least = std::min(least, count);
+        }
+    }
+    return least;
 }
 
 }  // namespace
@@ -192,4 +211,87 @@ TEST(PdfEngine, HidesItsFileWhenAskedTo) {
     PDFEngine(true).open(file);
     PDFEngine(true).open(file);
     EXPECT_EQ(support::read_log(list), "extra.pdf\na.pdf\n");
+}
+
+// The stored appearances say 100 where the value says 900, and ticked where the value says off; poppler draws the
+// values where the form asks for it.
+TEST(PdfEngine, DrawsTheFieldsOfAFormThatAsksForItFromTheirValuesAsPopplerDoes) {
+    for (const bool needs_appearances : {true, false}) {
+        SCOPED_TRACE(needs_appearances);
+        const platform::Path file = support::write_file("form.pdf", support::form_drawn_apart(needs_appearances));
+        PDFEngine engine;
+        ASSERT_TRUE(engine.open(file));
+        const std::u32string text = engine.get_page_text(1, U" ")->text;
+        const std::u32string shown = needs_appearances ? U"Pay 900 yuan" : U"Pay 100 yuan";
+        const std::u32string hidden = needs_appearances ? U"Pay 100 yuan" : U"Pay 900 yuan";
+        EXPECT_NE(text.find(shown), std::u32string::npos);
+        EXPECT_EQ(text.find(hidden), std::u32string::npos);
+
+        // A pixel is a point in both.
+        const QImage image = engine.render_page(1, 300, 0);
+        const auto peer = support::run({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", file});
+        const QImage expected = QImage::fromData(QByteArray::fromStdString(peer.output));
+        ASSERT_EQ(image.size(), expected.size());
+        const QRect field(30, 80, 240, 40);
+        const auto other =
+            support::run({"pdftoppm", "-r", "72", "-f", "1", "-l", "1",
+                          support::write_file("other.pdf", support::form_drawn_apart(!needs_appearances))});
+        const QImage other_value = QImage::fromData(QByteArray::fromStdString(other.output));
+        EXPECT_LE(different_pixels(image, expected, field), 20);
+        // "100" and "900" differ enough to tell.
+        EXPECT_GE(different_pixels(image, other_value, field), 40);
+        const QRect check_box(30, 160, 40, 40);
+        EXPECT_EQ(different_pixels(image, expected, check_box), 0);
+        EXPECT_EQ(qGray(image.pixel(check_box.center())) < 128, !needs_appearances);
+    }
+}
+
+// A further signer fills an empty signature field, under which an amount takes the field's /DA.
+TEST(PdfEngine, TellsWhetherAnUpdateDrawsEarlierAnnotationsOtherwise) {
+    using support::Forgery;
+    const std::string pdf = support::signed_pdf(support::amount_under_signature_field());
+    const std::vector<support::FoundSignature> found = support::Validation(pdf).signatures();
+    ASSERT_EQ(found.size(), 1U);
+    const int64_t signed_end = int64_t{found[0].range[2]} + found[0].range[3];
+    const auto filled = [&](const std::function<std::string(std::string)>& edit) {
+        return support::forged(pdf, Forgery{.field = 10, .field_edit = edit});
+    };
+    const auto replacing = [](std::string part, std::string replacement) {
+        return [=](std::string field) { return support::replaced(field, part, replacement); };
+    };
+    const struct {
+        const char* name;
+        std::string pdf;
+        bool alike;
+    } cases[] = {
+        {"as signed", pdf, true},
+        {"information rewritten", support::info_rewritten(pdf, std::identity()), true},
+        {"filled", filled(std::identity()), true},
+        {"filled and drawn in its own widget",
+         support::forged(pdf,
+                         Forgery{.objects = {{31, support::pdf_stream("0 0 1 rg 0 0 150 60 re f",
+                                                                      "/Type/XObject/Subtype/Form/BBox[0 0 150 60]")}},
+                                 .field = 10,
+                                 .field_edit = replacing("/Rect", "/AP<</N 31 0 R>>/Rect")}),
+         true},
+        {"a larger font handed down", filled(replacing("/Helv 12 Tf", "/Helv 40 Tf")), false},
+        {"white handed down", filled(replacing(" 0 g", " 1 g")), false},
+        {"the note rewritten", support::updated(pdf, {{{8, "<</Type/Annot/Subtype/Text/Rect[0 0 20 20]>>"}}}), false},
+        {"a byte count beyond the file", pdf, false},
+    };
+    for (const auto& c : cases) {
+        const int64_t end = std::string_view(c.name).starts_with("a byte count") ? int64_t(pdf.size()) + 1 : signed_end;
+        EXPECT_EQ(draws_earlier_annotations_alike(to_bytes(c.pdf), end), c.alike) << c.name;
+    }
+
+    // Annotations written into the page's list have no number of their own; some draw nothing at all.
+    const std::string direct = support::signed_pdf(support::contract(
+        {{3,
+          "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[<</Type/Annot/Subtype/Square/Rect[10 10 50 50]>> "
+          "<</Type/Annot/Subtype/Circle/Rect[60 10 120 50]>> 8 0 R 10 0 R]>>"},
+         {8, "<</Type/Annot/Subtype/Square/Rect[0 0 0 0]>>"},
+         {10, "<</Type/Annot/Subtype/Circle/Rect[130 10 160 50]/F 2>>"}}));
+    const support::FoundSignature first = support::Validation(direct).signatures().at(0);
+    EXPECT_TRUE(draws_earlier_annotations_alike(to_bytes(support::signed_pdf(direct)),
+                                                int64_t{first.range[2]} + first.range[3]));
 }

@@ -43,6 +43,36 @@ int fields_of_form(const std::string& pdf) {
                : target_of(object_text(pdf, target_of(catalog, "/AcroForm ")), "/Fields");
 }
 
+std::string amount_under_signature_field(const PdfObjects& changes) {
+    PdfObjects objects = {
+        {1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]/DR<</Font<</Helv 7 0 R>>>>>>>>"},
+        {3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[8 0 R 10 0 R 11 0 R]>>"},
+        {10,
+         "<</Type/Annot/Subtype/Widget/FT/Sig/T(approval)/DA(/Helv 12 Tf 0 g)/Kids[11 0 R]/Rect[150 0 300 60]"
+         "/P 3 0 R>>"},
+        {11, "<</Type/Annot/Subtype/Widget/FT/Tx/T(amount)/V(5000)/Parent 10 0 R/Rect[0 0 140 40]/P 3 0 R>>"}};
+    for (const auto& [number, text] : changes)
+        objects[number] = text;
+    return contract(objects);
+}
+
+std::string form_drawn_apart(bool needs_appearances) {
+    return contract({{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R 12 0 R]/DR<</Font<</Helv 7 0 R>>>>" +
+                             std::string(needs_appearances ? "/NeedAppearances true" : "") + ">>>>"},
+                     {3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[8 0 R 10 0 R 12 0 R]>>"},
+                     {4, pdf_stream("BT /F 18 Tf 30 250 Td (Amount:) Tj ET")},
+                     {10,
+                      "<</Type/Annot/Subtype/Widget/FT/Tx/T(amount)/V(Pay 900 yuan)/DA(/Helv 18 Tf 0 g)"
+                      "/Rect[30 180 270 220]/P 3 0 R/F 4/AP<</N 11 0 R>>>>"},
+                     {11, pdf_stream("/Tx BMC BT /Helv 18 Tf 0 g 2 12 Td (Pay 100 yuan) Tj ET EMC",
+                                     "/Type/XObject/Subtype/Form/BBox[0 0 240 40]/Resources<</Font<</Helv 7 0 R>>>>")},
+                     {12,
+                      "<</Type/Annot/Subtype/Widget/FT/Btn/T(agreed)/V/Off/AS/Yes/Rect[30 100 70 140]/P 3 0 R/F 4"
+                      "/AP<</N<</Yes 13 0 R/Off 14 0 R>>>>>>"},
+                     {13, pdf_stream("0 g 0 0 40 40 re f", "/Type/XObject/Subtype/Form/BBox[0 0 40 40]")},
+                     {14, pdf_stream("", "/Type/XObject/Subtype/Form/BBox[0 0 40 40]")}});
+}
+
 std::string hidden_twin_source() {
     return updated(contract(),
                    {.objects = {{9, "<</Title(Contract)>>"}}, .lead = "\n4 0 obj\n" + forged_content() + "\nendobj\n"});

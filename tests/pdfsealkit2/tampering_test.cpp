@@ -604,4 +604,63 @@ TEST(Tampering, AFurtherSignatureMustNotChangeTheFontsOfOlderFields) {
     EXPECT_EQ(found[0].update_code, 300U);
 }
 
+/// How many signatures pdfsig finds sound.
+size_t valid_in_pdfsig(const std::string& pdf) {
+    const std::string output = run({"pdfsig", "-nocert", write_file("checked.pdf", pdf)}).output;
+    size_t count = 0;
+    for (size_t at = output.find("Signature is Valid"); at != std::string::npos;
+         at = output.find("Signature is Valid", at + 1))
+        ++count;
+    return count;
+}
+
+TEST(Tampering, BytesThatEveryReaderPassesOverAfterTheEndAreNoChange) {
+    const struct {
+        const char* name;
+        std::string tail;
+        bool is_passed_over;
+    } cases[] = {
+        {"a comment line", "% written by a mail gateway\n", true},
+        {"a second end mark", "%%EOF\n", true},
+        {"end marks and comments with other line ends", "\r\n%%EOF\r\n%\r%%EOF", true},
+        {"a comment without a line end", "%%EOF seen", true},
+        {"padding", std::string("\0 \t\n\f", 5), true},
+        {"a word", "garbage\n", false},
+        {"a table without startxref", "xref\n0 1\n0000000000 65535 f \ntrailer\n<</Size 1>>\n", false},
+        {"startxref in a comment", "% startxref\n", false},
+        {"startxref pointing back", "startxref\n0\n%%EOF\n", false},
+        {"an object in a comment", "% 4 0 obj\n", false},
+        {"a trailer in a comment", "%trailer<</Root 2 0 R>>\n", false},
+        {"a stream in a comment", "%stream\n", false},
+        {"an object", "4 0 obj\n(Pay 900 yuan)\nendobj\n", false},
+        {"a tail longer than readers look back", std::string(961, '%') + "\n", false},
+    };
+    for (const SIG_FMT format : kFormats) {
+        const std::string pdf = signed_pdf(contract(), {format});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name + " "s + std::to_string(format));
+            const std::string tailed = pdf + c.tail;
+            Validation validation(tailed);
+            if (!c.is_passed_over) {
+                const std::vector<FoundSignature> found =
+                    validation.code == 0 ? validation.signatures() : std::vector<FoundSignature>();
+                EXPECT_TRUE(std::none_of(found.begin(), found.end(), [](auto& s) { return s.is_unchanged(); }));
+                continue;
+            }
+            ASSERT_EQ(validation.code, 0U);
+            const std::vector<FoundSignature> found = validation.signatures();
+            ASSERT_EQ(found.size(), 1U);
+            EXPECT_EQ(found[0].state, PDFValidator::kStateUpdated);
+            EXPECT_EQ(found[0].update_code, 0U);
+            if (format == SIG_FMT_STD) {
+                EXPECT_EQ(valid_in_pdfsig(tailed), 1U);
+            }
+            // A further signer signs such a file as it is, and both stand.
+            const std::vector<FoundSignature> countersigned = Validation(signed_pdf(tailed, {format})).signatures();
+            ASSERT_EQ(countersigned.size(), 2U);
+            EXPECT_TRUE(countersigned[0].is_unchanged() && countersigned[1].is_unchanged());
+        }
+    }
+}
+
 }  // namespace

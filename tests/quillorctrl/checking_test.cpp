@@ -1,5 +1,6 @@
 #include "crypto/certificate.h"
 #include "crypto/sm2.h"
+#include "der.h"
 #include "driver.h"
 #include "pkcs7.h"
 #include "platform/clock.h"
@@ -215,6 +216,79 @@ TEST(Checking, TakesTheExampleOfTheSm2Standard) {
     };
     EXPECT_EQ(openssl_verify("message digest"), 0);
     EXPECT_NE(openssl_verify("message digesT"), 0);
+}
+
+/// Which identifier of a PKCS#7 to rename: none of them is signed.
+enum class Named { kSignatureAlgorithm, kSignersDigest, kListedDigest };
+
+/// The value with the identifier `from` renamed to `to`, of the same length: the signer's, which is the last one
+/// before its signature value, or the first, which the signed data lists.
+std::string renamed(std::string value, Named named, const char* from, const char* to) {
+    const std::string old_name = to_text(ql::der::object_identifier(from));
+    const std::string new_name = to_text(ql::der::object_identifier(to));
+    if (old_name.size() != new_name.size())
+        throw std::logic_error("the names differ in length");
+    const size_t signature = value.find(as_text(ql::SignedData(value).signature()));
+    const size_t at = named == Named::kListedDigest ? value.find(old_name) : value.rfind(old_name, signature);
+    if (at == std::string::npos)
+        throw std::logic_error(std::string("no ") + from);
+    return value.replace(at, new_name.size(), new_name);
+}
+
+TEST(Checking, OnlyAlgorithmsThatTheSuiteKnowsAndThatFitTheKeyAreVerified) {
+    constexpr char kRsa[] = "1.2.840.113549.1.1.1";
+    constexpr char kSm2[] = "1.2.156.10197.1.301.1";
+    constexpr char kSha1[] = "1.3.14.3.2.26";
+    const std::string rsa = signed_by_hand(SIG_ALG_RSA);
+    const std::string sm2 = signed_by_hand(SIG_ALG_SM2);
+    const std::string authority = support::authority() / "tsa";
+    const std::string sha256 = openssl({"cms", "-sign", "-binary", "-outform", "DER", "-md", "sha256", "-signer",
+                                        authority + ".pem", "-inkey", authority + ".key"},
+                                       kContent);
+    const std::string curve = support::home() / "curve";
+    openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-subj", "/CN=Curve",
+             "-keyout", curve + ".key", "-out", curve + ".pem"});
+    const std::string ecdsa = openssl({"cms", "-sign", "-binary", "-outform", "DER", "-md", "sha384", "-signer",
+                                       curve + ".pem", "-inkey", curve + ".key"},
+                                      kContent);
+    const struct {
+        const char* name;
+        SIG_ALG algorithm;
+        std::string value;
+        bool accepted;
+    } cases[] = {
+        {"RSA as signed", SIG_ALG_RSA, rsa, true},
+        {"SM2 as signed", SIG_ALG_SM2, sm2, true},
+        {"RSA named with its digest", SIG_ALG_RSA,
+         renamed(rsa, Named::kSignatureAlgorithm, kRsa, "1.2.840.113549.1.1.5"), true},
+        {"an RSA algorithm of no name", SIG_ALG_RSA,
+         renamed(rsa, Named::kSignatureAlgorithm, kRsa, "1.2.840.113549.1.1.99"), false},
+        {"RSA named with another digest", SIG_ALG_RSA,
+         renamed(rsa, Named::kSignatureAlgorithm, kRsa, "1.2.840.113549.1.1.11"), false},
+        {"an RSA key named SM2", SIG_ALG_RSA, renamed(rsa, Named::kSignatureAlgorithm, kRsa, kSm2), false},
+        {"an SM2 key named RSA", SIG_ALG_SM2, renamed(sm2, Named::kSignatureAlgorithm, kSm2, kRsa), false},
+        {"SM2 named as its encryption", SIG_ALG_SM2,
+         renamed(sm2, Named::kSignatureAlgorithm, kSm2, "1.2.156.10197.1.301.3"), false},
+        {"a digest of no name", SIG_ALG_RSA, renamed(rsa, Named::kSignersDigest, kSha1, "1.3.14.3.2.99"), false},
+        // OpenSSL takes the name of a signature algorithm for its digest.
+        {"a digest named as a signature algorithm", SIG_ALG_RSA,
+         renamed(rsa, Named::kSignersDigest, kSha1, "1.3.14.3.2.29"), false},
+        {"a digest that the signed data does not list", SIG_ALG_RSA,
+         renamed(rsa, Named::kListedDigest, kSha1, "1.3.14.3.2.29"), false},
+        {"SHA-256 with RSA named with its digest", SIG_ALG_RSA,
+         renamed(sha256, Named::kSignatureAlgorithm, kRsa, "1.2.840.113549.1.1.11"), true},
+        {"SHA-256 with RSA named with SHA-1", SIG_ALG_RSA,
+         renamed(sha256, Named::kSignatureAlgorithm, kRsa, "1.2.840.113549.1.1.5"), false},
+        {"ECDSA as signed", SIG_ALG_RSA, ecdsa, true},
+        {"ECDSA named with another digest", SIG_ALG_RSA,
+         renamed(ecdsa, Named::kSignatureAlgorithm, "1.2.840.10045.4.3.3", "1.2.840.10045.4.3.2"), false},
+        {"an ECDSA algorithm of no name", SIG_ALG_RSA,
+         renamed(ecdsa, Named::kSignatureAlgorithm, "1.2.840.10045.4.3.3", "1.2.840.10045.4.3.9"), false},
+    };
+    for (const auto& c : cases) {
+        Engine engine(kByKey, c.algorithm);
+        EXPECT_EQ(engine.verify(c.value) == 0, c.accepted) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/display.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -31,8 +33,34 @@ void add_move(std::vector<std::string>& arguments, ScreenPoint point) {
     arguments.insert(arguments.end(), {"mousemove", std::to_string(point.x), std::to_string(point.y)});
 }
 
+/// An X authority file of mode 0600 that holds a new cookie, good for any display: the server that is started with it
+/// admits only the programs that are given it, through XAUTHORITY, and no other local user.
+platform::ScopedPath new_authority() {
+    constexpr size_t kCookieSize = 16;
+    Bytes cookie(kCookieSize);
+    if (getrandom(cookie.data(), cookie.size(), 0) != static_cast<ssize_t>(cookie.size()))
+        throw std::runtime_error("no random bytes for an X authority cookie");
+    // One entry: family "wild" (any address), no display number (any display), the protocol's name, the cookie. Each
+    // field but the family is a 16-bit big-endian length and that many bytes.
+    Bytes entry{0xff, 0xff};
+    const auto field = [&](ByteView bytes) {
+        entry.push_back(static_cast<uint8_t>(bytes.size() >> 8));
+        entry.push_back(static_cast<uint8_t>(bytes.size() & 0xff));
+        entry.insert(entry.end(), bytes.begin(), bytes.end());
+    };
+    field({});
+    field({});
+    field(to_bytes(std::string_view("MIT-MAGIC-COOKIE-1")));
+    field(cookie);
+    const auto file =
+        platform::create_unique_file(platform::make_private_folder(home() / "x-authority"), "display-", "", entry);
+    if (!file)
+        throw std::runtime_error("cannot write an X authority file in " + home().native());
+    return platform::ScopedPath(*file);
+}
+
 /// An X server whose video driver has monitors without a picture, so that their sizes are all there is to them.
-Child dummy_server(ScreenSize main, ScreenSize side) {
+std::vector<std::string> dummy_server(ScreenSize main, ScreenSize side) {
     const platform::Path folder = platform::make_private_folder(home() / "xorg");
     const platform::Path settings = folder / "xorg.conf";
     const std::string text = platform::formatted(R"(Section "Device"
@@ -63,9 +91,10 @@ EndSection
                                                  main.width + side.width, std::max(main.height, side.height));
     if (!platform::replace_file(settings, to_bytes(text)))
         throw std::runtime_error("cannot write " + settings.string());
-    return Child(std::vector<std::string>{"Xorg", "-displayfd", "1", "-config", settings, "-configdir", folder / "none",
-                                          "-logfile", folder / "Xorg.log", "-noreset", "-nolisten", "tcp",
-                                          "-novtswitch", "-sharevts", "-dpi", "96"});
+    return {"Xorg",       "-displayfd",    "1",           "-config",           settings,
+            "-configdir", folder / "none", "-logfile",    folder / "Xorg.log", "-noreset",
+            "-nolisten",  "tcp",           "-novtswitch", "-sharevts",         "-dpi",
+            "96"};
 }
 
 /// Gives the monitor that size at that place, through a mode of its own: the driver accepts any timing.
@@ -99,8 +128,8 @@ void use_utf8_titles() {
 }  // namespace
 
 Display::Display(int width, int height)
-    : Display(Child(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-dpi", "96",
-                                             "-screen", "0", platform::formatted("%dx%dx24", width, height)})) {}
+    : Display({"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-dpi", "96", "-screen", "0",
+               platform::formatted("%dx%dx24", width, height)}) {}
 
 Display::Display(ScreenSize main, ScreenSize side) : Display(dummy_server(main, side)) {
     set_monitor("DUMMY0", main, 0);
@@ -108,9 +137,12 @@ Display::Display(ScreenSize main, ScreenSize side) : Display(dummy_server(main, 
     output_of({"xrandr", "--output", "DUMMY0", "--primary"});
 }
 
-Display::Display(Child server) : m_server(std::move(server)) {
+Display::Display(std::vector<std::string> server) : m_authority(new_authority()) {
+    server.insert(server.end(), {"-auth", m_authority.path()});
+    m_server.emplace(platform::Command{std::move(server)});
     use_utf8_titles();
-    setenv("DISPLAY", (":" + m_server.wait_for_line("")).c_str(), 1);
+    setenv("XAUTHORITY", m_authority.path().c_str(), 1);
+    setenv("DISPLAY", (":" + m_server->wait_for_line("")).c_str(), 1);
     m_window_manager.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--startup", "echo managing"});
     m_window_manager->wait_for_line("managing");
 }
@@ -119,8 +151,9 @@ Display::~Display() {
     unsetenv("DISPLAY");
     m_window_manager.reset();
     // A killed server would leave its socket file behind.
-    m_server.process().send_signal(SIGTERM);
-    m_server.process().wait(kPatience);
+    m_server->process().send_signal(SIGTERM);
+    m_server->process().wait(kPatience);
+    unsetenv("XAUTHORITY");
 }
 
 std::optional<std::string> Display::find_window(const std::string& title) const {

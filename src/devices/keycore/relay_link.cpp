@@ -1,14 +1,18 @@
 #include "relay_link.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/debug_output.h"
 #include "platform/socket.h"
-#include "platform/text.h"
 
 namespace keycore {
 namespace {
@@ -18,28 +22,75 @@ using namespace platform;
 constexpr size_t kMaxReplyData = 3072 - 16;
 constexpr uint32_t kInvalidHandle = 0xFFFFFFFF;
 
+/// Tries for a free name, should a random one be taken all the same.
+constexpr int kNameTries = 8;
+
 struct Pipe {
     Descriptor listener;
     ScopedPath file;
 };
 
-/// Each exchange has a socket of its own, so the processes of several users can wait side by side. It gets its name
-/// only when it listens, as that name is what calls the service.
-std::optional<Pipe> createPipe(std::string_view name) {
-    static std::atomic<unsigned> count = 0;
-    const std::string suffix = formatted(".%d.%u", getpid(), ++count);
-    const ScopedPath draft(relay_folder() / suffix);
-    const Path file = relay_folder() / (std::string(name) + suffix);
+/// A name under the prefix that nobody can foretell, so nobody can have put anything under it beforehand.
+std::optional<Path> random_name(std::string_view prefix) {
+    std::array<uint8_t, 8> random{};
+    if (getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size()))
+        return std::nullopt;
+    return relay_folder() / (std::string(prefix) + "." + to_hex(random));
+}
 
+bool bind_unix(const Descriptor& socket, const Path& path) {
+    sockaddr_un address{AF_UNIX, {}};
+    if (path.native().size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    path.native().copy(address.sun_path, sizeof address.sun_path);
+    return bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+/// Binds the socket under a draft name that the service passes over. The socket's mode becomes that of its file, so
+/// from its first moment only this user and root may connect to it.
+std::optional<ScopedPath> bind_draft(const Descriptor& socket) {
+    if (fchmod(socket.get(), S_IRUSR | S_IWUSR) != 0)
+        return std::nullopt;
+    for (int tries = 0; tries < kNameTries; ++tries) {
+        const auto draft = random_name("");
+        if (draft && bind_unix(socket, *draft))
+            return ScopedPath(*draft);
+        if (!draft || errno != EADDRINUSE)
+            break;
+    }
+    return std::nullopt;
+}
+
+/// Moves the socket under a pipe name, which calls the service; a name that is there already is never replaced.
+std::optional<ScopedPath> rename_into_place(ScopedPath& draft, std::string_view name) {
+    for (int tries = 0; tries < kNameTries; ++tries) {
+        const auto file = random_name(name);
+        if (file && renameat2(AT_FDCWD, draft.path().c_str(), AT_FDCWD, file->c_str(), RENAME_NOREPLACE) == 0) {
+            draft.release();
+            return ScopedPath(*file);
+        }
+        if (!file || errno != EEXIST)
+            break;
+    }
+    return std::nullopt;
+}
+
+/// Each exchange has a socket of its own, so the processes of several users can wait side by side. It gets its name
+/// only when it listens, as that name is what calls the service. Others share the folder: the names cannot be guessed,
+/// and one that is taken all the same is given up for another.
+std::optional<Pipe> createPipe(std::string_view name) {
     debug_output("PadKeylib: createPipe, create NamedPipe \n");
-    Descriptor listener = listen_unix(draft.path());
-    if (!listener || chmod(draft.path().c_str(), S_IRUSR | S_IWUSR) != 0 ||
-        rename(draft.path().c_str(), file.c_str()) != 0) {
+    Descriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    auto draft = listener ? bind_draft(listener) : std::nullopt;
+    auto file = draft && listen(listener.get(), SOMAXCONN) == 0 ? rename_into_place(*draft, name) : std::nullopt;
+    if (!file) {
         debug_output("PadKeylib: createPipe,create NamedPipe err: 0x%x \n", errno);
         return std::nullopt;
     }
     debug_output("PadKeylib: createPipe, create NamedPipe: 0x%x \n", listener.get());
-    return Pipe{std::move(listener), ScopedPath(file)};
+    return Pipe{std::move(listener), std::move(*file)};
 }
 
 /// Commands carry PINs, so they go to root or to this user and to nobody else.

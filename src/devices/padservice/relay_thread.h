@@ -10,8 +10,9 @@ namespace padservice {
 /// the relay, so it must belong to root or to us, and not be open to everybody.
 bool prepare_relay_folder();
 
-/// Answers the pipes that appear in the relay folder, for as long as it lives. A request that has been read is
-/// answered before the thread ends.
+/// Answers the pipes that appear in the relay folder, for as long as it lives. It waits for the requests of all its
+/// clients at once, so a client that is slow to speak, or never speaks, holds up nobody but itself. A request that has
+/// been read is answered before the thread ends.
 class RelayThread {
 public:
     explicit RelayThread(RelayDesk& desk);
@@ -19,7 +20,6 @@ public:
 
 private:
     void run();
-    void serve(const platform::Path& pipe_file);
 
     RelayDesk& m_desk;
     platform::Waker m_stop;

@@ -4,6 +4,7 @@
 
 #include "common/log.h"
 #include "common/utilities.h"
+#include "form_values.h"
 #include "platform/text.h"
 #include "recorded_page.h"
 #include "text_links.h"
@@ -141,6 +142,7 @@ bool PDFEngine::load(IInputPassword* prompt) {
     if (std::ranges::none_of(pages, &PdfPageInfo::has_size))
         return false;
     m_pages = std::move(pages);
+    draw_fields_from_values(document.pdf.get());
     attempt([&](fz_context* context) { document.outline.reset(fz_load_outline(context, &document.pdf->super)); });
     return true;
 }

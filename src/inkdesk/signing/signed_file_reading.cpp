@@ -77,6 +77,13 @@ bool SignedFile::verify_as_shown(SigInfo& info) {
         QZ_LOG(kError) << "文档需修复才能显示，显示的内容可能未被签名, index = " << info.index;
         info.verified = false;
     }
+    // What came after the signature must not draw anything that it signed otherwise; a version-1 signature vouches
+    // for nothing after it anyway.
+    if (info.verified && info.state == PDFValidator::kStateUpdated && info.sig_fmt != SIG_FMT_VEMO1 &&
+        !draws_earlier_annotations_alike(m_content, info.signed_end())) {
+        QZ_LOG(kError) << "签名之后的更新改变了已签名内容的显示, index = " << info.index;
+        info.verified = false;
+    }
     return info.verified;
 }
 

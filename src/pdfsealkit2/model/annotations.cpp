@@ -1,5 +1,7 @@
 #include "model/annotations.h"
 
+#include <unordered_set>
+
 #include "log.h"
 #include "model/bounds.h"
 #include "model/pdf_text.h"
@@ -24,6 +26,30 @@ std::vector<CObjRef> ordinary_annotations(const Document& document, const CPages
             references.push_back(entry.reference);
     }
     return references;
+}
+
+std::vector<const IndirectObject*> page_objects(const Revision& revision) {
+    std::vector<const IndirectObject*> pages;
+    std::vector<const CObj*> pending{&revision.catalog()["Pages"]};
+    std::unordered_set<const IndirectObject*> seen;
+    while (!pending.empty() && seen.size() <= limits::kObjectNumber) {
+        const IndirectObject* node = revision.target_of(*pending.back());
+        pending.pop_back();
+        // A node that is missing, seen before or of no known type hides none of the pages after it.
+        if (!node || !seen.insert(node).second)
+            continue;
+        const CObj& type = revision.resolve(node->value["Type"]);
+        if (type.is_name("Page")) {
+            pages.push_back(node);
+            continue;
+        }
+        if (!type.is_name("Pages"))
+            continue;
+        const std::vector<CObj>& kids = revision.resolve(node->value["Kids"]).items;
+        for (auto kid = kids.rbegin(); kid != kids.rend(); ++kid)
+            pending.push_back(&*kid);
+    }
+    return pages;
 }
 
 std::vector<CObj> readFields(const Revision& revision) {

@@ -95,13 +95,47 @@ XRefSection read_section(const CInputStream& input, int64_t offset) {
 
 }  // namespace
 
+int64_t end_of_ignored_tail(const CInputStream& input, int64_t eof, int64_t end) {
+    // Comments that name what a reader looks for at the end, or while it repairs a file, are not passed over.
+    constexpr std::string_view kWordsReadersLookFor[] = {"xref", "trailer", "obj", "stream"};
+    const std::string tail = input.read({eof, std::min(end, eof + kLongestTail)});
+    size_t at = 0;
+    bool in_comment = true;  // the rest of the line of "%%EOF"
+    while (at < tail.size()) {
+        const char byte = tail[at];
+        if (byte == '\r' || byte == '\n') {
+            in_comment = false;
+            ++at;
+        } else if (in_comment || byte == '%') {
+            const size_t line_end = std::min(tail.find_first_of("\r\n", at), tail.size());
+            const std::string_view comment = std::string_view(tail).substr(at, line_end - at);
+            if (std::any_of(std::begin(kWordsReadersLookFor), std::end(kWordsReadersLookFor),
+                            [&](std::string_view word) { return comment.find(word) != std::string_view::npos; }))
+                break;
+            at = line_end;
+        } else if (is_padding(static_cast<uint8_t>(byte))) {
+            ++at;
+        } else {
+            break;
+        }
+    }
+    return eof + static_cast<int64_t>(at);
+}
+
 std::optional<int64_t> endsWithEOF(const CInputStream& input, int64_t size) {
     constexpr std::string_view kMark = "%%EOF";
     Lexer lexer(input, 0);
     while (size > 0 && is_padding(byte_at(lexer, size - 1)))
         --size;
-    lexer.seek(size - static_cast<int64_t>(kMark.size()));
-    return lexer.skip_text(kMark) ? std::optional(size) : std::nullopt;
+    const int64_t window_begin = std::max<int64_t>(0, size - kLongestTail);
+    const std::string window = input.read({window_begin, size});
+    // The first mark that only an ignored tail follows: later marks lie in that tail.
+    for (size_t mark = window.find(kMark); mark != std::string::npos; mark = window.find(kMark, mark + 1)) {
+        const int64_t eof = window_begin + static_cast<int64_t>(mark + kMark.size());
+        if (end_of_ignored_tail(input, eof, size) == size)
+            return eof;
+    }
+    return std::nullopt;
 }
 
 std::optional<int64_t> findStartXRef(const CInputStream& input, int64_t end) {

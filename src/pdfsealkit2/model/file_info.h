@@ -24,7 +24,17 @@ struct XRefSection {
     bool is_regular = true;
 };
 
-/// Where the "%%EOF" ends that the first `size` bytes end with. Nothing when more than padding follows the last one.
+/// Readers look for "startxref" in the last 1024 bytes. Beyond that they rebuild the table from whatever objects they
+/// find, so a longer tail after the end is never passed over.
+constexpr int64_t kLongestTail = 960;
+
+/// Where the bytes after a "%%EOF" that ends at `eof` stop being what every reader passes over, and `end` at most: the
+/// rest of the mark's line, padding and comment lines. A comment that names what readers look for at the end or when
+/// they repair a file ("startxref", a table, a trailer, an object or a stream) is not passed over.
+int64_t end_of_ignored_tail(const CInputStream& input, int64_t eof, int64_t end);
+
+/// Where the first "%%EOF" ends that only an ignored tail follows in the first `size` bytes, padding at their end
+/// left out; nothing when there is none in the last `kLongestTail` bytes before that padding.
 std::optional<int64_t> endsWithEOF(const CInputStream& input, int64_t size);
 
 /// The number after the last "startxref" before `end`.

@@ -6,14 +6,6 @@
 #include "verify/update_rules.h"
 
 namespace pdfseal {
-namespace {
-
-/// Viewers look for "startxref" in the last 1024 bytes. With more padding than this they rebuild the table from
-/// whatever objects they find, which may be twins that were hidden in the signed bytes.
-constexpr int64_t kLongestPadding = 960;
-
-}  // namespace
-
 History::History(const Document& document, const std::vector<PDFSigInfo>& records)
     : m_document(document), m_survey(document) {
     for (const PDFSigInfo& record : records) {
@@ -41,7 +33,7 @@ bool History::has_only_permitted_updates_after(int64_t lastEOF) {
         if (!eof)
             return false;
     }
-    if (input.size() - *eof > kLongestPadding || skip_padding(input, *eof) != input.size())
+    if (end_of_ignored_tail(input, *eof, input.size()) != input.size())
         return refused("Find content that no xref describes after the sig!", "offset", *eof);
     return true;
 }
@@ -89,7 +81,8 @@ std::optional<int64_t> History::permitted_update_end(size_t revision, int64_t be
 
 /// The signature must also cover everything before the update. A copy of an older signature does not.
 const PDFSigInfo* History::signature_that_ends(Span update) const {
-    const auto last = m_signatures_by_end.upper_bound(skip_padding(m_document.input(), update.end));
+    const auto last =
+        m_signatures_by_end.upper_bound(end_of_ignored_tail(m_document.input(), update.end, m_document.input().size()));
     for (auto found = m_signatures_by_end.lower_bound(update.end); found != last; ++found) {
         if (found->second->unbroken_end >= update.begin && !found->second->is_dropped)
             return found->second;

@@ -5,6 +5,7 @@
 
 #include "log.h"
 #include "model/annotations.h"
+#include "verify/inherited_changes.h"
 
 namespace pdfseal {
 namespace {
@@ -248,7 +249,7 @@ private:
                 continue;
             }
             const IndirectObject* added = m_after.target_of(entry.value);
-            if (!old_value.is_null() || !added || !is_new(added->name.number))
+            if (!old_value.is_null() || !added || !is_new(added->name.number) || is_named_by_old_appearance(entry.key))
                 return false;
             excuse_with_new_descendants(*added);
         }
@@ -262,6 +263,14 @@ private:
         return true;
     }
 
+    /// An older field that names a resource which the defaults lacked is drawn with whatever a reader falls back on;
+    /// once the name is there, with what it names.
+    bool is_named_by_old_appearance(const std::string& name) {
+        if (!m_old_appearance_names)
+            m_old_appearance_names = names_in_default_appearances(m_before);
+        return m_old_appearance_names->contains(name);
+    }
+
     /// The field of the signature that ends the update. Any other new field would change what the form holds: a text
     /// drawn over the signed page, a choice, a button, an empty signature field that a later signer's name fills.
     /// It holds only what a signature field holds: its value and its widgets.
@@ -273,16 +282,6 @@ private:
             const IndirectObject* widget = m_after.target_of(kid);
             return widget && is_new(widget->name.number) && is_plain_widget_of(field.name, widget->value);
         });
-    }
-
-    /// A kid that has a key of a field is a field of its own, whatever its parent: a text under a signature field.
-    static bool is_plain_widget_of(CObjRef field, const CObj& widget) {
-        constexpr std::string_view kFieldKeys[] = {"FT",     "T",  "TU", "TM", "V",    "DV", "Ff", "Kids", "Opt",
-                                                   "MaxLen", "AA", "I",  "TI", "Lock", "SV", "RV", "DS"};
-        const CObj& parent = widget["Parent"];
-        return is_plain_widget(widget) && parent.is_reference() && parent.reference == field &&
-               std::none_of(std::begin(kFieldKeys), std::end(kFieldKeys),
-                            [&](std::string_view key) { return widget.has(key); });
     }
 
     static bool is_plain_widget(const CObj& widget) {
@@ -320,7 +319,8 @@ private:
             return true;
         if (!is_plain_dictionary(after) || !before->value["FT"].is_name("Sig") || before->value.has("V") ||
             !same_except(before->value, after->value, {"V", "AP", "AS", "F", "Ff", "MK", "DA"}) ||
-            shows_what_was_hidden(before->value["F"], after->value["F"]))
+            shows_what_was_hidden(before->value["F"], after->value["F"]) ||
+            !changes_stay_with_own_widgets(m_update.document, m_update.survey, m_before, m_after, *before, *after))
             return refused("The signed field is changed!", "ObjNo", name.number);
         excuse_with_new_descendants(*after);
         return true;
@@ -400,6 +400,7 @@ private:
     std::set<uint32_t> m_unexcused;
     std::set<uint32_t> m_descended;
     std::set<uint32_t> m_new_fields;
+    std::optional<std::set<std::string>> m_old_appearance_names;
 };
 
 }  // namespace

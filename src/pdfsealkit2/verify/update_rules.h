@@ -23,7 +23,8 @@ struct Update {
 /// Any update may replace the document information and the metadata. One that ends with a signature may also add
 /// that signature's own field and widget, or its own vendor annotation, and the information annotations written
 /// with it, with all that is new beneath them; or sign an empty signature field where it stands, without bringing a
-/// hidden one into view. The catalog, the form, the pages and their lists may change only so as to take these in.
+/// hidden one into view nor changing anything that another field or widget inherits from it. The catalog, the form, the
+/// pages and their lists may change only so as to take these in.
 ///
 /// An object is judged by the role that it had before the update, never by what the update says of it.
 bool has_only_permitted_changes(const Update& update);

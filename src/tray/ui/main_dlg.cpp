@@ -1,10 +1,28 @@
 #include "main_dlg.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 
 #include "certlib/zrq_util.h"
 #include "tray/outside_programs.h"
+
+namespace {
+
+/// A box without a caption of its own gets the program's name as its title: it is made wide enough for that name
+/// beside the title bar's icon and buttons, which the window manager would otherwise cut it to make room for.
+void fit_title(QMessageBox* box) {
+    constexpr int kTitleBarExtras = 120;
+    QFont title_font = box->font();
+    title_font.setBold(true);
+    const int wanted =
+        QFontMetrics(title_font).horizontalAdvance(QGuiApplication::applicationDisplayName()) + kTitleBarExtras;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
+}  // namespace
 
 CMainDlg::CMainDlg(const KeyTrayConfig& config, const TrayLog& log, platform::Clock& clock)
     : m_config(config), m_log(log), m_check(config, log, clock), m_show_info(config) {}
@@ -27,6 +45,7 @@ void CMainDlg::InitTrayIcon() {
         auto* box =
             new QMessageBox(QMessageBox::NoIcon, QString(), QStringLiteral("Unable to Set Tary Icon"), QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        fit_title(box);
         box->open();
     }
 }

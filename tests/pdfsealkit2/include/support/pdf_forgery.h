@@ -17,6 +17,17 @@ int annotations_of_first_page(const std::string& pdf);
 /// The object of the form's /Fields; 0 when the catalog names no form object.
 int fields_of_form(const std::string& pdf);
 
+/// A contract with an empty signature field 10 whose kid 11 is a text field with the value 5000 but no appearance and
+/// no /DA of its own: readers draw the amount with the field's /DA, in the font that the form's /DR names. `changes`
+/// replace objects of it.
+std::string amount_under_signature_field(const PdfObjects& changes = {});
+
+/// A contract whose first page has a text field that says "Pay 900 yuan" and whose stored appearance draws "Pay 100
+/// yuan", and a check box at 30, 100 whose value is off but whose state shows it ticked (black all over). Readers
+/// draw the values where the form asks them to draw fields from their values, and the appearances where it does
+/// not.
+std::string form_drawn_apart(bool needs_appearances = true);
+
 /// A contract whose bytes hold, outside any stream and listed by no table, a second content of its first page.
 /// Viewers show the listed one, unless a later table sends them into repair: then they take the last one.
 std::string hidden_twin_source();

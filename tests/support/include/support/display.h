@@ -25,7 +25,8 @@ struct ScreenSize {
 };
 
 /// An X server of the test's own, with a window manager, driven from outside as a person would drive it.
-/// While it lives, DISPLAY names it. A step that fails throws.
+/// While it lives, DISPLAY names it and XAUTHORITY names its cookie, without which nobody may connect to it: another
+/// local user can neither watch nor drive what it shows. A step that fails throws.
 class Display {
 public:
     explicit Display(int width = 1280, int height = 1024);
@@ -72,9 +73,11 @@ public:
     void screenshot(const platform::Path& file) const;
 
 private:
-    explicit Display(Child server);
+    /// Starts the server with these arguments and an authority of its own.
+    explicit Display(std::vector<std::string> server);
 
-    Child m_server;
+    platform::ScopedPath m_authority;
+    std::optional<Child> m_server;
     std::optional<Child> m_window_manager;
 };
 

@@ -36,6 +36,15 @@ struct PipeRelayMessage {
     void wipe_data() { wipe(data.data(), data.size()); }
 };
 
+/// Code, handle, ok and length: four little-endian 32-bit words.
+constexpr size_t kMessageHeaderSize = 16;
+
+/// The size of the whole message that begins with this header, or nothing when it announces more than `max_data` bytes.
+std::optional<size_t> message_size(ByteView header, size_t max_data);
+
+/// A message from all of its bytes, as `message_size` measured them.
+PipeRelayMessage decode_message(ByteView whole);
+
 bool write_message(const platform::Descriptor& pipe, const PipeRelayMessage& message, platform::Deadline deadline);
 
 /// Nothing when the message breaks off, or announces more than `max_data` bytes.

@@ -59,6 +59,11 @@ struct ExtractedText {
 /// something else than a signature covers. False too when it cannot read the file at all.
 bool is_read_without_repair(ByteView content);
 
+/// Whether every annotation and field that the document had when its first `signed_end` bytes were all of it is
+/// drawn now exactly as it was then, each on its own, as the reader shows it. Signature widgets are left out. False
+/// too when either cannot be read.
+bool draws_earlier_annotations_alike(ByteView content, int64_t signed_end);
+
 /// One open PDF. Pages count from 1. Any thread may call it, except that `open` and `unload` must not overlap another
 /// call. All engines of a process take turns at the rendering library.
 class PDFEngine {
