@@ -564,6 +564,30 @@ TEST(Tampering, ASignatureDroppedUnderABranchIsFoundAcrossManyUpdates) {
     }
 }
 
+// Pages that share one long list of annotations make a page tree far larger than the file: such a document is
+// refused, for a walk that stopped part way could leave a dropped signature unseen.
+TEST(Tampering, APageTreeLargerThanTheFileIsRefusedRatherThanReadInPart) {
+    constexpr int kPages = 1300;
+    constexpr int kFirstPage = 100;
+    constexpr int kList = 20;
+    std::string kids;
+    std::string annotations;
+    PdfObjects objects{{kList, ""}};
+    for (int page = 0; page < kPages; ++page) {
+        kids += " " + std::to_string(kFirstPage + page) + " 0 R";
+        objects[kFirstPage + page] =
+            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Annots " + std::to_string(kList) + " 0 R>>";
+    }
+    for (int i = 0; i < 1000; ++i)
+        annotations += " 21 0 R";
+    objects[kList] = "[" + annotations + "]";
+    objects[21] = "<</Type/Annot/Subtype/Square/Rect[0 0 1 1]>>";
+    objects[2] = "<</Type/Pages/Count " + std::to_string(kPages) + "/Kids[" + kids + "]>>";
+    const std::string pdf = contract(objects);
+    ASSERT_LT(pdf.size(), 200'000U);
+    EXPECT_EQ(Validation(pdf).code, PDFSigError::kDamaged);
+}
+
 TEST(Tampering, ASignatureWrittenUnderTheNumberOfAnOlderOneDoesNotStand) {
     // The attacker's signature covers the whole file, so no update follows it; the honest one is in no revision now.
     for (const SIG_FMT format : kFormats) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "error.h"
 #include "model/annotations.h"
 #include "model/bounds.h"
 
@@ -51,13 +52,36 @@ struct Node {
 
 using Tree = std::vector<Node>;
 
+/// Pages and lists that are listed again and again can make a tree hold far more than the file does. One tree may
+/// hold a node for every byte of the file, and all revisions' trees together as many as the file may make a reader go
+/// over; a document beyond either is refused rather than read in part, as a part left out could hide a signature.
+class Budget {
+public:
+    explicit Budget(int64_t file_size)
+        : m_largest_tree(file_size + (int64_t{1} << 20)), m_left(limits::parsed_bytes(file_size)) {}
+
+    void check(size_t tree_size) const {
+        if (static_cast<int64_t>(tree_size) > std::min(m_largest_tree, m_left))
+            throwPDFError(kDamaged);
+    }
+    void spend(size_t tree_size) { m_left -= static_cast<int64_t>(tree_size); }
+
+private:
+    int64_t m_largest_tree;
+    int64_t m_left;
+};
+
 /// Walks the page tree of one revision. Given the tree of the revision after it and what that revision's update
 /// changed, it takes over every part of that tree beneath which nothing changed, and reads only the rest.
 class TreeWalk {
 public:
     TreeWalk(Glance& glance, const Tree* after, const Changes& changes,
-             std::vector<RevisionWalk::Annotation>& annotations)
-        : m_revision(glance.revision()), m_glance(glance), m_after(after), m_annotations(annotations) {
+             std::vector<RevisionWalk::Annotation>& annotations, Budget& budget)
+        : m_revision(glance.revision()),
+          m_glance(glance),
+          m_after(after),
+          m_annotations(annotations),
+          m_budget(budget) {
         if (m_after) {
             m_changes_before.reserve(m_after->size() + 1);
             m_changes_before.push_back(0);
@@ -86,6 +110,7 @@ public:
             const CObj& kid = top.kids[top.next++];
             visit(kid, next_counterpart(top, kid), Node::Kind::kPages);
         }
+        m_budget.spend(m_tree.size());
         return std::move(m_tree);
     }
 
@@ -120,8 +145,7 @@ private:
     void visit(const CObj& entry, std::optional<size_t> counterpart, Node::Kind kind) {
         if (!entry.is_reference())
             return;
-        if (m_tree.size() > limits::kObjectNumber + limits::kAnnotations)
-            return;
+        m_budget.check(m_tree.size() + 1);
         if (counterpart && (*m_after)[*counterpart].kind != Node::Kind::kPassedOver &&
             is_unchanged_beneath(*counterpart)) {
             take_over(*counterpart);
@@ -178,6 +202,7 @@ private:
         for (const CObj& entry : m_glance.resolve(list).items) {
             if (!entry.is_reference())
                 continue;
+            m_budget.check(m_tree.size() + 1);
             const IndirectObject* annotation = m_revision.target_of(entry);
             m_tree.push_back({Node::Kind::kAnnotation,
                               entry.reference,
@@ -192,6 +217,7 @@ private:
     /// Nothing beneath changed: its pages and annotations are those that the revision after showed.
     void take_over(size_t after) {
         const size_t end = (*m_after)[after].end;
+        m_budget.check(m_tree.size() + (end - after));
         const size_t shift = m_tree.size() - after;
         for (size_t i = after; i < end; ++i) {
             Node node = (*m_after)[i];
@@ -212,6 +238,7 @@ private:
     /// For each node of the tree after, how many before it changed.
     std::vector<size_t> m_changes_before;
     std::vector<RevisionWalk::Annotation>& m_annotations;
+    Budget& m_budget;
     Tree m_tree;
     std::vector<Pending> m_pending;
     /// The objects walked, by number and generation: within one revision these name one object each.
@@ -247,13 +274,15 @@ RevisionWalk::RevisionWalk(const Document& document) {
     std::vector<uint32_t> listed_fields;
     std::optional<Changes> changes;
     const Changes none;
+    Budget budget(document.input().size());
     for (size_t index = newest + 1; index-- > 0;) {
         const Revision revision(document, index);
         if (index != newest)
             changes.emplace(document.file_info().sections()[index + 1]);
         Glance glance(revision);
         add_fields(glance, changes ? &*changes : nullptr, listed_fields, m_fields);
-        Tree tree = TreeWalk(glance, changes ? &after : nullptr, changes ? *changes : none, m_annotations).walk();
+        Tree tree =
+            TreeWalk(glance, changes ? &after : nullptr, changes ? *changes : none, m_annotations, budget).walk();
         after = std::move(tree);
     }
 }
