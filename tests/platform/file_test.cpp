@@ -1,5 +1,6 @@
 #include "platform/file.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +60,31 @@ TEST(AtomicWriter, ReplacesALinkThatSomeonePlantedAndLeavesItsTargetAlone) {
 TEST(AtomicWriter, ReportsWhatItCouldNotWrite) {
     for (const Path& path : {Path("/dev/full"), home() / "missing/file", home(), Path()})
         EXPECT_FALSE(replace_file(path, "bytes")) << path;
+}
+
+// The kernel copies between files; what it cannot copy from is read by hand, and a source that ends too soon fails.
+TEST(AtomicWriter, CopiesASpanOfAnotherFile) {
+    std::string source(3 << 20, '\0');
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<char>(i * 7 % 251);
+    const Path from = write_file("source", source);
+    const Descriptor file(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    const Descriptor status(open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    const Path to = home() / "copy";
+    {
+        AtomicWriter writer(to, Access::kUsual);
+        writer.write("<");
+        writer.copy_from(file.get(), 5, static_cast<int64_t>(source.size()) - 10);
+        writer.copy_from(status.get(), 0, 5);
+        ASSERT_TRUE(writer.commit());
+    }
+    const std::string copy = to_text(read_bytes(to));
+    EXPECT_EQ(copy.substr(0, copy.size() - 5), "<" + source.substr(5, source.size() - 10));
+    EXPECT_EQ(copy.substr(copy.size() - 5), "Name:");
+
+    AtomicWriter beyond(home() / "beyond", Access::kUsual);
+    beyond.copy_from(file.get(), static_cast<int64_t>(source.size()) - 4, 8);
+    EXPECT_FALSE(beyond.commit());
 }
 
 TEST(ReadFile, NeitherHangsOnAPipeNorTakesAFolder) {
