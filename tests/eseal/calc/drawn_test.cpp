@@ -1,0 +1,214 @@
+// What a person sees of sealed cells changes in any way the spreadsheet can draw them otherwise: their layout, the
+// colour a number format gives them, lines across them, the name of their sheet. Each breaks the seal; honest work
+// around it does not.
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/key_tree.h"
+#include "platform/text.h"
+#include "support/files.h"
+#include "support/home.h"
+#include "support/seals.h"
+#include "support/writer.h"
+#include "workbook_edits.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Path;
+using support::kReport;
+using support::SealLog;
+using testing::HasSubstr;
+using testing::StartsWith;
+using namespace calc_edits;
+
+constexpr char kGridSealer[] = "vemo.seal.GridSealer";
+constexpr char kValid[] = "文档中共有1个签章!全部验证成功!";
+constexpr char kInvalid[] = "文档中共有1个签章!全部验证失败!";
+
+Path amounts() {
+    return support::source_folder() / "tests/eseal/calc/amounts.fods";
+}
+
+/// A copy of `source` named `name`, its first sheet sealed, saved and closed.
+Path sealed_copy(support::Writer& calc, const SealLog& log, const std::string& name, const Path& source) {
+    Path workbook = calc.sample(name, "ods", source);
+    calc.open(workbook);
+    calc.call("AddESeal");
+    support::seal_with_pin(calc, log, 0);
+    calc.save(workbook);
+    if (!calc.quit())
+        throw std::runtime_error("the spreadsheet did not close");
+    return workbook;
+}
+
+/// Gives the cell that shows `text` a style of its own made of these properties, and adds `data_styles`, of which
+/// one named VemoData becomes the cell's number format.
+void restyle_cell(std::string& xml, const std::string& text, const std::string& properties,
+                  const std::string& data_styles = {}) {
+    add_styles(xml, std::string("<style:style style:name=\"VemoCell\" style:family=\"table-cell\"") +
+                        (data_styles.empty() ? "" : " style:data-style-name=\"VemoData\"") + ">" + properties +
+                        "</style:style>" + data_styles);
+    restyle(xml, element_before(xml, text, "<table:table-cell"), "VemoCell");
+}
+
+/// An edit of the saved content.xml, named for the report.
+struct Edit {
+    const char* name;
+    std::function<void(std::string& xml)> edit;
+};
+
+/// Each edit applied to a fresh copy of `workbook`, and the report on opening that copy.
+void expect_reports(support::Writer& calc, const SealLog& log, const Path& workbook, const std::vector<Edit>& edits,
+                    const std::string& verdict, size_t& reports) {
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        const Path edited = support::home() / ("改过的" + workbook.filename().string());
+        fs::copy_file(workbook, edited, fs::copy_options::overwrite_existing);
+        support::rewrite_saved_part(edited, "content.xml", e.edit);
+        EXPECT_THAT(support::report_on_opening(calc, log, edited, reports++), StartsWith(verdict));
+    }
+}
+
+const std::vector<Edit>& changes_of_what_is_drawn() {
+    static const std::vector<Edit> edits = {
+        {"an indent that pushes the amount out of its cell",
+         [](std::string& xml) {
+             restyle_cell(xml, "壹拾万元整",
+                          "<style:table-cell-properties style:text-align-source=\"fix\"/>"
+                          "<style:paragraph-properties fo:text-align=\"start\" fo:margin-left=\"3in\"/>");
+         }},
+        {"shrunk to fit its cell",
+         [](std::string& xml) {
+             restyle_cell(xml, "壹拾万元整", "<style:table-cell-properties style:shrink-to-fit=\"true\"/>");
+         }},
+        {"wrapped in its cell",
+         [](std::string& xml) {
+             restyle_cell(xml, "壹拾万元整", "<style:table-cell-properties fo:wrap-option=\"wrap\"/>");
+         }},
+        {"turned on its side",
+         [](std::string& xml) {
+             restyle_cell(xml, "壹拾万元整", "<style:table-cell-properties style:rotation-angle=\"90\"/>");
+         }},
+        {"repeated to fill its cell",
+         [](std::string& xml) {
+             restyle_cell(xml, "100000", "<style:table-cell-properties style:repeat-content=\"true\"/>");
+         }},
+        {"a number format in white",
+         [](std::string& xml) {
+             restyle_cell(xml, "100000", "",
+                          "<number:number-style style:name=\"VemoData\"><style:text-properties fo:color=\"#FFFFFF\"/>"
+                          "<number:number/></number:number-style>");
+         }},
+        {"a number format in red below zero",
+         [](std::string& xml) {
+             restyle_cell(xml, "-5", "",
+                          "<number:number-style style:name=\"VemoDataP0\"><number:number/></number:number-style>"
+                          "<number:number-style style:name=\"VemoData\"><style:text-properties fo:color=\"#FF0000\"/>"
+                          "<number:text>-</number:text><number:number/>"
+                          "<style:map style:condition=\"value()&gt;=0\" style:apply-style-name=\"VemoDataP0\"/>"
+                          "</number:number-style>");
+         }},
+        {"struck through",
+         [](std::string& xml) {
+             restyle_cell(xml, "100000",
+                          "<style:text-properties style:text-line-through-style=\"solid\" "
+                          "style:text-line-through-type=\"single\"/>");
+         }},
+        {"struck through in the text itself",
+         [](std::string& xml) {
+             style_text_of_cell(xml, "壹拾万元整",
+                                "style:text-line-through-style=\"solid\" style:text-line-through-type=\"single\"");
+         }},
+        {"crossed by a diagonal line",
+         [](std::string& xml) {
+             restyle_cell(xml, "100000",
+                          "<style:table-cell-properties style:diagonal-bl-tr=\"0.74pt solid #000000\"/>");
+         }},
+        {"hidden whenever the sheet is protected",
+         [](std::string& xml) {
+             restyle_cell(xml, "100000", "<style:table-cell-properties style:cell-protect=\"hidden-and-protected\"/>");
+         }},
+        {"the sheet renamed",
+         [](std::string& xml) {
+             const std::string from = "table:name=\"合同\"";
+             const size_t at = xml.find(from);
+             if (at == std::string::npos)
+                 throw std::runtime_error("no sheet 合同");
+             xml.replace(at, from.size(), "table:name=\"作废\"");
+         }},
+    };
+    return edits;
+}
+
+}  // namespace
+
+TEST(CalcSealDrawn, EachChangeOfHowTheSealedCellsAreDrawnBreaksTheSealAndHonestWorkKeepsIt) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = sealed_copy(calc, log, "金额", amounts());
+    size_t reports = 0;
+    expect_reports(calc, log, workbook, changes_of_what_is_drawn(), kInvalid, reports);
+    expect_reports(calc, log, workbook,
+                   {{"as sealed", [](std::string&) {}},
+                    {"another sheet edited",
+                     [](std::string& xml) {
+                         const std::string from = "<text:p>附注</text:p>";
+                         xml.replace(xml.find(from), from.size(), "<text:p>附注：另见合同</text:p>");
+                     }},
+                    {"another sheet struck through",
+                     [](std::string& xml) {
+                         restyle_cell(xml, "附注",
+                                      "<style:text-properties style:text-line-through-style=\"solid\" "
+                                      "style:text-line-through-type=\"single\"/>");
+                     }}},
+                   kValid, reports);
+}
+
+// A seal made before the spreadsheet's drawing of the cells was signed cannot tell how they were drawn: it holds only
+// over cells that hold nothing it left uncovered, and otherwise says why it fails.
+TEST(CalcSealDrawn, ASealMadeBeforeHoldsOnlyWhereTheCellsHoldNothingItLeftUncovered) {
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path earlier = support::home() / "早先.ods";
+    fs::copy_file(support::source_folder() / "tests/eseal/calc/sealed/workbook.ods", earlier);
+    support::trust_sealer_of(earlier);
+    size_t reports = 0;
+    expect_reports(calc, log, earlier,
+                   {{"as sealed", [](std::string&) {}},
+                    {"in bold on a yellow background, which cannot hide it",
+                     [](std::string& xml) {
+                         restyle_cell(xml, "Name",
+                                      "<style:table-cell-properties fo:background-color=\"#ffff00\"/>"
+                                      "<style:text-properties fo:font-weight=\"bold\"/>");
+                     }}},
+                   kValid, reports);
+    expect_reports(calc, log, earlier,
+                   {{"struck through",
+                     [](std::string& xml) {
+                         restyle_cell(xml, "Name",
+                                      "<style:text-properties style:text-line-through-style=\"solid\" "
+                                      "style:text-line-through-type=\"single\"/>");
+                     }},
+                    {"an indent",
+                     [](std::string& xml) {
+                         restyle_cell(xml, "Name",
+                                      "<style:table-cell-properties style:text-align-source=\"fix\"/>"
+                                      "<style:paragraph-properties fo:text-align=\"start\" fo:margin-left=\"3in\"/>");
+                     }},
+                    {"a number format in white",
+                     [](std::string& xml) {
+                         restyle_cell(xml, "100", "<style:text-properties fo:color=\"#ff0000\"/>",
+                                      "<number:number-style style:name=\"VemoData\"><style:text-properties "
+                                      "fo:color=\"#FFFFFF\"/><number:number/></number:number-style>");
+                     }}},
+                   kInvalid, reports);
+    // Each of them says why.
+    const std::string text = log.text();
+    for (const char* why : {"CharCrossedOut,CharStrikeout", "ParaIndent", "NumberFormat"})
+        EXPECT_THAT(text, HasSubstr(std::string("此签章由早期版本制作，未涵盖所签单元格现有的格式：") + why));
+}
