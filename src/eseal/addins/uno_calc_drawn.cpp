@@ -26,6 +26,8 @@ using css::table::CellRangeAddress;
 using rtl::OUString;
 
 const std::set<std::string> kNotDrawn = {
+    "ChartColumnAsLabel",
+    "ChartRowAsLabel",
     "AbsoluteName",
     "Position",
     "Size",

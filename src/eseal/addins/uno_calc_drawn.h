@@ -17,11 +17,11 @@
 /// change what is drawn, or are signed in another form.
 namespace eseal::office::drawn {
 
-/// Properties of a block of cells that are not read. Where the block stands and how large it is (the spreadsheet
-/// splits an area into blocks as it pleases), the name of its style (what the style sets is read as the block's own
-/// properties), the number the spreadsheet gives its format, what a cell accepts as input, attributes kept only for
-/// other programs, and the conditional formats (signed with the conditions) are not drawn. The number format is read
-/// as the format's own properties, as its key is a number that each workbook gives anew.
+/// Properties of a block of cells that are not read. How a chart reads the area, where the block stands and how large
+/// it is (the spreadsheet splits an area into blocks as it pleases), the name of its style (what the style sets is read
+/// as the block's own properties), the number the spreadsheet gives its format, what a cell accepts as input,
+/// attributes kept only for other programs, and the conditional formats (signed with the conditions) are not drawn. The
+/// number format is read as the format's own properties, as its key is a number that each workbook gives anew.
 extern const std::set<std::string> kNotDrawn;
 
 /// A block of cells that share one format, and where it lies on the sheet.
