@@ -34,6 +34,8 @@
 #include <com/sun/star/util/XProtectable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
+#include <QBuffer>
+#include <QImage>
 #include <algorithm>
 #include <array>
 #include <map>
@@ -48,6 +50,28 @@ using css::table::CellRangeAddress;
 using rtl::OUString;
 
 namespace {
+
+/// The spreadsheet looks through a picture where it is wholly transparent: a click there reaches the cell below, which
+/// it selects and offers its own menu for. The seal's transparent white is made as good as transparent instead, so
+/// that every click inside the seal is the seal's. An empty picture, which a hidden seal shows, stays as it is.
+Bytes hit_everywhere(const Bytes& png) {
+    QImage image;
+    if (png.empty() || !image.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"))
+        return png;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) == 0)
+                line[x] = qRgba(255, 255, 255, 1);
+    }
+    QByteArray drawn;
+    QBuffer buffer(&drawn);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return png;
+    return Bytes(drawn.begin(), drawn.end());
+}
 
 bool is_seal(const Reference<XInterface>& shape) {
     return utf8(property<OUString>(shape, "Description")).starts_with(kSealMarker);
@@ -209,7 +233,7 @@ void UnoCalcHost::store(const Bytes& properties, const Bytes& picture, PixelSize
     try {
         Reference<XPropertySet> seal(m_seal, UNO_QUERY_THROW);
         seal->setPropertyValue("Description", Any(ustr(kSealMarker + base64_encode(properties))));
-        if (const auto graphic = graphic_of(m_context, picture); graphic.is())
+        if (const auto graphic = graphic_of(m_context, hit_everywhere(picture)); graphic.is())
             seal->setPropertyValue("Graphic", Any(graphic));
         if (display.width > 0 && display.height > 0)
             m_seal->setSize(css::awt::Size(static_cast<sal_Int32>(display.width * kHundredthsPerPixel),

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "calc_windows.h"
 #include "common/base64.h"
 #include "eseal/grid_sealer.h"
 #include "eseal/protected_password.h"
@@ -24,6 +25,7 @@
 namespace {
 
 using namespace calc_edits;
+using namespace calc_windows;
 
 namespace fs = std::filesystem;
 using platform::Path;
@@ -35,31 +37,6 @@ using testing::StartsWith;
 
 constexpr char kGridSealer[] = "vemo.seal.GridSealer";
 constexpr char kVerified[] = "VerifyESeal: ";
-
-/// Where the windows are photographed: the folder that CALC_SCREENSHOTS names, else the test's home.
-Path shot(const std::string& name) {
-    const char* folder = std::getenv("CALC_SCREENSHOTS");
-    return (folder ? Path(folder) : support::home()) / (name + ".png");
-}
-
-/// The seal line's windows now on the screen; the docked toolbar has the same title.
-std::vector<std::string> seal_windows() {
-    return support::Display::find_windows("VEMO电子签章");
-}
-
-/// Waits for a seal window that was not there before.
-std::string wait_for_new_window(const std::vector<std::string>& before) {
-    std::string found;
-    const bool appeared = support::wait_until([&] {
-        for (const std::string& window : seal_windows())
-            if (std::find(before.begin(), before.end(), window) == before.end())
-                found = window;
-        return !found.empty();
-    });
-    if (!appeared)
-        throw std::runtime_error("no new window of the seal");
-    return found;
-}
 
 /// Seals the active sheet with a new seal.
 void seal_active_sheet(support::Writer& calc, const SealLog& log, size_t sealings) {
