@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "calc_windows.h"
 #include "platform/key_tree.h"
 #include "platform/text.h"
 #include "support/files.h"
@@ -211,4 +212,36 @@ TEST(CalcSealDrawn, ASealMadeBeforeHoldsOnlyWhereTheCellsHoldNothingItLeftUncove
     const std::string text = log.text();
     for (const char* why : {"CharCrossedOut,CharStrikeout", "ParaIndent", "NumberFormat"})
         EXPECT_THAT(text, HasSubstr(std::string("此签章由早期版本制作，未涵盖所签单元格现有的格式：") + why));
+}
+
+// Honest work over a sealed workbook changes nothing the seal covers: reopening it in a window of another size, an
+// edit of another sheet saved, and a second sealing of the sheet.
+TEST(CalcSealDrawn, ReopeningSavingAgainAndASecondSealKeepTheSealsValid) {
+    auto key = support::with_seal(support::plug_in_key());
+    const SealLog log;
+    support::Writer calc(kGridSealer);
+    const Path workbook = sealed_copy(calc, log, "再存", amounts());
+
+    const std::string window = calc.open_window(workbook);
+    EXPECT_THAT(log.wait_for(kReport), StartsWith(kValid));
+    calc.dismiss_report();
+    support::run({"xdotool", "windowsize", window, "700", "460"});
+    calc.press_and_settle({"ctrl+Next"});
+    calc.display.type(window, "see the contract");
+    calc.press_and_settle({"Return", "ctrl+Prior"});
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+    EXPECT_THAT(support::saved_part(workbook, "content.xml"), HasSubstr("see the contract"));
+    EXPECT_THAT(support::report_on_opening(calc, log, workbook, 1), StartsWith(kValid));
+
+    calc.open(workbook);
+    log.wait_for(kReport, 2);
+    calc.dismiss_report();
+    calc.press_and_settle({"ctrl+End"});
+    calc.call("AddESeal");
+    support::seal_with_pin(calc, log, 1);
+    calc.display.screenshot(calc_windows::shot("second-seal"));
+    calc.save(workbook);
+    ASSERT_TRUE(calc.quit());
+    EXPECT_THAT(support::report_on_opening(calc, log, workbook, 3), StartsWith("文档中共有2个签章!全部验证成功!"));
 }
