@@ -5,6 +5,8 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/CellHoriJustify.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
@@ -104,20 +106,40 @@ std::set<T> joined(std::set<T> a, const std::set<T>& b) {
     return a;
 }
 
-using Texts = std::vector<std::string>;
+/// Texts of many objects, each kept once: objects are numbered by their text.
+class Texts {
+public:
+    explicit Texts(size_t count) : m_of(count, 0), m_texts{"?"} {}
 
-/// Runs of equal texts, each as "start,count{text}" in hexadecimal, counted from 0.
-std::string runs_of(const Texts& texts) {
-    std::string result;
-    for (size_t i = 0; i < texts.size();) {
-        size_t end = i + 1;
-        while (end < texts.size() && texts[end] == texts[i])
-            ++end;
-        result += platform::formatted("%zx,%zx{", i, end - i) + texts[i] + "}";
-        i = end;
+    void set(size_t object, const std::string& text) {
+        const auto [at, added] = m_numbers.emplace(text, m_texts.size());
+        if (added)
+            m_texts.push_back(text);
+        m_of[object] = at->second;
     }
-    return result;
-}
+
+    /// Each text once, `{`text`}` after `{`text`}` and numbered from 0 in that order, then the runs of objects of equal
+    /// texts, each as "start,count,number;" in hexadecimal, objects counted from 0.
+    std::string runs() const {
+        std::string result;
+        for (size_t t = 1; t < m_texts.size(); ++t)
+            result += "{" + m_texts[t] + "}";
+        for (size_t i = 0; i < m_of.size();) {
+            size_t end = i + 1;
+            while (end < m_of.size() && m_of[end] == m_of[i])
+                ++end;
+            result += m_of[i] == 0 ? platform::formatted("%zx,%zx,?;", i, end - i)
+                                   : platform::formatted("%zx,%zx,%zx;", i, end - i, m_of[i] - 1);
+            i = end;
+        }
+        return result;
+    }
+
+private:
+    std::vector<size_t> m_of;
+    std::vector<std::string> m_texts;
+    std::map<std::string, size_t> m_numbers;
+};
 
 /// A number format as its own properties: its code with the colours and conditions of its sections, its language.
 std::string number_format_text(const Reference<css::sheet::XSpreadsheetDocument>& document, const std::string& key) {
@@ -164,13 +186,14 @@ void for_cells_inside(const CellRangeAddress& r, const CellRangeAddress& box, Ea
 
 std::string cells_text(const Sources& s) {
     const size_t count = index_in(s.box, s.box.EndRow, s.box.EndColumn) + 1;
-    Texts cells(count, "?");
+    Texts cells(count);
     for (const FormatBlock& block : s.blocks) {
         const std::string text = block_text(s, block.properties);
-        for_cells_inside(block.address, s.box,
-                         [&](sal_Int32 row, sal_Int32 column) { cells[index_in(s.box, row, column)] = text; });
+        for (const CellRangeAddress& address : block.addresses)
+            for_cells_inside(address, s.box,
+                             [&](sal_Int32 row, sal_Int32 column) { cells.set(index_in(s.box, row, column), text); });
     }
-    return "cells:" + runs_of(cells) + ";";
+    return "cells:" + cells.runs() + ";";
 }
 
 /// Calls `each` with every portion of a cell's text.
@@ -216,15 +239,20 @@ std::string texts_text(const Sources& s) {
 /// The rows' or the columns' own properties; a row's height where the spreadsheet fits it to the text is the text's.
 std::string lines_text(const char* label, const Reference<css::container::XIndexAccess>& lines,
                        const std::set<std::string>& skip) {
-    Texts texts;
-    for (sal_Int32 i = 0; i < lines->getCount(); ++i) {
-        walk::Properties p = walk::properties_of(lines->getByIndex(i).get<Reference<XPropertySet>>(), skip);
+    const sal_Int32 count = lines->getCount();
+    Texts texts(static_cast<size_t>(count));
+    std::vector<OUString> names;
+    for (sal_Int32 i = 0; i < count; ++i) {
+        const auto line = lines->getByIndex(i).get<Reference<XPropertySet>>();
+        if (i == 0)
+            names = walk::names_to_read(line, skip);
+        walk::Properties p = walk::properties_named(line, names);
         const auto optimal = std::find(p.begin(), p.end(), std::pair<std::string, std::string>("OptimalHeight", "1"));
         if (optimal != p.end())
             std::erase_if(p, [](const auto& property) { return property.first == "Height"; });
-        texts.push_back(walk::text_of(p));
+        texts.set(static_cast<size_t>(i), walk::text_of(p));
     }
-    return std::string(label) + runs_of(texts) + ";";
+    return std::string(label) + texts.runs() + ";";
 }
 
 std::string styles_text(const Sources& s) {
@@ -268,6 +296,28 @@ bool format_has_colour(const Reference<css::util::XNumberFormatter2>& formatter,
 }
 
 }  // namespace
+
+std::vector<FormatBlock> formats_of(const Reference<css::sheet::XSpreadsheet>& sheet, const CellRangeAddress& box) {
+    const Reference<css::container::XIndexAccess> formats(
+        Reference<css::sheet::XUniqueCellFormatRangesSupplier>(
+            sheet->getCellRangeByPosition(box.StartColumn, box.StartRow, box.EndColumn, box.EndRow), UNO_QUERY_THROW)
+            ->getUniqueCellFormatRanges(),
+        UNO_QUERY_THROW);
+    std::vector<FormatBlock> blocks;
+    for (sal_Int32 i = 0; i < formats->getCount(); ++i) {
+        const Sequence<CellRangeAddress> addresses =
+            Reference<css::sheet::XSheetCellRanges>(formats->getByIndex(i), UNO_QUERY_THROW)->getRangeAddresses();
+        if (!addresses.hasElements())
+            continue;
+        // The cells share one format: their first block tells it, read as any area of cells is.
+        const CellRangeAddress& first = addresses[0];
+        blocks.push_back({Reference<XPropertySet>(sheet->getCellRangeByPosition(first.StartColumn, first.StartRow,
+                                                                                first.EndColumn, first.EndRow),
+                                                  UNO_QUERY_THROW),
+                          {addresses.begin(), addresses.end()}});
+    }
+    return blocks;
+}
 
 std::string drawn_text(const Sources& s) {
     const Reference<css::table::XColumnRowRange> lines(
@@ -316,8 +366,9 @@ std::string uncovered_by_earlier_seals(const Sources& s) {
     for (const CellRangeAddress& r : s.formatted)
         for_cells_inside(r, s.box, [&](sal_Int32 row, sal_Int32 column) {
             const auto block = std::find_if(s.blocks.begin(), s.blocks.end(), [&](const FormatBlock& b) {
-                return b.address.StartRow <= row && row <= b.address.EndRow && b.address.StartColumn <= column &&
-                       column <= b.address.EndColumn;
+                return std::any_of(b.addresses.begin(), b.addresses.end(), [&](const CellRangeAddress& a) {
+                    return a.StartRow <= row && row <= a.EndRow && a.StartColumn <= column && column <= a.EndColumn;
+                });
             });
             const auto cell = block == s.blocks.end() ? std::map<std::string, std::string>()
                                                       : by_name(block_properties(block->properties, s.of_areas));

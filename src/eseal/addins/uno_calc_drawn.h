@@ -24,11 +24,16 @@ namespace eseal::office::drawn {
 /// number format is read as the format's own properties, as its key is a number that each workbook gives anew.
 extern const std::set<std::string> kNotDrawn;
 
-/// A block of cells that share one format, and where it lies on the sheet.
+/// The cells of a range that share one format, and where they lie on the sheet.
 struct FormatBlock {
     Reference<css::beans::XPropertySet> properties;
-    css::table::CellRangeAddress address;
+    std::vector<css::table::CellRangeAddress> addresses;
 };
+
+/// The formats of the cells of `box`, each once, however many blocks the spreadsheet splits the cells of one format
+/// into.
+std::vector<FormatBlock> formats_of(const Reference<css::sheet::XSpreadsheet>& sheet,
+                                    const css::table::CellRangeAddress& box);
 
 /// What is read of a range.
 struct Sources {

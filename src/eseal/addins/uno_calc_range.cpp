@@ -58,7 +58,6 @@ void for_cells_inside(const std::vector<CellRangeAddress>& ranges, const CellRan
 
 /// The format that a block of cells shares.
 struct Block {
-    drawn::FormatBlock where;
     std::optional<int32_t> colour;
     ScriptFonts fonts;
     sal_Int32 number_format = 0;
@@ -118,8 +117,7 @@ private:
             const CellRangeAddress a =
                 Reference<css::sheet::XCellRangeAddressable>(properties, UNO_QUERY_THROW)->getRangeAddress();
             const auto colour = uniform<sal_Int32>(properties, "CharColor");
-            m_blocks.push_back({{properties, a},
-                                colour ? std::optional(seal_colour(*colour)) : std::nullopt,
+            m_blocks.push_back({colour ? std::optional(seal_colour(*colour)) : std::nullopt,
                                 script_fonts(properties),
                                 property<sal_Int32>(properties, "NumberFormat"),
                                 {colour.value_or(kMixedColour),
@@ -289,12 +287,10 @@ private:
             m_document,
             m_sheet,
             m_box,
-            {},
+            drawn::formats_of(m_sheet, m_box),
             m_formatted,
             condition_styles(m_sheet, m_box),
             walk::names_of(Reference<XPropertySet>(m_sheet->getCellRangeByPosition(0, 0, 1, 0), UNO_QUERY_THROW))};
-        for (const Block& block : m_blocks)
-            sources.blocks.push_back(block.where);
         m_result.drawn = drawn::drawn_text(sources);
         m_result.uncovered = drawn::uncovered_by_earlier_seals(sources);
     }

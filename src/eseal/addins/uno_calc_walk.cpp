@@ -121,12 +121,16 @@ std::string text_at(const Any& value, int depth) {
     }
 }
 
-Properties properties_at(const Reference<XPropertySet>& object, const std::set<std::string>& skip, int depth) {
+std::vector<OUString> names_at(const Reference<XPropertySet>& object, const std::set<std::string>& skip) {
     std::vector<OUString> names;
     for (const css::beans::Property& p : object->getPropertySetInfo()->getProperties())
         if (!skip.contains(utf8(p.Name)))
             names.push_back(p.Name);
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+Properties named_at(const Reference<XPropertySet>& object, const std::vector<OUString>& names, int depth) {
     Sequence<Any> values;
     // All at once where the object can; a property that cannot be read then spoils no other.
     if (const Reference<css::beans::XMultiPropertySet> all(object, UNO_QUERY); all.is()) {
@@ -153,6 +157,10 @@ Properties properties_at(const Reference<XPropertySet>& object, const std::set<s
     return result;
 }
 
+Properties properties_at(const Reference<XPropertySet>& object, const std::set<std::string>& skip, int depth) {
+    return named_at(object, names_at(object, skip), depth);
+}
+
 }  // namespace
 
 std::string plain(const OUString& text) {
@@ -168,6 +176,14 @@ std::string value_text(const Any& value) {
 
 Properties properties_of(const Reference<XPropertySet>& object, const std::set<std::string>& skip) {
     return properties_at(object, skip, kObjectDepth);
+}
+
+std::vector<OUString> names_to_read(const Reference<XPropertySet>& object, const std::set<std::string>& skip) {
+    return names_at(object, skip);
+}
+
+Properties properties_named(const Reference<XPropertySet>& object, const std::vector<OUString>& names) {
+    return named_at(object, names, kObjectDepth);
 }
 
 std::set<std::string> names_of(const Reference<XPropertySet>& object) {

@@ -26,6 +26,11 @@ using Properties = std::vector<std::pair<std::string, std::string>>;
 /// Every property of the object but those named in `skip`, in the order of their names.
 Properties properties_of(const Reference<css::beans::XPropertySet>& object, const std::set<std::string>& skip);
 
+/// The same for many objects of one kind: the names to read, once, and the properties of each object by them.
+std::vector<rtl::OUString> names_to_read(const Reference<css::beans::XPropertySet>& object,
+                                         const std::set<std::string>& skip);
+Properties properties_named(const Reference<css::beans::XPropertySet>& object, const std::vector<rtl::OUString>& names);
+
 /// The names of the properties an object has.
 std::set<std::string> names_of(const Reference<css::beans::XPropertySet>& object);
 
