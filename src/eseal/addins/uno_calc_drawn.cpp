@@ -1,10 +1,14 @@
 #include "uno_calc_drawn.h"
 
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/drawing/XControlShape.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
@@ -295,6 +299,36 @@ bool format_has_colour(const Reference<css::util::XNumberFormatter2>& formatter,
     return formatter->queryColorForString(key, "x", kNone) != kNone;
 }
 
+/// Form controls drawn over the range: where each lies, from the range's top left corner in hundredths of a
+/// millimetre, and its model's properties. Other drawing objects are covered with the sheet's shapes; the form
+/// controls are left out there, so one laid over sealed cells, a label that shows another amount, would go unseen.
+std::string controls_text(const Sources& s) {
+    const Reference<XPropertySet> area(
+        s.sheet->getCellRangeByPosition(s.box.StartColumn, s.box.StartRow, s.box.EndColumn, s.box.EndRow),
+        UNO_QUERY_THROW);
+    const auto at = area->getPropertyValue("Position").get<css::awt::Point>();
+    const auto size = area->getPropertyValue("Size").get<css::awt::Size>();
+    const Reference<css::container::XIndexAccess> page(
+        Reference<css::drawing::XDrawPageSupplier>(s.sheet, UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY_THROW);
+    std::string text;
+    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+        const Reference<css::drawing::XControlShape> control(page->getByIndex(i), UNO_QUERY);
+        if (!control.is())
+            continue;
+        const css::awt::Point where = control->getPosition();
+        const css::awt::Size extent = control->getSize();
+        if (where.X >= at.X + size.Width || where.Y >= at.Y + size.Height || where.X + extent.Width <= at.X ||
+            where.Y + extent.Height <= at.Y)
+            continue;
+        const Reference<XPropertySet> model(control->getControl(), UNO_QUERY);
+        text += platform::formatted("%ld,%ld,%ld,%ld{", static_cast<long>(where.X - at.X),
+                                    static_cast<long>(where.Y - at.Y), static_cast<long>(extent.Width),
+                                    static_cast<long>(extent.Height)) +
+                (model.is() ? walk::text_of(walk::properties_of(model, {})) : std::string("?")) + "}";
+    }
+    return text.empty() ? text : "controls:" + text + ";";
+}
+
 }  // namespace
 
 std::vector<FormatBlock> formats_of(const Reference<css::sheet::XSpreadsheet>& sheet, const CellRangeAddress& box) {
@@ -332,7 +366,7 @@ std::string drawn_text(const Sources& s) {
            lines_text("columns:", Reference<css::container::XIndexAccess>(lines->getColumns(), UNO_QUERY_THROW),
                       of_lines) +
            lines_text("rows:", Reference<css::container::XIndexAccess>(lines->getRows(), UNO_QUERY_THROW), of_lines) +
-           cells_text(s) + texts_text(s) + styles_text(s);
+           cells_text(s) + texts_text(s) + styles_text(s) + controls_text(s);
 }
 
 std::string uncovered_by_earlier_seals(const Sources& s) {

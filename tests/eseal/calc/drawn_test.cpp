@@ -133,6 +133,31 @@ const std::vector<Edit>& changes_of_what_is_drawn() {
          [](std::string& xml) {
              restyle_cell(xml, "100000", "<style:table-cell-properties style:cell-protect=\"hidden-and-protected\"/>");
          }},
+        {"a comment shown over the amount",
+         [](std::string& xml) {
+             const std::string shown = "<text:p>壹拾万元整</text:p>";
+             const size_t at = xml.find(shown);
+             if (at == std::string::npos)
+                 throw std::runtime_error("no amount");
+             xml.insert(at,
+                        "<office:annotation office:display=\"true\" svg:x=\"0.9in\" svg:y=\"0in\" "
+                        "svg:width=\"1.2in\" svg:height=\"0.5in\"><text:p>作废</text:p></office:annotation>");
+         }},
+        {"a label laid over the amount",
+         [](std::string& xml) {
+             const size_t shapes = xml.find("<table:shapes>");
+             if (shapes == std::string::npos)
+                 throw std::runtime_error("no shapes");
+             xml.insert(xml.find("</table:shapes>", shapes),
+                        "<draw:control draw:z-index=\"2\" draw:control=\"control1\" svg:width=\"1in\" "
+                        "svg:height=\"0.2in\" svg:x=\"0.9in\" svg:y=\"0in\"/>");
+             xml.insert(shapes,
+                        "<office:forms form:automatic-focus=\"false\" form:apply-design-mode=\"false\">"
+                        "<form:form form:name=\"Form\"><form:fixed-text form:name=\"Label\" "
+                        "form:control-implementation=\"ooo:com.sun.star.form.component.FixedText\" "
+                        "xml:id=\"control1\" form:id=\"control1\" form:label=\"壹拾玖万元整\"/></form:form>"
+                        "</office:forms>");
+         }},
         {"the sheet renamed",
          [](std::string& xml) {
              const std::string from = "table:name=\"合同\"";
