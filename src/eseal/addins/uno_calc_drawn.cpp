@@ -61,6 +61,11 @@ const std::set<std::string> kNotDrawnOfSheet = {"ConditionalFormats", "CodeName"
 const std::set<std::string> kNotDrawnOfStyle = {"DisplayName",  "Hidden",      "IsPhysical",
                                                 "IsAutoUpdate", "FollowStyle", "ParentStyle"};
 
+/// Of a drawing object over the range: its names and description, where it stands on the sheet (its place from the
+/// range is covered), attributes kept for others, and the cell it is anchored to, whose own properties are covered.
+const std::set<std::string> kNotDrawnOfObject = {
+    "Name", "Title", "Description", "Position", "Anchor", "UserDefinedAttributes", "ShapeUserDefinedAttributes"};
+
 /// What a seal made before the walk covered by itself, or covered by what it signed of the text.
 const std::set<std::string> kCoveredBefore = {"CharColor",           "CharFontName", "CharFontNameAsian",
                                               "CharFontNameComplex", "CharHeight",   "CharHeightAsian",
@@ -299,10 +304,11 @@ bool format_has_colour(const Reference<css::util::XNumberFormatter2>& formatter,
     return formatter->queryColorForString(key, "x", kNone) != kNone;
 }
 
-/// Form controls drawn over the range: where each lies, from the range's top left corner in hundredths of a
-/// millimetre, and its model's properties. Other drawing objects are covered with the sheet's shapes; the form
-/// controls are left out there, so one laid over sealed cells, a label that shows another amount, would go unseen.
-std::string controls_text(const Sources& s) {
+/// The drawing objects laid over the range but the seals: where each lies, from the range's top left corner in
+/// hundredths of a millimetre, and its properties, a form control's those of its model. The sheet's shapes are covered
+/// by their names, sizes and places alone, and form controls not at all: a label showing another amount, or a shape
+/// that was transparent when sealed and is filled later, would go unseen.
+std::string overlays_text(const Sources& s) {
     const Reference<XPropertySet> area(
         s.sheet->getCellRangeByPosition(s.box.StartColumn, s.box.StartRow, s.box.EndColumn, s.box.EndRow),
         UNO_QUERY_THROW);
@@ -312,21 +318,23 @@ std::string controls_text(const Sources& s) {
         Reference<css::drawing::XDrawPageSupplier>(s.sheet, UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY_THROW);
     std::string text;
     for (sal_Int32 i = 0; i < page->getCount(); ++i) {
-        const Reference<css::drawing::XControlShape> control(page->getByIndex(i), UNO_QUERY);
-        if (!control.is())
+        const Reference<css::drawing::XShape> shape(page->getByIndex(i), UNO_QUERY);
+        if (!shape.is() || utf8(property<OUString>(shape, "Description")).starts_with(kSealMarker))
             continue;
-        const css::awt::Point where = control->getPosition();
-        const css::awt::Size extent = control->getSize();
+        const css::awt::Point where = shape->getPosition();
+        const css::awt::Size extent = shape->getSize();
         if (where.X >= at.X + size.Width || where.Y >= at.Y + size.Height || where.X + extent.Width <= at.X ||
             where.Y + extent.Height <= at.Y)
             continue;
-        const Reference<XPropertySet> model(control->getControl(), UNO_QUERY);
+        const Reference<css::drawing::XControlShape> control(shape, UNO_QUERY);
+        const Reference<XPropertySet> drawn(
+            control.is() ? Reference<XInterface>(control->getControl()) : Reference<XInterface>(shape), UNO_QUERY);
         text += platform::formatted("%ld,%ld,%ld,%ld{", static_cast<long>(where.X - at.X),
                                     static_cast<long>(where.Y - at.Y), static_cast<long>(extent.Width),
                                     static_cast<long>(extent.Height)) +
-                (model.is() ? walk::text_of(walk::properties_of(model, {})) : std::string("?")) + "}";
+                (drawn.is() ? walk::text_of(walk::properties_of(drawn, kNotDrawnOfObject)) : std::string("?")) + "}";
     }
-    return text.empty() ? text : "controls:" + text + ";";
+    return text.empty() ? text : "over:" + text + ";";
 }
 
 }  // namespace
@@ -366,7 +374,7 @@ std::string drawn_text(const Sources& s) {
            lines_text("columns:", Reference<css::container::XIndexAccess>(lines->getColumns(), UNO_QUERY_THROW),
                       of_lines) +
            lines_text("rows:", Reference<css::container::XIndexAccess>(lines->getRows(), UNO_QUERY_THROW), of_lines) +
-           cells_text(s) + texts_text(s) + styles_text(s) + controls_text(s);
+           cells_text(s) + texts_text(s) + styles_text(s) + overlays_text(s);
 }
 
 std::string uncovered_by_earlier_seals(const Sources& s) {

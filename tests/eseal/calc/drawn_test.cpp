@@ -158,6 +158,18 @@ const std::vector<Edit>& changes_of_what_is_drawn() {
                         "xml:id=\"control1\" form:id=\"control1\" form:label=\"壹拾玖万元整\"/></form:form>"
                         "</office:forms>");
          }},
+        {"the clear frame over the amount filled in white",
+         [](std::string& xml) {
+             const size_t frame = xml.find("<draw:rect");
+             const size_t named = xml.find("draw:style-name=\"", frame);
+             if (frame == std::string::npos || named == std::string::npos)
+                 throw std::runtime_error("no frame");
+             const size_t from = named + std::string("draw:style-name=\"").size();
+             const std::string style = "style:name=\"" + xml.substr(from, xml.find('"', from) - from) + "\"";
+             const size_t fill = xml.find("draw:fill=\"none\"", xml.find(style));
+             xml.replace(fill, std::string("draw:fill=\"none\"").size(),
+                         "draw:fill=\"solid\" draw:fill-color=\"#ffffff\"");
+         }},
         {"the sheet renamed",
          [](std::string& xml) {
              const std::string from = "table:name=\"合同\"";
