@@ -252,8 +252,8 @@ TEST(CalcSealDrawn, ASealMadeBeforeHoldsOnlyWhereTheCellsHoldNothingItLeftUncove
 }
 
 // Honest work over a sealed workbook changes nothing the seal covers: reopening it in a window of another size, an
-// edit of another sheet saved, and a second sealing of the sheet.
-TEST(CalcSealDrawn, ReopeningSavingAgainAndASecondSealKeepTheSealsValid) {
+// edit of another sheet saved, a second seal, and that seal sealed again.
+TEST(CalcSealDrawn, ReopeningSavingAgainASecondSealAndResealingKeepTheSealsValid) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
     support::Writer calc(kGridSealer);
@@ -277,6 +277,9 @@ TEST(CalcSealDrawn, ReopeningSavingAgainAndASecondSealKeepTheSealsValid) {
     calc.press_and_settle({"ctrl+End"});
     calc.call("AddESeal");
     support::seal_with_pin(calc, log, 1);
+    // Sealed again by its owner, who has given the key's PIN in this session.
+    calc.call("SignESeal");
+    log.wait_for(support::kSealed, 2);
     calc.display.screenshot(calc_windows::shot("second-seal"));
     calc.save(workbook);
     ASSERT_TRUE(calc.quit());
