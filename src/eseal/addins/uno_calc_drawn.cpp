@@ -304,11 +304,10 @@ bool format_has_colour(const Reference<css::util::XNumberFormatter2>& formatter,
     return formatter->queryColorForString(key, "x", kNone) != kNone;
 }
 
-/// The drawing objects laid over the range but the seals: where each lies, from the range's top left corner in
-/// hundredths of a millimetre, and its properties, a form control's those of its model. The sheet's shapes are covered
-/// by their names, sizes and places alone, and form controls not at all: a label showing another amount, or a shape
-/// that was transparent when sealed and is filled later, would go unseen.
-std::string overlays_text(const Sources& s) {
+/// Calls `each` with every drawing object laid over the range but the seals, and where it lies from the range's top
+/// left corner, in hundredths of a millimetre.
+template <typename Each>
+void for_overlays(const Sources& s, Each each) {
     const Reference<XPropertySet> area(
         s.sheet->getCellRangeByPosition(s.box.StartColumn, s.box.StartRow, s.box.EndColumn, s.box.EndRow),
         UNO_QUERY_THROW);
@@ -316,24 +315,32 @@ std::string overlays_text(const Sources& s) {
     const auto size = area->getPropertyValue("Size").get<css::awt::Size>();
     const Reference<css::container::XIndexAccess> page(
         Reference<css::drawing::XDrawPageSupplier>(s.sheet, UNO_QUERY_THROW)->getDrawPage(), UNO_QUERY_THROW);
-    std::string text;
     for (sal_Int32 i = 0; i < page->getCount(); ++i) {
         const Reference<css::drawing::XShape> shape(page->getByIndex(i), UNO_QUERY);
         if (!shape.is() || utf8(property<OUString>(shape, "Description")).starts_with(kSealMarker))
             continue;
         const css::awt::Point where = shape->getPosition();
         const css::awt::Size extent = shape->getSize();
-        if (where.X >= at.X + size.Width || where.Y >= at.Y + size.Height || where.X + extent.Width <= at.X ||
-            where.Y + extent.Height <= at.Y)
-            continue;
+        if (where.X < at.X + size.Width && where.Y < at.Y + size.Height && where.X + extent.Width > at.X &&
+            where.Y + extent.Height > at.Y)
+            each(shape, css::awt::Point(where.X - at.X, where.Y - at.Y), extent);
+    }
+}
+
+/// The drawing objects laid over the range but the seals: where each lies and its properties, a form control's those
+/// of its model. The sheet's shapes are covered by their names, sizes and places alone, and form controls not at all:
+/// a label showing another amount, or a shape that was clear when sealed and is filled later, would go unseen.
+std::string overlays_text(const Sources& s) {
+    std::string text;
+    for_overlays(s, [&](const Reference<css::drawing::XShape>& shape, const css::awt::Point& where,
+                        const css::awt::Size& extent) {
         const Reference<css::drawing::XControlShape> control(shape, UNO_QUERY);
         const Reference<XPropertySet> drawn(
             control.is() ? Reference<XInterface>(control->getControl()) : Reference<XInterface>(shape), UNO_QUERY);
-        text += platform::formatted("%ld,%ld,%ld,%ld{", static_cast<long>(where.X - at.X),
-                                    static_cast<long>(where.Y - at.Y), static_cast<long>(extent.Width),
-                                    static_cast<long>(extent.Height)) +
+        text += platform::formatted("%ld,%ld,%ld,%ld{", static_cast<long>(where.X), static_cast<long>(where.Y),
+                                    static_cast<long>(extent.Width), static_cast<long>(extent.Height)) +
                 (drawn.is() ? walk::text_of(walk::properties_of(drawn, kNotDrawnOfObject)) : std::string("?")) + "}";
-    }
+    });
     return text.empty() ? text : "over:" + text + ";";
 }
 
@@ -425,6 +432,10 @@ std::string uncovered_by_earlier_seals(const Sources& s) {
                 }
             });
         });
+    // Whatever lies over the cells: an earlier seal covered the shapes' sizes and places only, and no form control.
+    for_overlays(s, [&](const Reference<css::drawing::XShape>& shape, const css::awt::Point&, const css::awt::Size&) {
+        found.insert(Reference<css::drawing::XControlShape>(shape, UNO_QUERY).is() ? "FormControl" : "Shape");
+    });
     std::string names;
     for (const std::string& name : found)
         names += (names.empty() ? "" : ",") + name;

@@ -54,10 +54,12 @@ struct Sources {
 std::string drawn_text(const Sources& sources);
 
 /// What the cells of the range hold that a seal made before the walk did not cover, as the names of the properties
-/// set otherwise than by default, separated by ","; empty when nothing. Such a seal covered the texts, their colours,
-/// fonts and sizes, the cells hidden or unseen, the conditional formats, and of the rest only what cannot change what
-/// a reader reads: bold and italic, borders along the cell, the background (against the text's colour), alignment
-/// other than repeating the text, and the font's family, character set, pitch, style name and language.
+/// set otherwise than in the Default cell style, separated by ","; empty when nothing. Such a seal covered the texts,
+/// their colours, fonts and sizes, the cells hidden or unseen, the conditional formats, and of the rest only what
+/// cannot change what a reader reads: bold and italic, borders along the cell, the background (against the text's
+/// colour), alignment other than repeating the text, and the font's family, character set, pitch, style name and
+/// language. A number format with a colour of its own ("NumberFormat") and any drawing object but the seals laid over
+/// the range ("Shape", "FormControl") are uncovered too.
 std::string uncovered_by_earlier_seals(const Sources& sources);
 
 }  // namespace eseal::office::drawn

@@ -292,7 +292,12 @@ private:
             condition_styles(m_sheet, m_box),
             walk::names_of(Reference<XPropertySet>(m_sheet->getCellRangeByPosition(0, 0, 1, 0), UNO_QUERY_THROW))};
         m_result.drawn = drawn::drawn_text(sources);
-        m_result.uncovered = drawn::uncovered_by_earlier_seals(sources);
+        // What cannot be told counts as uncovered: a seal made before then does not hold.
+        try {
+            m_result.uncovered = drawn::uncovered_by_earlier_seals(sources);
+        } catch (const Exception&) {
+            m_result.uncovered = "?";
+        }
     }
 
     Reference<XComponentContext> m_context;

@@ -74,6 +74,22 @@ void expect_reports(support::Writer& calc, const SealLog& log, const Path& workb
     }
 }
 
+/// Lays a form control, a label that shows another amount, over the first cells of the first sheet.
+void lay_label_over(std::string& xml) {
+    const size_t shapes = xml.find("<table:shapes>");
+    if (shapes == std::string::npos)
+        throw std::runtime_error("no shapes");
+    xml.insert(xml.find("</table:shapes>", shapes),
+               "<draw:control draw:z-index=\"2\" draw:control=\"control1\" svg:width=\"1in\" "
+               "svg:height=\"0.2in\" svg:x=\"0.9in\" svg:y=\"0in\"/>");
+    xml.insert(shapes,
+               "<office:forms form:automatic-focus=\"false\" form:apply-design-mode=\"false\">"
+               "<form:form form:name=\"Form\"><form:fixed-text form:name=\"Label\" "
+               "form:control-implementation=\"ooo:com.sun.star.form.component.FixedText\" "
+               "xml:id=\"control1\" form:id=\"control1\" form:label=\"壹拾玖万元整\"/></form:form>"
+               "</office:forms>");
+}
+
 const std::vector<Edit>& changes_of_what_is_drawn() {
     static const std::vector<Edit> edits = {
         {"an indent that pushes the amount out of its cell",
@@ -143,21 +159,7 @@ const std::vector<Edit>& changes_of_what_is_drawn() {
                         "<office:annotation office:display=\"true\" svg:x=\"0.9in\" svg:y=\"0in\" "
                         "svg:width=\"1.2in\" svg:height=\"0.5in\"><text:p>作废</text:p></office:annotation>");
          }},
-        {"a label laid over the amount",
-         [](std::string& xml) {
-             const size_t shapes = xml.find("<table:shapes>");
-             if (shapes == std::string::npos)
-                 throw std::runtime_error("no shapes");
-             xml.insert(xml.find("</table:shapes>", shapes),
-                        "<draw:control draw:z-index=\"2\" draw:control=\"control1\" svg:width=\"1in\" "
-                        "svg:height=\"0.2in\" svg:x=\"0.9in\" svg:y=\"0in\"/>");
-             xml.insert(shapes,
-                        "<office:forms form:automatic-focus=\"false\" form:apply-design-mode=\"false\">"
-                        "<form:form form:name=\"Form\"><form:fixed-text form:name=\"Label\" "
-                        "form:control-implementation=\"ooo:com.sun.star.form.component.FixedText\" "
-                        "xml:id=\"control1\" form:id=\"control1\" form:label=\"壹拾玖万元整\"/></form:form>"
-                        "</office:forms>");
-         }},
+        {"a label laid over the amount", lay_label_over},
         {"the clear frame over the amount filled in white",
          [](std::string& xml) {
              const size_t frame = xml.find("<draw:rect");
@@ -243,11 +245,12 @@ TEST(CalcSealDrawn, ASealMadeBeforeHoldsOnlyWhereTheCellsHoldNothingItLeftUncove
                          restyle_cell(xml, "100", "<style:text-properties fo:color=\"#ff0000\"/>",
                                       "<number:number-style style:name=\"VemoData\"><style:text-properties "
                                       "fo:color=\"#FFFFFF\"/><number:number/></number:number-style>");
-                     }}},
+                     }},
+                    {"a label laid over it", lay_label_over}},
                    kInvalid, reports);
     // Each of them says why.
     const std::string text = log.text();
-    for (const char* why : {"CharCrossedOut,CharStrikeout", "ParaIndent", "NumberFormat"})
+    for (const char* why : {"CharCrossedOut,CharStrikeout", "ParaIndent", "NumberFormat", "FormControl"})
         EXPECT_THAT(text, HasSubstr(std::string("此签章由早期版本制作，未涵盖所签单元格现有的格式：") + why));
 }
 
