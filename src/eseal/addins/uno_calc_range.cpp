@@ -179,7 +179,7 @@ private:
     }
 
     /// The cells the spreadsheet shows nothing of: those of hidden or filtered rows and columns; numbers whose format
-    /// shows nothing of them; texts whose format shows no text.
+    /// shows nothing of them, and zeros where the workbook leaves them blank; texts whose format shows no text.
     void mark_hidden() {
         using namespace css::sheet::CellFlags;
         for (GridCell& cell : m_result.cells)
@@ -189,10 +189,12 @@ private:
 
         const auto numbers = addresses(m_query->queryContentCells(VALUE | DATETIME));
         const auto number_results = addresses(m_query->queryFormulaCells(css::sheet::FormulaResult::VALUE));
+        const bool zeros_shown = shows_zero_values();
         for (const auto& found : {numbers, number_results})
             for_cells_inside(found, m_box, [&](sal_Int32 row, sal_Int32 column) {
                 GridCell& cell = cell_at(row, column);
-                cell.hidden = cell.hidden || cell.text.empty();
+                cell.hidden =
+                    cell.hidden || cell.text.empty() || (!zeros_shown && sheet_cell(row, column)->getValue() == 0);
             });
 
         // A text is shown as it is, whatever its format; only a format that shows no text at all hides it.
@@ -215,6 +217,13 @@ private:
                     known = hides_text.emplace(key, formatter->formatString(key, "x").isEmpty()).first;
                 cell.hidden = known->second;
             });
+    }
+
+    /// Whether the workbook shows numbers that are zero; a workbook can be set to leave them blank.
+    bool shows_zero_values() const {
+        return property<bool>(Reference<css::lang::XMultiServiceFactory>(m_document, UNO_QUERY_THROW)
+                                  ->createInstance("com.sun.star.sheet.DocumentSettings"),
+                              "ShowZeroValues", false);
     }
 
     /// A merge shows its first cell over the others: what the cells it covers hold is not shown. A merge that covers

@@ -207,6 +207,12 @@ TEST(CalcSealDrawn, EachChangeOfHowTheSealedCellsAreDrawnBreaksTheSealAndHonestW
                                       "style:text-line-through-type=\"single\"/>");
                      }}},
                    kValid, reports);
+
+    // The workbook set to leave zeros blank: the freight of 0 no longer shows.
+    const Path blank_zeros = support::home() / "零不显示.ods";
+    fs::copy_file(workbook, blank_zeros, fs::copy_options::overwrite_existing);
+    support::edit_saved(blank_zeros, "settings.xml", ">true<", ">false<", "config:name=\"ShowZeroValues\"");
+    EXPECT_THAT(support::report_on_opening(calc, log, blank_zeros, reports++), StartsWith(kInvalid));
 }
 
 // A seal made before the spreadsheet's drawing of the cells was signed cannot tell how they were drawn: it holds only
