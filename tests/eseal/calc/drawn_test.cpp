@@ -286,7 +286,7 @@ TEST(CalcSealDrawn, ReopeningSavingAgainASecondSealAndResealingKeepTheSealsValid
     calc.press_and_settle({"ctrl+End"});
     calc.call("AddESeal");
     support::seal_with_pin(calc, log, 1);
-    // Sealed again by its owner, who has given the key's PIN in this session.
+    // Sealed again by its owner, who has given the key's PIN once already.
     calc.call("SignESeal");
     log.wait_for(support::kSealed, 2);
     calc.display.screenshot(calc_windows::shot("second-seal"));
