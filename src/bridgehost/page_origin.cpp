@@ -5,10 +5,16 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <netdb.h>
+
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -92,9 +98,7 @@ sockaddr_storage ipv6(const in6_addr& address) {
     return stored;
 }
 
-/// The addresses of the host name in the hosts file, where names of this computer are given. The name service is not
-/// asked: a request must not wait for a server that may not answer, and a name that only it gives is a site elsewhere,
-/// which the browser vouches for.
+/// The addresses of the host name in the hosts file, where names of this computer are given.
 std::vector<sockaddr_storage> hosts_file_addresses(const std::string& host) {
     std::vector<sockaddr_storage> found;
     std::ifstream file("/etc/hosts");
@@ -116,6 +120,46 @@ std::vector<sockaddr_storage> hosts_file_addresses(const std::string& host) {
     return found;
 }
 
+/// The addresses that the name service gives for the name, as the browser asks it: a name of the public web may lead
+/// to this computer as well ("127.0.0.1" for anyone who asks). Only listed origins come here, so that the answers
+/// kept are few. A name is asked by one request at a time; the others wait for that answer, and an answer is used
+/// for a while, then asked again by the next request while the others go on with the one before.
+std::vector<sockaddr_storage> name_service_addresses(const std::string& host) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kKept = std::chrono::seconds(30);
+    struct Answer {
+        std::vector<sockaddr_storage> addresses;
+        Clock::time_point asked;
+        bool answered = false;
+        bool asking = false;
+    };
+    static std::mutex guard;
+    static std::condition_variable answered;
+    static std::map<std::string, Answer> answers;
+    std::unique_lock lock(guard);
+    Answer& answer = answers[host];
+    answered.wait(lock, [&] { return answer.answered || !answer.asking; });
+    if (answer.asking || (answer.answered && Clock::now() - answer.asked < kKept))
+        return answer.addresses;
+    answer.asking = true;
+    lock.unlock();
+    std::vector<sockaddr_storage> found;
+    const addrinfo hints{.ai_flags = 0, .ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
+    addrinfo* list = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &list) == 0) {
+        for (const addrinfo* item = list; item; item = item->ai_next)
+            if (item->ai_family == AF_INET)
+                found.push_back(ipv4(reinterpret_cast<const sockaddr_in*>(item->ai_addr)->sin_addr));
+            else if (item->ai_family == AF_INET6)
+                found.push_back(ipv6(reinterpret_cast<const sockaddr_in6*>(item->ai_addr)->sin6_addr));
+        freeaddrinfo(list);
+    }
+    lock.lock();
+    answer = {.addresses = found, .asked = Clock::now(), .answered = true, .asking = false};
+    answered.notify_all();
+    return found;
+}
+
 /// The addresses on this computer that a browser may reach for the name. Names under "localhost" are this
 /// computer, as browsers hold them to be without asking.
 std::vector<sockaddr_storage> addresses_of(const std::string& host) {
@@ -127,6 +171,8 @@ std::vector<sockaddr_storage> addresses_of(const std::string& host) {
         return {ipv6(address6)};
     const std::string name = host.ends_with('.') ? host.substr(0, host.size() - 1) : host;
     std::vector<sockaddr_storage> found = hosts_file_addresses(name);
+    for (const sockaddr_storage& address : name_service_addresses(name))
+        found.push_back(address);
     if (name == "localhost" || name.ends_with(".localhost"))
         for (const sockaddr_storage& address : {ipv4(in_addr{htonl(INADDR_LOOPBACK)}), ipv6(in6addr_loopback)})
             found.push_back(address);

@@ -7,6 +7,8 @@
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -735,6 +737,96 @@ TEST(BridgeOrigins, AnOriginOnThisComputerIsThePagesOnlyWhileTheUserHoldsItsPort
         EXPECT_EQ(status("http://localhost" + suffix), place->by_name ? 200 : 403) << place->name;
     }
     EXPECT_EQ(status(kSite), 200) << "a site elsewhere";
+    server.stop();
+    serving.join();
+}
+
+/// A name server of the test's own that gives 127.0.0.1 for every name, and no IPv6 address, as a name of the
+/// public web may be made to lead to this computer. The process sees it as its one name server from then on: the
+/// system's list of name servers is replaced in a mount namespace of the test's own.
+class NameServerForLoopback {
+public:
+    NameServerForLoopback() : m_socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        // An address of the loopback net that no other test's name server takes at the same time.
+        const std::string address = "127.0.0." + std::to_string(100 + getpid() % 100);
+        sockaddr_in bound{.sin_family = AF_INET, .sin_port = htons(53), .sin_addr = {}};
+        inet_pton(AF_INET, address.c_str(), &bound.sin_addr);
+        const platform::Path list = support::home() / "resolv.conf";
+        support::write_file(list, "nameserver " + address + "\noptions attempts:1 timeout:2\n");
+        if (!m_socket || ::bind(m_socket.get(), reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
+            unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(list.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            throw std::runtime_error("no name server of the test's own");
+        m_serving = std::thread([this] { serve(); });
+    }
+    ~NameServerForLoopback() {
+        umount("/etc/resolv.conf");
+        shutdown(m_socket.get(), SHUT_RDWR);
+        m_serving.join();
+    }
+
+private:
+    void serve() {
+        unsigned char query[512];
+        sockaddr_in asker{};
+        for (;;) {
+            socklen_t size = sizeof asker;
+            const ssize_t got =
+                recvfrom(m_socket.get(), query, sizeof query, 0, reinterpret_cast<sockaddr*>(&asker), &size);
+            if (got <= 0)
+                return;
+            // The header, then the one question: its name's labels, its type and class.
+            size_t end = 12;
+            while (end < static_cast<size_t>(got) && query[end] != 0)
+                end += query[end] + 1u;
+            end += 5;
+            if (got < 12 || end > static_cast<size_t>(got))
+                continue;
+            const bool for_ipv4 = query[end - 4] == 0 && query[end - 3] == 1;
+            std::vector<unsigned char> answer(query, query + end);
+            answer[2] = 0x81, answer[3] = 0x80;  // an answer, recursion asked for and given, no error
+            answer[6] = 0, answer[7] = for_ipv4 ? 1 : 0;
+            answer[8] = answer[9] = answer[10] = answer[11] = 0;
+            if (for_ipv4)
+                answer.insert(answer.end(), {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 127, 0, 0, 1});
+            sendto(m_socket.get(), answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&asker), size);
+        }
+    }
+
+    platform::Descriptor m_socket;
+    std::thread m_serving;
+};
+
+TEST(BridgeOrigins, ANameThatTheNameServiceLeadsToThisComputerIsOnlyAPortToo) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a process of another user";
+    const NameServerForLoopback names;
+    const uint16_t theirs_port = free_port(), own_port = free_port();
+    const platform::Descriptor theirs = loopback_listener(AF_INET, theirs_port, true);
+    const platform::Descriptor own = loopback_listener(AF_INET, own_port, false);
+    ASSERT_TRUE(theirs && own);
+    const std::string theirs_origin = "http://pages.example.test:" + std::to_string(theirs_port);
+    const std::string own_origin = "http://pages.example.test:" + std::to_string(own_port);
+    web::BridgeSettings settings;
+    settings.port = 0;
+    settings.origins = {theirs_origin, own_origin};
+    web::BridgeServer server(settings, identity(), [](const std::string&, std::shared_ptr<web::EventSink> sink) {
+        return std::make_unique<EchoControl>(std::move(sink));
+    });
+    ASSERT_TRUE(server.bind());
+    std::thread serving([&] { server.serve(); });
+    const auto status = [&](const std::string& origin) {
+        httplib::SSLClient client("127.0.0.1", server.port());
+        client.set_ca_cert_path(identity().certificate_file.c_str());
+        client.enable_server_certificate_verification(true);
+        const auto result =
+            client.Post("/create", {{"Host", "127.0.0.1:" + std::to_string(server.port())}, {"Origin", origin}},
+                        R"({"class":"Echo"})", "text/plain");
+        return result ? result->status : 0;
+    };
+    EXPECT_EQ(status(theirs_origin), 403) << "another user's listener at the address that the name leads to";
+    EXPECT_EQ(status(own_origin), 200) << "the user's own";
+    EXPECT_EQ(status(theirs_origin), 403) << "asked again, while the answer is kept";
     server.stop();
     serving.join();
 }
