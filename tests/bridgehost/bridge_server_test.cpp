@@ -625,13 +625,17 @@ TEST_F(Bridge, AnswersOnTheIpv6LoopbackAddressToo) {
 }
 
 /// A loopback listening socket on the port, made by this user or, through a child, by another one (its owner is
-/// whoever made it, wherever it goes afterwards).
-platform::Descriptor loopback_listener(int family, uint16_t port, bool of_another_user) {
-    const auto make = [family, port] {
+/// whoever made it, wherever it goes afterwards); or one on every address of its family, IPv6 ones alone.
+platform::Descriptor loopback_listener(int family, uint16_t port, bool of_another_user, bool every_address = false) {
+    const auto make = [family, port, every_address] {
         const int yes = 1;
         const int made = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address4{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
-        sockaddr_in6 address6{.sin6_family = AF_INET6, .sin6_port = htons(port), .sin6_addr = in6addr_loopback};
+        sockaddr_in address4{.sin_family = AF_INET,
+                             .sin_port = htons(port),
+                             .sin_addr = {htonl(every_address ? INADDR_ANY : INADDR_LOOPBACK)}};
+        sockaddr_in6 address6{.sin6_family = AF_INET6,
+                              .sin6_port = htons(port),
+                              .sin6_addr = every_address ? in6addr_any : in6addr_loopback};
         const bool bound =
             made >= 0 && (family == AF_INET || setsockopt(made, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes) == 0) &&
             (family == AF_INET ? bind(made, reinterpret_cast<const sockaddr*>(&address4), sizeof address4)
@@ -680,6 +684,16 @@ uint16_t free_port() {
     socklen_t size = sizeof address;
     getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &size);
     return ntohs(address.sin_port);
+}
+
+/// The status of a request that makes a control for a page of the origin.
+int create_status(uint16_t port, const std::string& origin) {
+    httplib::SSLClient client("127.0.0.1", port);
+    client.set_ca_cert_path(identity().certificate_file.c_str());
+    client.enable_server_certificate_verification(true);
+    const auto result = client.Post("/create", {{"Host", "127.0.0.1:" + std::to_string(port)}, {"Origin", origin}},
+                                    R"({"class":"Echo"})", "text/plain");
+    return result ? result->status : 0;
 }
 
 TEST(BridgeOrigins, AnOriginOnThisComputerIsThePagesOnlyWhileTheUserHoldsItsPortOnEveryAddressOfItsName) {
@@ -737,6 +751,31 @@ TEST(BridgeOrigins, AnOriginOnThisComputerIsThePagesOnlyWhileTheUserHoldsItsPort
         EXPECT_EQ(status("http://localhost" + suffix), place->by_name ? 200 : 403) << place->name;
     }
     EXPECT_EQ(status(kSite), 200) << "a site elsewhere";
+    server.stop();
+    serving.join();
+}
+
+TEST(BridgeOrigins, AnotherUsersListenerForIpv6AloneIsNoPlaceOfAnIpv4Origin) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a process of another user";
+    // The user's page server on 127.0.0.1, and another user's on every IPv6 address of the port, IPv6 alone: a page
+    // of 127.0.0.1 comes from the user, one of ::1 or of both ("localhost") may come from the other.
+    const uint16_t port = free_port();
+    const platform::Descriptor own = loopback_listener(AF_INET, port, false);
+    const platform::Descriptor theirs = loopback_listener(AF_INET6, port, true, true);
+    ASSERT_TRUE(own && theirs);
+    const std::string suffix = ":" + std::to_string(port);
+    web::BridgeSettings settings;
+    settings.port = 0;
+    settings.origins = {"http://127.0.0.1" + suffix, "http://[::1]" + suffix, "http://localhost" + suffix};
+    web::BridgeServer server(settings, identity(), [](const std::string&, std::shared_ptr<web::EventSink> sink) {
+        return std::make_unique<EchoControl>(std::move(sink));
+    });
+    ASSERT_TRUE(server.bind());
+    std::thread serving([&] { server.serve(); });
+    EXPECT_EQ(create_status(server.port(), "http://127.0.0.1" + suffix), 200);
+    EXPECT_EQ(create_status(server.port(), "http://[::1]" + suffix), 403);
+    EXPECT_EQ(create_status(server.port(), "http://localhost" + suffix), 403);
     server.stop();
     serving.join();
 }
@@ -815,18 +854,10 @@ TEST(BridgeOrigins, ANameThatTheNameServiceLeadsToThisComputerIsOnlyAPortToo) {
     });
     ASSERT_TRUE(server.bind());
     std::thread serving([&] { server.serve(); });
-    const auto status = [&](const std::string& origin) {
-        httplib::SSLClient client("127.0.0.1", server.port());
-        client.set_ca_cert_path(identity().certificate_file.c_str());
-        client.enable_server_certificate_verification(true);
-        const auto result =
-            client.Post("/create", {{"Host", "127.0.0.1:" + std::to_string(server.port())}, {"Origin", origin}},
-                        R"({"class":"Echo"})", "text/plain");
-        return result ? result->status : 0;
-    };
-    EXPECT_EQ(status(theirs_origin), 403) << "another user's listener at the address that the name leads to";
-    EXPECT_EQ(status(own_origin), 200) << "the user's own";
-    EXPECT_EQ(status(theirs_origin), 403) << "asked again, while the answer is kept";
+    EXPECT_EQ(create_status(server.port(), theirs_origin), 403)
+        << "another user's listener at the address that the name leads to";
+    EXPECT_EQ(create_status(server.port(), own_origin), 200) << "the user's own";
+    EXPECT_EQ(create_status(server.port(), theirs_origin), 403) << "asked again, while the answer is kept";
     server.stop();
     serving.join();
 }
