@@ -782,7 +782,7 @@ TEST(BridgeOrigins, AnotherUsersListenerForIpv6AloneIsNoPlaceOfAnIpv4Origin) {
 
 /// A name server of the test's own that gives 127.0.0.1 for every name, and no IPv6 address, as a name of the
 /// public web may be made to lead to this computer. The process sees it as its one name server from then on: the
-/// system's list of name servers is replaced in a mount namespace of the test's own.
+/// system's list of name servers is replaced in the process's mount namespace, which must be one of its own.
 class NameServerForLoopback {
 public:
     NameServerForLoopback() : m_socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
@@ -793,7 +793,7 @@ public:
         const platform::Path list = support::home() / "resolv.conf";
         support::write_file(list, "nameserver " + address + "\noptions attempts:1 timeout:2\n");
         if (!m_socket || ::bind(m_socket.get(), reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
-            unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount(list.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
             throw std::runtime_error("no name server of the test's own");
         m_serving = std::thread([this] { serve(); });
@@ -839,6 +839,8 @@ private:
 TEST(BridgeOrigins, ANameThatTheNameServiceLeadsToThisComputerIsOnlyAPortToo) {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can make a process of another user";
+    if (unshare(CLONE_NEWNS) != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own: " << std::strerror(errno);
     const NameServerForLoopback names;
     const uint16_t theirs_port = free_port(), own_port = free_port();
     const platform::Descriptor theirs = loopback_listener(AF_INET, theirs_port, true);
