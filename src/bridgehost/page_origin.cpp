@@ -18,6 +18,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/text.h"
@@ -120,44 +122,62 @@ std::vector<sockaddr_storage> hosts_file_addresses(const std::string& host) {
     return found;
 }
 
-/// The addresses that the name service gives for the name, as the browser asks it: a name of the public web may lead
-/// to this computer as well ("127.0.0.1" for anyone who asks). Only listed origins come here, so that the answers
-/// kept are few. A name is asked by one request at a time; the others wait for that answer, and an answer is used
-/// for a while, then asked again by the next request while the others go on with the one before.
-std::vector<sockaddr_storage> name_service_addresses(const std::string& host) {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kKept = std::chrono::seconds(30);
-    struct Answer {
-        std::vector<sockaddr_storage> addresses;
-        Clock::time_point asked;
-        bool answered = false;
-        bool asking = false;
-    };
-    static std::mutex guard;
-    static std::condition_variable answered;
-    static std::map<std::string, Answer> answers;
-    std::unique_lock lock(guard);
-    Answer& answer = answers[host];
-    answered.wait(lock, [&] { return answer.answered || !answer.asking; });
-    if (answer.asking || (answer.answered && Clock::now() - answer.asked < kKept))
-        return answer.addresses;
-    answer.asking = true;
-    lock.unlock();
+/// What the name service gives for a name.
+std::vector<sockaddr_storage> asked_of_name_service(const std::string& host) {
     std::vector<sockaddr_storage> found;
     const addrinfo hints{.ai_flags = 0, .ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
     addrinfo* list = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &list) == 0) {
-        for (const addrinfo* item = list; item; item = item->ai_next)
-            if (item->ai_family == AF_INET)
-                found.push_back(ipv4(reinterpret_cast<const sockaddr_in*>(item->ai_addr)->sin_addr));
-            else if (item->ai_family == AF_INET6)
-                found.push_back(ipv6(reinterpret_cast<const sockaddr_in6*>(item->ai_addr)->sin6_addr));
-        freeaddrinfo(list);
-    }
-    lock.lock();
-    answer = {.addresses = found, .asked = Clock::now(), .answered = true, .asking = false};
-    answered.notify_all();
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0)
+        return found;
+    for (const addrinfo* item = list; item; item = item->ai_next)
+        if (item->ai_family == AF_INET)
+            found.push_back(ipv4(reinterpret_cast<const sockaddr_in*>(item->ai_addr)->sin_addr));
+        else if (item->ai_family == AF_INET6)
+            found.push_back(ipv6(reinterpret_cast<const sockaddr_in6*>(item->ai_addr)->sin6_addr));
+    freeaddrinfo(list);
     return found;
+}
+
+/// The addresses that the name service gives for the name, as the browser asks it: a name of the public web may lead
+/// to this computer as well ("127.0.0.1" for anyone who asks). Only listed origins come here, so that the answers
+/// kept are few. Each name is asked in the background, once at a time, and its answer is used for a while; a request
+/// waits for the first answer a little, and after that goes on with the last one while a newer one is asked. A name
+/// that the name service does not answer in time is a site elsewhere for now, as it is to a browser that reaches the
+/// web through a proxy.
+std::vector<sockaddr_storage> name_service_addresses(const std::string& host) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kKept = std::chrono::seconds(30);
+    constexpr auto kFirstWait = std::chrono::seconds(1);
+    struct Answer {
+        std::vector<sockaddr_storage> addresses;
+        std::optional<Clock::time_point> asked;
+        bool asking = false;
+    };
+    struct Answers {
+        std::mutex guard;
+        std::condition_variable came;
+        std::map<std::string, Answer> of_name;
+    };
+    // Never destroyed: an asking thread may still be waiting for the name service when the program ends.
+    static Answers* const answers = new Answers;
+    std::unique_lock lock(answers->guard);
+    Answer& answer = answers->of_name[host];
+    if (!answer.asking && (!answer.asked || Clock::now() - *answer.asked >= kKept)) {
+        answer.asking = true;
+        try {
+            std::thread([host] {
+                std::vector<sockaddr_storage> found = asked_of_name_service(host);
+                const std::lock_guard done(answers->guard);
+                Answer& asked = answers->of_name[host];
+                asked = {.addresses = std::move(found), .asked = Clock::now(), .asking = false};
+                answers->came.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            answer.asking = false;
+        }
+    }
+    answers->came.wait_for(lock, kFirstWait, [&] { return answer.asked.has_value(); });
+    return answer.addresses;
 }
 
 /// The addresses on this computer that a browser may reach for the name. Names under "localhost" are this

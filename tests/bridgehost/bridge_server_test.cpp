@@ -782,16 +782,18 @@ TEST(BridgeOrigins, AnotherUsersListenerForIpv6AloneIsNoPlaceOfAnIpv4Origin) {
 
 /// A name server of the test's own that gives 127.0.0.1 for every name, and no IPv6 address, as a name of the
 /// public web may be made to lead to this computer. The process sees it as its one name server from then on: the
-/// system's list of name servers is replaced in the process's mount namespace, which must be one of its own.
+/// system's list of name servers is replaced in the process's mount namespace, which must be one of its own. A silent
+/// one answers nothing, and its askers give up only after half a minute.
 class NameServerForLoopback {
 public:
-    NameServerForLoopback() : m_socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    explicit NameServerForLoopback(bool silent = false)
+        : m_socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), m_silent(silent) {
         // An address of the loopback net that no other test's name server takes at the same time.
         const std::string address = "127.0.0." + std::to_string(100 + getpid() % 100);
         sockaddr_in bound{.sin_family = AF_INET, .sin_port = htons(53), .sin_addr = {}};
         inet_pton(AF_INET, address.c_str(), &bound.sin_addr);
         const platform::Path list = support::home() / "resolv.conf";
-        support::write_file(list, "nameserver " + address + "\noptions attempts:1 timeout:2\n");
+        support::write_file(list, "nameserver " + address + "\noptions attempts:1 timeout:30\n");
         if (!m_socket || ::bind(m_socket.get(), reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount(list.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
@@ -814,6 +816,8 @@ private:
                 recvfrom(m_socket.get(), query, sizeof query, 0, reinterpret_cast<sockaddr*>(&asker), &size);
             if (got <= 0)
                 return;
+            if (m_silent)
+                continue;
             // The header, then the one question: its name's labels, its type and class.
             size_t end = 12;
             while (end < static_cast<size_t>(got) && query[end] != 0)
@@ -833,6 +837,7 @@ private:
     }
 
     platform::Descriptor m_socket;
+    bool m_silent;
     std::thread m_serving;
 };
 
@@ -860,6 +865,30 @@ TEST(BridgeOrigins, ANameThatTheNameServiceLeadsToThisComputerIsOnlyAPortToo) {
         << "another user's listener at the address that the name leads to";
     EXPECT_EQ(create_status(server.port(), own_origin), 200) << "the user's own";
     EXPECT_EQ(create_status(server.port(), theirs_origin), 403) << "asked again, while the answer is kept";
+    server.stop();
+    serving.join();
+}
+
+TEST(BridgeOrigins, ANameServiceThatDoesNotAnswerHoldsTheHostOnlyAMoment) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can replace the name servers";
+    if (unshare(CLONE_NEWNS) != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own: " << std::strerror(errno);
+    const NameServerForLoopback names(true);
+    web::BridgeSettings settings;
+    settings.port = 0;
+    settings.origins = {kSite};
+    web::BridgeServer server(settings, identity(), [](const std::string&, std::shared_ptr<web::EventSink> sink) {
+        return std::make_unique<EchoControl>(std::move(sink));
+    });
+    ASSERT_TRUE(server.bind());
+    std::thread serving([&] { server.serve(); });
+    // The name server is asked for half a minute; the page is answered long before, as a site elsewhere.
+    for (int request = 0; request < 2; ++request) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(create_status(server.port(), kSite), 200);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "request " << request;
+    }
     server.stop();
     serving.join();
 }
