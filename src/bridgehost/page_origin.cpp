@@ -191,11 +191,13 @@ std::vector<sockaddr_storage> addresses_of(const std::string& host) {
         return {ipv6(address6)};
     const std::string name = host.ends_with('.') ? host.substr(0, host.size() - 1) : host;
     std::vector<sockaddr_storage> found = hosts_file_addresses(name);
-    for (const sockaddr_storage& address : name_service_addresses(name))
-        found.push_back(address);
-    if (name == "localhost" || name.ends_with(".localhost"))
+    if (name == "localhost" || name.ends_with(".localhost")) {
         for (const sockaddr_storage& address : {ipv4(in_addr{htonl(INADDR_LOOPBACK)}), ipv6(in6addr_loopback)})
             found.push_back(address);
+        return found;
+    }
+    for (const sockaddr_storage& address : name_service_addresses(name))
+        found.push_back(address);
     return found;
 }
 
