@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "saved_xml.h"
 #include "support/home.h"
 #include "support/seals.h"
 #include "support/writer.h"
@@ -16,39 +17,10 @@ using platform::Path;
 using support::SealLog;
 using support::Writer;
 using testing::StartsWith;
+using namespace writer_xml;
 
 constexpr char kValid[] = "文档中共有1个签章!全部验证成功!";
 constexpr char kInvalid[] = "文档中共有1个签章!全部验证失败!";
-
-/// Puts `open` before and `close` after the paragraph that holds `text`.
-void wrap_paragraph(std::string& xml, const std::string& text, const std::string& open, const std::string& close) {
-    const size_t at = xml.find(text);
-    const size_t start = at == std::string::npos ? at : xml.rfind("<text:p", at);
-    const size_t end = at == std::string::npos ? at : xml.find("</text:p>", at);
-    if (start == std::string::npos || end == std::string::npos)
-        throw std::runtime_error("no paragraph holds " + text);
-    xml.insert(end + std::string("</text:p>").size(), close);
-    xml.insert(start, open);
-}
-
-void replace_first(std::string& xml, const std::string& from, const std::string& to) {
-    const size_t at = xml.find(from);
-    if (at == std::string::npos)
-        throw std::runtime_error("not in the saved document: " + from);
-    xml.replace(at, from.size(), to);
-}
-
-/// Formats `text` with a character style of its own with these text properties, inside the formats it had.
-void style_characters(std::string& xml, const std::string& text, const std::string& properties) {
-    const std::string style = R"(<style:style style:name="VemoChars" style:family="text"><style:text-properties )" +
-                              properties + "/></style:style>";
-    if (xml.find("<office:automatic-styles/>") != std::string::npos)
-        replace_first(xml, "<office:automatic-styles/>",
-                      "<office:automatic-styles>" + style + "</office:automatic-styles>");
-    else
-        replace_first(xml, "<office:automatic-styles>", "<office:automatic-styles>" + style);
-    replace_first(xml, text, R"(<text:span text:style-name="VemoChars">)" + text + "</text:span>");
-}
 
 /// Formats `text` with a character style of its own that hides it.
 void hide_characters(std::string& xml, const std::string& text) {
@@ -76,7 +48,8 @@ void expect_verdicts(Writer& writer, const SealLog& log, const Path& document, c
 }  // namespace
 
 // Hiding covered text after sealing, in any of the ways the word processor offers, leaves the text as it was but
-// takes it off the screen and the page: the seal must see that.
+// takes it off the screen and the page: the seal must see that. Changes that leave the text readable still change how
+// it is drawn, and break the seal as well.
 TEST(WriterSealHidden, HidingCoveredTextAfterSealingBreaksTheSeal) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
@@ -106,7 +79,7 @@ TEST(WriterSealHidden, HidingCoveredTextAfterSealingBreaksTheSeal) {
                             R"(text:condition="ooow:1==2">)",
                             "</text:section>");
          },
-         kValid},
+         kInvalid},
         {"a paragraph hidden by a field",
          [](std::string& xml) {
              replace_first(xml, "第一条",
@@ -120,13 +93,13 @@ TEST(WriterSealHidden, HidingCoveredTextAfterSealingBreaksTheSeal) {
         {"characters raised at a hundredth of their size",
          [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(style:text-position="super 1%")"); }, kInvalid},
         {"characters raised as superscript",
-         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(style:text-position="super 58%")"); }, kValid},
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(style:text-position="super 58%")"); }, kInvalid},
         {"a highlight in the colour of the text",
          [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#c00000")"); }, kInvalid},
         {"a highlight in another colour",
-         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#ffff00")"); }, kValid},
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#ffff00")"); }, kInvalid},
         {"a black highlight under text of the automatic colour",
-         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#000000")"); }, kValid},
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#000000")"); }, kInvalid},
         {"a hidden text field",
          [](std::string& xml) {
              replace_first(xml, "壹拾万元整",
@@ -138,13 +111,14 @@ TEST(WriterSealHidden, HidingCoveredTextAfterSealingBreaksTheSeal) {
     size_t reports = 0;
     expect_verdicts(writer, log, document, edits, reports);
 
-    // White text on a dark table cell can be read; on a white cell it cannot.
+    // White text on a dark table cell can be read, and seals; another colour of the cell breaks the seal.
     const Path table = support::sealed_text_sample(writer, log, "表格",
                                                    support::source_folder() / "tests/eseal/writer/table_colours.fodt");
     expect_verdicts(
         writer, log, table,
-        {{"the dark cell in another dark colour", [](std::string& xml) { replace_first(xml, "#000080", "#800000"); },
-          kValid},
+        {{"the table as sealed", [](std::string&) {}, kValid},
+         {"the dark cell in another dark colour", [](std::string& xml) { replace_first(xml, "#000080", "#800000"); },
+          kInvalid},
          {"the dark cell made white", [](std::string& xml) { replace_first(xml, "#000080", "#ffffff"); }, kInvalid}},
         reports);
 }

@@ -76,6 +76,11 @@ public:
     }
 
     void open(const platform::Path& document) { start({document}); }
+    /// Opens a document in an office that also takes remote calls over `connection` (such as
+    /// "pipe,name=x;urp;StarOffice.ComponentContext").
+    void open_accepting(const platform::Path& document, const std::string& connection) {
+        start({"--accept=" + connection, document});
+    }
     /// Opens the document for viewing only, as the word processor opens a file that may not be written.
     void open_read_only(const platform::Path& document) { start({"--view", document}); }
     const std::string& window() const { return m_window; }

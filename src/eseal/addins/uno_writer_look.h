@@ -1,0 +1,74 @@
+// How Writer draws a text: what decides it, read from the property sets the office API gives for each piece of text
+// and for what lies around it, so that a change of any of them, thought of or not, tells.
+#pragma once
+
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/uno/Any.hxx>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "uno_common.h"
+
+namespace eseal::office {
+
+/// A property value as text, the same for equal values: numbers, strings, enums, structs and sequences member by
+/// member; an object by what it holds where it is a list, a map, a text or a picture, and otherwise by its kind only.
+std::string described_value(const css::uno::Any& value, int depth = 0);
+
+/// The names of properties that cannot change what is drawn, or that are covered apart: the one list of what the look
+/// leaves out.
+bool left_out_of_look(std::string_view name);
+
+/// Says of a property's name that it is left out too, where it draws nothing.
+using LeftOut = std::function<bool(std::string_view name)>;
+
+/// Every property of `object` but those left out, as "name=value;" in the order of their names. With `set_only`, only
+/// those that can be set and hold a value other than their default.
+std::string described_properties(const Reference<css::uno::XInterface>& object, bool set_only = false,
+                                 const LeftOut& also = {});
+
+/// Looks of the text of one document. Page styles, sections and table cells are read once each.
+class DrawnLooks {
+public:
+    explicit DrawnLooks(Reference<css::text::XTextDocument> document) : m_document(std::move(document)) {}
+
+    /// The look of a text portion: its own and its paragraph's formats, the sections, table cell and page style
+    /// around it, and `around`, the look of what holds its text (a frame). A digest.
+    std::string of_portion(const Reference<css::uno::XInterface>& portion, const std::string& around = {});
+    /// The look of a frame or drawing shape that holds text, its place on the page included.
+    std::string of_frame(const Reference<css::uno::XInterface>& frame);
+    /// The look of an object that the text holds and that draws something of its own: a field, a footnote's mark, a
+    /// tracked change, a form field's mark.
+    std::string of_object(const Reference<css::uno::XInterface>& object);
+
+    /// What of this portion's look seals of earlier forms did not cover; empty for nothing.
+    std::string uncovered(const Reference<css::uno::XInterface>& portion);
+    /// What of a frame's look seals of earlier forms did not cover: a place outside its page.
+    std::string uncovered_frame(const Reference<css::uno::XInterface>& frame);
+
+    /// Text in drawing shapes: documents of other formats write its automatic colour as black, so the two read as one.
+    void set_black_is_automatic(bool on) { m_black_is_automatic = on; }
+
+    /// The digest of a description.
+    static std::string digest(const std::string& description);
+
+private:
+    std::string page_style(const std::string& name);
+    std::string sections(const Reference<css::uno::XInterface>& portion);
+    std::string cell(const Reference<css::uno::XInterface>& portion);
+    std::string notes();
+
+    Reference<css::text::XTextDocument> m_document;
+    std::map<std::string, std::string> m_page_styles;
+    std::map<const css::uno::XInterface*, std::string> m_sections;
+    std::map<const css::uno::XInterface*, std::string> m_cells;
+    std::optional<std::string> m_notes;
+    bool m_black_is_automatic = false;
+    /// The names that each kind of portion lists, read once for each kind.
+    std::map<std::string, css::uno::Sequence<rtl::OUString>> m_names;
+};
+
+}  // namespace eseal::office
