@@ -122,11 +122,11 @@ short TextSealer::Verify(bool quiet) {
     const size_t second = displayed.find(";2:");
     const std::string first_field = second == std::string::npos || second < 2 ? "" : displayed.substr(2, second - 2);
 
+    // The word processor reads protected text as it reads any other. A document that someone else protected, with a
+    // password that only their seals can read, is verified as it stands.
     ProtectionLift lift = lift_protection();
-    if (!lift.ok()) {
-        m_ui.ShowErrorBox(kReadError);
-        return -1;
-    }
+    if (!lift.ok())
+        SEAL_LOG("文档保护密码未知，不解除保护而验证");
     CSignUtil& engine = m_engine;
     engine.CreateProgressDlg();
     engine.SetProgress(0, kReading);

@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
+#include "platform/folders.h"
 #include "platform/key_tree.h"
 #include "platform/text.h"
 #include "support/files.h"
@@ -235,6 +237,39 @@ TEST(WriterSealAccess, AStrangerCanNeitherResealNorRevokeNorUnlockAndTheProtecti
     EXPECT_THAT(log.text().substr(logged), testing::Not(HasSubstr(kSealed)));
     EXPECT_TRUE(writer.quit()) << "a refusal changed the document";
     EXPECT_EQ(support::saved_signature_text(document), signature);
+}
+
+// A protected document sent to someone else: the protection's password lies in the sealer's own secrets, which the
+// recipient's seals cannot read. The recipient's office verifies the text as it stands, and the protection stays.
+TEST(WriterSealAccess, AProtectedDocumentVerifiesForSomeoneWhoCannotLiftItsProtection) {
+    const SealLog log;
+    Writer writer;
+    for (const char* kind : {"text", "cell"}) {
+        SCOPED_TRACE(kind);
+        const bool cell = std::string(kind) == "cell";
+        const Path document = cell ? [&] {
+            if (!platform::key_tree::set(kOptions, {{"AutoProtectDocument", 1U}, {"bSignSupportCell", 1U}}))
+                throw std::runtime_error("no options");
+            const auto owner = support::with_seal(support::plug_in_key());
+            Path sealed = writer.sample("受保护 单元格", "odt");
+            writer.open(sealed);
+            support::seal_and_close(
+                writer, log, sealed,
+                [&] {
+                    writer.press_and_settle({"ctrl+End", "Up"});
+                    writer.call("AddESeal");
+                },
+                1, true);
+            return sealed;
+        }()
+                                   : protected_sealed_sample(writer, log, "受保护 合同");
+        ASSERT_THAT(support::saved_part(document, "content.xml"), HasSubstr("VEMO_Protection"));
+        // Another user's secrets: none of the sealer's.
+        std::filesystem::remove(platform::config_folder() / "secrets.ini");
+        const size_t reports = cell ? 1 : 0;
+        EXPECT_THAT(support::report_on_opening(writer, log, document, reports), StartsWith(kAllValid));
+        EXPECT_THAT(support::saved_part(document, "content.xml"), HasSubstr(R"(text:protected="true")"));
+    }
 }
 
 // The owner's renewed certificate names the same person: it lifts the protection, re-seals what was typed since, and
