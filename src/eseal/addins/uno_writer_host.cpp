@@ -225,11 +225,11 @@ void weigh_conditions(const Reference<css::text::XTextDocument>& document) {
     }
 }
 
-std::optional<TextWalk> UnoWriterHost::walk_body() {
+std::optional<TextWalk> UnoWriterHost::walk_body(bool looks_too) {
     weigh_conditions(m_document);
     try {
         DrawnLooks looks(m_document);
-        TextWalk walk(&looks);
+        TextWalk walk(looks_too ? &looks : nullptr);
         walk.text(Reference<css::container::XEnumerationAccess>(m_document->getText(), UNO_QUERY_THROW));
         walk.finish();
         return walk;
@@ -244,7 +244,7 @@ std::optional<std::string> UnoWriterHost::document_text() {
 }
 
 std::optional<TextChars> UnoWriterHost::document_characters() {
-    auto walk = walk_body();
+    auto walk = walk_body(true);
     return walk ? std::optional(std::move(walk->chars)) : std::nullopt;
 }
 

@@ -83,7 +83,8 @@ public:
 private:
     /// The selected text; while the seal is selected, the text selected before it.
     Reference<css::text::XTextRange> selected_range();
-    std::optional<TextWalk> walk_body();
+    /// The document's text; with `looks_too`, with how each character is drawn.
+    std::optional<TextWalk> walk_body(bool looks_too = false);
     std::optional<std::vector<DocObject>> objects(bool floating);
     /// Pulls a seal measured from its sheet back onto the sheet, after its size has changed.
     void keep_on_sheet();
