@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 using platform::Path;
 using support::SealLog;
 using support::Writer;
+using testing::HasSubstr;
 using testing::StartsWith;
 using namespace writer_xml;
 
@@ -168,4 +169,22 @@ TEST(WriterSealHidden, SealsMadeBeforeOverDocumentsThatHideNothingStillVerify) {
                       R"(<text:hidden-paragraph text:condition="ooow:1==1" text:is-hidden="true"/>)");
     });
     EXPECT_THAT(support::report_on_opening(writer, log, hidden, reports++), StartsWith(kInvalid));
+
+    // What their form did not cover, they cannot vouch for: such a seal fails, and says why.
+    const std::vector<HiddenEdit> uncovered = {
+        {"the amount struck through",
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(style:text-line-through-style="solid")"); },
+         kInvalid},
+        {"a footnote labelled 不",
+         [](std::string& xml) {
+             replace_first(xml, "壹拾万元整",
+                           R"(<text:note text:id="ftn9" text:note-class="footnote"><text:note-citation )"
+                           R"(text:label="不">不</text:note-citation><text:note-body><text:p/></text:note-body>)"
+                           R"(</text:note>壹拾万元整)");
+         },
+         kInvalid},
+    };
+    const Path old_whole = support::home() / "whole_text.odt";
+    expect_verdicts(writer, log, old_whole, uncovered, reports);
+    EXPECT_THAT(log.text(), HasSubstr("签章由较早版本制作，未覆盖文档中的脚注"));
 }
