@@ -146,9 +146,14 @@ public:
 <script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1" script:language="StarBasic">
 Sub Answer(sFile As String)
     Dim n As Integer
+    Dim sAnswer As String
+    sAnswer = "NotYet"
+    On Error GoTo Tell
+    sAnswer = CStr(ThisComponent.CurrentController.isFormDesignMode())
+Tell:
     n = FreeFile
     Open sFile For Output As #n
-    Print #n, ThisComponent.CurrentController.isFormDesignMode()
+    Print #n, sAnswer
     Close #n
 End Sub
 Sub SwitchOn()
@@ -158,15 +163,17 @@ End Sub
 )");
     }
 
+    /// Until the document has its view, as it may not yet have while the office is busy, the macro answers that it
+    /// cannot tell yet; an error of its own would stop it at a message box, and the office would not take the next.
     bool on() const {
-        std::filesystem::remove(m_answer);
-        run("Answer(\"" + m_answer.string() + "\")");
         std::string answer;
         if (!support::wait_until([&] {
+                std::filesystem::remove(m_answer);
+                run("Answer(\"" + m_answer.string() + "\")");
                 answer = std::filesystem::exists(m_answer) ? to_text(support::read_bytes(m_answer)) : "";
-                return answer.find('\n') != std::string::npos;
+                return answer.starts_with("True") || answer.starts_with("False");
             }))
-            throw std::runtime_error("the macro never answered");
+            throw std::runtime_error("the macro never answered: " + answer);
         return answer.starts_with("True");
     }
     void switch_on() const { run("SwitchOn()"); }
