@@ -229,7 +229,7 @@ std::optional<TextWalk> UnoWriterHost::walk_body(bool looks_too) {
     weigh_conditions(m_document);
     try {
         DrawnLooks looks(m_document);
-        TextWalk walk(looks_too ? &looks : nullptr);
+        TextWalk walk(looks_too ? &looks : nullptr, looks_too);
         walk.text(Reference<css::container::XEnumerationAccess>(m_document->getText(), UNO_QUERY_THROW));
         walk.finish();
         return walk;

@@ -83,7 +83,7 @@ public:
 private:
     /// The selected text; while the seal is selected, the text selected before it.
     Reference<css::text::XTextRange> selected_range();
-    /// The document's text; with `looks_too`, with how each character is drawn.
+    /// The document's text and comments; with `looks_too`, with how each character is drawn.
     std::optional<TextWalk> walk_body(bool looks_too = false);
     std::optional<std::vector<DocObject>> objects(bool floating);
     /// Pulls a seal measured from its sheet back onto the sheet, after its size has changed.

@@ -283,6 +283,28 @@ std::string described_names(const Reference<XInterface>& object, const Sequence<
     return out;
 }
 
+/// The values all at once where the object can, else one by one; a property that cannot be read is void.
+Sequence<Any> read_values(const Reference<XInterface>& object, const Sequence<OUString>& names) {
+    if (Reference<css::beans::XMultiPropertySet> multiple(object, UNO_QUERY); multiple.is()) {
+        try {
+            Sequence<Any> values = multiple->getPropertyValues(names);
+            if (values.getLength() == names.getLength())
+                return values;
+        } catch (const Exception&) {
+        }
+    }
+    Reference<css::beans::XPropertySet> set(object, UNO_QUERY_THROW);
+    Sequence<Any> values(names.getLength());
+    for (sal_Int32 i = 0; i < names.getLength(); ++i) {
+        try {
+            values.getArray()[i] = set->getPropertyValue(names[i]);
+        } catch (const Exception&) {
+            values.getArray()[i] = Any(OUString("!"));
+        }
+    }
+    return values;
+}
+
 std::string described_set(const Reference<css::beans::XPropertySet>& set, int depth) {
     try {
         return described_names(set, covered_names(set), false, depth);
@@ -333,29 +355,33 @@ std::string DrawnLooks::page_style(const std::string& name) {
 
 /// Sections draw nothing while they hold their defaults, as the one that protects the document does: only what is
 /// set counts, for each section from the innermost out.
-std::string DrawnLooks::sections(const Reference<XInterface>& portion) {
+std::string DrawnLooks::sections(Reference<css::text::XTextSection> section) {
     std::string out;
-    for (auto section = property<Reference<css::text::XTextSection>>(portion, "TextSection"); section.is();
-         section = section->getParentSection()) {
-        const XInterface* key = identity_of(section);
-        auto known = m_sections.find(key);
-        if (known == m_sections.end())
-            known = m_sections.emplace(key, described_properties(section, true)).first;
-        if (!known->second.empty())
-            out += "section:" + known->second + "|";
+    for (; section.is(); section = section->getParentSection()) {
+        const auto& known = section_of(section);
+        if (!known.description.empty())
+            out += "section:" + known.description + "|";
     }
     return out;
 }
 
-std::string DrawnLooks::cell(const Reference<XInterface>& portion) {
-    const auto cell = property<Reference<XInterface>>(portion, "Cell");
-    if (!cell.is())
-        return {};
+const DrawnLooks::Known& DrawnLooks::section_of(const Reference<css::text::XTextSection>& section) {
+    const XInterface* key = identity_of(section);
+    if (const auto known = m_sections.find(key); known != m_sections.end())
+        return known->second;
+    return m_sections[key] = {described_properties(section, true), !property<bool>(section, "BackTransparent", true)};
+}
+
+const DrawnLooks::Known& DrawnLooks::cell_of(const Reference<XInterface>& cell, const Reference<XInterface>& table) {
     const XInterface* key = identity_of(cell);
     if (const auto known = m_cells.find(key); known != m_cells.end())
         return known->second;
-    return m_cells[key] = "cell:" + described_properties(cell) +
-                          "|table:" + described_properties(property<Reference<XInterface>>(portion, "TextTable"));
+    return m_cells[key] = {"cell:" + described_properties(cell) + "|table:" + described_properties(table),
+                           !property<bool>(cell, "BackTransparent", true)};
+}
+
+std::string DrawnLooks::cell(const Reference<XInterface>& cell, const Reference<XInterface>& table) {
+    return cell.is() ? cell_of(cell, table).description : std::string();
 }
 
 /// The settings of footnotes and endnotes: how their marks are numbered and drawn.
@@ -373,37 +399,94 @@ std::string DrawnLooks::notes() {
     return *(m_notes = out);
 }
 
-std::string DrawnLooks::of_portion(const Reference<XInterface>& portion, const std::string& around) {
+namespace {
+
+/// Read with a portion's own properties, though the look leaves them out or reads them apart.
+constexpr const char* kReadAlong[] = {"PageStyleName", "TextSection", "Cell",
+                                      "TextTable",     "CharColor",   "CharTransparence"};
+
+}  // namespace
+
+const DrawnLooks::PortionNames& DrawnLooks::portion_names(const Reference<css::beans::XPropertySet>& set,
+                                                          const std::string& type) {
+    const std::string key = m_black_is_automatic ? type + "|shape" : type;
+    if (const auto known = m_names.find(key); known != m_names.end())
+        return known->second;
+    const Sequence<OUString> covered = covered_names(set, false, [this](std::string_view name) {
+        return m_black_is_automatic && (name == "CharColor" || name == "CharTransparence");
+    });
+    PortionNames names;
+    std::vector<OUString> all(covered.begin(), covered.end());
+    names.covered.assign(all.size(), true);
+    const Reference<css::beans::XPropertySetInfo> info = set->getPropertySetInfo();
+    for (const char* name : kReadAlong) {
+        if (!info->hasPropertyByName(OUString::createFromAscii(name)) ||
+            std::find(all.begin(), all.end(), OUString::createFromAscii(name)) != all.end())
+            continue;
+        all.push_back(OUString::createFromAscii(name));
+        names.covered.push_back(false);
+    }
+    for (size_t i = 0; i < all.size(); ++i)
+        names.index.emplace(utf8(all[i]), static_cast<sal_Int32>(i));
+    names.all = Sequence<OUString>(all.data(), static_cast<sal_Int32>(all.size()));
+    return m_names.emplace(key, std::move(names)).first->second;
+}
+
+DrawnLooks::Portion DrawnLooks::portion(const Reference<XInterface>& portion, const std::string& around) {
+    Portion result;
     std::string description;
+    Sequence<Any> values;
+    const PortionNames* names = nullptr;
     try {
         Reference<css::beans::XPropertySet> set(portion, UNO_QUERY_THROW);
-        const std::string type = utf8(property<OUString>(portion, "TextPortionType"));
-        const std::string key = m_black_is_automatic ? type + "|shape" : type;
-        auto names = m_names.find(key);
-        if (names == m_names.end())
-            names = m_names
-                        .emplace(key, covered_names(set, false,
-                                                    [this](std::string_view name) {
-                                                        return m_black_is_automatic &&
-                                                               (name == "CharColor" || name == "CharTransparence");
-                                                    }))
-                        .first;
-        description = described_names(portion, names->second, false);
-        if (m_black_is_automatic) {
-            // The automatic colour is fully transparent; black, as the other format writes it, is not.
-            const sal_Int32 colour = property<sal_Int32>(portion, "CharColor", -1);
-            const bool automatic = colour == -1 || colour == 0;
-            description +=
-                "CharColor=" + (automatic ? std::string("auto") : std::to_string(colour)) + ";CharTransparence=" +
-                (automatic ? std::string("auto") : std::to_string(property<sal_Int16>(portion, "CharTransparence"))) +
-                ";";
-        }
+        names = &portion_names(set, utf8(property<OUString>(portion, "TextPortionType")));
+        values = read_values(portion, names->all);
+        for (sal_Int32 i = 0; i < names->all.getLength(); ++i)
+            if (names->covered[static_cast<size_t>(i)])
+                description += utf8(names->all[i]) + "=" + described_value(values[i]) + ";";
     } catch (const Exception&) {
         description = "!";
+        names = nullptr;
     }
-    description += "|" + sections(portion) + cell(portion) +
-                   page_style(utf8(property<OUString>(portion, "PageStyleName"))) + "|" + around;
-    return digest(description);
+    const auto value = [&](std::string_view name) -> Any {
+        if (!names)
+            return {};
+        const auto at = names->index.find(name);
+        return at == names->index.end() ? Any() : values[at->second];
+    };
+    if (m_black_is_automatic) {
+        // The automatic colour is fully transparent; black, as the other format writes it, is not.
+        sal_Int32 colour = -1;
+        sal_Int16 transparence = 0;
+        value("CharColor") >>= colour;
+        value("CharTransparence") >>= transparence;
+        const bool automatic = colour == -1 || colour == 0;
+        description += "CharColor=" + (automatic ? std::string("auto") : std::to_string(colour)) +
+                       ";CharTransparence=" + (automatic ? std::string("auto") : std::to_string(transparence)) + ";";
+    }
+    Reference<css::text::XTextSection> section;
+    value("TextSection") >>= section;
+    Reference<XInterface> cell_of;
+    value("Cell") >>= cell_of;
+    Reference<XInterface> table;
+    value("TextTable") >>= table;
+    OUString page;
+    value("PageStyleName") >>= page;
+    description += "|" + sections(section) + cell(cell_of, table) + page_style(utf8(page)) + "|" + around;
+    result.look = digest(description);
+    result.uncovered = uncovered(value, section, cell_of);
+    // What was not read at once is read from the portion itself.
+    result.value = [names, values, portion](const char* name) -> Any {
+        if (names)
+            if (const auto at = names->index.find(std::string_view(name)); at != names->index.end())
+                return values[at->second];
+        return property<Any>(portion, name);
+    };
+    return result;
+}
+
+std::string DrawnLooks::of_portion(const Reference<XInterface>& portion, const std::string& around) {
+    return this->portion(portion, around).look;
 }
 
 std::string DrawnLooks::of_frame(const Reference<XInterface>& frame) {
@@ -423,25 +506,33 @@ std::string DrawnLooks::of_object(const Reference<XInterface>& object) {
     return digest(description);
 }
 
-std::string DrawnLooks::uncovered(const Reference<XInterface>& portion) {
-    if (property<sal_Int16>(portion, "CharStrikeout") != 0)
+std::string DrawnLooks::uncovered(const std::function<Any(std::string_view)>& value,
+                                  Reference<css::text::XTextSection> section, const Reference<XInterface>& cell) {
+    const auto number = [&](std::string_view name) {
+        sal_Int32 n = 0;
+        value(name) >>= n;
+        return n;
+    };
+    OUString ruby;
+    value("RubyText") >>= ruby;
+    bool transparent = true;
+    value("ParaBackTransparent") >>= transparent;
+    css::style::LineSpacing spacing;
+    value("ParaLineSpacing") >>= spacing;
+    if (number("CharStrikeout") != 0)
         return "删除线";
-    if (!property<OUString>(portion, "RubyText").isEmpty())
+    if (!ruby.isEmpty())
         return "注音";
-    if (!property<bool>(portion, "ParaBackTransparent", true) || property<sal_Int32>(portion, "FillStyle", 0) != 0)
+    if (!transparent || number("FillStyle") != 0)
         return "段落背景";
-    for (auto section = property<Reference<css::text::XTextSection>>(portion, "TextSection"); section.is();
-         section = section->getParentSection())
-        if (!property<bool>(section, "BackTransparent", true))
+    for (; section.is(); section = section->getParentSection())
+        if (section_of(section).background)
             return "区域背景";
-    if (const auto c = property<Reference<XInterface>>(portion, "Cell");
-        c.is() && !property<bool>(c, "BackTransparent", true))
+    if (cell.is() && cell_of(cell, nullptr).background)
         return "单元格背景";
-    const sal_Int32 left = property<sal_Int32>(portion, "ParaLeftMargin");
-    if (left < 0 || property<sal_Int32>(portion, "ParaRightMargin") < 0 ||
-        left + property<sal_Int32>(portion, "ParaFirstLineIndent") < 0)
+    const sal_Int32 left = number("ParaLeftMargin");
+    if (left < 0 || number("ParaRightMargin") < 0 || left + number("ParaFirstLineIndent") < 0)
         return "负缩进";
-    const auto spacing = property<css::style::LineSpacing>(portion, "ParaLineSpacing");
     if (spacing.Mode == css::style::LineSpacingMode::FIX || spacing.Mode == css::style::LineSpacingMode::LEADING ||
         (spacing.Mode == css::style::LineSpacingMode::PROP && spacing.Height < 50))
         return "行距";

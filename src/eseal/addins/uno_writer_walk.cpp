@@ -169,18 +169,25 @@ void TextWalk::drawn_portion(const std::string& type, const Reference<XInterface
 
 void TextWalk::append(const OUString& text, const Reference<XInterface>& formats, bool hidden) {
     const size_t first = chars.size();
-    append_characters(text, formats, chars, hidden);
+    if (!m_formats) {
+        append_characters(
+            text, [](const char*) { return css::uno::Any(); }, chars, hidden);
+        return;
+    }
+    if (!m_looks) {
+        append_characters(text, formats, chars, hidden);
+        return;
+    }
+    // The formats that the look reads at once serve the characters too.
+    DrawnLooks::Portion read = m_looks->portion(formats, m_around);
+    append_characters(text, read.value, chars, hidden);
     if (chars.size() == first)
         return;
-    if (m_looks) {
-        const std::string look = m_looks->of_portion(formats, m_around);
-        std::string uncovered = m_looks->uncovered(formats);
-        if (uncovered.empty())
-            uncovered = m_around_uncovered;
-        for (size_t i = first; i < chars.size(); ++i) {
-            chars[i].look = look;
-            chars[i].uncovered = uncovered;
-        }
+    if (read.uncovered.empty())
+        read.uncovered = m_around_uncovered;
+    for (size_t i = first; i < chars.size(); ++i) {
+        chars[i].look = read.look;
+        chars[i].uncovered = read.uncovered;
     }
     chars[first].generated = std::move(m_pending);
     if (chars[first].uncovered.empty())
@@ -214,7 +221,7 @@ bool TextWalk::hidden_by_field(const Reference<XInterface>& paragraph) {
     const Reference<css::container::XEnumeration> each = whole->createEnumeration();
     if (!each->hasMoreElements())
         return false;
-    TextWalk walk;
+    TextWalk walk(nullptr, false);
     walk.paragraph(Reference<XInterface>(each->nextElement(), UNO_QUERY));
     return walk.m_hidden_by_field;
 }

@@ -15,8 +15,8 @@ namespace eseal::office {
 /// that follows it.
 class TextWalk {
 public:
-    /// Without looks, the characters carry none.
-    explicit TextWalk(DrawnLooks* looks = nullptr) : m_looks(looks) {}
+    /// Without looks, the characters carry none; without `formats`, neither colour, size nor whether they are shown.
+    explicit TextWalk(DrawnLooks* looks = nullptr, bool formats = true) : m_looks(looks), m_formats(formats) {}
 
     TextChars chars;
     /// The comments, in the order of their anchors.
@@ -45,6 +45,7 @@ private:
     static bool hidden_by_field(const Reference<css::uno::XInterface>& paragraph);
 
     DrawnLooks* m_looks;
+    bool m_formats;
     /// The look and what earlier forms left uncovered of what holds the text.
     std::string m_around;
     std::string m_around_uncovered;

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -187,4 +188,12 @@ TEST(WriterSealHidden, SealsMadeBeforeOverDocumentsThatHideNothingStillVerify) {
     const Path old_whole = support::home() / "whole_text.odt";
     expect_verdicts(writer, log, old_whole, uncovered, reports);
     EXPECT_THAT(log.text(), HasSubstr("签章由较早版本制作，未覆盖文档中的脚注"));
+    // The report says so too; photographed where WRITER_SCREENSHOTS names a folder.
+    if (const char* folder = std::getenv("WRITER_SCREENSHOTS")) {
+        writer.open(support::home() / "改过的whole_text.odt");
+        log.wait_for(support::kReport, reports++);
+        writer.display.screenshot(Path(folder) / "writer-earlier-seal-uncovered.png");
+        writer.dismiss_report();
+        EXPECT_TRUE(writer.quit());
+    }
 }
