@@ -87,6 +87,13 @@ TEST(WriterSealDrawn, WhatTheWordProcessorDrawsOfTheSealedTextIsCovered) {
     Writer writer;
     size_t reports = 0;
     const Path contract = support::sealed_text_sample(writer, log, "所见");
+    // Typed into and changed back, then saved again, it reads as it did.
+    writer.open(contract);
+    log.wait_for(support::kReport, reports++);
+    writer.dismiss_report();
+    writer.press_and_settle({"ctrl+End", "x", "BackSpace"});
+    writer.save(contract);
+    ASSERT_TRUE(writer.quit());
     const std::vector<Change> contract_changes = {
         {"as sealed", {}, {}, kValid},
         {"a paragraph style that sets nothing",
