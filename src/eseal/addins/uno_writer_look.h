@@ -12,25 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "uno_common.h"
+#include "uno_writer_values.h"
 
 namespace eseal::office {
-
-/// A property value as text, the same for equal values: numbers, strings, enums, structs and sequences member by
-/// member; an object by what it holds where it is a list, a map, a text or a picture, and otherwise by its kind only.
-std::string described_value(const css::uno::Any& value, int depth = 0);
-
-/// The names of properties that cannot change what is drawn, or that are covered apart: the one list of what the look
-/// leaves out.
-bool left_out_of_look(std::string_view name);
-
-/// Says of a property's name that it is left out too, where it draws nothing.
-using LeftOut = std::function<bool(std::string_view name)>;
-
-/// Every property of `object` but those left out, as "name=value;" in the order of their names. With `set_only`, only
-/// those that can be set and hold a value other than their default.
-std::string described_properties(const Reference<css::uno::XInterface>& object, bool set_only = false,
-                                 const LeftOut& also = {});
 
 /// Looks of the text of one document. Page styles, sections and table cells are read once each.
 class DrawnLooks {
