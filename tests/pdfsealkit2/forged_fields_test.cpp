@@ -155,6 +155,23 @@ TEST(ForgedFields, TheFormsDefaultResourcesGainNoNameThatAnOlderFieldUses) {
                       code);
         }
     }
+
+    // A reader that draws a check box itself, as poppler does where it has no appearance or the form asks for it,
+    // takes its tick from /ZaDb of the form's resources whatever font its /DA names.
+    const std::string box = amount_under_signature_field(
+        {{11, amount_entries("/FT/Btn/T(agreed)/V/Yes/AS/Yes/DA(/Helv 0 Tf 0 g)/MK<</CA(4)>>")}});
+    for (const SIG_FMT format : kFormats) {
+        SCOPED_TRACE("a check box " + std::to_string(format));
+        const std::string pdf = signed_pdf(box, {format});
+        const int form_holder = object_with(pdf, "/Fields");
+        const std::string form = object_text(pdf, form_holder);
+        EXPECT_EQ(earlier_code(pdf, std::identity(),
+                               [&](PdfObjects& objects, int, int) {
+                                   objects[form_holder] = replaced(form, "/Helv 7 0 R", "/Helv 7 0 R/ZaDb 33 0 R");
+                                   objects[33] = "<</Type/Font/Subtype/Type1/BaseFont/Courier>>";
+                               }),
+                  300U);
+    }
 }
 
 }  // namespace

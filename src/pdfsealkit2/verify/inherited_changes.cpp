@@ -107,7 +107,8 @@ bool changes_stay_with_own_widgets(const Document& document, const ObjectSurvey&
 }
 
 std::set<std::string> names_in_default_appearances(const Revision& revision) {
-    std::set<std::string> names;
+    // Readers that draw a check box or a radio button themselves take its mark from this name, whatever its /DA says.
+    std::set<std::string> names = {"ZaDb"};
     std::unordered_set<const IndirectObject*> seen;
     const auto add = [&](const CObj& dictionary) { add_names_of(revision.resolve(dictionary["DA"]), names); };
 
