@@ -1,5 +1,7 @@
 #include "form_values.h"
 
+#include <array>
+
 using pdf_library::attempt;
 using pdf_library::Owned;
 
@@ -20,14 +22,46 @@ void show_state_of_value(fz_context* context, pdf_annot* widget) {
     pdf_dict_put(context, object, PDF_NAME(AS), shown);
 }
 
+/// A push button shows its caption (/MK /CA), centred in the font of its /DA, on its background and in its border.
+/// The library draws no push button; it draws a one-line text field so, and the widget is given back its own entries
+/// afterwards.
+void show_caption(fz_context* context, pdf_annot* widget) {
+    pdf_obj* object = pdf_annot_obj(context, widget);
+    const std::array<pdf_obj*, 5> keys = {PDF_NAME(FT), PDF_NAME(V), PDF_NAME(Q), PDF_NAME(Ff), PDF_NAME(MaxLen)};
+    std::array<pdf_obj*, keys.size()> own{};
+    for (size_t i = 0; i < keys.size(); ++i)
+        own[i] = pdf_keep_obj(context, pdf_dict_get(context, object, keys[i]));
+    fz_try(context) {
+        pdf_obj* caption = pdf_dict_get(context, pdf_dict_get(context, object, PDF_NAME(MK)), PDF_NAME(CA));
+        pdf_dict_put(context, object, PDF_NAME(FT), PDF_NAME(Tx));
+        pdf_dict_put_text_string(context, object, PDF_NAME(V), pdf_to_text_string(context, caption));
+        pdf_dict_put_int(context, object, PDF_NAME(Q), 1);
+        pdf_dict_put_int(context, object, PDF_NAME(Ff), 0);
+        pdf_dict_put(context, object, PDF_NAME(MaxLen), PDF_NULL);
+        pdf_annot_request_resynthesis(context, widget);
+        pdf_update_annot(context, widget);
+    }
+    fz_always(context) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (own[i])
+                pdf_dict_put_drop(context, object, keys[i], own[i]);
+            else
+                pdf_dict_del(context, object, keys[i]);
+        }
+    }
+    fz_catch(context) {
+        fz_rethrow(context);
+    }
+}
+
 }  // namespace
 
 void draw_fields_from_values(pdf_document* pdf) {
     int page_count = 0;
+    bool needs_appearances = false;
     attempt([&](fz_context* context) {
         pdf_obj* form = pdf_dict_getp(context, pdf_trailer(context, pdf), "Root/AcroForm");
-        if (!pdf_to_bool(context, pdf_dict_gets(context, form, "NeedAppearances")))
-            return;
+        needs_appearances = pdf_to_bool(context, pdf_dict_gets(context, form, "NeedAppearances"));
         page_count = pdf_count_pages(context, pdf);
         // The library makes new appearances only in a document that has changed since it was opened; this empty
         // object, which nothing refers to, is that change.
@@ -40,6 +74,12 @@ void draw_fields_from_values(pdf_document* pdf) {
             for (pdf_annot* widget = pdf_first_widget(context, pdf_page_from_fz_page(context, page.get())); widget;
                  widget = pdf_next_widget(context, widget)) {
                 const enum pdf_widget_type type = pdf_widget_type(context, widget);
+                // Readers draw a push button that has no appearance from its caption too.
+                if (type == PDF_WIDGET_TYPE_BUTTON &&
+                    (needs_appearances || !pdf_dict_getp(context, pdf_annot_obj(context, widget), "AP/N")))
+                    show_caption(context, widget);
+                if (!needs_appearances)
+                    continue;
                 if (type == PDF_WIDGET_TYPE_TEXT || type == PDF_WIDGET_TYPE_COMBOBOX ||
                     type == PDF_WIDGET_TYPE_LISTBOX) {
                     pdf_annot_request_resynthesis(context, widget);
