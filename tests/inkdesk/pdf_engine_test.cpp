@@ -292,6 +292,43 @@ TEST(PdfEngine, DrawsTheCaptionOfAPushButtonWherePopplerDoes) {
     EXPECT_LE(different_pixels(engine.render_page(1, 300, 0), stored, button), 20);
 }
 
+// The stored "on" appearances of a check box and a radio button cover the amount with another; where the form asks
+// for it, poppler draws their marks from scratch, over the amount of the page.
+TEST(PdfEngine, DrawsTheMarksOfButtonsFromScratchWhereTheFormAsksForIt) {
+    const auto form = [](bool needs_appearances) {
+        const std::string cover =
+            "/AP<</N<</On 11 0 R/Off 12 0 R>>>>/P 3 0 R/F 4/V/On/AS/On/DA(/ZaDb 0 Tf 0 g)/Rect[20 230 280 270]";
+        return support::contract(
+            {{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R 13 0 R]/DR<</Font<</Helv 7 0 R>>>>" +
+                     std::string(needs_appearances ? "/NeedAppearances true" : "") + ">>>>"},
+             {3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[10 0 R 13 0 R]>>"},
+             {4, support::pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET")},
+             {10, "<</Type/Annot/Subtype/Widget/FT/Btn/T(agreed)/MK<</CA(4)>>" + cover + ">>"},
+             {11, support::pdf_stream("1 g 0 0 260 40 re f BT 0 g /Helv 18 Tf 10 15 Td (Pay 100 yuan) Tj ET",
+                                      "/Type/XObject/Subtype/Form/BBox[0 0 260 40]/Resources<</Font<</Helv 7 0 R>>>>")},
+             {12, support::pdf_stream("", "/Type/XObject/Subtype/Form/BBox[0 0 260 40]")},
+             {13, "<</Type/Annot/Subtype/Widget/FT/Btn/Ff 49152/T(chosen)/MK<</CA(l)>>" + cover + ">>"}});
+    };
+    const auto drawn_by_poppler = [](const std::string& pdf) {
+        const auto peer =
+            support::run({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", support::write_file("peer.pdf", pdf)});
+        return QImage::fromData(QByteArray::fromStdString(peer.output));
+    };
+    const QRect amount(62, 30, 34, 30);
+    for (const bool needs_appearances : {true, false}) {
+        SCOPED_TRACE(needs_appearances);
+        const std::string pdf = form(needs_appearances);
+        PDFEngine engine;
+        ASSERT_TRUE(engine.open(support::write_file("form.pdf", pdf)));
+        const std::u32string text = engine.get_page_text(1, U" ")->text;
+        EXPECT_EQ(text.find(U"Pay 100 yuan") == std::u32string::npos, needs_appearances);
+        const QImage image = engine.render_page(1, 300, 0);
+        // Where "900" stands on the page, and "100" in the stored appearance.
+        EXPECT_LE(different_pixels(image, drawn_by_poppler(pdf), amount), 20);
+        EXPECT_GE(different_pixels(image, drawn_by_poppler(form(!needs_appearances)), amount), 40);
+    }
+}
+
 // A further signer fills an empty signature field, under which an amount takes the field's /DA.
 TEST(PdfEngine, TellsWhetherAnUpdateDrawsEarlierAnnotationsOtherwise) {
     using support::Forgery;
