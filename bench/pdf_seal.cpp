@@ -66,23 +66,35 @@ std::optional<Identity> read_identity(const char* key_path, const char* certific
     return identity;
 }
 
-std::optional<std::string> pkcs7_over(const Identity& identity, std::string_view content) {
-    constexpr int kFlags = PKCS7_DETACHED | PKCS7_BINARY | PKCS7_PARTIAL;
-    const Pkcs7 message(PKCS7_sign(nullptr, nullptr, nullptr, nullptr, kFlags));
-    if (!message ||
-        !PKCS7_sign_add_signer(message.get(), identity.certificate.get(), identity.key.get(), EVP_sha1(), kFlags))
+/// A detached PKCS#7 signature over a digest that the library made: its signed attributes carry the digest, so that
+/// the document's bytes are read once, by the library, as a signer on a token would have them.
+std::optional<std::string> pkcs7_over_digest(const Identity& identity, std::string_view digest) {
+    const Pkcs7 message(PKCS7_new());
+    if (!message || !PKCS7_set_type(message.get(), NID_pkcs7_signed) ||
+        !PKCS7_content_new(message.get(), NID_pkcs7_data) ||
+        !PKCS7_add_certificate(message.get(), identity.certificate.get()))
         return std::nullopt;
-    const Bio sink(PKCS7_dataInit(message.get(), nullptr));
-    BIO_write(sink.get(), content.data(), static_cast<int>(content.size()));
-    if (!PKCS7_dataFinal(message.get(), sink.get()))
+    PKCS7_set_detached(message.get(), 1);
+    PKCS7_SIGNER_INFO* signer =
+        PKCS7_add_signature(message.get(), identity.certificate.get(), identity.key.get(), EVP_sha1());
+    ASN1_OCTET_STRING* value = ASN1_OCTET_STRING_new();
+    if (!signer || !value ||
+        !ASN1_OCTET_STRING_set(value, reinterpret_cast<const unsigned char*>(digest.data()),
+                               static_cast<int>(digest.size())) ||
+        !PKCS7_add_signed_attribute(signer, NID_pkcs9_contentType, V_ASN1_OBJECT, OBJ_nid2obj(NID_pkcs7_data)) ||
+        !PKCS7_add_signed_attribute(signer, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING, value)) {
+        ASN1_OCTET_STRING_free(value);
+        return std::nullopt;
+    }
+    if (PKCS7_SIGNER_INFO_sign(signer) <= 0)
         return std::nullopt;
     unsigned char* der = nullptr;
     const int size = i2d_PKCS7(message.get(), &der);
     if (size <= 0)
         return std::nullopt;
-    std::string value(reinterpret_cast<const char*>(der), static_cast<size_t>(size));
+    std::string der_value(reinterpret_cast<const char*>(der), static_cast<size_t>(size));
     OPENSSL_free(der);
-    return value;
+    return der_value;
 }
 
 int sign(int argc, char** argv) {
@@ -117,19 +129,14 @@ int sign(int argc, char** argv) {
     }
 
     std::optional<std::string> value;
-    if (message == MSG_FMT_PKCS7) {
-        int size = 0;
-        signer.getDocContent(nullptr, size);
-        std::string content(static_cast<size_t>(size), '\0');
-        if (signer.getDocContent(content.data(), size) == 0)
-            value = pkcs7_over(*identity, content);
-    } else {
-        char digest[64];
-        int size = sizeof digest;
-        if (signer.getDocHash(digest, size) == 0) {
-            if (const auto signature =
-                    crypto::sign_digest(identity->key.get(), std::string_view(digest, static_cast<size_t>(size))))
-                value = to_text(*signature);
+    char digest[64];
+    int size = sizeof digest;
+    if (signer.getDocHash(digest, size) == 0) {
+        const std::string_view digest_bytes(digest, static_cast<size_t>(size));
+        if (message == MSG_FMT_PKCS7) {
+            value = pkcs7_over_digest(*identity, digest_bytes);
+        } else if (const auto signature = crypto::sign_digest(identity->key.get(), digest_bytes)) {
+            value = to_text(*signature);
         }
     }
     if (!value)

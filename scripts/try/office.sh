@@ -4,6 +4,40 @@
 # that a sealed document can be opened again: the home, with the documents and the key, in build/try-writer or
 # build/try-calc, with a script "open-again" there.
 
+# A user and group id that no account has, so that no process but those that root starts with it can act as it.
+id_of_no_account() {
+    local id
+    for _ in {1..32}; do
+        # Clear of the ids that accounts, containers and foreign files use, and of the sign bit.
+        id=$((0x70000000 + SRANDOM % 0x0FFD0000))
+        if ! getent passwd "$id" >/dev/null && ! getent group "$id" >/dev/null && ! pgrep -U "$id" >/dev/null; then
+            echo "$id"
+            return
+        fi
+    done
+    return 1
+}
+
+# Adds the extension OXT to the office profile PROFILE, which it makes. The office suite adds no extension of a
+# user's own for root, so for root an id that no account has does it, in a profile that this id alone may write
+# meanwhile: what any account, nobody's among them, put there would run in root's office suite.
+add_extension() {
+    local profile=$1 oxt=$2 id
+    if ((EUID != 0)); then
+        "$office/unopkg" add -env:UserInstallation="file://$profile" "$oxt"
+        return
+    fi
+    id=$(id_of_no_account) || fail "no free user id to add the office extension with"
+    mkdir -p "$profile"
+    chown "$id:$id" "$profile"
+    setpriv --reuid="$id" --regid="$id" --clear-groups -- env -i PATH=/usr/bin:/bin HOME="$profile" \
+        "$office/unopkg" add -env:UserInstallation="file://$profile" "$oxt"
+    # Nothing of that id may stay behind holding a file of the profile open.
+    pkill -KILL -U "$id" || true
+    rm -f "$profile/.lock"
+    chown -R root: "$profile"
+}
+
 # Makes the home in FOLDER afresh, the key and the profile with the extension, removing the last ones: sets tryout,
 # profile, home and office.
 prepare_office_try_out() {
@@ -34,18 +68,8 @@ prepare_office_try_out() {
     "$provision" key "$home/authority" "$keys/张三" --name 张三 --pin 12345678 >/dev/null
     "$provision" seal "$home/authority" "$keys/张三" >/dev/null
 
-    # The office suite installs no extension of a user's own for root, so another user does it in the profile.
     cp build/bin/VemoSeal.oxt "$tryout/"
-    if ((EUID == 0)); then
-        mkdir -p "$profile"
-        chown nobody "$profile"
-        runuser -u nobody -- env -i PATH=/usr/bin:/bin HOME="$tryout" "$office/unopkg" add \
-            -env:UserInstallation="file://$profile" "$tryout/VemoSeal.oxt"
-        rm -f "$profile/.lock"
-        chown -R root: "$profile"
-    else
-        "$office/unopkg" add -env:UserInstallation="file://$profile" "$tryout/VemoSeal.oxt"
-    fi
+    add_extension "$profile" "$tryout/VemoSeal.oxt"
     # The office suite keeps the recent documents, and backups of them, in the profile: it is this user's alone.
     chmod 0700 "$tryout"
 }
@@ -85,6 +109,6 @@ try_writer() {
 try_calc() {
     local tryout profile home office
     prepare_office_try_out build/try-calc
-    open_office_sample tests/eseal/calc/workbook.fods 报价单 ods \
+    open_office_sample scripts/try/quote.fods 报价单 ods \
         "Calc opens $home/报价单.ods: 添加样章 on the toolbar or the VEMO签章 menu, then 文档签章... on the seal's menu" calc
 }

@@ -62,9 +62,12 @@ XML
         shots=$PWD/build/try-tray
         private_folder "$shots"
         export XAUTHORITY=$TRY_HOME/xauthority
-        (umask 077 && printf 'ffff 0000  0000  0012 %s 0010 %s\n' "$(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n')" \
-            "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" | xauth -q -f "$XAUTHORITY" nmerge -)
-        Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp 3>"$TRY_HOME/display" &
+        # The file is there before xauth writes it, which would otherwise say that it is not.
+        (umask 077 && : >"$XAUTHORITY" &&
+            printf 'ffff 0000  0000  0012 %s 0010 %s\n' "$(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n')" \
+                "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" | xauth -q -f "$XAUTHORITY" nmerge -)
+        # It tries the display numbers in turn, and says so of each one that is taken: that goes to its log.
+        Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp 3>"$TRY_HOME/display" 2>"$TRY_HOME/xvfb.log" &
         STARTED+=($!)
         wait_for_text "" "$TRY_HOME/display"
         export DISPLAY=:$(cat "$TRY_HOME/display")

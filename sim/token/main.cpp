@@ -43,6 +43,8 @@ Each line of input is answered with "NUMBER: ANSWER":
   fail-after N HEX   the same, for the one after N more such commands
   vanish HEX         the token dies in the middle of the next command that starts with these bytes
   answer HEX DATA    the next command that starts with these bytes is answered with DATA and 9000, not carried out
+  ignore HEX         the next command that starts with these bytes is answered with 9000 alone, not carried out
+  ignore-after N HEX the same, for the one after N more such commands
   ping               answers "pong"
 )";
 
@@ -117,6 +119,10 @@ public:
             m_faults.push_back({from_hex(words[1]).value(), 0, 0, true});
         } else if (words.size() == 3 && words[0] == "answer") {
             m_faults.push_back({from_hex(words[1]).value(), 0, 0, false, from_hex(words[2]).value()});
+        } else if (words.size() == 2 && words[0] == "ignore") {
+            m_faults.push_back({from_hex(words[1]).value(), 0, 0, false, Bytes()});
+        } else if (words.size() == 3 && words[0] == "ignore-after") {
+            m_faults.push_back({from_hex(words[2]).value(), std::stoul(words[1]), 0, false, Bytes()});
         } else if (line == "ping") {
             return "pong";
         } else {

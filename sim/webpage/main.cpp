@@ -1,7 +1,7 @@
-// A web site on 127.0.0.1 for trying the bridge: serves the files of the given folders, the first folder that has
-// a file winning, and announces its port.
+// A web site on a loopback address for trying the bridge: serves the files of the given folders, the first folder
+// that has a file winning, and announces its port. The address is 127.0.0.1 unless one is given before the port.
 //
-//   webpage_server PORT FOLDER...
+//   webpage_server [ADDRESS:]PORT FOLDER...      webpage_server [::1]:8481 docs/web-example
 
 #include <httplib.h>
 
@@ -28,7 +28,7 @@ const char* content_type(const fs::path& file) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: webpage_server PORT FOLDER...\n";
+        std::cerr << "usage: webpage_server [ADDRESS:]PORT FOLDER...\n";
         return 2;
     }
     const std::vector<fs::path> folders(argv + 2, argv + argc);
@@ -45,10 +45,15 @@ int main(int argc, char** argv) {
         }
         response.status = 404;
     });
-    const int wanted = std::stoi(argv[1]);
-    const int port = wanted == 0 ? server.bind_to_any_port("127.0.0.1") : wanted;
-    if (port <= 0 || (wanted != 0 && !server.bind_to_port("127.0.0.1", wanted))) {
-        std::cerr << "webpage_server: port " << wanted << " of 127.0.0.1 is taken\n";
+    const std::string given = argv[1];
+    const size_t colon = given.rfind(':');
+    std::string address = colon == std::string::npos ? "127.0.0.1" : given.substr(0, colon);
+    if (address.starts_with('[') && address.ends_with(']'))
+        address = address.substr(1, address.size() - 2);
+    const int wanted = std::stoi(colon == std::string::npos ? given : given.substr(colon + 1));
+    const int port = wanted == 0 ? server.bind_to_any_port(address) : wanted;
+    if (port <= 0 || (wanted != 0 && !server.bind_to_port(address, wanted))) {
+        std::cerr << "webpage_server: port " << wanted << " of " << address << " is taken\n";
         return 1;
     }
     std::cout << "listening on port " << port << std::endl;

@@ -64,7 +64,7 @@ Outcome outcome_of_full(const std::string& content) {
 }  // namespace
 
 std::string MhqControl::finish(std::string answer) {
-    m_param.reset();
+    reset_parameters();
     return answer;
 }
 

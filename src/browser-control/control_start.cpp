@@ -26,9 +26,18 @@ int32_t configured_timeout_seconds() {
     return file.get_int("TimeOut", "MHQInterface", 0);
 }
 
-/// Reads the decoded parameters into a copy, so that refused ones change nothing. A path may have been written with
-/// single backslashes, which is no JSON; only then are they read as separators.
-std::optional<JsonParam> parsed_parameters(const JsonParam& current, const std::string& text) {
+/// The file that reading the parameters wrote a document sent as content into, if it did.
+platform::ScopedPath sent_copy_of(const JsonParam& read, const JsonParam& before) {
+    const InputPdf& pdf = read.InPDF;
+    return pdf.isName == 0 && !pdf.PDF.empty() && pdf.PDF != before.InPDF.PDF ? platform::ScopedPath(pdf.PDF)
+                                                                              : platform::ScopedPath();
+}
+
+/// Reads the decoded parameters into a copy, so that refused ones change nothing, and gives the copy of a document
+/// that they sent as content, which goes away unless the caller keeps it. A path may have been written with single
+/// backslashes, which is no JSON; only then are they read as separators.
+std::optional<JsonParam> parsed_parameters(const JsonParam& current, const std::string& text,
+                                           platform::ScopedPath& sent_copy) {
     for (const bool mended : {false, true}) {
         std::string attempt = text;
         if (mended) {
@@ -39,7 +48,9 @@ std::optional<JsonParam> parsed_parameters(const JsonParam& current, const std::
                 attempt += c == '\\' ? std::string("//") : std::string(1, c);
         }
         JsonParam param = current;
-        if (const uint32_t code = param.parse(attempt); code != 0) {
+        const uint32_t code = param.parse(attempt);
+        sent_copy = sent_copy_of(param, current);
+        if (code != 0) {
             QZ_LOG(kError) << "parse json parameter failed, rv = " << code;
             continue;
         }
@@ -51,7 +62,7 @@ std::optional<JsonParam> parsed_parameters(const JsonParam& current, const std::
             QZ_LOG(kError) << "out file base name is not a file name";
             return std::nullopt;
         }
-        if (!param.OutFilePath.Path.empty() && !is_private_output_folder(param.OutFilePath.Path)) {
+        if (!param.OutFilePath.Path.empty() && !platform::is_users_own_folder(param.OutFilePath.Path)) {
             QZ_LOG(kError) << "out file path is no folder of this user's own: " << param.OutFilePath.Path;
             return std::nullopt;
         }
@@ -108,12 +119,15 @@ int32_t MhqControl::setParameter(const std::string& base64) {
         return kParametersRefused;
     }
     QZ_LOG(kInfo) << "setParameter decoded = " << masked_parameters(text);
-    auto param = parsed_parameters(m_param, text);
+    platform::ScopedPath sent_copy;
+    auto param = parsed_parameters(m_param, text, sent_copy);
     if (!param) {
         QZ_LOG(kError) << "setParameter parseJson fail";
         return kParametersRefused;
     }
     m_param = std::move(*param);
+    if (!sent_copy.path().empty())
+        m_sent_copy = std::move(sent_copy);
     m_param.SigSettings = {m_param.DefaultSigSetting};
     return start_common(parameter_json(m_param), kParametersRefused);
 }
@@ -141,6 +155,13 @@ int32_t MhqControl::start_common(const std::string& parameters, int32_t doc_id_r
     const platform::Path pdf = platform::native_path(m_param.InPDF.PDF);
     if (!pdf.empty() && !is_openable_pdf(pdf)) {
         QZ_LOG(kError) << "input pdf is no PDF file of this computer: " << pdf;
+        return kNoInputPdf;
+    }
+    // Without a place of its own for the signed file, the reader writes it over the document: the document's folder
+    // must then be one that only this user may change, as a folder that the page names must be.
+    const bool signs_in_place = m_param.OutFilePath.Path.empty() || m_param.OutFilePath.BaseName.empty();
+    if (!pdf.empty() && asks_client_sign() && signs_in_place && !platform::is_users_own_folder(pdf.parent_path())) {
+        QZ_LOG(kError) << "the signed file would be written where another user may change it: " << pdf.parent_path();
         return kNoInputPdf;
     }
     // An older result of this document would pass for the new one; another document's is another request's.
@@ -223,5 +244,5 @@ void MhqControl::stop_sign() {
     m_reader.end_serving_reader();
     result_claim::stop_waiting(m_owner);
     QZ_LOG(kInfo) << "stop_sign kill inkdesk end";
-    m_param.reset();
+    reset_parameters();
 }

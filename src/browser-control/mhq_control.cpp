@@ -55,7 +55,12 @@ MhqControl::~MhqControl() {
 
 void MhqControl::settle() {
     if (m_reset_wanted.exchange(false))
-        m_param.reset();
+        reset_parameters();
+}
+
+void MhqControl::reset_parameters() {
+    m_param.reset();
+    m_sent_copy = {};
 }
 
 bool MhqControl::asks_client_sign() const {
@@ -151,13 +156,18 @@ int32_t MhqControl::set_input_pdf(const std::string& base64, int32_t is_name) {
     settle();
     const Bytes decoded = base64_decode(base64);
     std::string file;
-    if (is_name != 0)
+    // A document sent before is no longer the one to be signed.
+    m_sent_copy = {};
+    if (is_name != 0) {
         file = platform::native_path(as_text(decoded));
-    else if (!decoded.empty())
+    } else if (!decoded.empty()) {
         // A fresh name, created here and now: a name that is only reserved could meet an older file.
         file = platform::create_unique_file(platform::temp_folder(), kSentPdfPrefix, ".pdf", decoded)
                    .value_or(platform::Path())
                    .native();
+        if (!file.empty())
+            m_sent_copy = platform::ScopedPath(file);
+    }
     m_param.InPDF = {file, 1};
     if (file.empty()) {
         QZ_LOG(kError) << "empty input pdf content or name";
@@ -252,7 +262,7 @@ int32_t MhqControl::set_out_file_path(const std::string& path, const std::string
         QZ_LOG(kError) << "out file path no exist";
         return kOutputFolderMissing;
     }
-    if (!is_private_output_folder(folder)) {
+    if (!platform::is_users_own_folder(folder)) {
         QZ_LOG(kError) << "out file path may be changed by other users: " << folder;
         return kOutputFolderMissing;
     }

@@ -71,6 +71,9 @@ private:
     void take_outcome(std::optional<std::string> result);
     /// Applies a reset that a watch asked for when it gave up.
     void settle();
+    /// Puts the parameters into their untouched state: the signing they asked for has ended, and the copy of a
+    /// document that the page sent as content goes with it.
+    void reset_parameters();
 
     /// The text of the server's answer, and its Base64 for the page.
     std::string server_sign(const platform::Path& pdf);
@@ -86,6 +89,9 @@ private:
     const AppConfig& m_config;
     std::function<void(int32_t)> m_find_result;
     JsonParam m_param;
+    /// The file into which the document that the page sent as content was written, for as long as the signing of
+    /// it may need it; the reader signs it in place.
+    platform::ScopedPath m_sent_copy;
     int32_t m_timeout_ms = 0;
     bool m_multi_sign = false;
     /// Set by a start that signs on the server: the answer is already in the result, and no watch runs.

@@ -35,51 +35,6 @@ bool is_openable_pdf(const platform::Path& path) {
            lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-namespace {
-
-bool is_users_or_systems(const struct stat& status) {
-    return status.st_uid == geteuid() || status.st_uid == 0;
-}
-
-bool others_may_write(const struct stat& status) {
-    return (status.st_mode & S_IWOTH) != 0 || ((status.st_mode & S_IWGRP) && status.st_gid != getegid());
-}
-
-/// Whether nobody else can change where the path leads: each folder on the way is this user's or the system's, and
-/// others may not write it or its sticky bit keeps them from names that are not theirs; each name in it, a link among
-/// them, is this user's or the system's.
-bool leads_only_where_it_leads(const platform::Path& path) {
-    platform::Path reached = path.root_path();
-    for (const platform::Path& name : path.relative_path()) {
-        if (name.empty())
-            continue;
-        const platform::Path next = reached / name;
-        struct stat container {
-        }, entry{};
-        if (stat(reached.c_str(), &container) != 0 || lstat(next.c_str(), &entry) != 0 ||
-            !is_users_or_systems(container) || !is_users_or_systems(entry) ||
-            (others_may_write(container) && (container.st_mode & S_ISVTX) == 0))
-            return false;
-        reached = next;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool is_private_output_folder(const platform::Path& folder) {
-    struct stat status {};
-    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || !is_users_or_systems(status) ||
-        others_may_write(status))
-        return false;
-    // The folder itself is not enough: a link or a folder on the way that someone else may change would let them
-    // send the files to a folder of their own.
-    std::error_code error;
-    const platform::Path named = std::filesystem::absolute(folder, error);
-    const platform::Path real = error ? platform::Path() : std::filesystem::canonical(named, error);
-    return !error && leads_only_where_it_leads(named) && leads_only_where_it_leads(real);
-}
-
 ReaderLaunch::~ReaderLaunch() {
     if (m_child)
         m_child->detach();

@@ -36,7 +36,3 @@ private:
 /// Anything else, a switch such as "/uninst" or a web address among them, would have the reader do something else,
 /// and a link would have it sign, or send to the server, whatever file the link was pointed at.
 bool is_openable_pdf(const platform::Path& path);
-
-/// Whether the page may have files written in the folder: one that only this user (or the system) may change, so
-/// that no one else can put a link there in place of a file that is to be written.
-bool is_private_output_folder(const platform::Path& folder);

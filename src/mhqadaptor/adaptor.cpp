@@ -23,6 +23,10 @@ Pen chosen_pen(std::string_view colour, int width, const AppConfig& config) {
 
 }  // namespace
 
+uint32_t MHQAdaptorShowDialog(MHQAdaptor* adaptor) {
+    return adaptor->show_dialog();
+}
+
 uint32_t MHQAdaptor::show_dialog() {
     AppConfig config;
     config.load();

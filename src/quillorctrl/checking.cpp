@@ -23,8 +23,17 @@ uint32_t QLInterface::verify_cert(const char* certificate, const int& length) {
 
 uint32_t QLInterface::set_hash_value(const char* data, const int& length) {
     return m_state->run(__func__, [&] {
+        m_state->content_sha1.clear();
         m_state->data_to_verify = to_bytes(input(data, length));
         require(!m_state->data_to_verify.empty(), kNoDataToVerify, "no data");
+    });
+}
+
+uint32_t QLInterface::set_content_sha1(const char* digest, const int& length) {
+    return m_state->run(__func__, [&] {
+        m_state->data_to_verify.clear();
+        m_state->content_sha1 = to_bytes(input(digest, length));
+        require(m_state->content_sha1.size() == SHA_DIGEST_LENGTH, kNoDataToVerify, "no SHA-1");
     });
 }
 
@@ -43,8 +52,13 @@ uint32_t QLInterface::verify_sign_value(const char* value, const int& length) {
         const SignedData signed_data(signature);
         state.certificate = crypto::certificate_der(signed_data.certificate());
         state.carried_certificates = signed_data.certificates();
-        require(state.engine->signed_content(signed_data, state.data_to_verify), kSignatureNotValid,
-                "the signature does not fit the content");
+        std::optional<bool> fits;
+        if (!state.content_sha1.empty())
+            fits = state.engine->signed_content_sha1(signed_data, state.content_sha1);
+        else if (!state.data_to_verify.empty())
+            fits = state.engine->signed_content(signed_data, state.data_to_verify);
+        require(fits.has_value(), kNoDataToVerify, "the content is needed, not only its SHA-1");
+        require(*fits, kSignatureNotValid, "the signature does not fit the content");
         if (const ByteView token = signed_data.time_stamp_token(); !token.empty()) {
             const int64_t time = checked_stamp_time(token, signed_data.signature());
             // An untrusted time stamp vouches for no time; the signature is then judged by the time that it states.
@@ -57,15 +71,16 @@ uint32_t QLInterface::verify_sign_value(const char* value, const int& length) {
     return state.run(__func__, [&] {
         state.stamp_time.clear();
         require(!signature.empty(), kNoValue, "no signature value");
-        require(!state.data_to_verify.empty(), kNoDataToVerify, "no data to check against");
+        require(!state.data_to_verify.empty() || (state.pkcs7 && !state.content_sha1.empty()), kNoDataToVerify,
+                "no data to check against");
         state.pkcs7 ? check_pkcs7() : check_pkcs1();
     });
 }
 
 uint32_t QLInterface::verify_cert_trust(const int64_t& moment) {
     return m_state->run(__func__, [&] {
-        const crypto::TrustVerdict trust = crypto::Authorities::configured().vouch_for(
-            m_state->current_certificate(), m_state->carried_certificates, moment);
+        const crypto::TrustVerdict trust =
+            m_state->authorities().vouch_for(m_state->current_certificate(), m_state->carried_certificates, moment);
         require(trust.trust != crypto::Trust::kNoAuthority, kNoTrustedAuthority, trust.text());
         require(trust.trusted(), kCertificateNotTrusted, trust.text());
     });

@@ -42,6 +42,10 @@ bool QLEngine::signed_content(const SignedData& signature, ByteView content) con
     return signature.verifies(content, key_in_pad ? Sm2Digest::kPlain : Sm2Digest::kWithIdentity);
 }
 
+std::optional<bool> QLEngine::signed_content_sha1(const SignedData& signature, ByteView sha1) const {
+    return signature.verifies_sha1(sha1, key_in_pad ? Sm2Digest::kPlain : Sm2Digest::kWithIdentity);
+}
+
 CertOID::Digest QLEngine::document_digest(ByteView document) const {
     return {crypto::name_of(hash), to_hex(crypto::digest(hash, document))};
 }

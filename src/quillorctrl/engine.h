@@ -18,6 +18,8 @@ struct QLEngine {
     Bytes sign_content(Signer& signer, ByteView content, const std::function<Bytes(ByteView)>& stamp) const;
 
     bool signed_content(const SignedData& signature, ByteView content) const;
+    /// The same from the content's SHA-1; nothing when that cannot tell.
+    std::optional<bool> signed_content_sha1(const SignedData& signature, ByteView sha1) const;
 
     /// What an event certificate records of a document.
     CertOID::Digest document_digest(ByteView document) const;

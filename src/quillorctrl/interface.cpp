@@ -28,6 +28,12 @@ ZRQUtil& QLInterface::State::library() {
     return *m_library;
 }
 
+const crypto::Authorities& QLInterface::State::authorities() {
+    if (!m_authorities)
+        m_authorities = crypto::Authorities::configured();
+    return *m_authorities;
+}
+
 Signer& QLInterface::State::signer() {
     if (m_signer)
         return *m_signer;

@@ -2,6 +2,7 @@
 
 #include <openssl/pkcs7.h>
 
+#include <optional>
 #include <vector>
 
 #include "crypto/certificate.h"
@@ -62,10 +63,16 @@ public:
     /// Whether the certificate's key signed this content, by the digest that the signer names. The signer's digest and
     /// signature algorithms must be ones that the suite knows, fit each other and the key.
     bool verifies(ByteView content, Sm2Digest sm2_digest = Sm2Digest::kWithIdentity) const;
+    /// The same, for a content of which only the SHA-1 is known. Nothing when that cannot tell: the signer names
+    /// another digest, or its key signed the content itself by a digest that begins with the signer's identity.
+    std::optional<bool> verifies_sha1(ByteView sha1, Sm2Digest sm2_digest = Sm2Digest::kWithIdentity) const;
 
 private:
+    /// The digest that the signer names, when it and the signature algorithm are ones that the suite knows, fit each
+    /// other and the key, and the signed data lists the digest; null otherwise.
+    const EVP_MD* checked_digest() const;
     bool is_listed_digest(const X509_ALGOR* digest) const;
-    bool attributes_describe(ByteView content, const EVP_MD* hash) const;
+    bool attributes_describe(ByteView content_digest) const;
     bool key_signed(ByteView message, const EVP_MD* hash, Sm2Digest sm2_digest) const;
 
     crypto::Owned<PKCS7_SIGNED, PKCS7_SIGNED_free> m_data;

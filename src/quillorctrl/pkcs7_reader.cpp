@@ -178,14 +178,37 @@ ByteView SignedData::time_stamp_token() const {
     return content_of(PKCS7_get_attribute(m_signer, NID_id_smime_aa_timeStampToken), V_ASN1_SEQUENCE);
 }
 
-bool SignedData::verifies(ByteView content, Sm2Digest sm2_digest) const {
+const EVP_MD* SignedData::checked_digest() const {
     const EVP_MD* hash = known_digest(m_signer->digest_alg);
     if (!hash || !is_listed_digest(m_signer->digest_alg) ||
         !has_known_algorithm(m_signer, X509_get0_pubkey(m_certificate), EVP_MD_get_type(hash)))
+        return nullptr;
+    return hash;
+}
+
+bool SignedData::verifies(ByteView content, Sm2Digest sm2_digest) const {
+    const EVP_MD* hash = checked_digest();
+    if (!hash)
         return false;
     if (sk_X509_ATTRIBUTE_num(m_signer->auth_attr) <= 0)
         return key_signed(content, hash, sm2_digest);
-    return attributes_describe(content, hash) && key_signed(encoded_attributes(m_signer), hash, sm2_digest);
+    return attributes_describe(digest_of(content, hash)) && key_signed(encoded_attributes(m_signer), hash, sm2_digest);
+}
+
+std::optional<bool> SignedData::verifies_sha1(ByteView sha1, Sm2Digest sm2_digest) const {
+    const EVP_MD* hash = checked_digest();
+    if (!hash)
+        return false;
+    if (EVP_MD_get_type(hash) != NID_sha1)
+        return std::nullopt;
+    if (sk_X509_ATTRIBUTE_num(m_signer->auth_attr) > 0)
+        return attributes_describe(sha1) && key_signed(encoded_attributes(m_signer), hash, sm2_digest);
+    EVP_PKEY* key = X509_get0_pubkey(m_certificate);
+    if (crypto::is_sm2(key) && sm2_digest == Sm2Digest::kWithIdentity)
+        return std::nullopt;
+    if (OBJ_obj2nid(m_signer->digest_enc_alg->algorithm) == NID_rsassaPss)
+        return verify_pss(key, hash, sha1, signature());
+    return crypto::verify_digest(key, sha1, signature());
 }
 
 /// The signed data lists every digest that its signers use.
@@ -197,10 +220,10 @@ bool SignedData::is_listed_digest(const X509_ALGOR* digest) const {
     return false;
 }
 
-bool SignedData::attributes_describe(ByteView content, const EVP_MD* hash) const {
+bool SignedData::attributes_describe(ByteView content_digest) const {
     const ByteView digest =
         content_of(PKCS7_get_signed_attribute(m_signer, NID_pkcs9_messageDigest), V_ASN1_OCTET_STRING);
-    return !digest.empty() && std::ranges::equal(digest, digest_of(content, hash));
+    return !digest.empty() && std::ranges::equal(digest, content_digest);
 }
 
 bool SignedData::key_signed(ByteView message, const EVP_MD* hash, Sm2Digest sm2_digest) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "QuillorProgressBar.h"
+#include "platform/library.h"
 #include "platform/text.h"
 #include "server.h"
 #include "share_file.h"
@@ -43,6 +44,15 @@ struct Picture {
     int height = 0;
 };
 
+/// The capture dialog brings the devices, the camera and their libraries: it is loaded when a signature is first
+/// captured, so that a process that only verifies loads none of it.
+uint32_t show_capture_dialog(MHQAdaptor& adaptor) {
+    static const platform::Library library = platform::Library::named("MHQAdaptor");
+    const auto show = library.function<decltype(MHQAdaptorShowDialog)>("MHQAdaptorShowDialog");
+    require(show != nullptr, kInternalError, "cannot load the capture dialog: " + library.error());
+    return show(&adaptor);
+}
+
 Picture measured(Bytes gif) {
     constexpr size_t kWidthAt = 6;
     constexpr size_t kHeightAt = 8;
@@ -63,7 +73,7 @@ Bytes QLInterface::State::capture() {
     adaptor.set_sign_device(process_device);
     adaptor.set_parent_window(parent);
     adaptor.set_pen_attribute(pen_colour, pen_width);
-    if (const uint32_t code = adaptor.show_dialog(); code != 0)
+    if (const uint32_t code = show_capture_dialog(adaptor); code != 0)
         throw Failure{code, "the capture ended without a signature"};
 
     record_capture(evidence, adaptor.capture());

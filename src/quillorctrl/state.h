@@ -4,6 +4,7 @@
 
 #include "certlib/zrq_util.h"
 #include "common/log.h"
+#include "crypto/trust.h"
 #include "engine.h"
 #include "failure.h"
 
@@ -27,6 +28,8 @@ struct QLInterface::State {
 
     /// Loaded when it is first needed.
     ZRQUtil& library();
+    /// Read when they are first needed, and kept for the life of the QLInterface.
+    const crypto::Authorities& authorities();
     ql::Signer& signer();
     /// Throws a Failure when there is none.
     ByteView current_certificate() const;
@@ -61,10 +64,13 @@ struct QLInterface::State {
     Bytes sign_value;
 
     Bytes data_to_verify;
+    /// The SHA-1 of the content, given in its place.
+    Bytes content_sha1;
     std::string stamp_time;
 
 private:
     std::optional<ZRQUtil> m_library;
+    std::optional<crypto::Authorities> m_authorities;
     std::unique_ptr<ql::Signer> m_signer;
     std::string m_output;
 };

@@ -11,7 +11,8 @@ struct Holder {
     bool locked = false;
 };
 
-/// Takes the bulk lock for this holder, once; SAR_TIMEOUTERR after 20 s.
+/// Takes the bulk lock for this holder, once; SAR_TIMEOUTERR after 20 s. Any thread may release it, whichever thread
+/// took it: a sequence may end on another thread than the one that began it.
 void acquire(Holder& holder);
 void release(Holder& holder);
 

@@ -187,8 +187,6 @@ uint32_t SKF_EnumApplication(DEVHANDLE hDev, char* szAppName, uint32_t* pulSize)
                 return SAR_OK;
             }
             const Bytes list = name_list(names);
-            if (szAppName && *pulSize >= list.size())
-                std::memset(szAppName, 0, *pulSize);
             return put_output(list, reinterpret_cast<uint8_t*>(szAppName), pulSize);
         });
 }

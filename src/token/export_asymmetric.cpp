@@ -11,6 +11,7 @@
 #include "crypto/rsa.h"
 #include "crypto/sm2.h"
 #include "session.h"
+#include "stated_lengths.h"
 #include "torvex.h"
 
 using namespace token;
@@ -24,7 +25,6 @@ namespace {
 constexpr size_t kCoordinate = 32;
 constexpr uint32_t kLongestVerifiedData = 117;
 constexpr size_t kPkcs1Overhead = 11;
-constexpr uint32_t kLongestSm2Cipher = 416;
 /// The order of the SM2 curve: r and s of a signature lie in [1, n - 1].
 constexpr const char* kSm2OrderHex = "FFFFFFFEFFFFFFFFFFFFFFFFFFFFFFFF7203DF6B21C6052B53BBF40939D54123";
 
@@ -115,6 +115,7 @@ uint32_t ext_ecc_verify(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* key, const uint8
                               address(data), size, address(signature)),
                     SAR_MEMORYERR, [&](const LogFunc& scope) {
                         require_arguments({hDev, key, data, signature});
+                        limits::require_within(size, limits::kDigest);
                         require(key->BitLen == 256, SAR_MODULUSLENERR);
                         require_device(hDev);
                         const ByteView r = ByteView(signature->r).last(kCoordinate);
@@ -138,6 +139,7 @@ uint32_t ext_ecc_encrypt(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* key, const uint
         SAR_MEMORYERR, [&](const LogFunc&) {
             require_arguments({hDev, key, plain, out});
             require(size != 0, SAR_INDATALENERR);
+            limits::require_within(size, limits::kSm2PlainText);
             require(key->BitLen == 256, SAR_MODULUSLENERR);
             require_device(hDev);
             const crypto::Key public_key = crypto::sm2::public_key(point_of(*key));
@@ -266,6 +268,7 @@ uint32_t SKF_RSASignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
                   address(pbSignature), address(pulSignLen)),
         SAR_OBJERR, [&](const LogFunc&) {
             require(hContainer && pbData && pulSignLen && ulDataLen, SAR_INVALIDPARAMERR);
+            limits::require_within(ulDataLen, limits::kRsaBlock);
             const ContainerCall call(hContainer);
             Container& container = call.container();
             require(container.type == 1, SAR_KEYUSAGEERR);
@@ -297,6 +300,7 @@ uint32_t SKF_RSAVerify(DEVHANDLE hDev, const RSAPUBLICKEYBLOB* pRSAPubKeyBlob, c
                     SAR_OBJERR, [&](const LogFunc&) {
                         require_arguments({hDev, pbData, pbSignature, pRSAPubKeyBlob});
                         require(ulDataLen != 0 && ulDataLen <= kLongestVerifiedData, SAR_INVALIDPARAMERR);
+                        limits::require_within(ulSignLen, limits::kRsaBlock);
                         require(pRSAPubKeyBlob->AlgID == SGD_RSA, SAR_INVALIDPARAMERR);
                         require(rsa_size(pRSAPubKeyBlob->BitLen), SAR_MODULUSLENERR);
                         require_device(hDev);
@@ -410,7 +414,7 @@ uint32_t SKF_ImportECCKeyPair(HCONTAINER hContainer, const ENVELOPEDKEYBLOB* pEn
             const ENVELOPEDKEYBLOB& envelope = *pEnvelopedKeyBlob;
             require(envelope.ulSymmAlgID == SGD_SM1_ECB || envelope.ulSymmAlgID == SGD_SSF33_ECB, SAR_KEYUSAGEERR);
             const ECCCIPHERBLOB& wrapped = envelope.ECCCipherBlob;
-            require(wrapped.CipherLen <= kLongestSm2Cipher, SAR_INVALIDPARAMERR);
+            limits::require_within(wrapped.CipherLen, limits::kSm2Cipher);
             const Bytes token_form = concat({ByteView(wrapped.XCoordinate).last(kCoordinate),
                                              ByteView(wrapped.YCoordinate).last(kCoordinate),
                                              ByteView(wrapped.Cipher, wrapped.CipherLen), ByteView(wrapped.HASH)});

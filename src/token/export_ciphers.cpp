@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "session.h"
+#include "stated_lengths.h"
 #include "token_info.h"
 #include "torvex.h"
 
@@ -11,8 +12,6 @@ using namespace token;
 
 namespace {
 
-constexpr size_t kLongestWrappedKey = 512;
-constexpr uint32_t kLongestSm2Cipher = 416;
 constexpr size_t kCoordinate = 32;
 constexpr size_t kLongestChunk = 16368;
 constexpr size_t kFallbackChunk = 240;
@@ -104,6 +103,7 @@ BlockCipher& cipher_of(const HandleCall& call, HANDLE handle) {
 
 uint32_t update(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bool encrypting, const LogFunc& scope) {
     require(!data.empty() && data.data() && length, SAR_INVALIDPARAMERR);
+    limits::require_within(data.size(), limits::kBulkData);
     const HandleCall call(handle, Handle::kSessionKey);
     BlockCipher& cipher = cipher_of(call, handle);
     require(cipher.encrypting == encrypting, SAR_KEYUSAGEERR);
@@ -171,6 +171,7 @@ uint32_t finish(HANDLE handle, uint8_t* out, uint32_t* length, bool encrypting) 
 /// One-shot: update and final behind it, or the size of both.
 uint32_t whole(HANDLE handle, ByteView data, uint8_t* out, uint32_t* length, bool encrypting, const LogFunc& scope) {
     require(handle && data.data() && length, SAR_INVALIDPARAMERR);
+    limits::require_within(data.size(), limits::kBulkData);
     size_t size = 0;
     {
         const HandleCall call(handle, Handle::kSessionKey);
@@ -261,12 +262,13 @@ uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uin
                         require(container.type != 0, SAR_KEYUSAGEERR);
                         Bytes wrapped;
                         if (container.type == 1) {
-                            require(ulWrapedLen <= kLongestWrappedKey, SAR_INVALIDPARAMERR);
+                            limits::require_within(ulWrapedLen, limits::kRsaBlock);
                             wrapped.assign(pbWrapedData, pbWrapedData + ulWrapedLen);
                         } else {
+                            limits::require_within(ulWrapedLen, sizeof(ECCCIPHERBLOB) - 1 + limits::kSm2Cipher);
                             require(ulWrapedLen >= sizeof(ECCCIPHERBLOB) - 1, SAR_INVALIDPARAMERR);
                             const auto* blob = reinterpret_cast<const ECCCIPHERBLOB*>(pbWrapedData);
-                            require(blob->CipherLen <= kLongestSm2Cipher &&
+                            require(blob->CipherLen <= limits::kSm2Cipher &&
                                         ulWrapedLen >= sizeof(ECCCIPHERBLOB) - 1 + blob->CipherLen,
                                     SAR_INVALIDPARAMERR);
                             wrapped = concat({ByteView(blob->XCoordinate).last(kCoordinate),

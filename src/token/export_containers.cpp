@@ -27,6 +27,11 @@ uint8_t public_kind(const Container& container, bool signing) {
     return container.type == 1 ? (signing ? 0x29 : 0x2A) : (signing ? 0x19 : 0x1A);
 }
 
+/// A token may acknowledge a deletion that it did not make: the file counts as gone once it can no longer be found.
+bool deleted(AbstractDev& device, uint16_t id) {
+    return deleteEf(device, id) == kSuccess && select_file(device, id).status == kStatusAbsent;
+}
+
 }  // namespace
 
 namespace token {
@@ -125,7 +130,6 @@ uint32_t SKF_EnumContainer(HAPPLICATION hApplication, char* szContainerName, uin
                         const std::vector<std::string> names = call.app().enumContainers();
                         const Bytes list = name_list(names);
                         if (szContainerName && *pulSize >= list.size()) {
-                            std::memset(szContainerName, 0, *pulSize);
                             for (const std::string& name : names)
                                 scope.message("**Container: %s\n", name.c_str());
                         }
@@ -187,7 +191,7 @@ uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const u
             // A file that holds part of a certificate would be read as the whole of it; two would leave it open
             // which one the container holds.
             if (!TokenCert(device, *id, container.id, public_kind(container, signing)).writeBytes(certificate) ||
-                (slot != kNoId && deleteEf(device, slot) != kSuccess)) {
+                (slot != kNoId && !deleted(device, slot))) {
                 deleteEf(device, *id);
                 return SAR_WRITEFILEERR;
             }
@@ -213,10 +217,8 @@ uint32_t SKF_ExportCertificate(HCONTAINER hContainer, int32_t bSignFlag, uint8_t
                         require(read.has_value(), SAR_READFILEERR);
                         const Bytes& certificate = *read;
                         require(!certificate.empty(), SAR_READFILEERR);
-                        if (pbCert && *pulCertLen >= certificate.size()) {
-                            std::memset(pbCert, 0, *pulCertLen);
+                        if (pbCert && *pulCertLen >= certificate.size())
                             scope.message(LogBinary("Cert:", certificate));
-                        }
                         return put_output(certificate, pbCert, pulCertLen);
                     });
 }

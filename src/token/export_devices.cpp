@@ -7,6 +7,7 @@
 #include "discovery.h"
 #include "frame.h"
 #include "keys.h"
+#include "stated_lengths.h"
 #include "token_info.h"
 #include "torvex.h"
 
@@ -80,7 +81,6 @@ uint32_t enum_devices(const LogFunc& scope, char* szNameList, uint32_t* pulSize)
     }
     const Bytes list = name_list(names);
     if (szNameList && *pulSize >= list.size()) {
-        std::memset(szNameList, 0, *pulSize);
         std::memcpy(szNameList, list.data(), list.size());
         for (const std::string& name : names)
             scope.message("device:%s copy to buffer.", name.c_str());
@@ -293,6 +293,7 @@ uint32_t SKF_GenRandom(DEVHANDLE hDev, uint8_t* pbRandom, uint32_t ulRandomLen) 
     return exported(LogString("_SKF_GenRandom(0x%zx, 0x%zx， %d)", address(hDev), address(pbRandom), ulRandomLen),
                     SAR_MEMORYERR, [&](const LogFunc&) {
                         require_arguments({hDev, pbRandom});
+                        limits::require_within(ulRandomLen, limits::kRandom);
                         const DeviceCall call(hDev);
                         const Bytes random = tokenRandom(call.device(), ulRandomLen);
                         require(random.size() == ulRandomLen, SAR_FAIL);

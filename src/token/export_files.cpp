@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame.h"
+#include "stated_lengths.h"
 #include "torvex.h"
 
 using namespace token;
@@ -10,7 +11,6 @@ using namespace token;
 namespace {
 
 constexpr size_t kLongestFileName = 32;
-constexpr uint32_t kLargestFile = 0xFFFF;
 constexpr uint8_t kAnyoneReads = 0x00;
 
 std::string file_name(const char* name) {
@@ -67,7 +67,7 @@ uint32_t SKF_CreateFile(HAPPLICATION hApplication, const char* szFileName, uint3
                     SAR_READFILEERR, [&](const LogFunc&) {
                         require_arguments({hApplication, szFileName});
                         const std::string name = file_name(szFileName);
-                        require(ulFileSize <= kLargestFile, SAR_INVALIDPARAMERR);
+                        limits::require_within(ulFileSize, limits::kFile);
                         const AppCall call(hApplication);
                         GMApp& app = call.app();
                         app.reselect();
@@ -103,8 +103,6 @@ uint32_t SKF_EnumFiles(HAPPLICATION hApplication, char* szFileList, uint32_t* pu
             const AppCall call(hApplication);
             call.app().reselect();
             const Bytes list = name_list(index_of(call.app()).names());
-            if (szFileList && *pulSize >= list.size())
-                std::memset(szFileList, 0, *pulSize);
             const uint32_t result = put_output(list, reinterpret_cast<uint8_t*>(szFileList), pulSize);
             if (result == SAR_BUFFER_TOO_SMALL)
                 scope.message("Error: Buffer too small.");
@@ -167,11 +165,15 @@ uint32_t SKF_WriteFile(HAPPLICATION hApplication, const char* szFileName, uint32
                         if (ulSize == 0)
                             return pbData ? SAR_INDATALENERR : SAR_OK;
                         require_arguments({hApplication, szFileName, pbData});
+                        limits::require_within(uint64_t{ulOffset} + ulSize, limits::kFile);
                         const std::string name = file_name(szFileName);
                         const AppCall call(hApplication);
                         call.app().reselect();
                         const FileEntry* entry = index_of(call.app()).find(name);
                         require(entry != nullptr, SAR_FILE_NOT_EXIST);
+                        // Nothing of the caller's bytes is read before they are known to fit the file.
+                        const Selected file = select_file(call.device(), entry->id);
+                        require(file.ok() && uint64_t{ulOffset} + ulSize <= file.size(), SAR_WRITEFILEERR);
                         const ByteView data(pbData, ulSize);
                         if ((entry->read & 0x0F) == kAnyoneReads)
                             scope.message(LogBinary("Write Data:", data));

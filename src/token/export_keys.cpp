@@ -5,6 +5,7 @@
 #include "frame.h"
 #include "keys.h"
 #include "session.h"
+#include "stated_lengths.h"
 #include "torvex.h"
 
 using namespace token;
@@ -104,6 +105,7 @@ uint32_t SKF_DigestInit(DEVHANDLE hDev, uint32_t ulAlgID, const ECCPUBLICKEYBLOB
                   address(pucID), ulIDLen, address(phHash)),
         SAR_OBJERR, [&](const LogFunc&) {
             require_arguments({hDev, phHash});
+            limits::require_within(ulIDLen, limits::kSm2Id);
             const auto gm = device_of(hDev);
             require(ulAlgID == SGD_SM3 || ulAlgID == SGD_SHA1, SAR_NOTSUPPORTYETERR);
             if (ulAlgID == SGD_SM3)
@@ -147,6 +149,7 @@ uint32_t SKF_Digest(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLen, uin
                               address(pbHashData), address(pulHashLen)),
                     SAR_OBJERR, [&](const LogFunc& scope) {
                         require(hHash && pbData && ulDataLen != 0 && pulHashLen, SAR_INVALIDPARAMERR);
+                        limits::require_within(ulDataLen, limits::kBulkData);
                         const HandleCall call(hHash, Handle::kHash);
                         if (!pbHashData) {
                             *pulHashLen = static_cast<uint32_t>(digest_size(call.entry().hash->algorithm));
@@ -162,6 +165,7 @@ uint32_t SKF_DigestUpdate(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLe
     return exported(LogString("_SKF_DigestUpdate(0x%zx, 0x%zx, %d)", address(hHash), address(pbData), ulDataLen),
                     SAR_OBJERR, [&](const LogFunc&) {
                         require(hHash && pbData && ulDataLen != 0, SAR_INVALIDPARAMERR);
+                        limits::require_within(ulDataLen, limits::kBulkData);
                         const HandleCall call(hHash, Handle::kHash);
                         DigestState& hash = *call.entry().hash;
                         return ending_on_failure(&hash.holder, [&] {

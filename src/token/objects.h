@@ -18,6 +18,7 @@ namespace token {
 
 constexpr uint16_t kNoId = 0xFFFF;
 constexpr uint16_t kStatusAbsent = 0x6A82;
+constexpr uint16_t kStatusNoRight = 0x6982;
 /// The file of the master file that holds the label and the issuer.
 constexpr uint16_t kDeviceInfoFile = 0x0001;
 constexpr uint32_t kDeviceInfoSize = 160;
@@ -76,7 +77,8 @@ public:
 
     /// The certificate from the offset on; nothing when a read fails.
     std::optional<Bytes> readBytes();
-    /// The length, then the certificate; false at the first write that the token refuses.
+    /// The length, then the certificate; false at the first write that the token refuses, and when the file does
+    /// not then give back the same certificate.
     bool writeBytes(ByteView certificate);
 
 private:

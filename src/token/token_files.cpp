@@ -78,6 +78,17 @@ bool TokenEf::writeBytes(ByteView bytes) {
             return false;
         done += piece;
     }
+    // A token may acknowledge a write that it did not make: what it gives back must be what was written. A file that
+    // this user may write and not read cannot be checked.
+    for (size_t done = 0; done < bytes.size();) {
+        const size_t piece = std::min(kReadPiece, bytes.size() - done);
+        const Answer answer = send(m_device, torvex::Read(static_cast<uint16_t>(m_offset + done), piece));
+        if (answer.status == kStatusNoRight)
+            break;
+        if (!answer.ok() || !std::ranges::equal(answer.data, bytes.subspan(done, piece)))
+            return false;
+        done += piece;
+    }
     m_offset += static_cast<uint32_t>(bytes.size());
     return true;
 }
@@ -116,7 +127,9 @@ bool TokenCert::writeBytes(ByteView certificate) {
             return false;
     }
     m_offset += static_cast<uint32_t>(certificate.size());
-    return true;
+    // A token may acknowledge a write that it did not make: only what it gives back counts as written.
+    const std::optional<Bytes> stored = TokenCert(m_device, m_id, m_container, m_kind).readBytes();
+    return stored && std::ranges::equal(*stored, certificate);
 }
 
 bool createCertFile(AbstractDev& device, uint16_t id, uint16_t size) {

@@ -188,6 +188,34 @@ TEST_F(Control, RefusedInputGivesItsNumberAndChangesNothing) {
     EXPECT_EQ(as_text(support::read_bytes(contract)), "%PDF-1.4");
 }
 
+TEST_F(Control, ADocumentIsSignedInPlaceOnlyWhereAFolderForTheSignedFileCouldBeNamed) {
+    // Without a folder for the signed file the reader writes it over the document, so the document's folder is held
+    // to the rule of a named one. None of these starts a reader.
+    const auto folder = [](const char* name, mode_t mode, uid_t owner) {
+        const platform::Path path = support::home() / name;
+        std::filesystem::create_directory(path);
+        EXPECT_EQ(chmod(path.c_str(), mode), 0);
+        if (owner != geteuid()) {
+            EXPECT_EQ(chown(path.c_str(), owner, owner), 0);
+        }
+        return path;
+    };
+    std::vector<platform::Path> refused = {folder("open to all", 0777, geteuid()), folder("sticky", 01777, geteuid())};
+    if (geteuid() == 0)
+        refused.push_back(folder("another user's", 0755, 65534));
+    for (const platform::Path& place : refused) {
+        const platform::Path document = place / "contract.pdf";
+        ASSERT_TRUE(platform::replace_file(document, "%PDF-1.4"));
+        control.set_doc_id("P1");
+        EXPECT_EQ(control.set_input_pdf(base64_encode(document.native()), 1), 0);
+        EXPECT_EQ(control.start_sign(), 18) << place;
+        const std::string parameters =
+            R"({"DocID":"P2","InPDF":{"isName":"1","PDF":")" + base64_encode(document.native()) + R"("}})";
+        EXPECT_EQ(control.setParameter(base64_encode(parameters)), 18) << place;
+    }
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(Control, ParametersAreReadAsTheyCameAndMendedOnlyWhenTheyAreNoJson) {
     const auto doc_id_of = [&](const std::string& json) {
         EXPECT_EQ(control.setParameter(base64_encode(json)), 0) << json;
@@ -199,16 +227,45 @@ TEST_F(Control, ParametersAreReadAsTheyCameAndMendedOnlyWhenTheyAreNoJson) {
     EXPECT_EQ(doc_id_of(platform::to_gbk(R"({"DocID":"数据","GetResult":"0"})")), "数据");
 }
 
-TEST_F(Control, ContentGivenInPlaceOfANameGoesIntoAPrivateFileOfItsOwn) {
+TEST_F(Control, ContentGivenInPlaceOfANameGoesIntoAPrivateFileOfItsOwnForAsLongAsItsSigning) {
+    const auto copies = [] {
+        std::vector<std::string> pdfs;
+        for (const std::string& name : support::names_in(platform::temp_folder()))
+            if (name.ends_with(".pdf"))
+                pdfs.push_back(name);
+        return pdfs;
+    };
+    EXPECT_EQ(control.set_input_pdf(base64_encode("%PDF-1.4 first"), 0), 0);
     EXPECT_EQ(control.set_input_pdf(base64_encode("%PDF-1.4 content"), 0), 0);
-    EXPECT_EQ(control.set_input_pdf(base64_encode("%PDF-1.4 content"), 0), 0);
-    const std::vector<std::string> names = support::names_in(platform::temp_folder());
-    ASSERT_EQ(std::ranges::count_if(names, [](const std::string& name) { return name.ends_with(".pdf"); }), 2);
-    for (const std::string& name : names)
-        if (name.ends_with(".pdf")) {
-            EXPECT_EQ(support::mode_of(platform::temp_folder() / name), 0600u);
-            EXPECT_EQ(as_text(support::read_bytes(platform::temp_folder() / name)), "%PDF-1.4 content");
-        }
+    const std::vector<std::string> names = copies();
+    ASSERT_EQ(names.size(), 1u) << "the first document is no longer the one to be signed";
+    EXPECT_EQ(support::mode_of(platform::temp_folder() / names[0]), 0600u);
+    EXPECT_EQ(as_text(support::read_bytes(platform::temp_folder() / names[0])), "%PDF-1.4 content");
+
+    // Each way in which a signing ends takes its copy away: the result read, the signing stopped, the control gone.
+    const std::function<void(MhqControl&)> endings[] = {
+        [](MhqControl& c) { c.getSignResult(); },
+        [](MhqControl& c) { c.getSignResult2(); },
+        [](MhqControl& c) { c.stop_sign(); },
+    };
+    for (const auto& end : endings) {
+        control.set_doc_id("C1");
+        end(control);
+        EXPECT_THAT(copies(), testing::IsEmpty());
+        // Parameters that are refused keep no copy either.
+        EXPECT_EQ(control.setParameter(base64_encode(R"({"DocID":"","InPDF":{"isName":"0","PDF":")" +
+                                                     base64_encode("%PDF-1.4 refused") + R"("}})")),
+                  5);
+        EXPECT_THAT(copies(), testing::IsEmpty());
+        EXPECT_EQ(control.set_input_pdf(base64_encode("%PDF-1.4 again"), 0), 0);
+        EXPECT_EQ(copies().size(), 1u);
+    }
+    {
+        MhqControl released{config, [](int32_t) {}};
+        EXPECT_EQ(released.set_input_pdf(base64_encode("%PDF-1.4 released"), 0), 0);
+    }
+    control.stop_sign();
+    EXPECT_THAT(copies(), testing::IsEmpty());
 }
 
 TEST_F(Control, APageThatLooksItselfGetsTheShortResultOnce) {

@@ -117,9 +117,15 @@ TEST_F(Parameters, ASentDocumentBecomesAFileOrFailsTheParse) {
     const std::string text = R"({"InPDF":{"isName":"0","PDF":")" + base64_encode(content) + "\"}}";
     EXPECT_EQ(to_text(support::read_bytes(parsed(text).InPDF.PDF)), content);
 
-    setenv("TMPDIR", "/dev/null/nowhere", 1);
+    // No temporary folder to be had: no runtime folder, and no state folder to say which fresh one the user's
+    // processes share.
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string state = std::getenv("XDG_STATE_HOME");
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("XDG_STATE_HOME", "/dev/null/nowhere", 1);
     EXPECT_EQ(JsonParam().parse(text), 0x0F010012u);
-    unsetenv("TMPDIR");
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
 TEST_F(Parameters, AreWrittenInTheFormThatIsRead) {

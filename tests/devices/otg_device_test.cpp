@@ -1,5 +1,7 @@
+#include <sys/mman.h>
 #include <sys/wait.h>
 
+#include <functional>
 #include <future>
 
 #include "crypto/cipher.h"
@@ -275,6 +277,17 @@ TEST_F(OtgKey, ContainersHoldCertificates) {
     uint32_t length = 0;
     EXPECT_EQ(SKF_ExportCertificate(container, 0, nullptr, &length), SAR_CERTNOTFOUNTERR);
 
+    // The device drops the old certificate as a new one begins. A replacement that it refuses half-way, or whose
+    // piece it acknowledges without storing it, fails and leaves the old one.
+    const Bytes replacement(2500, 0xC3);
+    for (const char* trouble : {"fail 4C", "reply 4C 0000", "reply 3C 0000"}) {
+        key.control(trouble);
+        EXPECT_NE(SKF_ImportCertificate(container, 1, replacement.data(), 2500), SAR_OK) << trouble;
+        EXPECT_EQ(fetch(SKF_ExportCertificate, container, 1), certificate) << trouble;
+    }
+    ASSERT_EQ(SKF_ImportCertificate(container, 1, replacement.data(), 2500), SAR_OK);
+    EXPECT_EQ(fetch(SKF_ExportCertificate, container, 1), replacement);
+
     new_container("two");
     EXPECT_EQ(SKF_DeleteContainer(app, "one"), SAR_OK);
     EXPECT_EQ(fetch<char>(SKF_EnumContainer, app), to_bytes("two\0\0"));
@@ -315,4 +328,276 @@ TEST(OtgExtras, NeedNoDevice) {
               "0000 : 30 31 32 33 34 35 36 37  38 39 61 62 63 64 65 66  0123456789abcdef\n"
               "0010 : 25 73 0a                                          %s*\n");
     std::filesystem::current_path(before);
+}
+
+/// The key keeps one security state for each application, whoever talks to it. A PIN belongs to the application
+/// handle that was given it: not to another handle or process, nor to anyone once that handle or its process ends.
+TEST_F(OtgKey, APinServesOnlyTheHandleThatWasGivenIt) {
+    const HCONTAINER signer = new_container("signer");
+    ECCPUBLICKEYBLOB public_key{};
+    ASSERT_EQ(SKF_GenECCKeyPair(signer, SGD_SM2_1, &public_key), SAR_OK);
+    const Bytes digest(32, 0x5A);
+    ECCSIGNATUREBLOB signature{};
+    ASSERT_EQ(SKF_ECCSignData(signer, digest.data(), 32, &signature), SAR_OK);
+
+    // Opened through a second handle of this process, that has shown no PIN.
+    HAPPLICATION second = nullptr;
+    HCONTAINER through_second = nullptr;
+    ASSERT_EQ(SKF_OpenApplication(device, "app", &second), SAR_OK);
+    ASSERT_EQ(SKF_OpenContainer(second, "signer", &through_second), SAR_OK);
+    EXPECT_EQ(SKF_ECCSignData(through_second, digest.data(), 32, &signature), SAR_USER_NOT_LOGGED_IN);
+    EXPECT_EQ(SKF_CloseApplication(second), SAR_OK);
+    EXPECT_EQ(SKF_ECCSignData(through_second, digest.data(), 32, &signature), SAR_INVALIDHANDLEERR)
+        << "its application is closed";
+
+    // A container of a closed application, whose PIN was shown.
+    ASSERT_EQ(SKF_VerifyPIN(app, USER_TYPE, "12345678", nullptr), SAR_OK);
+    ASSERT_EQ(SKF_ECCSignData(signer, digest.data(), 32, &signature), SAR_OK);
+    ASSERT_EQ(SKF_CloseApplication(app), SAR_OK);
+    EXPECT_EQ(SKF_ECCSignData(signer, digest.data(), 32, &signature), SAR_INVALIDHANDLEERR);
+    ASSERT_EQ(SKF_OpenApplication(device, "app", &app), SAR_OK);
+
+    // Another process shows the PIN, and then ends: having closed all, leaving all open, or killed.
+    HCONTAINER mine = nullptr;
+    ASSERT_EQ(SKF_OpenContainer(app, "signer", &mine), SAR_OK);
+    const auto signs = [&](HCONTAINER container) { return SKF_ECCSignData(container, digest.data(), 32, &signature); };
+    enum class End { kClosesAll, kEnds, kIsKilled };
+    for (const End end : {End::kClosesAll, End::kEnds, End::kIsKilled}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        platform::Waker verified;
+        const pid_t other = fork();
+        if (other == 0) {
+            DEVHANDLE its_device = nullptr;
+            HAPPLICATION its_app = nullptr;
+            if (SKF_ConnectDev("K1", &its_device) != SAR_OK ||
+                SKF_OpenApplication(its_device, "app", &its_app) != SAR_OK ||
+                SKF_VerifyPIN(its_app, USER_TYPE, "12345678", nullptr) != SAR_OK)
+                _exit(1);
+            if (end == End::kClosesAll) {
+                SKF_CloseApplication(its_app);
+                SKF_DisConnectDev(its_device);
+                _exit(0);
+            }
+            if (end == End::kEnds)
+                _exit(0);
+            verified.raise();
+            pause();
+        }
+        if (end == End::kIsKilled) {
+            ASSERT_EQ(platform::wait_readable(verified.fd(), support::kPatience), platform::IoResult::kDone);
+            EXPECT_EQ(signs(mine), SAR_USER_NOT_LOGGED_IN) << "while the other lives";
+            HCONTAINER intruder = nullptr;
+            EXPECT_EQ(SKF_CreateContainer(app, "intruder", &intruder), SAR_USER_NOT_LOGGED_IN);
+            EXPECT_EQ(SKF_DeleteContainer(app, "signer"), SAR_USER_NOT_LOGGED_IN);
+            kill(other, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+        if (end != End::kIsKilled) {
+            ASSERT_EQ(status, 0);
+        }
+        EXPECT_EQ(signs(mine), SAR_USER_NOT_LOGGED_IN) << "a handle opened before";
+        DEVHANDLE later = nullptr;
+        HAPPLICATION later_app = nullptr;
+        HCONTAINER later_signer = nullptr;
+        ASSERT_EQ(SKF_ConnectDev("K1", &later), SAR_OK);
+        ASSERT_EQ(SKF_OpenApplication(later, "app", &later_app), SAR_OK);
+        ASSERT_EQ(SKF_OpenContainer(later_app, "signer", &later_signer), SAR_OK);
+        EXPECT_EQ(signs(later_signer), SAR_USER_NOT_LOGGED_IN) << "a new connection";
+        EXPECT_EQ(SKF_DisConnectDev(later), SAR_OK);
+        EXPECT_EQ(signs(later_signer), SAR_INVALIDHANDLEERR) << "its device is disconnected";
+    }
+    ASSERT_EQ(SKF_VerifyPIN(app, USER_TYPE, "12345678", nullptr), SAR_OK);
+    EXPECT_EQ(signs(mine), SAR_OK) << "the PIN shown again";
+}
+
+/// Each export that takes a length of the caller's bytes, with 0, 1, its limit, one more and all ones. A caller that
+/// states more than the limit has a buffer only as long as the limit, which ends where an unreadable page begins; the
+/// library refuses such a length before it reads a byte. Within the limit the buffer is as long as stated, and
+/// whatever the result, nothing beyond it is read.
+TEST_F(OtgKey, StatedLengthsBeyondTheLibrarysLimitsAreRefusedBeforeTheBufferIsRead) {
+    const HCONTAINER signer = new_container("signer");
+    ECCPUBLICKEYBLOB public_key{};
+    ASSERT_EQ(SKF_GenECCKeyPair(signer, SGD_SM2_1, &public_key), SAR_OK);
+    ECCSIGNATUREBLOB signature{};
+    const ECCPRIVATEKEYBLOB private_key{256};
+    RSAPUBLICKEYBLOB rsa_public{SGD_RSA, 1024};
+    RSAPRIVATEKEYBLOB rsa_private{SGD_RSA, 1024};
+    const Bytes key_bytes(16, 0x11);
+    const auto session_key = [&](bool encrypting) {
+        HANDLE session = nullptr;
+        EXPECT_EQ(SKF_SetSymmKey(device, key_bytes.data(), SGD_SMS4_ECB, &session), SAR_OK);
+        BLOCKCIPHERPARAM padded{};
+        padded.PaddingType = 1;
+        EXPECT_EQ(encrypting ? SKF_EncryptInit(session, padded) : SKF_DecryptInit(session, padded), SAR_OK);
+        return session;
+    };
+    const auto hash = [&] {
+        HANDLE made = nullptr;
+        EXPECT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &made), SAR_OK);
+        return made;
+    };
+    const auto mac = [&] {
+        HANDLE session = nullptr, made_mac = nullptr;
+        EXPECT_EQ(SKF_SetSymmKey(device, key_bytes.data(), SGD_SMS4_ECB, &session), SAR_OK);
+        const BLOCKCIPHERPARAM plain{};
+        EXPECT_EQ(SKF_MacInit(session, &plain, &made_mac), SAR_OK);
+        return made_mac;
+    };
+    std::vector<uint8_t> out(70000);
+    uint32_t out_size = 0;
+    const auto room = [&] { return &(out_size = static_cast<uint32_t>(out.size())); };
+    std::vector<uint8_t> cipher_room(sizeof(ECCCIPHERBLOB) + 4096);
+    auto* cipher = reinterpret_cast<ECCCIPHERBLOB*>(cipher_room.data());
+    HANDLE made = nullptr;
+    ECCPUBLICKEYBLOB offer{};
+
+    using Call = std::function<uint32_t(uint8_t*, uint32_t)>;
+    const struct Case {
+        const char* name;
+        size_t limit;
+        Call call;
+        bool slow_at_limit = false;
+    } cases[] = {
+        {"SKF_ECCSignData", 64,
+         [&](uint8_t* data, uint32_t size) { return SKF_ECCSignData(signer, data, size, &signature); }},
+        {"SKF_ECCVerify", 64,
+         [&](uint8_t* data, uint32_t size) { return SKF_ECCVerify(device, &public_key, data, size, &signature); }},
+        {"SKF_ExtECCVerify", 64,
+         [&](uint8_t* data, uint32_t size) { return SKF_ExtECCVerify(device, &public_key, data, size, &signature); }},
+        {"SKF_ExtECCSign", 3800,
+         [&](uint8_t* data, uint32_t size) { return SKF_ExtECCSign(device, &private_key, data, size, &signature); }},
+        {"SKF_ExtECCEncrypt", 3900,
+         [&](uint8_t* data, uint32_t size) { return SKF_ExtECCEncrypt(device, &public_key, data, size, cipher); }},
+        {"SKF_RSASignData", 512,
+         [&](uint8_t* data, uint32_t size) { return SKF_RSASignData(signer, data, size, out.data(), room()); }},
+        {"SKF_RSAVerify, data", 512,
+         [&](uint8_t* data, uint32_t size) { return SKF_RSAVerify(device, &rsa_public, data, size, out.data(), 128); }},
+        {"SKF_RSAVerify, signature", 512,
+         [&](uint8_t* data, uint32_t size) { return SKF_RSAVerify(device, &rsa_public, out.data(), 20, data, size); }},
+        {"SKF_ImportRSAKeyPair, wrapped key", 512,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_ImportRSAKeyPair(signer, SGD_SMS4_ECB, data, size, out.data(), 16);
+         }},
+        {"SKF_ImportRSAKeyPair, key pair", 4096,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_ImportRSAKeyPair(signer, SGD_SMS4_ECB, out.data(), 128, data, size);
+         }},
+        {"SKF_ImportSessionKey", 512,
+         [&](uint8_t* data, uint32_t size) { return SKF_ImportSessionKey(signer, SGD_SMS4_ECB, data, size, &made); }},
+        {"SKF_ExtRSAPubKeyOperation", 512,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_ExtRSAPubKeyOperation(device, &rsa_public, data, size, out.data(), room());
+         }},
+        {"SKF_ExtRSAPriKeyOperation", 512,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_ExtRSAPriKeyOperation(device, &rsa_private, data, size, out.data(), room());
+         }},
+        {"SKF_ExtKeyOperation", 0xFFFF,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_ExtKeyOperation(signer, 0, 0, 0, data, size, out.data(), room());
+         }},
+        {"SKF_DigestInit", 0xFFFF / 8,
+         [&](uint8_t* data, uint32_t size) { return SKF_DigestInit(device, SGD_SM3, &public_key, data, size, &made); }},
+        {"SKF_GenerateAgreementDataWithECC", 0xFFFF / 8,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_GenerateAgreementDataWithECC(signer, SGD_SMS4_ECB, &offer, data, size, &made);
+         }},
+        {"SKF_GenerateAgreementDataAndKeyWithECC, ID", 0xFFFF / 8,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_GenerateAgreementDataAndKeyWithECC(signer, SGD_SMS4_ECB, &public_key, &public_key, &offer, data,
+                                                           size, out.data(), 8, &made);
+         }},
+        {"SKF_GenerateAgreementDataAndKeyWithECC, sponsor ID", 0xFFFF / 8,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_GenerateAgreementDataAndKeyWithECC(signer, SGD_SMS4_ECB, &public_key, &public_key, &offer,
+                                                           out.data(), 8, data, size, &made);
+         }},
+        {"SKF_Digest", 64u << 20,
+         [&](uint8_t* data, uint32_t size) { return SKF_Digest(hash(), data, size, out.data(), room()); }, true},
+        {"SKF_DigestUpdate", 64u << 20,
+         [&](uint8_t* data, uint32_t size) { return SKF_DigestUpdate(hash(), data, size); }, true},
+        {"SKF_Mac", 64u << 20,
+         [&](uint8_t* data, uint32_t size) { return SKF_Mac(mac(), data, size, out.data(), room()); }, true},
+        {"SKF_MacUpdate", 0xFFFF, [&](uint8_t* data, uint32_t size) { return SKF_MacUpdate(mac(), data, size); }},
+        {"SKF_Encrypt", 64u << 20,
+         [&](uint8_t* data, uint32_t size) { return SKF_Encrypt(session_key(true), data, size, nullptr, room()); },
+         true},
+        {"SKF_EncryptUpdate", 64u << 20,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_EncryptUpdate(session_key(true), data, size, out.data(), room());
+         },
+         true},
+        {"SKF_Decrypt", 64u << 20,
+         [&](uint8_t* data, uint32_t size) { return SKF_Decrypt(session_key(false), data, size, out.data(), room()); },
+         true},
+        {"SKF_DecryptUpdate", 64u << 20,
+         [&](uint8_t* data, uint32_t size) {
+             return SKF_DecryptUpdate(session_key(false), data, size, out.data(), room());
+         },
+         true},
+        {"SMS4_ENC", 64u << 20,
+         [&](uint8_t* data, uint32_t size) {
+             return size <= out.size() ? SMS4_ENC(key_bytes.data(), data, out.data(), size)
+                    : SMS4_ENC(key_bytes.data(), data, nullptr, size) == 0 ? 0u
+                                                                           : kBadArgument;
+         },
+         true},
+        {"SKF_Transmit", 4000,
+         [&](uint8_t* data, uint32_t size) { return SKF_Transmit(device, data, size, out.data(), room()); }},
+        {"SKF_ChangeDevAuthKey", 16,
+         [&](uint8_t* data, uint32_t size) { return SKF_ChangeDevAuthKey(device, data, size); }},
+        {"SKF_ImportCertificate", 0xFFFF,
+         [&](uint8_t* data, uint32_t size) { return SKF_ImportCertificate(signer, 1, data, size); }, true},
+        {"SKF_GenRandom", 64u << 10, [&](uint8_t* data, uint32_t size) { return SKF_GenRandom(device, data, size); },
+         true},
+    };
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (const Case& c : cases) {
+        for (const uint64_t stated :
+             {uint64_t{0}, uint64_t{1}, uint64_t{c.limit}, uint64_t{c.limit} + 1, uint64_t{0xFFFFFFFF}}) {
+            if (stated == c.limit && c.slow_at_limit)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(stated));
+            const size_t size = std::max<size_t>(1, std::min<uint64_t>(stated, c.limit));
+            const size_t mapped = (size + page - 1) / page * page + page;
+            auto* memory = static_cast<uint8_t*>(
+                mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+            ASSERT_NE(memory, MAP_FAILED);
+            ASSERT_EQ(mprotect(memory + mapped - page, page, PROT_NONE), 0);
+            uint8_t* const buffer = memory + mapped - page - size;
+            std::fill(buffer, buffer + size, 0x5A);
+            const uint32_t result = c.call(buffer, static_cast<uint32_t>(stated));
+            if (stated > c.limit) {
+                EXPECT_EQ(result, kBadArgument);
+            }
+            munmap(memory, mapped);
+        }
+    }
+}
+
+/// The same for a length that a caller's cipher blob states for the cipher text behind it.
+TEST_F(OtgKey, ACipherBlobStatingMoreThanTheLibraryTakesIsRefusedBeforeItIsRead) {
+    const ECCPRIVATEKEYBLOB private_key{256};
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    constexpr size_t kLimit = 3900;
+    for (const uint64_t stated :
+         {uint64_t{0}, uint64_t{1}, uint64_t{kLimit}, uint64_t{kLimit} + 1, uint64_t{0xFFFFFFFF}}) {
+        SCOPED_TRACE(stated);
+        const size_t size = offsetof(ECCCIPHERBLOB, Cipher) + std::min<uint64_t>(stated, kLimit);
+        const size_t mapped = (size + page - 1) / page * page + page;
+        auto* memory =
+            static_cast<uint8_t*>(mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(memory, MAP_FAILED);
+        ASSERT_EQ(mprotect(memory + mapped - page, page, PROT_NONE), 0);
+        auto* blob = reinterpret_cast<ECCCIPHERBLOB*>(memory + mapped - page - size);
+        blob->CipherLen = static_cast<uint32_t>(stated);
+        std::vector<uint8_t> plain(8192);
+        uint32_t plain_size = static_cast<uint32_t>(plain.size());
+        const uint32_t result = SKF_ExtECCDecrypt(device, &private_key, blob, plain.data(), &plain_size);
+        if (stated > kLimit) {
+            EXPECT_EQ(result, kBadArgument);
+        }
+        munmap(memory, mapped);
+    }
 }

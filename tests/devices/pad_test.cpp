@@ -1,6 +1,10 @@
 #include <openssl/x509.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include "pad_calls.h"
+#include "platform/descriptor.h"
 #include "platform/folders.h"
 #include "platform/library.h"
 #include "platform/secrets.h"
@@ -133,6 +137,26 @@ TEST(Pad, SignsWithAFreshKeyThatItsOwnKeyVouchesFor) {
         EXPECT_EQ(failed.result, kTransportFailure) << trouble;
         EXPECT_EQ(failed.by_device, Bytes(64)) << trouble;
     }
+}
+
+/// A PIN shown by a process that then ended without closing the pad signs for nobody after it.
+TEST(Pad, ALoginEndsWithTheProcessThatGaveIt) {
+    sim::SigningPad pad;
+    platform::Waker logged_in;
+    const pid_t other = fork();
+    if (other == 0) {
+        void* handle = nullptr;
+        if (openDev(&handle, 10) == SAR_OK && login(kPadUserPin, sim::kPadUserPin) == SAR_OK)
+            logged_in.raise();
+        pause();
+    }
+    ASSERT_EQ(platform::wait_readable(logged_in.fd(), support::kPatience), platform::IoResult::kDone);
+    kill(other, SIGKILL);
+    ASSERT_EQ(waitpid(other, nullptr, 0), other);
+    const OpenPad open;
+    EXPECT_EQ(EventSignature().result, SAR_USER_NOT_LOGGED_IN);
+    ASSERT_EQ(login(kPadUserPin, sim::kPadUserPin), SAR_OK);
+    EXPECT_EQ(EventSignature().result, SAR_OK);
 }
 
 TEST(Pad, ANewOneIsPreparedAndGetsItsKey) {

@@ -110,9 +110,15 @@ void Browser::screenshot(const platform::Path& file) {
     write_file(file, base64_decode((*json::read_utf8(answer->body))["value"].asString()));
 }
 
-PageServer::PageServer(const std::vector<platform::Path>& folders)
-    : m_process([&] {
-          std::vector<std::string> arguments{sim_folder() / "webpage_server", "0"};
+PageServer::PageServer(const std::vector<platform::Path>& folders, const std::string& address, uint16_t port,
+                       std::optional<uid_t> as_user)
+    : m_host(address.find(':') == std::string::npos ? address : "[" + address + "]"), m_process([&] {
+          std::vector<std::string> arguments;
+          if (as_user)
+              arguments = {"/usr/bin/setpriv", "--reuid=" + std::to_string(*as_user),
+                           "--regid=" + std::to_string(*as_user), "--clear-groups", "--"};
+          arguments.push_back(sim_folder() / "webpage_server");
+          arguments.push_back(m_host + ":" + std::to_string(port));
           for (const platform::Path& folder : folders)
               arguments.push_back(folder);
           arguments.push_back(private_program_folder());

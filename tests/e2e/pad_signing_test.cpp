@@ -71,11 +71,11 @@ TEST_F(PadInTheReader, ASignatureWrittenOnThePadAndSignedInsideItVerifies) {
     EXPECT_THAT(m_reader.log("MHQAdaptor.log"), HasSubstr("points on PAD_KAVE"));
     EXPECT_FALSE(m_pad.capturing());
     // The engine looks at the pad, the capture dialog takes the writing on it, and the engine has it sign; each opens
-    // the pad and closes it again.
+    // the pad, logged out, and closes it again.
     EXPECT_THAT(m_pad.take_instructions(),
-                ElementsAre("80260000", "80040100", "80040000", "80280000",                          //
-                            "80260000", "80C60000", "80CC0000", "80280000",                          //
-                            "80260000", "80040100", "80040000", "80260000", "80500000", "80180001",  //
+                ElementsAre("80260000", "801C0000", "80040100", "80040000", "80280000",                          //
+                            "80260000", "801C0000", "80C60000", "80CC0000", "80280000",                          //
+                            "80260000", "801C0000", "80040100", "80040000", "80260000", "80500000", "80180001",  //
                             "80CA0000", "80280000"));
     const Json::Value result = m_reader.result();
     EXPECT_EQ(result["SigResult"][0]["Result"], "0");

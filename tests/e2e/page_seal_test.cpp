@@ -257,10 +257,15 @@ TEST_F(PageSeal, AnUnlistedSiteGetsNoSealAndReadsNoFile) {
     EXPECT_EQ(refused, 403);
     EXPECT_FALSE(m_display.find_window(kPinDialog));
 
-    // A listed site may read a file that it names; that is what the method is for.
+    // A listed site may read a document of the user's that it names, which is what the method is for; no other file.
     open();
     ASSERT_EQ(run("return make('seal');"), "made");
-    EXPECT_FALSE(run("return seals.seal.Base64Encode('/etc/passwd');").asString().empty());
+    const Path document = support::write_file(support::home() / "文档" / "附件.txt", "abc");
+    EXPECT_EQ(run("return seals.seal.Base64Encode(" + js(document.native()) + ");"), "YWJj");
+    const Path host_key = platform::data_home() / "vemo/WebBridge/host-key.pem";
+    ASSERT_TRUE(platform::file_exists(host_key));
+    for (const Path& file : {Path("/etc/passwd"), host_key})
+        EXPECT_EQ(run("return seals.seal.Base64Encode(" + js(file.native()) + ");"), "") << file;
 }
 
 TEST_F(PageSeal, AWidePictureIsShownAtItsProportionsWithThePageShowingThroughWhite) {

@@ -5,12 +5,14 @@
 //                                     and writes the signed copy to OUT
 //   try-out screenshots CONTRACT.pdf FOLDER
 //                                     signs the sample contract so, and keeps pictures of the way there
-//   try-out verify [--trust AUTHORITIES.pem] FILE...
+//   try-out verify [--trust AUTHORITIES.pem] [--timing] FILE...
 //                                     opens each file in the reader, in a home and on a display of its own, and prints
 //                                     a line for it: the path, a tab, and the text of the box that the reader shows
 //                                     on opening, its line breaks as blanks, or "(no message)". --trust adds the
-//                                     PEM's certificates to the authorities that the home trusts. Ends with 0 when
-//                                     every file reads "all signatures verified", and with 1 otherwise.
+//                                     PEM's certificates to the authorities that the home trusts. --timing adds a tab
+//                                     and the milliseconds that the reader's verification on opening took, by its
+//                                     log. Ends with 0 when every file reads "all signatures verified", and with 1
+//                                     otherwise.
 //   try-out --program FOLDER open | sign ...
 //                                     the same with the reader of an installed program folder, as it stands: the
 //                                     administrator's settings hold, so it signs with the mouse only where
@@ -541,9 +543,23 @@ std::string on_one_line(const std::string& text) {
     return line;
 }
 
+/// The milliseconds that the reader's log gives for its verification on opening; -1 when it gives none.
+int64_t verification_milliseconds(const std::string& log) {
+    constexpr std::string_view kTook = "Time consumed ={";
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t took = line.find(kTook);
+        if (line.find("VDocPDFSign::verify_all:") != std::string::npos && line.find("[Leave]") != std::string::npos &&
+            took != std::string::npos)
+            return std::stoll(line.substr(took + kTook.size()));
+    }
+    return -1;
+}
+
 /// What the reader says on opening a copy of the file in a home of its own, in which the home's authority and the
-/// PEM's certificates are trusted; "(no message)" when it says nothing.
-std::string verdict_on_opening(const Path& pdf, const std::string& trusted) {
+/// PEM's certificates are trusted; "(no message)" when it says nothing. With `milliseconds`, also how long its
+/// verification took.
+std::string verdict_on_opening(const Path& pdf, const std::string& trusted, int64_t* milliseconds = nullptr) {
     const support::IsolatedHome home("try-out verify");
     support::authority();
     if (!trusted.empty()) {
@@ -577,6 +593,11 @@ std::string verdict_on_opening(const Path& pdf, const std::string& trusted) {
         text = reader.message_text(display);
         display.press(reader.message_box(), "Return");
     }
+    if (milliseconds) {
+        // -1 stays when the log never says.
+        (void)support::wait_until([&] { return verification_milliseconds(reader.log()) >= 0; });
+        *milliseconds = verification_milliseconds(reader.log());
+    }
     g_reader = 0;
     reader.close();
     return on_one_line(text);
@@ -589,14 +610,19 @@ int verify_files(std::vector<std::string> arguments) {
         trusted = to_text(support::read_bytes(std::filesystem::absolute(arguments[1])));
         arguments.erase(arguments.begin(), arguments.begin() + 2);
     }
+    const bool timing = !arguments.empty() && arguments[0] == "--timing";
+    if (timing)
+        arguments.erase(arguments.begin());
     if (arguments.empty()) {
-        std::cerr << "usage: try-out [--program FOLDER] verify [--trust AUTHORITIES.pem] FILE...\n";
+        std::cerr << "usage: try-out [--program FOLDER] verify [--trust AUTHORITIES.pem] [--timing] FILE...\n";
         return 2;
     }
     bool all_verified = true;
     for (const std::string& file : arguments) {
-        const std::string text = verdict_on_opening(std::filesystem::absolute(file), trusted);
-        std::cout << file << '\t' << text << '\n' << std::flush;
+        int64_t milliseconds = -1;
+        const std::string text =
+            verdict_on_opening(std::filesystem::absolute(file), trusted, timing ? &milliseconds : nullptr);
+        std::cout << file << '\t' << text << (timing ? '\t' + std::to_string(milliseconds) : "") << '\n' << std::flush;
         all_verified = all_verified && text.ends_with("个签名，所有签名验证成功！");
     }
     return all_verified ? 0 : 1;

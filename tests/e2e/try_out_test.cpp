@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "common/app_folders.h"
+#include "platform/socket.h"
 #include "platform/text.h"
 #include "support/display.h"
 #include "support/files.h"
@@ -168,6 +169,23 @@ TEST(TryOutDisplay, AdmitsOnlyTheProgramsGivenItsCookie) {
     const support::Finished stranger = support::run({"env", "-u", "XAUTHORITY", "xdpyinfo"});
     EXPECT_NE(stranger.status, 0);
     EXPECT_THAT(stranger.errors, HasSubstr("Authorization required"));
+}
+
+/// A test's servers, and the browser driver that takes commands from whoever connects, listen where no other local
+/// user reaches them: the processes of other users share the loopback of the process that started the tests.
+TEST(TestLoopback, IsOutOfReachOfOtherUsers) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give the tests a loopback of their own";
+    const platform::Descriptor listener = platform::listen_on_loopback(0);
+    const std::string port = std::to_string(platform::local_port(listener));
+    const auto connect_as = [&](std::vector<std::string> user) {
+        user.insert(user.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", "bash", "-c",
+                                 "exec 3<>/dev/tcp/127.0.0.1/" + port});
+        return support::run(user).status;
+    };
+    EXPECT_EQ(connect_as({}), 0) << "a child of the test reaches it";
+    EXPECT_NE(connect_as({"nsenter", platform::formatted("--net=/proc/%d/ns/net", getppid())}), 0)
+        << "another user's process reaches it";
 }
 
 }  // namespace

@@ -539,6 +539,55 @@ TEST(Tampering, ASignatureAfterAPageTreeNodeOfNoKindIsFoundWhenDropped) {
     EXPECT_EQ(std::count_if(found.begin(), found.end(), [](auto& s) { return !s.is_unchanged(); }), 1);
 }
 
+// The walk of older revisions reads only what their updates changed: a signature dropped under a branch of the page
+// tree is found however many updates lie between, and whether or not another signature follows.
+TEST(Tampering, ASignatureDroppedUnderABranchIsFoundAcrossManyUpdates) {
+    const std::string tree =
+        "<</Type/Pages/Count 2/Kids[10 0 R 5 0 R]/MediaBox[0 0 300 300]/Resources<</Font<</F 7 0 R>>>>>>";
+    const std::string source = contract({{2, tree}, {10, "<</Type/Pages/Parent 2 0 R/Kids[3 0 R]/Count 1>>"}});
+    for (const int page : {1, 2}) {
+        SCOPED_TRACE(page);
+        std::string pdf = signed_pdf(source, {.format = SIG_FMT_VEMO2, .page = page});
+        const std::string honest = " " + std::to_string(signature_object(pdf, SIG_FMT_VEMO2)) + " 0 R";
+        for (int i = 0; i < 3; ++i)
+            pdf = signed_pdf(pdf, {.page = 3 - page});
+        const int annotations = target_of(object_text(pdf, page == 1 ? 3 : 5), "/Annots");
+        const std::string stripped =
+            updated(pdf, {{{4, kForgedContent}, {annotations, replaced(object_text(pdf, annotations), honest, "")}}});
+        for (const std::string& forgery : {stripped, signed_pdf(stripped, {.page = 3 - page})}) {
+            const std::vector<FoundSignature> found = Validation(forgery).signatures();
+            const auto vendor =
+                std::find_if(found.begin(), found.end(), [](auto& s) { return s.format == SIG_FMT_VEMO2; });
+            ASSERT_NE(vendor, found.end());
+            EXPECT_FALSE(vendor->is_unchanged());
+        }
+    }
+}
+
+// Pages that share one long list of annotations make a page tree far larger than the file: such a document is
+// refused, for a walk that stopped part way could leave a dropped signature unseen.
+TEST(Tampering, APageTreeLargerThanTheFileIsRefusedRatherThanReadInPart) {
+    constexpr int kPages = 1300;
+    constexpr int kFirstPage = 100;
+    constexpr int kList = 20;
+    std::string kids;
+    std::string annotations;
+    PdfObjects objects{{kList, ""}};
+    for (int page = 0; page < kPages; ++page) {
+        kids += " " + std::to_string(kFirstPage + page) + " 0 R";
+        objects[kFirstPage + page] =
+            "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 300]/Annots " + std::to_string(kList) + " 0 R>>";
+    }
+    for (int i = 0; i < 1000; ++i)
+        annotations += " 21 0 R";
+    objects[kList] = "[" + annotations + "]";
+    objects[21] = "<</Type/Annot/Subtype/Square/Rect[0 0 1 1]>>";
+    objects[2] = "<</Type/Pages/Count " + std::to_string(kPages) + "/Kids[" + kids + "]>>";
+    const std::string pdf = contract(objects);
+    ASSERT_LT(pdf.size(), 200'000U);
+    EXPECT_EQ(Validation(pdf).code, PDFSigError::kDamaged);
+}
+
 TEST(Tampering, ASignatureWrittenUnderTheNumberOfAnOlderOneDoesNotStand) {
     // The attacker's signature covers the whole file, so no update follows it; the honest one is in no revision now.
     for (const SIG_FMT format : kFormats) {

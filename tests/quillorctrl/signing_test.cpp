@@ -260,6 +260,49 @@ TEST(KeySigning, SaysWhatIsWrongWithTheKey) {
     EXPECT_EQ(engine.sign(), ql::kKeyLocked);
 }
 
+// A caller that has the content's SHA-1 already may give it in place of the content; where it cannot tell, because
+// the signature names another digest or was made over the content by one that starts with the signer's identity, the
+// engine asks for the content.
+TEST(Engine, TheContentsSha1TellsWhatTheContentTells) {
+    openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", (support::home() / "key.pem").native(), "-out",
+             (support::home() / "cert.pem").native(), "-subj", "/CN=Signer", "-days", "2"});
+    const std::string content = write_file("content", kContent);
+    const auto signed_by_openssl = [&](std::vector<std::string> more) {
+        std::vector<std::string> arguments = {"smime",
+                                              "-sign",
+                                              "-binary",
+                                              "-outform",
+                                              "DER",
+                                              "-md",
+                                              "sha1",
+                                              "-signer",
+                                              (support::home() / "cert.pem").native(),
+                                              "-inkey",
+                                              (support::home() / "key.pem").native(),
+                                              "-in",
+                                              content};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return openssl(arguments);
+    };
+    const std::string sha1 = to_text(support::hex(openssl({"dgst", "-sha1", "-r", content}).substr(0, 40)));
+    std::string other = sha1;
+    other[0] ^= 1;
+    for (const std::string& value : {signed_by_openssl({}), signed_by_openssl({"-noattr"})}) {
+        Engine engine(kByKey, SIG_ALG_RSA);
+        EXPECT_EQ(engine.verify(value), 0U);
+        engine.put(&Engine::set_content_sha1, sha1);
+        EXPECT_EQ(engine.put(&Engine::verify_sign_value, value), 0U);
+        engine.put(&Engine::set_content_sha1, other);
+        EXPECT_EQ(engine.put(&Engine::verify_sign_value, value), ql::kSignatureNotValid);
+    }
+
+    Engine engine(kByKey, SIG_ALG_RSA);
+    engine.put(&Engine::set_content_sha1, sha1);
+    EXPECT_EQ(engine.put(&Engine::verify_sign_value, signed_by_openssl({"-md", "sha256"})), ql::kNoDataToVerify);
+    EXPECT_EQ(engine.verify(signed_by_openssl({"-md", "sha256"})), 0U);
+    EXPECT_EQ(engine.put(&Engine::set_content_sha1, "short"), ql::kNoDataToVerify);
+}
+
 TEST(Engine, RefusesEmptyInputAndUnknownAlgorithms) {
     Engine engine(kByHand, SIG_ALG_RSA);
     int64_t seconds = 0;

@@ -75,6 +75,26 @@ TEST_F(Files, KeepTheirNamesRightsAndContent) {
     EXPECT_THAT(files(app), ElementsAre(longest, "data"));
 }
 
+/// A token that acknowledges a write that it did not make: the call fails, whichever piece it was, instead of
+/// reporting success. A file that the user may write and not read is written unchecked.
+TEST_F(Files, AWriteTheTokenDidNotMakeFails) {
+    ASSERT_EQ(create(app, "data", 600), SAR_OK);
+    const Bytes first(600, 0x11), second(600, 0x22);
+    for (int piece = 0; piece < 3; ++piece) {
+        ASSERT_EQ(SKF_WriteFile(app, "data", 0, first.data(), 600), SAR_OK);
+        bench.control("ignore-after " + std::to_string(piece) + " 00D6");
+        EXPECT_EQ(SKF_WriteFile(app, "data", 0, second.data(), 600), SAR_WRITEFILEERR) << piece;
+    }
+    ASSERT_EQ(SKF_WriteFile(app, "data", 0, second.data(), 600), SAR_OK);
+    uint32_t result = 0;
+    EXPECT_EQ(read(app, "data", 0, 600, &result), second);
+
+    ASSERT_EQ(SKF_CreateFile(app, "drop box", 16, SECURE_ADM_ACCOUNT, SECURE_ANYONE_ACCOUNT), SAR_OK);
+    EXPECT_EQ(SKF_WriteFile(app, "drop box", 0, first.data(), 16), SAR_OK);
+    read(app, "drop box", 0, 16, &result);
+    EXPECT_NE(result, SAR_OK) << "the user may not read it";
+}
+
 TEST_F(Files, SurviveOtherHandlesAndAFailedIndexRead) {
     const HAPPLICATION earlier = open_app();
     ASSERT_EQ(create(app, "made-by-a"), SAR_OK);

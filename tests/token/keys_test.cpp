@@ -577,12 +577,19 @@ TEST_F(Keys, CertificatesAreStoredBesideTheirContainer) {
         const char* control;
         uint32_t code;
     };
-    const Failing failures[] = {
+    std::vector<Failing> failures = {
         {"the token is full", "answer 80350000 0505", SAR_REACH_MAX_CONTAINER_COUNT},
         {"the new file is refused", "fail 84E0020017", SAR_FAIL},
         {"a piece of the new one is refused", "fail-after 3 00D6", SAR_WRITEFILEERR},
         {"the old file will not go", "fail 84EE0200", SAR_WRITEFILEERR},
+        {"the old file is said to go, and stays", "ignore 84EE0200", SAR_WRITEFILEERR},
     };
+    // A token that acknowledges a write that it did not make: the length, or any of the five pieces.
+    std::vector<std::string> lies;
+    for (int write = 0; write < 6; ++write)
+        lies.push_back("ignore-after " + std::to_string(write) + " 00D6");
+    for (const std::string& lie : lies)
+        failures.push_back({lie.c_str(), lie.c_str(), SAR_WRITEFILEERR});
     for (const Failing& failure : failures) {
         bench.control(failure.control);
         EXPECT_EQ(SKF_ImportCertificate(sm2, 1, replacement.data(), 900), failure.code) << failure.name;

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "crypto/cipher.h"
 #include "crypto/digest.h"
@@ -56,6 +60,119 @@ TEST_F(Processes, HashTogetherAndEachGetsItsOwnDigest) {
     };
     EXPECT_EQ(first.output(), expected("first text"));
     EXPECT_EQ(second.output(), expected("second text"));
+}
+
+/// A digest or a cipher begun on one thread and ended on another, while the first lives on: this process's other
+/// threads and other processes get the bulk lock at once, where they waited 20 s and gave up with SAR_TIMEOUTERR.
+TEST_F(Processes, ABulkSequenceEndedOnAnotherThreadLetsOthersIn) {
+    const Bytes key_bytes = from_hex(kMessagingKey).value();
+    const uint8_t data[16] = {};
+    uint8_t out[32];
+    uint32_t size = 0;
+    const BLOCKCIPHERPARAM plain{};
+    const struct {
+        const char* name;
+        std::function<HANDLE()> begin;
+        std::function<uint32_t(HANDLE)> end;
+    } cases[] = {
+        {"a digest read",
+         [&] {
+             HANDLE hash = nullptr;
+             EXPECT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
+             return hash;
+         },
+         [&](HANDLE hash) { return SKF_DigestFinal(hash, out, &(size = sizeof out)); }},
+        {"a digest of one piece",
+         [&] {
+             HANDLE hash = nullptr;
+             EXPECT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
+             return hash;
+         },
+         [&](HANDLE hash) { return SKF_Digest(hash, data, sizeof data, out, &(size = sizeof out)); }},
+        {"a one-shot encryption",
+         [&] {
+             HANDLE key = nullptr;
+             EXPECT_EQ(SKF_SetSymmKey(device, key_bytes.data(), SGD_SM1_ECB, &key), SAR_OK);
+             EXPECT_EQ(SKF_EncryptInit(key, plain), SAR_OK);
+             return key;
+         },
+         [&](HANDLE key) { return SKF_Encrypt(key, data, sizeof data, out, &(size = sizeof out)); }},
+        {"a digest whose device is disconnected",
+         [&] {
+             HANDLE hash = nullptr;
+             EXPECT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
+             return hash;
+         },
+         [&](HANDLE) {
+             if (app)
+                 SKF_CloseApplication(std::exchange(app, nullptr));
+             return SKF_DisConnectDev(std::exchange(device, nullptr));
+         }},
+    };
+    const std::string digest_line =
+        "digest " + to_hex(crypto::digest(crypto::Hash::kSm3, std::string_view("text"))) + "\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!device) {
+            ASSERT_EQ(SKF_ConnectDev(bench.name().c_str(), &device), SAR_OK);
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        HANDLE handle = nullptr;
+        bool begun = false, done = false;
+        std::thread beginner([&] {
+            const HANDLE made = c.begin();
+            std::unique_lock lock(mutex);
+            handle = made;
+            begun = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return done; });
+        });
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return begun; });
+        }
+        EXPECT_EQ(c.end(handle), SAR_OK);
+        if (!device) {
+            ASSERT_EQ(SKF_ConnectDev(bench.name().c_str(), &device), SAR_OK);
+        }
+        // The beginner lives on meanwhile.
+        HANDLE other = nullptr;
+        EXPECT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &other), SAR_OK);
+        EXPECT_EQ(SKF_DigestFinal(other, out, &(size = sizeof out)), SAR_OK);
+        EXPECT_EQ(SKF_CloseHandle(other), SAR_OK);
+        support::Child elsewhere = peer(bench.name(), {"hash", "1", "text"});
+        EXPECT_EQ(elsewhere.wait(), 0);
+        EXPECT_EQ(elsewhere.output(), digest_line);
+        {
+            const std::scoped_lock lock(mutex);
+            done = true;
+            changed.notify_all();
+        }
+        beginner.join();
+        if (handle && device)
+            SKF_CloseHandle(handle);
+    }
+}
+
+/// A process that dies in the middle of a digest leaves the token's engine to the others at once.
+TEST_F(Processes, ABulkSequenceEndsWithItsProcess) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const platform::Descriptor keep_open(ends[1]);
+    std::vector<std::string> arguments = {support::sim_folder() / "token_peer",
+                                          support::built_program_folder() / "libGmToken.so", bench.name(), "begin"};
+    std::optional<support::Child> holder(std::in_place, platform::Command{.arguments = arguments, .input = ends[0]});
+    close(ends[0]);
+    holder->wait_for_line("begun");
+    holder->process().send_signal(SIGKILL);
+    holder.reset();
+    HANDLE hash = nullptr;
+    ASSERT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
+    uint8_t out[32];
+    uint32_t size = sizeof out;
+    EXPECT_EQ(SKF_DigestFinal(hash, out, &size), SAR_OK);
+    EXPECT_EQ(SKF_CloseHandle(hash), SAR_OK);
 }
 
 TEST_F(Processes, ReadTheCertificateThatAnotherStored) {

@@ -2,6 +2,8 @@
 //
 //   token_peer LIBRARY DEVICE lock                      holds SKF_LockDev until its input ends
 //   token_peer LIBRARY DEVICE hash COUNT TEXT           prints the SM3 digest of TEXT, COUNT times
+//   token_peer LIBRARY DEVICE begin                     begins a digest, which holds the token's engine, until its
+//                                                       input ends
 //   token_peer LIBRARY DEVICE certificate APP CONTAINER prints the signing certificate
 //   token_peer LIBRARY DEVICE replace APP PIN OLD NEW   deletes the container OLD, and makes NEW with an SM2 key
 //   token_peer LIBRARY DEVICE reapp OLD NEW PROOF       authenticates with PROOF (hexadecimal) of the token's fixed
@@ -66,7 +68,7 @@ std::vector<uint8_t> bytes_of_hex(const std::string& text) {
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() < 3 || !(g_library = dlopen(arguments[0].c_str(), RTLD_NOW | RTLD_LOCAL))) {
-        std::cerr << "usage: token_peer LIBRARY DEVICE lock|hash COUNT TEXT|certificate APP CONTAINER|"
+        std::cerr << "usage: token_peer LIBRARY DEVICE lock|begin|hash COUNT TEXT|certificate APP CONTAINER|"
                      "replace APP PIN OLD NEW\n";
         return 2;
     }
@@ -79,6 +81,12 @@ int main(int argc, char** argv) {
         for (std::string line; std::getline(std::cin, line);) {
         }
         check(SKF(SKF_UnlockDev)(device));
+    } else if (action == "begin") {
+        HANDLE hash = nullptr;
+        check(SKF(SKF_DigestInit)(device, SGD_SM3, nullptr, nullptr, 0, &hash));
+        std::cout << "begun" << std::endl;
+        for (std::string line; std::getline(std::cin, line);) {
+        }
     } else if (action == "hash" && arguments.size() == 5) {
         const std::string& text = arguments[4];
         for (int i = 0; i < std::stoi(arguments[3]); ++i) {

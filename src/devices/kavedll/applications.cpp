@@ -18,6 +18,9 @@ void require_free_slot() {
 HAPPLICATION open_by_name(const Object& device, std::string_view name) {
     Object application = device.child(Kind::kApplication);
     application.ids.application = open_application(*device.device(), name);
+    application.login = std::make_shared<Login>();
+    // A new handle starts logged out, whatever an earlier one, or another process, left behind.
+    log_out(application);
     return add_handle(std::move(application));
 }
 
@@ -74,7 +77,7 @@ uint32_t SKF_EnumApplication(DEVHANDLE hDev, char* szAppName, uint32_t* pulSize)
 uint32_t SKF_CloseApplication(HAPPLICATION hApplication) {
     return call({hApplication}, [&] {
         object_of(hApplication, Kind::kApplication);
-        close_handle(hApplication);
+        close_application(hApplication);
     });
 }
 
@@ -84,6 +87,7 @@ uint32_t SKF_ChangePIN(HAPPLICATION hApplication, uint32_t ulPINType, const char
         const auto app = object_of(hApplication, Kind::kApplication);
         change_pin(*app->device(), app->ids.application, pin_type(ulPINType), pin_derived_key(szOldPin), szNewPin,
                    pulRetryCount);
+        logged_in(*app);
     });
 }
 
@@ -101,7 +105,9 @@ uint32_t SKF_GetPINInfo(HAPPLICATION hApplication, uint32_t ulPINType, uint32_t*
 uint32_t SKF_VerifyPIN(HAPPLICATION hApplication, uint32_t ulPINType, const char* szPIN, uint32_t* pulRetryCount) {
     return call({hApplication, szPIN}, [&] {
         const auto app = object_of(hApplication, Kind::kApplication);
+        app->login->verified = false;
         verify_pin(*app->device(), app->ids.application, pin_type(ulPINType), pin_derived_key(szPIN), pulRetryCount);
+        logged_in(*app);
     });
 }
 
@@ -111,13 +117,14 @@ uint32_t SKF_UnblockPIN(HAPPLICATION hApplication, const char* szAdminPIN, const
         const auto app = object_of(hApplication, Kind::kApplication);
         unblock_user_pin(*app->device(), app->ids.application, pin_derived_key(szAdminPIN), szNewUserPIN,
                          pulRetryCount);
+        logged_in(*app);
     });
 }
 
 uint32_t SKF_ClearSecureState(HAPPLICATION hApplication) {
     return call({hApplication}, [&] {
         const auto app = object_of(hApplication, Kind::kApplication);
-        app->send(Command(Ins::kClearSecureState).u16(app->ids.application));
-        close_handle(hApplication);
+        log_out(*app);
+        close_application(hApplication);
     });
 }

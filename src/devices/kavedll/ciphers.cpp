@@ -49,7 +49,7 @@ uint32_t SKF_ImportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const uin
         const auto container = object_of(hContainer, Kind::kContainer);
         Reply reply = container->send(container->ids.command(Ins::kImportSessionKey)
                                           .u32(ulAlgId)
-                                          .len4(input(pbWrapedData, ulWrapedLen))
+                                          .len4(input(pbWrapedData, ulWrapedLen, limits::kRsaBlock))
                                           .expect(2));
         *phKey = add_session_key(*container, ulAlgId, reply.u16());
     });
@@ -82,7 +82,7 @@ uint32_t SKF_Encrypt(HANDLE hKey, const uint8_t* pbData, uint32_t ulDataLen, uin
                      uint32_t* pulEncryptedLen) {
     return call({hKey, pbData, pulEncryptedLen}, [&] {
         const auto key = object_of(hKey, Kind::kKey);
-        const ByteView data = input(pbData, ulDataLen);
+        const ByteView data = input(pbData, ulDataLen, limits::kBulk);
         const SecretBytes blocks = key->cipher.padded ? padded(data) : SecretBytes(data);
         require(blocks.size() % kBlockSize == 0);
         const Output out(pbEncryptedData, pulEncryptedLen);
@@ -98,7 +98,7 @@ uint32_t SKF_EncryptUpdate(HANDLE hKey, const uint8_t* pbData, uint32_t ulDataLe
     return call({hKey, pbData, pulEncryptedLen}, [&] {
         const auto key = object_of(hKey, Kind::kKey);
         require(key->cipher.padded || ulDataLen % kBlockSize == 0, SAR_FAIL);
-        const SecretBytes data(concat({key->cipher.held.view(), input(pbData, ulDataLen)}));
+        const SecretBytes data(concat({key->cipher.held.view(), input(pbData, ulDataLen, limits::kBulk)}));
         const ByteView blocks = data.view().first(whole_blocks(data.size()));
         const Output out(pbEncryptedData, pulEncryptedLen);
         if (!out.has_room_for(blocks.size()))
@@ -128,6 +128,7 @@ uint32_t SKF_DecryptInit(HANDLE hKey, BLOCKCIPHERPARAM DecryptParam) {
 uint32_t SKF_Decrypt(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t ulEncryptedLen, uint8_t* pbData,
                      uint32_t* pulDataLen) {
     return call({hKey, pbEncryptedData, pulDataLen}, [&] {
+        const ByteView data = input(pbEncryptedData, ulEncryptedLen, limits::kBulk);
         const auto key = object_of(hKey, Kind::kKey);
         require(ulEncryptedLen % kBlockSize == 0, SAR_FAIL);
         // A buffer that is smaller than the input is given its chance only if the padding could make up for that.
@@ -135,7 +136,7 @@ uint32_t SKF_Decrypt(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t ulEnc
         const Output out(pbData, pulDataLen);
         if (!may_fit && !out.has_room_for(ulEncryptedLen))
             return;
-        const SecretBytes plain = run_blocks(*key, Ins::kDecrypt, input(pbEncryptedData, ulEncryptedLen));
+        const SecretBytes plain = run_blocks(*key, Ins::kDecrypt, data);
         out.put(key->cipher.padded ? unpadded(plain.view()) : plain.view());
     });
 }
@@ -143,6 +144,7 @@ uint32_t SKF_Decrypt(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t ulEnc
 uint32_t SKF_DecryptUpdate(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t ulEncryptedLen, uint8_t* pbData,
                            uint32_t* pulDataLen) {
     return call({hKey, pbEncryptedData, pulDataLen}, [&] {
+        const ByteView data = input(pbEncryptedData, ulEncryptedLen, limits::kBulk);
         require(ulEncryptedLen % kBlockSize == 0);
         const auto key = object_of(hKey, Kind::kKey);
         const size_t total = key->cipher.held.size() + ulEncryptedLen;
@@ -150,7 +152,7 @@ uint32_t SKF_DecryptUpdate(HANDLE hKey, const uint8_t* pbEncryptedData, uint32_t
         const Output out(pbData, pulDataLen);
         if (!out.has_room_for(released))
             return;
-        const SecretBytes fresh = run_blocks(*key, Ins::kDecrypt, input(pbEncryptedData, ulEncryptedLen));
+        const SecretBytes fresh = run_blocks(*key, Ins::kDecrypt, data);
         const SecretBytes plain(concat({key->cipher.held.view(), fresh.view()}));
         out.put(plain.view().first(released));
         key->cipher.held = SecretBytes(plain.view().subspan(released));

@@ -1,5 +1,8 @@
 // Containers, their certificates and their public keys.
 
+#include <optional>
+#include <tuple>
+
 #include "frame.h"
 
 using namespace otg;
@@ -22,6 +25,42 @@ HCONTAINER container_handle(decltype(open_container) reach, HAPPLICATION applica
     Object container = app->child(Kind::kContainer);
     container.ids = reach(*app->device(), app->ids.application, name);
     return add_handle(std::move(container));
+}
+
+size_t certificate_length(const Object& container, bool signing) {
+    const size_t length = container.send(container.ids.command(Ins::kCertificateLength, signing)).u16();
+    // A device without the certificate refuses the question; no certificate is empty.
+    require_stated(length != 0);
+    return length;
+}
+
+Bytes read_certificate(const Object& container, bool signing, size_t length) {
+    Bytes certificate;
+    in_pieces(length, kExportPiece, [&](size_t offset, size_t size) {
+        const auto command = container.ids.command(Ins::kReadCertificate, signing).u16(offset).expect(size + 2);
+        append(certificate, container.send(command).take(size));
+    });
+    return certificate;
+}
+
+/// The certificate that the device holds for one key; none when it says it has none.
+std::optional<Bytes> stored_certificate(const Object& container, bool signing) {
+    size_t length = 0;
+    const uint32_t asked = result_of([&] { length = certificate_length(container, signing); });
+    if (asked == SAR_CERTNOTFOUNTERR)
+        return std::nullopt;
+    require(asked == SAR_OK, asked);
+    return read_certificate(container, signing, length);
+}
+
+void write_certificate(const Object& container, bool signing, ByteView certificate) {
+    container.send(container.ids.command(Ins::kBeginCertificate).u8(signing).u32(certificate.size()));
+    in_pieces(certificate.size(), kImportPiece, [&](size_t offset, size_t size) {
+        container.send(container.ids.command(Ins::kWriteCertificate)
+                           .u8(signing)
+                           .u16(offset)
+                           .len2(certificate.subspan(offset, size)));
+    });
 }
 
 RSAPUBLICKEYBLOB read_rsa_public_key(Reply& reply) {
@@ -77,14 +116,19 @@ uint32_t SKF_GetContainerType(HCONTAINER hContainer, uint32_t* pulContainerType)
 uint32_t SKF_ImportCertificate(HCONTAINER hContainer, int32_t bSignFlag, const uint8_t* pbCert, uint32_t ulCertLen) {
     return call({hContainer, pbCert}, [&] {
         // A longer one could not be read back: its length and offsets travel in 16 bits.
-        require(std::in_range<uint16_t>(ulCertLen));
+        const ByteView certificate = input(pbCert, ulCertLen, limits::kCertificate);
         const auto container = object_of(hContainer, Kind::kContainer);
         const bool signing = bSignFlag != 0;
-        container->send(container->ids.command(Ins::kBeginCertificate).u8(signing).u32(ulCertLen));
-        in_pieces(ulCertLen, kImportPiece, [&](size_t offset, size_t size) {
-            container->send(
-                container->ids.command(Ins::kWriteCertificate).u8(signing).u16(offset).len2({pbCert + offset, size}));
+        // The device drops the old certificate as the new one begins, and may acknowledge a piece that it did not
+        // store: only a certificate that reads back whole counts, and otherwise the old one is written back.
+        const std::optional<Bytes> old = stored_certificate(*container, signing);
+        const uint32_t written = result_of([&] {
+            write_certificate(*container, signing, certificate);
+            require(stored_certificate(*container, signing) == to_bytes(certificate), SAR_WRITEFILEERR);
         });
+        if (written != SAR_OK && old)
+            std::ignore = result_of([&] { write_certificate(*container, signing, *old); });
+        require(written == SAR_OK, written);
     });
 }
 
@@ -92,18 +136,10 @@ uint32_t SKF_ExportCertificate(HCONTAINER hContainer, int32_t bSignFlag, uint8_t
     return call({hContainer, pulCertLen}, [&] {
         const auto container = object_of(hContainer, Kind::kContainer);
         const bool signing = bSignFlag != 0;
-        const size_t length = container->send(container->ids.command(Ins::kCertificateLength, signing)).u16();
-        // A device without the certificate refuses the question; no certificate is empty.
-        require_stated(length != 0);
+        const size_t length = certificate_length(*container, signing);
         const Output out(pbCert, pulCertLen);
-        if (!out.has_room_for(length))
-            return;
-        Bytes certificate;
-        in_pieces(length, kExportPiece, [&](size_t offset, size_t size) {
-            const auto command = container->ids.command(Ins::kReadCertificate, signing).u16(offset).expect(size + 2);
-            append(certificate, container->send(command).take(size));
-        });
-        out.put(certificate);
+        if (out.has_room_for(length))
+            out.put(read_certificate(*container, signing, length));
     });
 }
 

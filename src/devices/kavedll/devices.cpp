@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t kMaxDevices = 10;
 constexpr std::chrono::milliseconds kEventLookInterval{100};
-constexpr size_t kMaxCommandRecord = 4000;
 
 /// By index in the drive scan.
 std::map<uint32_t, std::string> g_listed_names;
@@ -128,7 +127,7 @@ uint32_t SKF_ConnectDev(const char* szName, DEVHANDLE* phDev) {
 
 uint32_t SKF_DisConnectDev(DEVHANDLE hDev) {
     return call({hDev}, [&] {
-        object_of(hDev, Kind::kDevice);
+        close_applications_of(*object_of(hDev, Kind::kDevice));
         if (holds_device_lock(hDev))
             unlock_devices();
         close_handle(hDev);
@@ -171,8 +170,8 @@ uint32_t SKF_UnlockDev(DEVHANDLE hDev) {
 uint32_t SKF_Transmit(DEVHANDLE hDev, const uint8_t* pbCommand, uint32_t ulCommandLen, uint8_t* pbData,
                       uint32_t* pulDataLen) {
     return call({hDev, pbCommand, pulDataLen}, [&] {
-        require(ulCommandLen <= kMaxCommandRecord);
-        Output(pbData, pulDataLen).put(send_to_device(hDev, Command(input(pbCommand, ulCommandLen))).rest());
+        Output(pbData, pulDataLen)
+            .put(send_to_device(hDev, Command(input(pbCommand, ulCommandLen, limits::kCommandRecord))).rest());
     });
 }
 

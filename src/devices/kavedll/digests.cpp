@@ -42,7 +42,7 @@ uint32_t SKF_DigestInit(DEVHANDLE hDev, uint32_t ulAlgID, const ECCPUBLICKEYBLOB
         const auto device = object_of(hDev, Kind::kDevice);
         Command command(Ins::kDigestInit, 0, static_cast<uint8_t>(ulAlgID));
         if (ulAlgID == SGD_SM3 && ulIDLen > 0)
-            command.bytes(pPubKey ? sm2_key_fields(*pPubKey) : Bytes()).len4(input(pucID, ulIDLen));
+            command.bytes(pPubKey ? sm2_key_fields(*pPubKey) : Bytes()).len4(input(pucID, ulIDLen, limits::kId));
         device->send(command);
         Object hash = device->child(Kind::kHash);
         hash.algorithm = ulAlgID;
@@ -53,12 +53,13 @@ uint32_t SKF_DigestInit(DEVHANDLE hDev, uint32_t ulAlgID, const ECCPUBLICKEYBLOB
 uint32_t SKF_Digest(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbHashData,
                     uint32_t* pulHashLen) {
     return call({hHash, pbData, pulHashLen}, [&] {
-        finish_digest(hHash, input(pbData, ulDataLen), {pbHashData, pulHashLen});
+        finish_digest(hHash, input(pbData, ulDataLen, limits::kBulk), {pbHashData, pulHashLen});
     });
 }
 
 uint32_t SKF_DigestUpdate(HANDLE hHash, const uint8_t* pbData, uint32_t ulDataLen) {
-    return call({hHash, pbData}, [&] { feed(*object_of(hHash, Kind::kHash), input(pbData, ulDataLen)); });
+    return call({hHash, pbData},
+                [&] { feed(*object_of(hHash, Kind::kHash), input(pbData, ulDataLen, limits::kBulk)); });
 }
 
 uint32_t SKF_DigestFinal(HANDLE hHash, uint8_t* pHashData, uint32_t* pulHashLen) {
@@ -77,7 +78,7 @@ uint32_t SKF_MacInit(HANDLE hKey, const BLOCKCIPHERPARAM* pMacParam, HANDLE* phM
 
 uint32_t SKF_Mac(HANDLE hMac, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbMacData, uint32_t* pulMacLen) {
     return call({hMac, pbData, pulMacLen}, [&] {
-        finish_mac(hMac, Ins::kMac, input(pbData, ulDataLen), {pbMacData, pulMacLen});
+        finish_mac(hMac, Ins::kMac, input(pbData, ulDataLen, limits::kBulk), {pbMacData, pulMacLen});
     });
 }
 
@@ -85,7 +86,7 @@ uint32_t SKF_MacUpdate(HANDLE hMac, const uint8_t* pbData, uint32_t ulDataLen) {
     return call({hMac, pbData}, [&] {
         require(ulDataLen % kBlockSize == 0);
         const auto mac = object_of(hMac, Kind::kMac);
-        mac->send(mac->key_command(Ins::kMacUpdate).bytes(input(pbData, ulDataLen)));
+        mac->send(mac->key_command(Ins::kMacUpdate).bytes(input(pbData, ulDataLen, limits::kOneCommand)));
     });
 }
 

@@ -1,6 +1,9 @@
 #include "frame.h"
 
+#include <cstdlib>
 #include <map>
+#include <tuple>
+#include <vector>
 
 #include "device_lock.h"
 #include "platform/debug_output.h"
@@ -22,6 +25,24 @@ struct HandleTable {
 };
 
 HandleTable g_table;
+
+/// A process that ends without closing its applications leaves them logged out too, as far as it can.
+void log_out_everywhere() {
+    const platform::NamedLock::Guard held(library_mutex(), std::chrono::seconds(1));
+    if (!held)
+        return;
+    for (const auto& entry : g_table.objects) {
+        const Object& object = *entry.second;
+        if (object.kind == Kind::kApplication && object.login->verified)
+            std::ignore = result_of([&] { log_out(object); });
+    }
+}
+
+void forget_on_exit() {
+    // Registered after the library mutex was first used, so it runs before that is torn down.
+    static const bool registered = std::atexit(log_out_everywhere) == 0;
+    (void)registered;
+}
 
 }  // namespace
 
@@ -75,11 +96,47 @@ std::shared_ptr<Object> object_of(HANDLE handle, Kind kind) {
     auto object = object_of(handle);
     require(object && object->kind == kind,
             kind == Kind::kApplication ? SAR_APPLICATION_NAME_INVALID : SAR_INVALIDHANDLEERR);
+    if (object->login) {
+        require(!object->login->closed, SAR_INVALIDHANDLEERR);
+        if (!object->login->verified)
+            log_out(*object);
+    }
     return object;
 }
 
 void close_handle(HANDLE handle) {
     g_table.objects.erase(handle);
+}
+
+void close_application(HANDLE handle) {
+    const auto found = object_of(handle);
+    if (!found || !found->login)
+        return;
+    const std::shared_ptr<Login> login = found->login;
+    // Whether or not the device can still be reached, the handle's rights end here.
+    std::ignore = result_of([&] { log_out(*found); });
+    login->verified = false;
+    login->closed = true;
+    std::erase_if(g_table.objects, [&](const auto& entry) { return entry.second->login == login; });
+}
+
+void close_applications_of(const Object& device) {
+    std::vector<HANDLE> applications;
+    for (const auto& [handle, object] : g_table.objects)
+        if (object->kind == Kind::kApplication && !object->connection.owner_before(device.connection) &&
+            !device.connection.owner_before(object->connection))
+            applications.push_back(handle);
+    for (HANDLE application : applications)
+        close_application(application);
+}
+
+void log_out(const Object& application) {
+    application.send(Command(Ins::kClearSecureState).u16(application.ids.application));
+}
+
+void logged_in(const Object& application) {
+    application.login->verified = true;
+    forget_on_exit();
 }
 
 size_t count_handles(Kind kind) {

@@ -28,6 +28,14 @@ struct CipherState {
     SecretBytes held;
 };
 
+/// A device keeps one security state for each application, whoever talks to it: a PIN verified by one process would
+/// serve every other. So a verified PIN belongs to the application handle that was given it, and to what was opened
+/// through that handle; every other handle finds the application logged out.
+struct Login {
+    bool verified = false;
+    bool closed = false;
+};
+
 /// What a handle stands for. Each kind uses the members that it needs.
 struct Object {
     enum class Kind { kDevice, kApplication, kContainer, kKey, kAgreement, kHash, kMac };
@@ -40,6 +48,8 @@ struct Object {
     uint32_t agreement_id = 0;
     CipherState cipher;
     std::shared_ptr<KeyDevice> owned_device;  ///< of a device handle only
+    /// Of an application handle and of what was opened through it; none on the device's own objects.
+    std::shared_ptr<Login> login;
 
     /// SAR_INVALIDHANDLEERR once the device has been disconnected.
     std::shared_ptr<KeyDevice> device() const;
@@ -49,7 +59,11 @@ struct Object {
     Command key_command(Ins instruction) const { return ids.command(instruction).u16(key_id); }
 
     /// A new object on the same device, in the same container.
-    Object child(Kind child_kind) const { return {child_kind, connection, ids}; }
+    Object child(Kind child_kind) const {
+        Object made{child_kind, connection, ids};
+        made.login = login;
+        return made;
+    }
 };
 using Kind = Object::Kind;
 
@@ -58,26 +72,64 @@ HANDLE add_handle(Object object);
 DEVHANDLE add_device(std::unique_ptr<Link> link);
 HANDLE add_session_key(const Object& parent, uint32_t algorithm, uint16_t key_id);
 
-/// An unknown application is SAR_APPLICATION_NAME_INVALID, any other unknown handle SAR_INVALIDHANDLEERR.
+/// An unknown application is SAR_APPLICATION_NAME_INVALID, any other unknown handle SAR_INVALIDHANDLEERR, as is one
+/// whose application has been closed. Unless its application handle has verified a PIN, the application is logged
+/// out on the device first, so that no handle works with the rights that another one was given.
 std::shared_ptr<Object> object_of(HANDLE handle, Kind kind);
 /// Of any kind; null when there is none.
 std::shared_ptr<Object> object_of(HANDLE handle);
 void close_handle(HANDLE handle);
+/// Logs the application out on the device, as far as it can still be reached, and ends the handle and everything
+/// opened through it.
+void close_application(HANDLE handle);
+/// The same for every application opened on this device.
+void close_applications_of(const Object& device);
+/// Clears the security state of the application on the device.
+void log_out(const Object& application);
+/// The application handle has shown its PIN.
+void logged_in(const Object& application);
 size_t count_handles(Kind kind);
 
 inline Reply send_to_device(DEVHANDLE device, const Command& command) {
     return object_of(device, Kind::kDevice)->send(command);
 }
 
+/// The most that the library takes of each kind of a caller's bytes. A stated length beyond its limit is a bad argument
+/// before a byte of the buffer is read: a caller's length is believed only as far as the library could ever need it.
+namespace limits {
+/// Data that go to the device in pieces: through a digest, a MAC or a cipher, or through SMS4_ENC.
+constexpr size_t kBulk = 64u << 20;
+/// Random numbers in one call: the device gives them a few at a time.
+constexpr size_t kRandom = 64u << 10;
+/// A digest to be signed or checked: the longest that any digest algorithm gives.
+constexpr size_t kDigest = 64;
+/// Data that the device signs with a caller's SM2 key.
+constexpr size_t kSignedData = 3800;
+/// Plain text that the device enciphers for a caller's SM2 key.
+constexpr size_t kPlainText = 3900;
+/// An SM2 user ID, whose length in bits travels in 16 bits.
+constexpr size_t kId = 0xFFFF / 8;
+/// RSA data, a signature, a wrapped key or a block: a 4096-bit modulus.
+constexpr size_t kRsaBlock = 512;
+/// An enciphered RSA key pair.
+constexpr size_t kWrappedKeyPair = 4096;
+/// A command record that a caller sends as it is.
+constexpr size_t kCommandRecord = 4000;
+/// Whatever goes in one command: its length travels in 16 bits.
+constexpr size_t kOneCommand = 0xFFFF;
+/// A certificate, whose length and offsets travel in 16 bits.
+constexpr size_t kCertificate = 0xFFFF;
+}  // namespace limits
+
 /// The caller's bytes. They may be missing only when there are none.
-inline ByteView input(const void* data, size_t size) {
-    require(data || size == 0);
+inline ByteView input(const void* data, size_t size, size_t limit) {
+    require((data || size == 0) && size <= limit);
     return {static_cast<const uint8_t*>(data), size};
 }
 
 template <typename Record>
 ByteView bytes_of(const Record& record) {
-    return input(&record, sizeof record);
+    return input(&record, sizeof record, sizeof record);
 }
 
 /// A caller's buffer, whose length argument brings its capacity in and takes the length of the result out.

@@ -37,7 +37,7 @@ uint32_t SKF_DevAuth(DEVHANDLE hDev, const uint8_t* pbAuthData, uint32_t ulLen) 
 
 int32_t ExterAuth(DEVHANDLE hDev, const uint8_t* pbKey) {
     const uint32_t result = call({hDev}, [&] {
-        const SecretBytes key = pbKey ? SecretBytes(input(pbKey, kBlockSize)) : default_auth_key();
+        const SecretBytes key = pbKey ? SecretBytes(input(pbKey, kBlockSize, kBlockSize)) : default_auth_key();
         authenticate(*object_of(hDev, Kind::kDevice)->device(), key.view());
     });
     return result == SAR_OK;
@@ -46,7 +46,7 @@ int32_t ExterAuth(DEVHANDLE hDev, const uint8_t* pbKey) {
 uint32_t SKF_ChangeDevAuthKey(DEVHANDLE hDev, const uint8_t* pbKeyValue, uint32_t ulKeyLen) {
     return call({hDev, pbKeyValue}, [&] {
         const auto command =
-            Command(Ins::kChangeAuthKey, 0, kSm4Key).u16(0).field(input(pbKeyValue, ulKeyLen), kBlockSize);
+            Command(Ins::kChangeAuthKey, 0, kSm4Key).u16(0).field(input(pbKeyValue, ulKeyLen, kBlockSize), kBlockSize);
         object_of(hDev, Kind::kDevice)->device()->APDUInterfaceEx(command, default_auth_key());
     });
 }
@@ -55,7 +55,8 @@ uint32_t DevInit(DEVHANDLE hDev, uint8_t* pbBlock) {
     return call({hDev, pbBlock}, [&] {
         const SecretBytes key = initial_channel_key();
         complete_init_block(std::span<uint8_t, DEV_INIT_BLOCK_SIZE>(pbBlock, DEV_INIT_BLOCK_SIZE), key.view());
-        const auto command = Command(Ins::kInitialiseDevice).u16(0).bytes(input(pbBlock, DEV_INIT_BLOCK_SIZE));
+        const auto command =
+            Command(Ins::kInitialiseDevice).u16(0).bytes(input(pbBlock, DEV_INIT_BLOCK_SIZE, DEV_INIT_BLOCK_SIZE));
         object_of(hDev, Kind::kDevice)->device()->APDUInterfaceEx(command, key);
     });
 }
@@ -75,6 +76,7 @@ uint32_t SKF_FormatCD(DEVHANDLE hDev, const char* szFilePath) {
 
 uint32_t SKF_GenRandom(DEVHANDLE hDev, uint8_t* pbRandom, uint32_t ulRandomLen) {
     return call({hDev, pbRandom}, [&] {
+        require(ulRandomLen <= limits::kRandom);
         const auto device = object_of(hDev, Kind::kDevice)->device();
         in_pieces(ulRandomLen, kRandomPiece, [&](size_t offset, size_t size) {
             std::ranges::copy(device->APDU_GenRandom(size), pbRandom + offset);
@@ -115,7 +117,7 @@ uint32_t SMS4_ENC(const uint8_t* pbKey, const uint8_t* pbInput, uint8_t* pbOutpu
     constexpr uint32_t kNotWholeBlocks = 255;
     return result_of([&] {
         require(pbKey && pbOutput);
-        Bytes blocks = to_bytes(input(pbInput, ulLen));
+        Bytes blocks = to_bytes(input(pbInput, ulLen, limits::kBulk));
         require(encrypt_blocks({pbKey, kBlockSize}, blocks), kNotWholeBlocks);
         std::ranges::copy(blocks, pbOutput);
     });

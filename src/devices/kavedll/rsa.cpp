@@ -107,8 +107,8 @@ uint32_t SKF_ImportRSAKeyPair(HCONTAINER hContainer, uint32_t ulSymAlgId, const 
         const auto container = object_of(hContainer, Kind::kContainer);
         container->send(container->ids.command(Ins::kImportRsaKeyPair)
                             .u32(ulSymAlgId)
-                            .len4(input(pbWrappedKey, ulWrappedKeyLen))
-                            .len4(input(pbEncryptedData, ulEncryptedDataLen)));
+                            .len4(input(pbWrappedKey, ulWrappedKeyLen, limits::kRsaBlock))
+                            .len4(input(pbEncryptedData, ulEncryptedDataLen, limits::kWrappedKeyPair)));
     });
 }
 
@@ -122,6 +122,7 @@ uint32_t SKF_ImportRSAKey(HCONTAINER hContainer, const RSAPRIVATEKEYBLOB* pBlob,
 uint32_t SKF_RSASignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t ulDataLen, uint8_t* pbSignature,
                          uint32_t* pulSignLen) {
     return call({hContainer, pbData, pulSignLen}, [&] {
+        const ByteView data = input(pbData, ulDataLen, limits::kRsaBlock);
         const auto container = object_of(hContainer, Kind::kContainer);
         if (!pbSignature) {
             *pulSignLen = MAX_RSA_MODULUS_LEN;
@@ -129,9 +130,8 @@ uint32_t SKF_RSASignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
         }
         // A signature is exactly as long as the key that made it.
         const size_t size = signing_key_size(*container);
-        Reply reply = container->send(container->ids.command(Ins::kRsaSign)
-                                          .bytes(input(pbData, ulDataLen))
-                                          .expect(kLengthSize + MAX_RSA_MODULUS_LEN));
+        Reply reply = container->send(
+            container->ids.command(Ins::kRsaSign).bytes(data).expect(kLengthSize + MAX_RSA_MODULUS_LEN));
         require_stated(reply.u32() == size);
         Output(pbSignature, pulSignLen).put(reply.take(size));
     });
@@ -141,24 +141,24 @@ uint32_t SKF_RSAVerify(DEVHANDLE hDev, const RSAPUBLICKEYBLOB* pRSAPubKeyBlob, c
                        uint32_t ulDataLen, const uint8_t* pbSignature, uint32_t ulSignLen) {
     return call({hDev, pRSAPubKeyBlob, pbData, pbSignature}, [&] {
         send_to_device(hDev, with_key(Command(Ins::kRsaVerify), *pRSAPubKeyBlob)
-                                 .len4(input(pbData, ulDataLen))
-                                 .len4(input(pbSignature, ulSignLen)));
+                                 .len4(input(pbData, ulDataLen, limits::kRsaBlock))
+                                 .len4(input(pbSignature, ulSignLen, limits::kRsaBlock)));
     });
 }
 
 uint32_t SKF_ExtRSAPubKeyOperation(DEVHANDLE hDev, const RSAPUBLICKEYBLOB* pRSAPubKeyBlob, const uint8_t* pbInput,
                                    uint32_t ulInputLen, uint8_t* pbOutput, uint32_t* pulOutputLen) {
     return call({hDev, pRSAPubKeyBlob, pbInput, pulOutputLen}, [&] {
-        external_operation(hDev, Ins::kExternalRsaPublic, *pRSAPubKeyBlob, input(pbInput, ulInputLen),
-                           {pbOutput, pulOutputLen});
+        external_operation(hDev, Ins::kExternalRsaPublic, *pRSAPubKeyBlob,
+                           input(pbInput, ulInputLen, limits::kRsaBlock), {pbOutput, pulOutputLen});
     });
 }
 
 uint32_t SKF_ExtRSAPriKeyOperation(DEVHANDLE hDev, const RSAPRIVATEKEYBLOB* pRSAPriKeyBlob, const uint8_t* pbInput,
                                    uint32_t ulInputLen, uint8_t* pbOutput, uint32_t* pulOutputLen) {
     return call({hDev, pRSAPriKeyBlob, pbInput, pulOutputLen}, [&] {
-        external_operation(hDev, Ins::kExternalRsaPrivate, *pRSAPriKeyBlob, input(pbInput, ulInputLen),
-                           {pbOutput, pulOutputLen});
+        external_operation(hDev, Ins::kExternalRsaPrivate, *pRSAPriKeyBlob,
+                           input(pbInput, ulInputLen, limits::kRsaBlock), {pbOutput, pulOutputLen});
     });
 }
 
@@ -188,7 +188,7 @@ uint32_t SKF_ExtKeyOperation(HCONTAINER hContainer, uint16_t usParameter, uint8_
         }
         Reply reply = container->send(container->ids.command(Ins::kExternalKeyOperation, p1, p2)
                                           .u16(usParameter)
-                                          .bytes(input(pbInput, ulInputLen)));
+                                          .bytes(input(pbInput, ulInputLen, limits::kOneCommand)));
         Output(pbOutput, pulOutputLen).put(reply.rest());
     });
 }

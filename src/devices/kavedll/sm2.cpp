@@ -15,8 +15,6 @@ constexpr size_t kSessionKeyReply = 135;
 /// Every symmetric algorithm of the key has keys of one block.
 constexpr size_t kSessionKeySize = 16;
 constexpr size_t kAgreementReply = 72;
-constexpr size_t kMaxSignedData = 3800;
-constexpr size_t kMaxPlainText = 3900;
 constexpr uint8_t kSignDigest = 2;
 
 Bytes pair_in(std::span<const uint8_t> first, std::span<const uint8_t> second, uint32_t bits) {
@@ -31,7 +29,7 @@ Command with_cipher(Command command, const ECCCIPHERBLOB& cipher, uint32_t bits)
     const auto* body = reinterpret_cast<const uint8_t*>(&cipher) + offsetof(ECCCIPHERBLOB, Cipher);
     return command.bytes(pair_in(cipher.XCoordinate, cipher.YCoordinate, bits))
         .bytes(cipher.HASH)
-        .len4({body, cipher.CipherLen});
+        .len4(input(body, cipher.CipherLen, limits::kPlainText));
 }
 
 void read_cipher(Reply& reply, size_t body_size, ECCCIPHERBLOB& cipher) {
@@ -106,7 +104,7 @@ uint32_t SKF_ECCSignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
     return call({hContainer, pbData, pSignature}, [&] {
         const auto container = object_of(hContainer, Kind::kContainer);
         Reply reply = container->send(container->ids.command(Ins::kSm2Sign, kSignDigest)
-                                          .bytes(input(pbData, ulDataLen))
+                                          .bytes(input(pbData, ulDataLen, limits::kDigest))
                                           .expect(kLengthSize + kSm2PairSize));
         *pSignature = read_signature(reply, reply.u32());
     });
@@ -114,22 +112,23 @@ uint32_t SKF_ECCSignData(HCONTAINER hContainer, const uint8_t* pbData, uint32_t 
 
 uint32_t SKF_ECCVerify(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* pECCPubKeyBlob, const uint8_t* pbData,
                        uint32_t ulDataLen, const ECCSIGNATUREBLOB* pSignature) {
-    return call({hDev, pECCPubKeyBlob, pbData, pSignature},
-                [&] { verify(hDev, Ins::kSm2Verify, *pECCPubKeyBlob, input(pbData, ulDataLen), *pSignature); });
+    return call({hDev, pECCPubKeyBlob, pbData, pSignature}, [&] {
+        verify(hDev, Ins::kSm2Verify, *pECCPubKeyBlob, input(pbData, ulDataLen, limits::kDigest), *pSignature);
+    });
 }
 
 uint32_t SKF_ExtECCVerify(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* pECCPubKeyBlob, const uint8_t* pbData,
                           uint32_t ulDataLen, const ECCSIGNATUREBLOB* pSignature) {
-    return call({hDev, pECCPubKeyBlob, pbData, pSignature},
-                [&] { verify(hDev, Ins::kExternalSm2Verify, *pECCPubKeyBlob, input(pbData, ulDataLen), *pSignature); });
+    return call({hDev, pECCPubKeyBlob, pbData, pSignature}, [&] {
+        verify(hDev, Ins::kExternalSm2Verify, *pECCPubKeyBlob, input(pbData, ulDataLen, limits::kDigest), *pSignature);
+    });
 }
 
 uint32_t SKF_ExtECCSign(DEVHANDLE hDev, const ECCPRIVATEKEYBLOB* pECCPriKeyBlob, const uint8_t* pbData,
                         uint32_t ulDataLen, ECCSIGNATUREBLOB* pSignature) {
     return call({hDev, pECCPriKeyBlob, pbData, pSignature}, [&] {
-        require(ulDataLen <= kMaxSignedData);
         Reply reply = send_to_device(hDev, with_key(Command(Ins::kExternalSm2Sign), *pECCPriKeyBlob)
-                                               .len4(input(pbData, ulDataLen))
+                                               .len4(input(pbData, ulDataLen, limits::kSignedData))
                                                .expect(kSm2PairSize));
         *pSignature = read_signature(reply, kSm2Bits);
     });
@@ -153,10 +152,9 @@ uint32_t SKF_ECCExportSessionKey(HCONTAINER hContainer, uint32_t ulAlgId, const 
 uint32_t SKF_ExtECCEncrypt(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* pECCPubKeyBlob, const uint8_t* pbPlainText,
                            uint32_t ulPlainTextLen, ECCCIPHERBLOB* pCipherText) {
     return call({hDev, pECCPubKeyBlob, pbPlainText, pCipherText}, [&] {
-        require(ulPlainTextLen <= kMaxPlainText);
         Reply reply = send_to_device(hDev, Command(Ins::kExternalSm2Encrypt)
                                                .bytes(sm2_key_fields(*pECCPubKeyBlob))
-                                               .len4(input(pbPlainText, ulPlainTextLen))
+                                               .len4(input(pbPlainText, ulPlainTextLen, limits::kPlainText))
                                                .expect(kCipherOverhead + ulPlainTextLen));
         read_cipher(reply, ulPlainTextLen, *pCipherText);
     });
@@ -165,6 +163,7 @@ uint32_t SKF_ExtECCEncrypt(DEVHANDLE hDev, const ECCPUBLICKEYBLOB* pECCPubKeyBlo
 uint32_t SKF_ExtECCDecrypt(DEVHANDLE hDev, const ECCPRIVATEKEYBLOB* pECCPriKeyBlob, const ECCCIPHERBLOB* pCipherText,
                            uint8_t* pbPlainText, uint32_t* pulPlainTextLen) {
     return call({hDev, pECCPriKeyBlob, pCipherText, pulPlainTextLen}, [&] {
+        require(pCipherText->CipherLen <= limits::kPlainText);
         const Output out(pbPlainText, pulPlainTextLen);
         if (!out.has_room_for(pCipherText->CipherLen))
             return;
@@ -182,7 +181,7 @@ uint32_t SKF_GenerateAgreementDataWithECC(HCONTAINER hContainer, uint32_t ulAlgI
         const auto container = object_of(hContainer, Kind::kContainer);
         Reply reply = container->send(container->ids.command(Ins::kAgreementData)
                                           .u32(ulAlgId)
-                                          .len4(input(pbID, ulIDLen))
+                                          .len4(input(pbID, ulIDLen, limits::kId))
                                           .expect(kAgreementReply));
         *pTempECCPubKeyBlob = read_sm2_public_key(reply, reply.u32());
         Object agreement = container->child(Kind::kAgreement);
@@ -204,8 +203,8 @@ uint32_t SKF_GenerateAgreementDataAndKeyWithECC(HCONTAINER hContainer, uint32_t 
                                           .u32(ulAlgId)
                                           .bytes(sm2_key_fields(*pSponsorECCPubKeyBlob))
                                           .bytes(sm2_key_fields(*pSponsorTempECCPubKeyBlob))
-                                          .len4(input(pbSponsorID, ulSponsorIDLen))
-                                          .len4(input(pbID, ulIDLen))
+                                          .len4(input(pbSponsorID, ulSponsorIDLen, limits::kId))
+                                          .len4(input(pbID, ulIDLen, limits::kId))
                                           .expect(kAgreementReply));
         *pTempECCPubKeyBlob = read_sm2_public_key(reply, reply.u32());
         *phKeyHandle = add_session_key(*container, ulAlgId, reply.u16());
@@ -224,7 +223,7 @@ uint32_t SKF_GenerateKeyWithECC(HANDLE hAgreementHandle, const ECCPUBLICKEYBLOB*
                                           .u32(agreement->agreement_id)
                                           .bytes(sm2_key_fields(*pECCPubKeyBlob))
                                           .bytes(sm2_key_fields(*pTempECCPubKeyBlob))
-                                          .len4(input(pbID, ulIDLen))
+                                          .len4(input(pbID, ulIDLen, limits::kId))
                                           .expect(4));
         *phKeyHandle = add_session_key(*agreement, agreement->algorithm, reply.u16());
     });

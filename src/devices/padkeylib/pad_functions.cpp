@@ -126,7 +126,11 @@ uint32_t openDev(void** device, int32_t timeoutSeconds) {
         auto opened = std::make_unique<KeyDevice>(open_within(std::chrono::seconds(timeoutSeconds)));
         pad = {std::move(opened)};
         *device = pad.open_device.get();
-        result_of([&] { pad.reopen_application(); });  // a new pad has none until initDev
+        if (result_of([&] { pad.reopen_application(); }) != SAR_OK)
+            return;  // a new pad has none until initDev
+        // The pad keeps a PIN verified until the application is closed, and a process that ended without closing
+        // it left it so: this connection starts logged out.
+        pad.send(Command(Ins::kClearSecureState).u16(pad.application()));
     });
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/debug_output.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 
 namespace padservice {
@@ -228,8 +229,8 @@ int poll_timeout(const Clients& waiting, const PipeFinder& finder) {
 bool prepare_relay_folder() {
     mkdir(relay_folder().c_str(), S_ISVTX | S_IRWXU | S_IRWXG);
     struct stat status {};
-    return lstat(relay_folder().c_str(), &status) == 0 && S_ISDIR(status.st_mode) && !(status.st_mode & S_IWOTH) &&
-           (status.st_uid == 0 || status.st_uid == geteuid());
+    return lstat(relay_folder().c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           platform::is_users_own_folder(relay_folder(), platform::OthersMay::kAddTheirOwnNames);
 }
 
 RelayThread::RelayThread(RelayDesk& desk) : m_desk(desk), m_thread([this] { run(); }) {

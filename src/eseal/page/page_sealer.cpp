@@ -2,10 +2,19 @@
 
 #include "eseal/page_sealer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "common/base64.h"
+#include "common/settings_file.h"
 #include "eseal/debug_log.h"
 #include "eseal/form_content.h"
 #include "eseal/progress_window.h"
+#include "platform/descriptor.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 
 namespace eseal {
@@ -343,9 +352,64 @@ std::string PageSealer::GetESealFromSignature(std::string_view signature) {
     return std::string(signature.substr(start, found[2] > start ? found[2] - start : 0));
 }
 
+namespace {
+
+/// The largest file that a page may have read: its Base64 must still fit in an answer of the bridge.
+constexpr off_t kLargestPageFile = 32 << 20;
+
+bool lies_in(const platform::Path& path, const platform::Path& folder) {
+    std::error_code error;
+    const platform::Path real = folder.empty() ? folder : std::filesystem::weakly_canonical(folder, error);
+    if (error || real.empty())
+        return false;
+    const auto [end, _] = std::mismatch(real.begin(), real.end(), path.begin(), path.end());
+    return end == real.end();
+}
+
+/// Whether a web page may have the file read: one of the user's documents, for a form to carry. That is a regular
+/// file of the user's own in the home folder, in no hidden folder and hidden itself neither, in a folder that only the
+/// user may change, and in none of the suite's folders: not its settings, data, state or temporary files, nor a key.
+/// Anything else a page names (the host's TLS key, a key folder, the shell's history, another user's file) is refused
+/// as a file that is not there. The path is judged by where it really leads: that real path, or nothing. (A file of
+/// several names is refused when it is opened: a hard link may give a key a name in plain sight.)
+std::optional<platform::Path> readable_for_page(const platform::Path& named) {
+    std::error_code error;
+    const platform::Path path = std::filesystem::canonical(named, error);
+    const platform::Path home = std::filesystem::canonical(platform::home_folder(), error);
+    if (error || path.empty() || home.empty() || path == home || !lies_in(path, home) ||
+        !platform::is_users_own_folder(path.parent_path()))
+        return std::nullopt;
+    for (const platform::Path& name : path.lexically_relative(home))
+        if (name.native().starts_with('.'))
+            return std::nullopt;
+    std::vector<platform::Path> suite = key_folder_places();
+    suite.insert(suite.end(), {platform::config_folder().parent_path(), platform::data_home(), platform::state_home(),
+                               platform::temp_folder(), platform::runtime_folder()});
+    if (std::ranges::any_of(suite, [&](const platform::Path& folder) { return lies_in(path, folder); }))
+        return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
 std::string PageSealer::Base64Encode(const std::string& path) {
-    const auto bytes = platform::read_file(platform::Path(platform::native_path(path)));
-    return bytes ? base64_encode(*bytes) : std::string();
+    const auto file = readable_for_page(platform::Path(platform::native_path(path)));
+    if (!file)
+        return {};
+    const platform::Descriptor opened(open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat status {};
+    if (!opened || fstat(opened.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
+        status.st_nlink != 1 || status.st_size > kLargestPageFile)
+        return {};
+    Bytes bytes(static_cast<size_t>(status.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t read_now = TEMP_FAILURE_RETRY(read(opened.get(), bytes.data() + got, bytes.size() - got));
+        if (read_now <= 0)
+            return {};
+        got += static_cast<size_t>(read_now);
+    }
+    return base64_encode(bytes);
 }
 
 }  // namespace eseal

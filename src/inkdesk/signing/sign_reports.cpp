@@ -6,6 +6,7 @@
 #include "common/profiler.h"
 #include "library_calls.h"
 #include "signed_file.h"
+#include "signing/last_verification.h"
 #include "signing/vdoc_pdf_sign.h"
 
 namespace {
@@ -41,6 +42,15 @@ bool is_same_signature(const SigInfo& a, const SigInfo& b) {
 }  // namespace
 
 std::string VDocPDFSign::verify_all(const platform::Path& path) {
+    const QZProfiler profiler("VDocPDFSign::verify_all");
+    if (std::optional<LastVerification::Verdicts> known = LastVerification::of(path)) {
+        QZ_LOG(kInfo) << "the file holds the bytes that were verified last";
+        m_records = std::move(known->records);
+        m_doc_id1 = std::move(known->doc_id1);
+        m_doc_id2 = std::move(known->doc_id2);
+        return known->message;
+    }
+    const LastVerification verification;
     SignedFile file(path);
     std::string message = file.collect_signatures(m_records);
     if (!m_records.empty())
@@ -51,6 +61,7 @@ std::string VDocPDFSign::verify_all(const platform::Path& path) {
         else
             QZ_LOG(kError) << "签名验证失败, index = " << i;
     }
+    verification.keep(file.content(), {message, m_records, m_doc_id1, m_doc_id2});
     return message;
 }
 

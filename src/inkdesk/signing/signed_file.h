@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,6 +14,7 @@ class QLInterface;
 class SignedFile {
 public:
     explicit SignedFile(const platform::Path& path);
+    ~SignedFile();
 
     /// Reads every signature, the earliest first. Gives the message for the user when that fails, else nothing.
     std::string collect_signatures(std::vector<SigInfo>& records);
@@ -24,14 +27,20 @@ public:
     bool verify_as_shown(SigInfo& info);
 
     PDFValidator& validator() { return m_validator; }
+    /// The bytes as they were read, which are those judged.
+    ByteView content() const { return m_content; }
 
 private:
     SigInfo read_record(int index);
+    /// One engine for each kind of signature, so that what checking needs is loaded once for the file.
+    QLInterface& engine_for(const SigInfo& info);
     bool verifySig(SigInfo& info, QLInterface& engine);
     bool verifySigBySigInfo(SigInfo& info, QLInterface& engine) const;
+    bool check_signature_value(const SigInfo& info, QLInterface& engine) const;
     bool set_signed_data(const SigInfo& info, QLInterface& engine) const;
 
     Bytes m_content;
+    std::map<std::pair<int, int>, std::unique_ptr<QLInterface>> m_engines;
     std::optional<bool> m_is_read_without_repair;
     PDFValidator m_validator{SIG_FMT_ALL};
 };

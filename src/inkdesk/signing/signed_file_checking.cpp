@@ -12,6 +12,7 @@ namespace {
 /// Why the user is told that a signature failed, when its certificate is to blame.
 constexpr char kNotTrustedSentence[] = "签名人的证书不是由受信任的机构颁发的。";
 constexpr char kNoAuthoritySentence[] = "没有配置受信任的证书颁发机构。";
+constexpr size_t kSha1Size = 20;
 
 /// Not older than its certificate, and issued by a trusted authority as of the time that it states or its time
 /// stamp's. Without authorities nothing is trusted. The end of validity is not checked: a signature made while the
@@ -69,8 +70,15 @@ bool take_from_pkcs7(SigInfo& info, QLInterface& engine) {
 
 }  // namespace
 
+QLInterface& SignedFile::engine_for(const SigInfo& info) {
+    std::unique_ptr<QLInterface>& engine = m_engines[{info.sig_alg, info.msg_fmt}];
+    if (!engine)
+        engine = std::make_unique<QLInterface>(false, static_cast<SIG_ALG>(info.sig_alg), info.msg_fmt);
+    return *engine;
+}
+
 bool SignedFile::verify(SigInfo& info) {
-    QLInterface engine(false, static_cast<SIG_ALG>(info.sig_alg), info.msg_fmt);
+    QLInterface& engine = engine_for(info);
     info.verified = verifySig(info, engine);
     info.signer = get_signer_from_cert(base64_decode(info.cert_b64), engine);
     return info.verified;
@@ -91,9 +99,7 @@ bool SignedFile::verifySig(SigInfo& info, QLInterface& engine) {
 
 bool SignedFile::verifySigBySigInfo(SigInfo& info, QLInterface& engine) const {
     const QZProfiler profiler("VDocPDFSign::verifySigBySigInfo");
-    if (!set_signed_data(info, engine) ||
-        failed(engine.verify_sign_value(data_of(info.sig_value), size_of(info.sig_value)),
-               "verify_sign_value failed, rv = "))
+    if (!check_signature_value(info, engine))
         return false;
     QZ_LOG(kOk) << "Sig verified OK!";
 
@@ -111,6 +117,21 @@ bool SignedFile::verifySigBySigInfo(SigInfo& info, QLInterface& engine) const {
         info.sig_time = platform::readable_time_text(platform::civil_time(start, platform::kUtcPlus8));
 
     return (!is_pkcs7 || take_from_pkcs7(info, engine)) && check_cert_validity_onverify(info, engine) == 0;
+}
+
+/// A PKCS#7 over SHA-1 is checked against the digest that the library made of the ranges, which shares the hashing
+/// of what the signatures of a file cover in common. The content itself is handed over only when that digest cannot
+/// tell, or when an event certificate is to be matched with the document that makes up the content's first bytes.
+/// Version 1 keeps a digest of its own in the file, which is no digest of the ranges.
+bool SignedFile::check_signature_value(const SigInfo& info, QLInterface& engine) const {
+    const auto check = [&] { return engine.verify_sign_value(data_of(info.sig_value), size_of(info.sig_value)); };
+    const bool needs_document = info.sig_attr == kEventCertificate || info.sig_attr == kPadKey;
+    if (info.msg_fmt == MSG_FMT_PKCS7 && info.sig_fmt != SIG_FMT_VEMO1 && !needs_document &&
+        info.digest.size() == kSha1Size && engine.set_content_sha1(data_of(info.digest), size_of(info.digest)) == 0) {
+        if (const uint32_t code = check(); code != ql::kNoDataToVerify)
+            return !failed(code, "verify_sign_value failed, rv = ");
+    }
+    return set_signed_data(info, engine) && !failed(check(), "verify_sign_value failed, rv = ");
 }
 
 bool SignedFile::set_signed_data(const SigInfo& info, QLInterface& engine) const {

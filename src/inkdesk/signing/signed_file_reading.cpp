@@ -44,6 +44,8 @@ private:
 
 SignedFile::SignedFile(const platform::Path& path) : m_content(platform::read_file(path).value_or(Bytes())) {}
 
+SignedFile::~SignedFile() = default;
+
 std::string SignedFile::collect_signatures(std::vector<SigInfo>& records) {
     records.clear();
     const bool looks_like_a_path = m_content.size() <= kLongestPath && !as_text(m_content).starts_with('%');

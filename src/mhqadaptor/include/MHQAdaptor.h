@@ -76,3 +76,6 @@ private:
     int m_pen_width = 0;
     Capture m_capture;
 };
+
+/// `MHQAdaptor::show_dialog`, for those who load this library by name when a signature is first to be captured.
+extern "C" __attribute__((visibility("default"))) uint32_t MHQAdaptorShowDialog(MHQAdaptor* adaptor);

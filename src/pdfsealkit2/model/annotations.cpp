@@ -52,10 +52,16 @@ std::vector<const IndirectObject*> page_objects(const Revision& revision) {
     return pages;
 }
 
-std::span<const CObj> readFields(const Revision& revision) {
+std::vector<CObj> readFields(const Revision& revision) {
+    // Each revision of a form that is signed again and again holds a longer list: none of them is kept.
+    Glance glance(revision);
+    return readFields(glance);
+}
+
+std::vector<CObj> readFields(Glance& glance) {
     const PDFSigTraceScope trace("CAcroForm::readFields");
-    const CObj& form = revision.resolve(revision.catalog()["AcroForm"]);
-    return revision.resolve(form["Fields"]).items;
+    const CObj& form = glance.resolve(glance.resolve(glance.revision().trailer_value("Root"))["AcroForm"]);
+    return glance.resolve(form["Fields"]).items;
 }
 
 std::string field_name(const CObj& field) {

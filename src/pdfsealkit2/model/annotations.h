@@ -17,7 +17,9 @@ std::vector<CObjRef> ordinary_annotations(const Document& document, const CPages
 std::vector<const IndirectObject*> page_objects(const Revision& revision);
 
 /// The entries of the form's /Fields. Those further down, under /Kids, are not looked for.
-std::span<const CObj> readFields(const Revision& revision);
+std::vector<CObj> readFields(const Revision& revision);
+/// The same, reading the catalog and the form through a glance that the caller keeps for more.
+std::vector<CObj> readFields(Glance& glance);
 
 /// The field's /T, in UTF-16BE.
 std::string field_name(const CObj& field);

@@ -90,6 +90,28 @@ std::optional<int64_t> Revision::end_of_data(const IndirectObject& stream) const
     return lexer.skip_text("endstream") ? std::optional(end) : std::nullopt;
 }
 
+const IndirectObject* Glance::target_of(const CObj& value) {
+    const XRefEntry* entry = value.is_reference() ? m_revision.entry(value.reference.number) : nullptr;
+    if (!entry || entry->name != value.reference)
+        return nullptr;
+    if (const IndirectObject* loaded = m_revision.document().loaded(*entry))
+        return loaded->name == entry->name ? loaded : nullptr;
+    const auto [found, is_new] = m_read.try_emplace(entry, nullptr);
+    if (is_new) {
+        std::optional<IndirectObject> read = m_revision.document().read_once(*entry);
+        if (read && read->name == entry->name)
+            found->second = &m_objects.emplace_back(std::move(*read));
+    }
+    return found->second;
+}
+
+const CObj& Glance::resolve(const CObj& value) {
+    if (!value.is_reference())
+        return value;
+    const IndirectObject* target = target_of(value);
+    return target ? target->value : CObj::null();
+}
+
 Document::Document(std::unique_ptr<CInputStream> input, SIG_FMT formats, std::string_view password)
     : m_input(std::move(input)), m_fileInfo(read_frame(*m_input)) {
     if (m_fileInfo.sections().empty())
@@ -111,13 +133,19 @@ const IndirectObject* Document::load(const XRefEntry& entry) const {
     auto found = m_objects.find(&entry);
     if (found == m_objects.end()) {
         std::optional<IndirectObject> object = read_once(entry);
-        if (object && object->name != entry.name)
-            object.reset();
-        if (object && m_security)
+        if (object && object->name == entry.name && m_security)
             m_security->decrypt_strings(*object);
         found = m_objects.emplace(&entry, std::move(object)).first;
+        if (m_noted_loads)
+            m_noted_loads->push_back(&entry);
     }
-    return found->second ? &*found->second : nullptr;
+    const std::optional<IndirectObject>& object = found->second;
+    return object && object->name == entry.name ? &*object : nullptr;
+}
+
+const IndirectObject* Document::loaded(const XRefEntry& entry) const {
+    const auto found = m_objects.find(&entry);
+    return found != m_objects.end() && found->second ? &*found->second : nullptr;
 }
 
 std::optional<IndirectObject> Document::read_once(const XRefEntry& entry) const {
@@ -127,6 +155,11 @@ std::optional<IndirectObject> Document::read_once(const XRefEntry& entry) const 
     std::optional<IndirectObject> object = read_indirect_object(lexer);
     note_bytes_parsed(lexer.position() - entry.offset);
     return object;
+}
+
+void Document::forget(std::span<const XRefEntry* const> entries) const {
+    for (const XRefEntry* entry : entries)
+        m_objects.erase(entry);
 }
 
 void Document::note_bytes_parsed(int64_t count) const {

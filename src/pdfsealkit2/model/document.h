@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <unordered_map>
 
 #include "PdfSealKit2.h"
@@ -17,6 +18,7 @@ public:
     Revision(const Document& document, size_t index) : m_document(document), m_index(index) {}
 
     size_t index() const { return m_index; }
+    const Document& document() const { return m_document; }
     const XRefSection& section() const;
     const CObj& trailer_value(std::string_view key) const;
 
@@ -35,6 +37,25 @@ public:
 private:
     const Document& m_document;
     size_t m_index;
+};
+
+/// Objects of a revision looked at in passing. Those loaded already are taken as they are; the others are read without
+/// decrypting and dropped with this object, so that the lists which each revision holds anew do not all stay in memory.
+class Glance {
+public:
+    explicit Glance(const Revision& revision) : m_revision(revision) {}
+    Glance(const Glance&) = delete;
+    Glance& operator=(const Glance&) = delete;
+
+    const Revision& revision() const { return m_revision; }
+    const IndirectObject* target_of(const CObj& value);
+    const CObj& resolve(const CObj& value);
+
+private:
+    Revision m_revision;
+    /// Null for what does not stand where its entry says.
+    std::unordered_map<const XRefEntry*, const IndirectObject*> m_read;
+    std::deque<IndirectObject> m_objects;
 };
 
 /// One page.
@@ -70,10 +91,18 @@ public:
 
     /// The object that the entry points at, with its strings decrypted. Null when that object does not stand there.
     const IndirectObject* load(const XRefEntry& entry) const;
+    /// Whichever object stands where the entry points, under whatever number, if it has been loaded already.
+    const IndirectObject* loaded(const XRefEntry& entry) const;
     /// Whichever object stands there, for a single look: it is neither decrypted nor kept.
     std::optional<IndirectObject> read_once(const XRefEntry& entry) const;
     /// Counts towards the limit on reading, and throws PDFError 105 beyond it.
     void note_bytes_parsed(int64_t count) const;
+
+    /// Until it is called again with null, notes each object that is loaded for the first time. For work that keeps
+    /// no pointer to what it loads once it is done, such as judging one update.
+    void note_loads(std::vector<const XRefEntry*>* into) const { m_noted_loads = into; }
+    /// Drops objects that were noted. Nothing may point at them any longer: they are read again if asked for.
+    void forget(std::span<const XRefEntry* const> entries) const;
 
 private:
     void read_id();
@@ -93,6 +122,7 @@ private:
     size_t m_annotCount = 0;
 
     mutable std::unordered_map<const XRefEntry*, std::optional<IndirectObject>> m_objects;
+    mutable std::vector<const XRefEntry*>* m_noted_loads = nullptr;
     mutable int64_t m_bytes_parsed = 0;
 };
 

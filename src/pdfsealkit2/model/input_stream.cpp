@@ -28,6 +28,10 @@ void CInputStream::for_each_piece(Span span, const std::function<void(std::strin
     }
 }
 
+void CInputStream::write_to(platform::AtomicWriter& file, Span span) const {
+    for_each_piece(span, [&](std::string_view piece) { file.write(piece); });
+}
+
 void CInputMemStream::copy(Span span, char* into) const {
     m_bytes.copy(into, static_cast<size_t>(span.size()), static_cast<size_t>(span.begin));
 }
@@ -58,6 +62,10 @@ void CInputFileStream::copy(Span span, char* into) const {
         span.begin += got;
         into += got;
     }
+}
+
+void CInputFileStream::write_to(platform::AtomicWriter& file, Span span) const {
+    file.copy_from(m_file.get(), span.begin, span.size());
 }
 
 bool CInputFileStream::is_unchanged() const {

@@ -40,6 +40,8 @@ public:
     std::string read(Span span) const;
     /// Hands the span over piece by piece, so that a file of any size needs little memory.
     void for_each_piece(Span span, const std::function<void(std::string_view)>& take) const;
+    /// Appends the span to the file being written.
+    virtual void write_to(platform::AtomicWriter& file, Span span) const;
 };
 
 /// Reads the caller's memory in place.
@@ -67,6 +69,8 @@ public:
     Window window_at(int64_t offset) const override;
     void copy(Span span, char* into) const override;
     bool is_unchanged() const override;
+    /// The kernel copies it, and the bytes do not pass through this process.
+    void write_to(platform::AtomicWriter& file, Span span) const override;
 
 private:
     platform::Descriptor m_file;

@@ -18,7 +18,13 @@ ObjectSurvey::ObjectSurvey(const Document& document) {
     for (const XRefSection& section : document.file_info().sections()) {
         reach = std::max(reach, section.span.end);
         for (const XRefEntry& entry : section.entries) {
-            const std::optional<IndirectObject> object = entry.in_use ? document.read_once(entry) : std::nullopt;
+            if (!entry.in_use)
+                continue;
+            // What was loaded is not parsed again, and what was not is not kept.
+            const IndirectObject* object = document.loaded(entry);
+            std::optional<IndirectObject> read;
+            if (!object && (read = document.read_once(entry)))
+                object = &*read;
             if (!object)
                 continue;
             reach = std::max(reach, end_of(*object, document.current()));

@@ -186,8 +186,7 @@ unsigned PDFSigEngine::saveToDiskFile(const platform::Path& path) const {
     make_writable(path);
     platform::AtomicWriter file(path, platform::Access::kUsual);
     if (m_settings.save_full) {
-        m_source.input().for_each_piece({0, m_source.input().size()},
-                                        [&](std::string_view piece) { file.write(piece); });
+        m_source.input().write_to(file, {0, m_source.input().size()});
         require_unchanged_source();
     }
     file.write(m_update.text());

@@ -28,7 +28,7 @@ bool History::has_only_permitted_updates_after(int64_t lastEOF) {
     for (size_t revision = *signed_revision + 1; revision <= m_document.current().index(); ++revision) {
         const std::pair key(revision, *eof);
         if (!m_verdicts.contains(key))
-            m_verdicts.emplace(key, permitted_update_end(revision, *eof));
+            m_verdicts.emplace(key, judged_update_end(revision, *eof));
         eof = m_verdicts[key];
         if (!eof)
             return false;
@@ -45,6 +45,21 @@ std::optional<size_t> History::getHistoryVersion(int64_t lastEOF) const {
     const auto found = std::find_if(sections.begin(), sections.end(),
                                     [&](const XRefSection& section) { return section.offset == offset; });
     return found == sections.end() ? std::nullopt : std::optional(static_cast<size_t>(found - sections.begin()));
+}
+
+std::optional<int64_t> History::judged_update_end(size_t revision, int64_t begin) {
+    std::vector<const XRefEntry*> loaded;
+    m_document.note_loads(&loaded);
+    std::optional<int64_t> end;
+    try {
+        end = permitted_update_end(revision, begin);
+    } catch (...) {
+        m_document.note_loads(nullptr);
+        throw;
+    }
+    m_document.note_loads(nullptr);
+    m_document.forget(std::exchange(m_loaded_for_last, std::move(loaded)));
+    return end;
 }
 
 std::optional<int64_t> History::permitted_update_end(size_t revision, int64_t begin) const {

@@ -43,40 +43,28 @@ std::string_view unwrapped(std::string_view der) {
 std::vector<PDFSigInfo> CPDFSigStdVerify::verify() {
     const PDFSigTraceScope trace("CPDFFields::Read");
     std::vector<PDFSigInfo> records;
-    SeenSignatures seen;
+    SignatureNumbers signatures;
     // The newest revision first, so that a signature is read as the document shows it now.
     const size_t newest = document().current().index();
-    for (size_t index = newest + 1; index-- > 0;) {
-        const Revision revision(document(), index);
-        for (const CObj& entry : readFields(revision)) {
-            const IndirectObject* field = revision.target_of(entry);
-            if (!field || !is_absent_or(field->value["FT"], "Sig") || !is_absent_or(field->value["Subtype"], "Widget"))
-                continue;
-            const IndirectObject* signature = revision.target_of(field->value["V"]);
-            if (!signature)
-                continue;
-            if (const auto found = seen.find(signature->name.number); found != seen.end()) {
-                // The number held another signature before: the one that it holds now was put in its place later,
-                // and the one that was there is gone.
-                if (found->second.signature != signature && found->second.record)
-                    records[*found->second.record].state = PDFValidator::kStateBroken;
-                continue;
-            }
-            SeenSignature& seen_here = seen[signature->name.number];
-            seen_here.signature = signature;
-            if (std::optional<PDFSigInfo> record = buildSigInfo(*field, signature->value)) {
-                record->is_dropped = index != newest;
-                seen_here.record = records.size();
-                records.push_back(std::move(*record));
-            }
+    for (const RevisionWalk::Field& found : walk().fields()) {
+        const IndirectObject& field = *found.field;
+        if (!is_absent_or(field.value["FT"], "Sig") || !is_absent_or(field.value["Subtype"], "Widget"))
+            continue;
+        const IndirectObject* signature = Revision(document(), found.revision).target_of(field.value["V"]);
+        if (!signature || !signatures.first_meeting(*signature, records))
+            continue;
+        if (std::optional<PDFSigInfo> record = buildSigInfo(field, signature->value)) {
+            record->is_dropped = found.revision != newest;
+            signatures.recorded(*signature, records.size());
+            records.push_back(std::move(*record));
         }
     }
-    add_unlisted_widgets(seen, records);
+    add_unlisted_widgets(signatures, records);
     return records;
 }
 
 /// A signed widget on a page that no field lists: its signature cannot stand, as the form no longer holds it.
-void CPDFSigStdVerify::add_unlisted_widgets(SeenSignatures& seen, std::vector<PDFSigInfo>& records) {
+void CPDFSigStdVerify::add_unlisted_widgets(SignatureNumbers& signatures, std::vector<PDFSigInfo>& records) {
     const Revision current = document().current();
     for (const CPages& page : document().pages()) {
         for (const CObj& entry : page.annots) {
@@ -86,8 +74,7 @@ void CPDFSigStdVerify::add_unlisted_widgets(SeenSignatures& seen, std::vector<PD
             const IndirectObject* parent = current.target_of(widget->value["Parent"]);
             const IndirectObject* field = widget->value.has("FT") || !parent ? widget : parent;
             const IndirectObject* signature = current.target_of(field->value["V"]);
-            if (!field->value["FT"].is_name("Sig") || !signature ||
-                !seen.try_emplace(signature->name.number, SeenSignature{signature, std::nullopt}).second)
+            if (!field->value["FT"].is_name("Sig") || !signature || !signatures.first_meeting(*signature, records))
                 continue;
             refused("The signed widget is in no field!", "ObjNo", widget->name.number);
             PDFSigInfo record = buildSigInfo(*field, signature->value).value_or(new_record(SIG_FMT_STD, *field));

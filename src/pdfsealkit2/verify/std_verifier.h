@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <unordered_map>
 
 #include "verify/verifier.h"
 
@@ -16,16 +15,9 @@ public:
     std::vector<PDFSigInfo> verify() override;
 
 private:
-    /// A signature object found under its number, and the index of its record, if it has one.
-    struct SeenSignature {
-        const IndirectObject* signature = nullptr;
-        std::optional<size_t> record;
-    };
-    using SeenSignatures = std::unordered_map<uint32_t, SeenSignature>;
-
     std::optional<PDFSigInfo> buildSigInfo(const IndirectObject& field, const CObj& signature);
     int page_of(const IndirectObject& field) const;
-    void add_unlisted_widgets(SeenSignatures& seen, std::vector<PDFSigInfo>& records);
+    void add_unlisted_widgets(SignatureNumbers& signatures, std::vector<PDFSigInfo>& records);
 };
 
 }  // namespace pdfseal

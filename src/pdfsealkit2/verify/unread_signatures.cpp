@@ -15,10 +15,11 @@ bool is_signature_value(const CObj& value) {
             (value.has("Contents") && value.has("ByteRange")));
 }
 
-/// Looks through the form and the pages of every revision.
+/// Looks through what the form and the pages of every revision show.
 class SignatureSearch {
 public:
-    SignatureSearch(const Document& document, SIG_FMT formats, std::vector<PDFSigInfo>& records)
+    SignatureSearch(const Document& document, const RevisionWalk& walk, SIG_FMT formats,
+                    std::vector<PDFSigInfo>& records)
         : m_document(document), m_formats(formats), m_records(records) {
         for (const PDFSigInfo& record : records) {
             if (!record.object)
@@ -27,24 +28,21 @@ public:
             if (const CObj& value = record.object->value["V"]; value.is_reference())
                 m_read.insert(value.reference.number);
         }
+        // Revision by revision, the newest first: its form, then its pages.
+        auto field = walk.fields().begin();
+        auto annotation = walk.annotations().begin();
         for (size_t index = document.current().index() + 1; index-- > 0;) {
             const Revision revision(document, index);
-            for (const CObj& entry : readFields(revision))
-                look_at_field(revision, entry, -1, 0);
-            const std::vector<const IndirectObject*> pages = page_objects(revision);
-            for (size_t page = 0; page < pages.size(); ++page) {
-                for (const CObj& entry : revision.resolve(pages[page]->value["Annots"]).items)
-                    look_at_annotation(revision, entry, static_cast<int>(page));
-            }
+            for (; field != walk.fields().end() && field->revision == index; ++field)
+                look_at_field(revision, field->field, -1, 0);
+            for (; annotation != walk.annotations().end() && annotation->revision == index; ++annotation)
+                look_at_annotation(revision, *annotation->annotation, annotation->page);
         }
     }
 
 private:
-    void look_at_annotation(const Revision& revision, const CObj& entry, int page) {
-        const IndirectObject* annotation = revision.target_of(entry);
-        if (!annotation)
-            return;
-        const CObj& value = annotation->value;
+    void look_at_annotation(const Revision& revision, const IndirectObject& annotation, int page) {
+        const CObj& value = annotation.value;
         if (value["Subtype"].is_name("VEMO:Annot") &&
             (value.has("SigValue") || value.has("VEMOSIG") || value.has("VEMOVer"))) {
             // One of a known version is of that version's format; any other, of either.
@@ -54,15 +52,14 @@ private:
                                    : is_version(SIG_FMT_VEMO2) ? SIG_FMT_VEMO2
                                                                : SIG_FMT(SIG_FMT_VEMO1 | SIG_FMT_VEMO2);
             if (m_formats & format)
-                add(*annotation, m_formats & format & SIG_FMT_VEMO2 ? SIG_FMT_VEMO2 : SIG_FMT_VEMO1, page);
+                add(annotation, m_formats & format & SIG_FMT_VEMO2 ? SIG_FMT_VEMO2 : SIG_FMT_VEMO1, page);
             return;
         }
         const bool is_kid = !value.has("FT") && !value.has("V") && value["Parent"].is_reference();
-        look_at_field(revision, is_kid ? value["Parent"] : entry, page, 0);
+        look_at_field(revision, is_kid ? revision.target_of(value["Parent"]) : &annotation, page, 0);
     }
 
-    void look_at_field(const Revision& revision, const CObj& entry, int page, int depth) {
-        const IndirectObject* field = revision.target_of(entry);
+    void look_at_field(const Revision& revision, const IndirectObject* field, int page, int depth) {
         if (!field || depth > limits::kNesting || !m_looked_at.insert(field).second)
             return;
         const CObj& value = field->value;
@@ -71,7 +68,7 @@ private:
             (m_formats & SIG_FMT_STD))
             add(*field, SIG_FMT_STD, page);
         for (const CObj& kid : revision.resolve(value["Kids"]).items)
-            look_at_field(revision, kid, page, depth + 1);
+            look_at_field(revision, revision.target_of(kid), page, depth + 1);
     }
 
     void add(const IndirectObject& object, SIG_FMT format, int page) {
@@ -100,8 +97,9 @@ private:
 
 }  // namespace
 
-void add_unread_signatures(const Document& document, SIG_FMT formats, std::vector<PDFSigInfo>& records) {
-    SignatureSearch(document, formats, records);
+void add_unread_signatures(const Document& document, const RevisionWalk& walk, SIG_FMT formats,
+                           std::vector<PDFSigInfo>& records) {
+    SignatureSearch(document, walk, formats, records);
 }
 
 }  // namespace pdfseal

@@ -1,8 +1,5 @@
 #include "verify/vemo_verifier.h"
 
-#include <unordered_map>
-#include <unordered_set>
-
 #include "log.h"
 #include "model/annotations.h"
 #include "model/vendor_names.h"
@@ -26,59 +23,40 @@ bool read_name(const CObj& entry, const Spelling<Value> (&spellings)[N], Value& 
 
 std::vector<PDFSigInfo> VendorVerifier::verify() {
     std::vector<PDFSigInfo> records;
-    std::unordered_map<uint32_t, const IndirectObject*> seen;
+    SignatureNumbers signatures;
     for (size_t index = 0; index < document().pages().size(); ++index) {
-        for (const CObj& entry : document().pages()[index].annots)
-            add_record(document().current(), entry, static_cast<int>(index), seen, records);
-    }
-    // A signature that an earlier revision showed and the present one does not cannot stand. Most lists stay as
-    // they were from one revision to the next, and are looked through once.
-    std::unordered_set<const CObj*> lists;
-    for (size_t revision = document().current().index(); revision-- > 0;) {
-        const Revision earlier(document(), revision);
-        const std::vector<const IndirectObject*> pages = page_objects(earlier);
-        for (size_t index = 0; index < pages.size(); ++index) {
-            const CObj& list = earlier.resolve(pages[index]->value["Annots"]);
-            if (!lists.insert(&list).second)
-                continue;
-            for (const CObj& entry : list.items) {
-                if (PDFSigInfo* record = add_record(earlier, entry, static_cast<int>(index), seen, records))
-                    record->is_dropped = true;
-            }
+        for (const CObj& entry : document().pages()[index].annots) {
+            if (const IndirectObject* annotation = document().current().target_of(entry))
+                add_record(*annotation, static_cast<int>(index), signatures, records);
         }
+    }
+    // A signature that an earlier revision showed and the present one does not cannot stand.
+    for (const RevisionWalk::Annotation& found : walk().annotations()) {
+        if (found.revision == document().current().index())
+            continue;
+        if (PDFSigInfo* record = add_record(*found.annotation, found.page, signatures, records))
+            record->is_dropped = true;
     }
     return records;
 }
 
-PDFSigInfo* VendorVerifier::add_record(const Revision& revision, const CObj& entry, int page_index,
-                                       std::unordered_map<uint32_t, const IndirectObject*>& seen,
+PDFSigInfo* VendorVerifier::add_record(const IndirectObject& object, int page_index, SignatureNumbers& signatures,
                                        std::vector<PDFSigInfo>& records) {
-    const IndirectObject* object = revision.target_of(entry);
-    if (!object || kind_of_annotation(object->value) != AnnotKind::kVendorSignature)
+    if (kind_of_annotation(object.value) != AnnotKind::kVendorSignature || !signatures.first_meeting(object, records))
         return nullptr;
-    if (const auto [found, is_new] = seen.try_emplace(object->name.number, object); !is_new) {
-        // The number held another signature before: the one that it holds now was put in its place later, and the
-        // one that was there is gone.
-        if (found->second != object) {
-            for (PDFSigInfo& record : records) {
-                if (record.object == found->second)
-                    record.state = PDFValidator::kStateBroken;
-            }
-        }
-        return nullptr;
-    }
-    const CObj& annotation = object->value;
+    const CObj& annotation = object.value;
     if (annotation["VEMOVer"].number != static_cast<double>(version())) {
         writeValue(LogTag::kWarn, "The sig version is not equal to current handler", "an.m_obj.ObjNo",
-                   object->name.number);
+                   object.name.number);
         writeValue(LogTag::kWarn, "The sig version:", "(int)an.getSigVer()", annotation["VEMOVer"].as_int());
         return nullptr;
     }
-    PDFSigInfo record = new_record(version(), *object);
+    PDFSigInfo record = new_record(version(), object);
     record.note = annotation["SigNote"].as_bytes();
     record.extend_note = annotation["Extends"].as_bytes();
     if (!verifyAnnot(annotation, page_index, record))
         return nullptr;
+    signatures.recorded(object, records.size());
     return &records.emplace_back(std::move(record));
 }
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <unordered_map>
-#include <unordered_set>
-
 #include "verify/verifier.h"
 
 namespace pdfseal {
@@ -25,10 +22,9 @@ protected:
     const std::vector<std::vector<CObjRef>>& present_ordinary_annotations() const;
 
 private:
-    /// The record of the annotation that the entry leads to, if it is a signature of this version seen for the first
-    /// time.
-    PDFSigInfo* add_record(const Revision& revision, const CObj& entry, int page_index,
-                           std::unordered_map<uint32_t, const IndirectObject*>& seen, std::vector<PDFSigInfo>& records);
+    /// The record of the annotation, if it is a signature of this version met for the first time under its number.
+    PDFSigInfo* add_record(const IndirectObject& annotation, int page_index, SignatureNumbers& signatures,
+                           std::vector<PDFSigInfo>& records);
 
     mutable std::vector<std::vector<CObjRef>> m_ordinary_annotations;
 };

@@ -8,20 +8,20 @@
 namespace pdfseal {
 
 Verification::Verification(const Document& document, SIG_FMT formats)
-    : m_document(document), m_digester(document.input()) {
+    : m_document(document), m_walk(document), m_digester(document.input()) {
     const PDFSigTraceScope trace("CPdfSealKitImpl::initPDFVerify");
     if (formats & SIG_FMT_VEMO1)
-        m_verifiers[SIG_FMT_VEMO1] = std::make_unique<CPDFSigVemoVerify>(document, m_digester);
+        m_verifiers[SIG_FMT_VEMO1] = std::make_unique<CPDFSigVemoVerify>(document, m_walk, m_digester);
     if (formats & SIG_FMT_VEMO2)
-        m_verifiers[SIG_FMT_VEMO2] = std::make_unique<CPDFSigVemoVerify2>(document, m_digester);
+        m_verifiers[SIG_FMT_VEMO2] = std::make_unique<CPDFSigVemoVerify2>(document, m_walk, m_digester);
     if (formats & SIG_FMT_STD)
-        m_verifiers[SIG_FMT_STD] = std::make_unique<CPDFSigStdVerify>(document, m_digester);
+        m_verifiers[SIG_FMT_STD] = std::make_unique<CPDFSigStdVerify>(document, m_walk, m_digester);
 
     for (const auto& [format, verifier] : m_verifiers) {
         for (PDFSigInfo& record : verifier->verify())
             m_records.push_back(std::move(record));
     }
-    add_unread_signatures(document, formats, m_records);
+    add_unread_signatures(document, m_walk, formats, m_records);
 }
 
 bool Verification::verifySigUpdate(const PDFSigInfo& record) {

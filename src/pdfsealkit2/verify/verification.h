@@ -19,6 +19,7 @@ public:
 
 private:
     const Document& m_document;
+    RevisionWalk m_walk;
     RangeDigester m_digester;
     std::map<SIG_FMT, std::unique_ptr<CPDFSigVerify>> m_verifiers;
     std::vector<PDFSigInfo> m_records;

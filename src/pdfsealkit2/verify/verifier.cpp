@@ -21,6 +21,13 @@ void readPDFRect(const Revision& revision, const CObj& value, PDFRect& rect) {
 
 }  // namespace
 
+bool SignatureNumbers::first_meeting(const IndirectObject& signature, std::vector<PDFSigInfo>& records) {
+    const auto [found, is_new] = m_met.try_emplace(signature.name.number, Met{&signature});
+    if (!is_new && found->second.signature != &signature && found->second.record)
+        records[*found->second.record].state = PDFValidator::kStateBroken;
+    return is_new;
+}
+
 std::string value_block(char first_byte, std::string_view digest, std::string_view certificate,
                         std::string_view value) {
     std::string block(1, first_byte);

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -89,6 +91,31 @@ AtomicWriter::~AtomicWriter() {
 void AtomicWriter::write(ByteView bytes) {
     if (m_file && write_all(m_file.get(), bytes) != IoResult::kDone)
         m_file = {};
+}
+
+void AtomicWriter::copy_from(int descriptor, int64_t offset, int64_t size) {
+    constexpr size_t kPieceSize = 1 << 20;
+    std::vector<uint8_t> buffer;
+    while (m_file && size > 0) {
+        loff_t from = offset;
+        ssize_t copied = copy_file_range(descriptor, &from, m_file.get(), nullptr, static_cast<size_t>(size), 0);
+        if (copied <= 0 &&
+            (copied == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            // Across file systems on older kernels, or a source that the kernel cannot copy from: by hand.
+            buffer.resize(std::min<size_t>(kPieceSize, static_cast<size_t>(size)));
+            copied = TEMP_FAILURE_RETRY(pread(descriptor, buffer.data(), buffer.size(), offset));
+            if (copied > 0 && write_all(m_file.get(), {buffer.data(), static_cast<size_t>(copied)}) != IoResult::kDone)
+                copied = -1;
+        } else if (copied < 0 && errno == EINTR) {
+            continue;
+        }
+        if (copied <= 0) {
+            m_file = {};
+            return;
+        }
+        offset += copied;
+        size -= copied;
+    }
 }
 
 bool AtomicWriter::commit() {

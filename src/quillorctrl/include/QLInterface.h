@@ -129,6 +129,11 @@ public:
     uint32_t verify_cert(const char* certificate, const int& length);
     /// What `verify_sign_value` checks against: the content for PKCS#7, the digest for PKCS#1.
     uint32_t set_hash_value(const char* data, const int& length);
+    /// For PKCS#7, the SHA-1 of the content in its place, when the caller has it already: the content is then not
+    /// needed unless the signature is made over another digest, or its key signed the content without attributes
+    /// by a digest that starts with the signer's identity. `verify_sign_value` then gives kNoDataToVerify, and the
+    /// content is to be given with `set_hash_value`, which takes the place of this digest.
+    uint32_t set_content_sha1(const char* digest, const int& length);
     /// The certificate in a PKCS#7 becomes the current one, even when the check fails. A time stamp that does not
     /// belong to the signature fails it; one whose signer no trusted authority vouches for counts as none. Who
     /// issued the signer's certificate is left to `verify_cert_trust`.

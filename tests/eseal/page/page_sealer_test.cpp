@@ -1,9 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QImage>
 
 #include "common/base64.h"
 #include "eseal/page_sealer.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 #include "support/files.h"
 #include "support/home.h"
@@ -373,4 +377,50 @@ TEST_F(PageSealing, AManagedSealLogsTextSealsAndNotFormSeals) {
     answer_as(kZhang);
     ASSERT_TRUE(form.sealer.SignFormFields("f", "", true));
     EXPECT_THAT(logs(), IsEmpty());
+}
+
+TEST(PageFiles, APageHasOnlyTheUsersDocumentsReadNeverTheSuitesKeysOrAnotherUsersFiles) {
+    using support::home;
+    const platform::Path keys = home() / "keys";
+    support::write_file(platform::config_folder() / "ZRQAppCOM.ini", "[ZRQAppCOM]\nKeyFolders=" + keys.native() + "\n");
+    const auto file = [](const platform::Path& path) {
+        support::write_file(path, "abc");
+        return path;
+    };
+    const platform::Path document = file(home() / "文档/合同.pdf");
+    std::filesystem::create_symlink(document, home() / "link to the contract.pdf");
+    const platform::Path host_key = file(platform::data_home() / "vemo/WebBridge/host-key.pem");
+    std::filesystem::create_symlink(host_key, home() / "key.pdf");
+    std::filesystem::create_hard_link(host_key, home() / "key in plain sight.pdf");
+    const platform::Path open = home() / "open to all";
+    std::filesystem::create_directory(open);
+    chmod(open.c_str(), 0777);
+    const struct {
+        platform::Path path;
+        const char* encoded;
+    } cases[] = {
+        {document, "YWJj"},
+        {home() / "link to the contract.pdf", "YWJj"},
+        {home() / "none", ""},
+        {host_key, ""},
+        {home() / "key.pdf", ""},
+        {home() / "key in plain sight.pdf", ""},
+        {file(keys / "k1/key.ini"), ""},
+        {file(platform::data_home() / "vemo_keys/k1/key.ini"), ""},
+        {file(platform::config_folder() / "trust_anchors.pem"), ""},
+        {file(platform::temp_folder() / "MHQInterface1.pdf"), ""},
+        {file(home() / ".bash_history"), ""},
+        {file(home() / "project/.git/config"), ""},
+        {file(open / "left here.pdf"), ""},
+        {home() / "文档", ""},
+        {"/etc/passwd", ""},
+        {"/proc/self/environ", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageSealer::Base64Encode(c.path.native()), c.encoded) << c.path;
+    if (geteuid() == 0) {
+        const platform::Path theirs = file(home() / "theirs.pdf");
+        ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(PageSealer::Base64Encode(theirs.native()), "");
+    }
 }

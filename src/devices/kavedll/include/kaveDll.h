@@ -9,7 +9,13 @@
  *
  * The length that goes with an output buffer brings in its capacity and takes out the length of the result. A null
  * buffer asks for the length; one that is too small gives SAR_BUFFER_TOO_SMALL and the length. Names and PINs go to the
- * device as they are. */
+ * device as they are. A length of the caller's bytes beyond what the library could need for that argument is a bad
+ * argument before a byte is read.
+ *
+ * A verified PIN belongs to the application handle that was given it and to what was opened through it: every other
+ * handle, of this process or another, finds the application logged out, and closing the application, disconnecting or
+ * the end of the process logs it out. A call through a handle that has shown no PIN logs its application out on the
+ * key first, so another handle that had shown it must show it again. */
 
 #include "skf_types.h"
 

@@ -49,10 +49,16 @@ private:
 /// The site that pages are tried on: the given folders, then the bridge's script.
 class PageServer {
 public:
-    explicit PageServer(const std::vector<platform::Path>& folders);
-    std::string origin() const { return "http://127.0.0.1:" + m_port; }
+    explicit PageServer(const std::vector<platform::Path>& folders) : PageServer(folders, "127.0.0.1", 0) {}
+    /// On a loopback address ("127.0.0.1", "::1") and port (0 for any), served by a process of the user or, for root,
+    /// of another user, who must be able to read the folders.
+    PageServer(const std::vector<platform::Path>& folders, const std::string& address, uint16_t port,
+               std::optional<uid_t> as_user = std::nullopt);
+    std::string origin() const { return "http://" + m_host + ":" + m_port; }
+    uint16_t port() const { return static_cast<uint16_t>(std::stoi(m_port)); }
 
 private:
+    std::string m_host;
     Child m_process;
     std::string m_port;
 };

@@ -34,6 +34,8 @@ public:
 
     /// A failure is remembered and reported by `commit`.
     void write(ByteView bytes);
+    /// Appends `size` bytes of another file from `offset` on, copied by the kernel where it can.
+    void copy_from(int descriptor, int64_t offset, int64_t size);
     [[nodiscard]] bool commit();
 
 private:

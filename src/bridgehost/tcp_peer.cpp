@@ -141,4 +141,132 @@ std::optional<uid_t> loopback_peer_uid(const sockaddr_in& peer, const sockaddr_i
     return owner_in("/proc/net/tcp6", kMapped + peer_end, kMapped + our_end);
 }
 
+namespace {
+
+/// The IPv4 address that an IPv6 one stands for when it is mapped (::ffff:a.b.c.d).
+std::optional<sockaddr_in> unmapped(const sockaddr_in6& address) {
+    if (!IN6_IS_ADDR_V4MAPPED(&address.sin6_addr))
+        return std::nullopt;
+    sockaddr_in plain{.sin_family = AF_INET, .sin_port = address.sin6_port, .sin_addr = {}};
+    std::memcpy(&plain.sin_addr, &address.sin6_addr.s6_addr[12], sizeof plain.sin_addr);
+    return plain;
+}
+
+std::string table_end(const in6_addr& address, uint16_t port) {
+    std::string text;
+    for (int word = 0; word < 4; ++word) {
+        uint32_t value = 0;
+        std::memcpy(&value, &address.s6_addr[4 * word], sizeof value);
+        text += table_word(value);
+    }
+    char port_text[8];
+    snprintf(port_text, sizeof port_text, ":%04X", ntohs(port));
+    return text + port_text;
+}
+
+}  // namespace
+
+std::optional<uid_t> loopback_peer_uid(const sockaddr_storage& peer, const sockaddr_storage& local) {
+    if (peer.ss_family != local.ss_family)
+        return std::nullopt;
+    if (peer.ss_family == AF_INET)
+        return loopback_peer_uid(reinterpret_cast<const sockaddr_in&>(peer),
+                                 reinterpret_cast<const sockaddr_in&>(local));
+    if (peer.ss_family != AF_INET6)
+        return std::nullopt;
+    const auto& peer6 = reinterpret_cast<const sockaddr_in6&>(peer);
+    const auto& local6 = reinterpret_cast<const sockaddr_in6&>(local);
+    const auto peer4 = unmapped(peer6), local4 = unmapped(local6);
+    if (peer4 && local4)
+        return loopback_peer_uid(*peer4, *local4);
+    const Lookup found = owner_by_netlink(AF_INET6, &peer6.sin6_addr, &local6.sin6_addr, sizeof(in6_addr),
+                                          peer6.sin6_port, local6.sin6_port);
+    if (found.uid || found.answered)
+        return found.uid;
+    return owner_in("/proc/net/tcp6", table_end(peer6.sin6_addr, peer6.sin6_port),
+                    table_end(local6.sin6_addr, local6.sin6_port));
+}
+
+namespace {
+
+constexpr uint8_t kListening = 10;  // TCP_LISTEN
+
+/// Whether a listener bound to `bound` (its family's address) takes connections to the IPv4 or IPv6 address `wanted`.
+bool takes(const inet_diag_msg& listener, const sockaddr_storage& wanted) {
+    static constexpr uint32_t kNone[4] = {};
+    const bool any = std::memcmp(listener.id.idiag_src, kNone, listener.idiag_family == AF_INET ? 4 : 16) == 0;
+    in6_addr bound6{};
+    std::memcpy(&bound6, listener.id.idiag_src, sizeof bound6);
+    if (wanted.ss_family == AF_INET) {
+        const auto& address = reinterpret_cast<const sockaddr_in&>(wanted).sin_addr;
+        if (listener.idiag_family == AF_INET)
+            return any || std::memcmp(listener.id.idiag_src, &address, sizeof address) == 0;
+        return any || (IN6_IS_ADDR_V4MAPPED(&bound6) && std::memcmp(&bound6.s6_addr[12], &address, 4) == 0);
+    }
+    const auto& address = reinterpret_cast<const sockaddr_in6&>(wanted).sin6_addr;
+    return listener.idiag_family == AF_INET6 && (any || std::memcmp(&bound6, &address, sizeof address) == 0);
+}
+
+/// The owners of the listeners of one family on the port that take `wanted`; nothing when the kernel does not say.
+std::optional<std::vector<uid_t>> listeners_of_family(uint8_t family, uint16_t port, const sockaddr_storage& wanted) {
+    const platform::Descriptor diag(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (!diag)
+        return std::nullopt;
+    const timeval patience{.tv_sec = 1, .tv_usec = 0};
+    setsockopt(diag.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.request.sdiag_family = family;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = 1u << kListening;
+    sockaddr_nl kernel{.nl_family = AF_NETLINK};
+    if (sendto(diag.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) !=
+        static_cast<ssize_t>(sizeof message))
+        return std::nullopt;
+    std::vector<uid_t> owners;
+    alignas(nlmsghdr) char reply[32768];
+    for (;;) {
+        ssize_t got;
+        do
+            got = recv(diag.get(), reply, sizeof reply, 0);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return std::nullopt;
+        for (auto* header = reinterpret_cast<nlmsghdr*>(reply); NLMSG_OK(header, static_cast<size_t>(got));
+             header = NLMSG_NEXT(header, got)) {
+            if (header->nlmsg_type == NLMSG_DONE)
+                return owners;
+            if (header->nlmsg_type == NLMSG_ERROR)
+                return std::nullopt;
+            if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+                continue;
+            const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+            if (found->idiag_state == kListening && found->id.idiag_sport == port && takes(*found, wanted))
+                owners.push_back(found->idiag_uid);
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<uid_t>> listener_owners(const sockaddr_storage& address) {
+    if (address.ss_family != AF_INET && address.ss_family != AF_INET6)
+        return std::nullopt;
+    const uint16_t port = address.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in&>(address).sin_port
+                                                       : reinterpret_cast<const sockaddr_in6&>(address).sin6_port;
+    std::vector<uid_t> owners;
+    for (const uint8_t family : {uint8_t(AF_INET), uint8_t(AF_INET6)}) {
+        const auto found = listeners_of_family(family, port, address);
+        if (!found)
+            return std::nullopt;
+        owners.insert(owners.end(), found->begin(), found->end());
+    }
+    return owners;
+}
+
 }  // namespace web

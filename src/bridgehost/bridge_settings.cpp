@@ -1,4 +1,4 @@
-#include "web/bridge_settings.h"
+#include "bridgehost/bridge_settings.h"
 
 #include <algorithm>
 

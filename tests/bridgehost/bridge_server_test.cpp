@@ -1,4 +1,4 @@
-#include "web/bridge_server.h"
+#include "bridgehost/bridge_server.h"
 
 #include <gmock/gmock.h>
 #include <httplib.h>
@@ -11,10 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <span>
 #include <thread>
+#include <tuple>
 
 #include "common/json.h"
 #include "common/log.h"
@@ -297,8 +299,33 @@ TEST_F(Bridge, DISABLED_MeasureTheOwnersCallsDuringAConnectFloodOfAnotherUser) {
     waitpid(flooder, nullptr, 0);
 }
 
+/// Keeps SIGPIPE from this thread while the test writes to a connection that the host may have closed: the process
+/// as a whole keeps it, so that the host's own writes are tried with it.
+class NoSigpipeHere {
+public:
+    NoSigpipeHere() {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, &m_before);
+    }
+    ~NoSigpipeHere() {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        const timespec none{};
+        while (sigtimedwait(&pipe_signal, nullptr, &none) == SIGPIPE)
+            ;
+        pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+    }
+
+private:
+    sigset_t m_before{};
+};
+
 /// The status line of the answer to a request sent as it stands over TLS on a connected socket; empty when none came.
 std::string status_over(int socket, const std::string& request) {
+    const NoSigpipeHere quiet;
     const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
     const std::unique_ptr<SSL, decltype(&SSL_free)> tls(SSL_new(context.get()), SSL_free);
     char answer[256] = {};
@@ -440,9 +467,300 @@ TEST_F(Bridge, RequestsOfAnotherFormOrSizeAreRefused) {
         {"no request line", "hello\r\n\r\n", "HTTP/1.1 400 Bad Request"},
         {"another path", "POST /other" + head.substr(12) + "Content-Length: 16\r\n\r\n" + body,
          "HTTP/1.1 404 Not Found"},
+        // Whatever two readers may read two ways is refused, and at once: none of these waits for a deadline.
+        {"two lengths", head + "Content-Length: 16\r\nContent-Length: 0\r\n\r\n" + body, "HTTP/1.1 400 Bad Request"},
+        {"two hosts", head + "Host: evil.example.com\r\nContent-Length: 16\r\n\r\n" + body, "HTTP/1.1 400 Bad Request"},
+        {"two origins", head + "Origin: " + kOtherSite + "\r\nContent-Length: 16\r\n\r\n" + body,
+         "HTTP/1.1 400 Bad Request"},
+        {"bytes after the body", head + "Content-Length: 16\r\n\r\n" + body + "x", "HTTP/1.1 400 Bad Request"},
+        {"two requests in one write",
+         head + "Content-Length: 16\r\n\r\n" + body + head + "Content-Length: 16\r\n\r\n" + body,
+         "HTTP/1.1 400 Bad Request"},
+        {"lines that end in a bare LF",
+         "POST /create HTTP/1.1\nHost: 127.0.0.1:" + std::to_string(m_server.port()) + "\nOrigin: " + kSite +
+             "\nContent-Length: 16\n\n" + body,
+         "HTTP/1.1 400 Bad Request"},
+        {"one line that ends in a bare LF", head + "Content-Length: 16\n\r\n" + body, "HTTP/1.1 400 Bad Request"},
+        {"a bare CR", head + "X: a\rb\r\nContent-Length: 16\r\n\r\n" + body, "HTTP/1.1 400 Bad Request"},
+        {"another version", "POST /create HTTP/1.9xyz" + head.substr(21) + "Content-Length: 16\r\n\r\n" + body,
+         "HTTP/1.1 400 Bad Request"},
+        {"HTTP/2 in words", "POST /create HTTP/2.0" + head.substr(21) + "Content-Length: 16\r\n\r\n" + body,
+         "HTTP/1.1 400 Bad Request"},
+        {"a NUL", head + "X: a" + std::string(1, '\0') + "b\r\nContent-Length: 16\r\n\r\n" + body,
+         "HTTP/1.1 400 Bad Request"},
+        {"a folded line", head + "X: a\r\n b\r\nContent-Length: 16\r\n\r\n" + body, "HTTP/1.1 400 Bad Request"},
+        {"a space before the colon", head + "Content-Length : 16\r\n\r\n" + body, "HTTP/1.1 400 Bad Request"},
+        {"a length with a sign", head + "Content-Length: +16\r\n\r\n" + body, "HTTP/1.1 400 Bad Request"},
+        {"two spaces in the request line",
+         "POST  /create HTTP/1.1" + head.substr(21) + "Content-Length: 16\r\n\r\n" + body, "HTTP/1.1 400 Bad Request"},
+        {"a target that is no path",
+         "POST http://127.0.0.1/create HTTP/1.1" + head.substr(21) + "Content-Length: 16\r\n\r\n" + body,
+         "HTTP/1.1 400 Bad Request"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(status_of_raw_request(m_server.port(), c.request), c.status) << c.name;
+}
+
+/// A TLS connection to the host over which a test writes what it likes, a little at a time.
+class RawConnection {
+public:
+    explicit RawConnection(uint16_t port, int family = AF_INET)
+        : m_socket(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)),
+          m_context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free),
+          m_tls(SSL_new(m_context.get()), SSL_free) {
+        sockaddr_in address4{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+        sockaddr_in6 address6{.sin6_family = AF_INET6, .sin6_port = htons(port), .sin6_addr = in6addr_loopback};
+        const auto* address = family == AF_INET ? reinterpret_cast<const sockaddr*>(&address4)
+                                                : reinterpret_cast<const sockaddr*>(&address6);
+        m_open = m_socket &&
+                 connect(m_socket.get(), address, family == AF_INET ? sizeof address4 : sizeof address6) == 0 &&
+                 SSL_set_fd(m_tls.get(), m_socket.get()) == 1 && SSL_connect(m_tls.get()) == 1;
+    }
+
+    bool send(const std::string& bytes) {
+        const NoSigpipeHere quiet;
+        return m_open &&
+               SSL_write(m_tls.get(), bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+    }
+    /// The status line of the answer; empty when the host closed without one.
+    std::string status() {
+        char answer[256] = {};
+        if (m_open)
+            (void)SSL_read(m_tls.get(), answer, sizeof answer - 1);
+        const std::string text = answer;
+        return text.substr(0, text.find("\r\n"));
+    }
+    int socket() const { return m_socket.get(); }
+
+private:
+    platform::Descriptor m_socket;
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> m_context;
+    std::unique_ptr<SSL, decltype(&SSL_free)> m_tls;
+    bool m_open = false;
+};
+
+std::string head_of(uint16_t port, const std::string& origin, size_t length, const std::string& path = "/create") {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nOrigin: " + origin +
+           "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+TEST_F(Bridge, DecidesFromTheHeadersBeforeItReadsABody) {
+    // Each announces a body that never comes: an answer at all shows that the host did not wait for it.
+    RawConnection unlisted(m_server.port());
+    ASSERT_TRUE(unlisted.send(head_of(m_server.port(), "https://evil.example.com", 60 << 20)));
+    EXPECT_EQ(unlisted.status(), "HTTP/1.1 403 Forbidden");
+
+    RawConnection elsewhere(m_server.port());
+    ASSERT_TRUE(elsewhere.send("POST /create HTTP/1.1\r\nHost: sign.example.com\r\nOrigin: " + std::string(kSite) +
+                               "\r\nContent-Length: 60000000\r\n\r\n"));
+    EXPECT_EQ(elsewhere.status(), "HTTP/1.1 403 Forbidden");
+
+    RawConnection nowhere(m_server.port());
+    ASSERT_TRUE(nowhere.send(head_of(m_server.port(), kSite, 60 << 20, "/nothing")));
+    EXPECT_EQ(nowhere.status(), "HTTP/1.1 404 Not Found");
+}
+
+TEST_F(Bridge, AllBodiesInHandShareOneBudget) {
+    // One page sends the largest body there may be, slowly; while it is in hand, no other body fits.
+    RawConnection large(m_server.port());
+    ASSERT_TRUE(large.send(head_of(m_server.port(), kSite, 64 << 20) + "{"));
+    const std::string body = R"({"class":"Echo"})";
+    std::string status;
+    EXPECT_TRUE(support::wait_until([&] {
+        RawConnection small(m_server.port());
+        status = small.send(head_of(m_server.port(), kSite, body.size()) + body) ? small.status() : "";
+        return status != "HTTP/1.1 200 OK";
+    }));
+    EXPECT_EQ(status, "HTTP/1.1 503 Service Unavailable");
+    // Once it has gone, there is room again.
+    shutdown(large.socket(), SHUT_RDWR);
+    EXPECT_TRUE(support::wait_until([&] {
+        RawConnection small(m_server.port());
+        return small.send(head_of(m_server.port(), kSite, body.size()) + body) && small.status() == "HTTP/1.1 200 OK";
+    }));
+}
+
+TEST_F(Bridge, APageThatGoesAwayWhileItsAnswerIsWrittenEndsOnlyItsConnection) {
+    // The host leaves SIGPIPE as the process was given it; were it to write with the signal, the test would end here.
+    struct sigaction given {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &given), 0);
+    EXPECT_EQ(given.sa_handler, SIG_DFL);
+    const std::string token = create();
+    const std::string large(4 << 20, 'x');
+    for (int i = 0; i < 4; ++i) {
+        RawConnection leaving(m_server.port());
+        const std::string body = R"({"token":")" + token + R"(","method":"echo","arguments":[")" + large + R"("]})";
+        ASSERT_TRUE(leaving.send(head_of(m_server.port(), kSite, body.size(), "/call") + body));
+        // Gone before the answer: its socket is reset as soon as the host writes to it.
+        const linger reset{.l_onoff = 1, .l_linger = 0};
+        setsockopt(leaving.socket(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    EXPECT_EQ(call(token, "echo", R"(["x"])").body["result"], "got x");
+}
+
+TEST_F(Bridge, IdleConnectionsOfItsOwnUserDoNotShutOutAPage) {
+    // As many connections as the host serves at once, each silent; the page's own comes after them all.
+    std::vector<platform::Descriptor> idle;
+    for (int i = 0; i < kMostConnections + 8; ++i) {
+        sockaddr_in address{
+            .sin_family = AF_INET, .sin_port = htons(m_server.port()), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+        platform::Descriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        ASSERT_EQ(connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        idle.push_back(std::move(socket));
+    }
+    const std::string token = create();
+    EXPECT_EQ(token.size(), 32u);
+    EXPECT_EQ(call(token, "echo", R"(["x"])").body["result"], "got x");
+}
+
+TEST_F(Bridge, AnswersOnTheIpv6LoopbackAddressToo) {
+    // Were ::1 free, another user could take the port there, and "localhost" would lead a page to that user.
+    const std::string body = R"({"class":"Echo"})";
+    RawConnection ipv6(m_server.port(), AF_INET6);
+    ASSERT_TRUE(ipv6.send("POST /create HTTP/1.1\r\nHost: [::1]:" + std::to_string(m_server.port()) +
+                          "\r\nOrigin: " + kSite + "\r\nContent-Length: 16\r\n\r\n" + body));
+    EXPECT_EQ(ipv6.status(), "HTTP/1.1 200 OK");
+}
+
+/// A loopback listening socket on the port, made by this user or, through a child, by another one (its owner is
+/// whoever made it, wherever it goes afterwards).
+platform::Descriptor loopback_listener(int family, uint16_t port, bool of_another_user) {
+    const auto make = [family, port] {
+        const int yes = 1;
+        const int made = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address4{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+        sockaddr_in6 address6{.sin6_family = AF_INET6, .sin6_port = htons(port), .sin6_addr = in6addr_loopback};
+        const bool bound =
+            made >= 0 && (family == AF_INET || setsockopt(made, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes) == 0) &&
+            (family == AF_INET ? bind(made, reinterpret_cast<const sockaddr*>(&address4), sizeof address4)
+                               : bind(made, reinterpret_cast<const sockaddr*>(&address6), sizeof address6)) == 0 &&
+            listen(made, 8) == 0;
+        return bound ? made : -1;
+    };
+    if (!of_another_user)
+        return platform::Descriptor(make());
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        const int made = setgid(65534) == 0 && setuid(65534) == 0 ? make() : -1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        char byte = 0;
+        iovec data{&byte, 1};
+        msghdr message{.msg_iov = &data, .msg_iovlen = 1, .msg_control = control, .msg_controllen = sizeof control};
+        cmsghdr* rights = CMSG_FIRSTHDR(&message);
+        rights->cmsg_level = SOL_SOCKET;
+        rights->cmsg_type = SCM_RIGHTS;
+        rights->cmsg_len = CMSG_LEN(sizeof(int));
+        memcpy(CMSG_DATA(rights), &made, sizeof made);
+        if (made >= 0)
+            (void)!sendmsg(ends[1], &message, 0);
+        _exit(0);
+    }
+    close(ends[1]);
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    char byte = 0;
+    iovec data{&byte, 1};
+    msghdr message{.msg_iov = &data, .msg_iovlen = 1, .msg_control = control, .msg_controllen = sizeof control};
+    int received = -1;
+    if (recvmsg(ends[0], &message, 0) == 1 && CMSG_FIRSTHDR(&message) != nullptr)
+        memcpy(&received, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof received);
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    return platform::Descriptor(received);
+}
+
+/// A port that nothing listens on now.
+uint16_t free_port() {
+    const platform::Descriptor probe = loopback_listener(AF_INET, 0, false);
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &size);
+    return ntohs(address.sin_port);
+}
+
+TEST(BridgeOrigins, AnOriginOnThisComputerIsThePagesOnlyWhileTheUserHoldsItsPortOnEveryAddressOfItsName) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a process of another user";
+    struct Place {
+        const char* name;
+        bool own_ipv4, others_ipv4, own_ipv6, others_ipv6;
+        // The origins of this port that are the user's pages.
+        bool by_ipv4, by_ipv6, by_name;
+    };
+    const Place places[] = {
+        {"the user's on 127.0.0.1 alone, ::1 free", true, false, false, false, true, false, false},
+        {"the user's on 127.0.0.1, another user's on ::1", true, false, false, true, true, false, false},
+        {"another user's on 127.0.0.1, the user's on ::1", false, true, true, false, false, true, false},
+        {"the user's on both", true, false, true, false, true, true, true},
+        {"nobody's", false, false, false, false, false, false, false},
+    };
+    web::BridgeSettings settings;
+    settings.port = 0;
+    std::vector<std::pair<const Place*, uint16_t>> ports;
+    std::vector<platform::Descriptor> listeners;
+    for (const Place& place : places) {
+        const uint16_t port = free_port();
+        for (const auto& [wanted, family, another] :
+             {std::tuple{place.own_ipv4, AF_INET, false}, std::tuple{place.others_ipv4, AF_INET, true},
+              std::tuple{place.own_ipv6, AF_INET6, false}, std::tuple{place.others_ipv6, AF_INET6, true}})
+            if (wanted) {
+                listeners.push_back(loopback_listener(family, port, another));
+                ASSERT_TRUE(listeners.back()) << place.name;
+            }
+        ports.emplace_back(&place, port);
+        for (const char* host : {"127.0.0.1", "[::1]", "localhost"})
+            settings.origins.push_back("http://" + std::string(host) + ":" + std::to_string(port));
+    }
+    settings.origins.push_back(kSite);
+    web::BridgeServer server(settings, identity(), [](const std::string&, std::shared_ptr<web::EventSink> sink) {
+        return std::make_unique<EchoControl>(std::move(sink));
+    });
+    ASSERT_TRUE(server.bind());
+    std::thread serving([&] { server.serve(); });
+    const auto status = [&](const std::string& origin) {
+        httplib::SSLClient client("127.0.0.1", server.port());
+        client.set_ca_cert_path(identity().certificate_file.c_str());
+        client.enable_server_certificate_verification(true);
+        const auto result =
+            client.Post("/create", {{"Host", "127.0.0.1:" + std::to_string(server.port())}, {"Origin", origin}},
+                        R"({"class":"Echo"})", "text/plain");
+        return result ? result->status : 0;
+    };
+    for (const auto& [place, port] : ports) {
+        const std::string suffix = ":" + std::to_string(port);
+        EXPECT_EQ(status("http://127.0.0.1" + suffix), place->by_ipv4 ? 200 : 403) << place->name;
+        EXPECT_EQ(status("http://[::1]" + suffix), place->by_ipv6 ? 200 : 403) << place->name;
+        EXPECT_EQ(status("http://localhost" + suffix), place->by_name ? 200 : 403) << place->name;
+    }
+    EXPECT_EQ(status(kSite), 200) << "a site elsewhere";
+    server.stop();
+    serving.join();
+}
+
+TEST(BridgeAddresses, AnotherUsersProgramOnTheIpv6LoopbackPortDoesNotKeepTheHostFromServing) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a process of another user";
+    const platform::Descriptor theirs = loopback_listener(AF_INET6, 0, true);
+    ASSERT_TRUE(theirs);
+    sockaddr_in6 address{};
+    socklen_t size = sizeof address;
+    ASSERT_EQ(getsockname(theirs.get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
+    web::BridgeSettings settings;
+    settings.port = ntohs(address.sin6_port);
+    settings.origins = {kSite};
+    web::BridgeServer server(settings, identity(), [](const std::string&, std::shared_ptr<web::EventSink> sink) {
+        return std::make_unique<EchoControl>(std::move(sink));
+    });
+    ASSERT_TRUE(server.bind());
+    std::thread serving([&] { server.serve(); });
+    RawConnection page(server.port());
+    const std::string body = R"({"class":"Echo"})";
+    ASSERT_TRUE(page.send(head_of(server.port(), kSite, body.size()) + body));
+    EXPECT_EQ(page.status(), "HTTP/1.1 200 OK");
+    server.stop();
+    serving.join();
 }
 
 TEST_F(Bridge, EachPageHasItsOwnInstanceThatOnlyItsOriginReaches) {

@@ -1,6 +1,6 @@
-// The bridge host: one for each user, on 127.0.0.1, holding the controls that this user's web pages script.
+// The bridge host: one for each user, on the loopback addresses, holding the controls that this user's web pages
+// script.
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,13 +12,13 @@
 #include <sstream>
 #include <thread>
 
+#include "bridgehost/bridge_server.h"
+#include "bridgehost/host_identity.h"
 #include "common/app_folders.h"
 #include "common/log.h"
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
 #include "platform/library.h"
-#include "web/bridge_server.h"
-#include "web/host_identity.h"
 
 namespace {
 
@@ -71,39 +71,20 @@ constexpr char kInstanceName[] = "WebBridgeHost";
 constexpr char kWhereName[] = "WebBridgeHost.where";
 constexpr char kRestart[] = "systemctl --user restart WebBridgeHost";
 
-/// Whether the folder, or the nearest one above it that is there, is the effective user's. A HOME or data folder of
-/// another user (root started with someone's HOME) would have that user's browsers and files changed.
-bool is_users_own(const platform::Path& folder) {
-    std::error_code error;
-    for (platform::Path at = std::filesystem::absolute(folder, error); !error && !at.empty(); at = at.parent_path()) {
-        struct stat status {};
-        if (stat(at.c_str(), &status) == 0)
-            return S_ISDIR(status.st_mode) && status.st_uid == geteuid();
-        if (errno != ENOENT || at == at.root_path())
-            return false;
-    }
-    return false;
-}
-
 /// The folder that names what the host reads and writes and is not the user's own, or nothing. The variables that
 /// say where the folders of this user are, if set, must name folders of this user too (root started with another
-/// user's variables would write into that user's folders and read that user's list of sites).
+/// user's variables would write into that user's folders and read that user's list of sites, and a HOME or data
+/// folder of another user would have that user's browsers and files changed).
 std::optional<platform::Path> foreign_folder(const platform::Path& home) {
-    if (home.empty() || !is_users_own(home))
+    if (home.empty() || !platform::is_users_own_folder(home))
         return home;
-    if (!is_users_own(platform::data_home()))
+    if (!platform::is_users_own_folder(platform::data_home()))
         return platform::data_home();
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
-        if (const char* folder = secure_getenv(variable); folder && *folder == '/' && !is_users_own(folder))
+        if (const char* folder = secure_getenv(variable);
+            folder && *folder == '/' && !platform::is_users_own_folder(folder))
             return platform::Path(folder);
     return std::nullopt;
-}
-
-platform::Path home_folder() {
-    if (const char* home = secure_getenv("HOME"); home && *home == '/')
-        return home;
-    const passwd* entry = getpwuid(geteuid());
-    return entry && entry->pw_dir ? platform::Path(entry->pw_dir) : platform::Path();
 }
 
 platform::Path where_file() {
@@ -124,8 +105,12 @@ std::string where_it_runs(const platform::InstanceLock& lock) {
 }  // namespace
 
 int main() {
+    // The controls that the host loads talk to servers and programs of their own (the seal server over TLS, the
+    // reader through pipes); one that goes away in the middle must fail that one call, not end the host and every
+    // page with it. (The host's own listener sends without the signal, and needs no such help.)
+    signal(SIGPIPE, SIG_IGN);
     // Before anything is written there: the log too goes below the data folder.
-    const platform::Path home = home_folder();
+    const platform::Path home = platform::home_folder();
     if (const auto foreign = foreign_folder(home)) {
         std::cerr << "WebBridgeHost: the folder " << *foreign
                   << " is not this user's own; start the host as the user whose browsers it serves\n";

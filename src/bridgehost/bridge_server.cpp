@@ -1,4 +1,4 @@
-#include "web/bridge_server.h"
+#include "bridgehost/bridge_server.h"
 
 #include <sys/random.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include "common/json.h"
 #include "common/log.h"
 #include "https_listener.h"
+#include "page_origin.h"
 #include "platform/bytes.h"
 #include "value_json.h"
 
@@ -23,7 +24,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr char kLoopback[] = "127.0.0.1";
+/// The names by which a page may reach the host.
+constexpr std::string_view kHostNames[] = {"127.0.0.1", "localhost", "[::1]"};
 constexpr size_t kTokenBytes = 16;
 /// A long poll answers within this time, so that a page that has gone is noticed by the next one not coming.
 constexpr auto kLongPoll = 20s;
@@ -162,15 +164,17 @@ struct BridgeServer::Impl {
     Impl(BridgeSettings s, const HostIdentity& identity, ControlFactory f)
         : settings(std::move(s)),
           factory(std::move(f)),
-          listener(identity, ConnectionLimits{},
-                   [this](const HttpRequest& request, HttpResponse& response) { handle(request, response); }) {}
+          listener(
+              identity, ConnectionLimits{},
+              [this](const HttpRequest& request, HttpResponse& response) { return admit(request, response); },
+              [this](const HttpRequest& request, HttpResponse& response) { handle(request, response); }) {}
 
     /// Why a request is refused before anything is done for it; empty when it may go on. The peer is of this user:
     /// the listener has closed every other connection.
     std::string check(const HttpRequest& request) const {
         const std::string host = request.header("host");
         const std::string suffix = ":" + std::to_string(port);
-        if (host != kLoopback + suffix && host != "localhost" + suffix)
+        if (std::ranges::none_of(kHostNames, [&](std::string_view name) { return host == std::string(name) + suffix; }))
             return "The signing host answers only to its own address.";
         const std::string origin = request.header("origin");
         if (origin == "null")
@@ -181,6 +185,11 @@ struct BridgeServer::Impl {
             return "This site is not listed, so it may not use the signing host. Add its origin to the section "
                    "[Origins] of ~/.config/vemo/WebBridge.ini and start the host again (systemctl --user restart "
                    "WebBridgeHost).";
+        if (where_served(origin, geteuid()) == OriginPlace::kNotHeldByUser)
+            return "This site's address is a port of this computer, and a program of another user may hold it on one "
+                   "of the addresses of its name, so the page may have come from anyone. Serve the page from a "
+                   "program of your own on every address of the name (\"localhost\" is 127.0.0.1 and ::1), or list "
+                   "the origin by the one address that your program holds.";
         return {};
     }
 
@@ -337,14 +346,16 @@ struct BridgeServer::Impl {
 
     using Route = void (Impl::*)(const Json::Value&, const HttpRequest&, HttpResponse&);
 
-    void handle(const HttpRequest& request, HttpResponse& response) {
+    /// Decides from the headers, before the body is read: anything refused here costs the host no body.
+    bool admit(const HttpRequest& request, HttpResponse& response) {
         allow_reading(request, response);
         if (const std::string why = check(request); !why.empty()) {
             // Any web site may send requests without end; the log tells of them ever more rarely.
             if (const uint64_t count = ++refusals; std::has_single_bit(count))
                 QZ_LOG(kWarn) << "refused " << request.method << ' ' << request.path << " from "
                               << request.header("origin") << " (refusal " << count << "): " << why;
-            return refuse(response, kForbidden, why);
+            refuse(response, kForbidden, why);
+            return false;
         }
         // A page on the public web asks first whether it may reach a private address.
         if (request.method == "OPTIONS") {
@@ -353,17 +364,27 @@ struct BridgeServer::Impl {
                                                              {"Access-Control-Allow-Headers", "Content-Type"},
                                                              {"Access-Control-Allow-Private-Network", "true"},
                                                              {"Access-Control-Max-Age", "600"}});
-            return;
+            return false;
         }
-        static const std::map<std::string, Route> routes = {
+        if (request.method != "POST" || !routes().contains(request.path)) {
+            refuse(response, kNotFound, "The signing host has no such request.");
+            return false;
+        }
+        return true;
+    }
+
+    static const std::map<std::string, Route>& routes() {
+        static const std::map<std::string, Route> known = {
             {"/create", &Impl::create}, {"/call", &Impl::call}, {"/events", &Impl::poll}, {"/release", &Impl::release}};
-        const auto route = routes.find(request.path);
-        if (request.method != "POST" || route == routes.end())
-            return refuse(response, kNotFound, "The signing host has no such request.");
+        return known;
+    }
+
+    /// A request that `admit` let in, with its body.
+    void handle(const HttpRequest& request, HttpResponse& response) {
         const auto body = json::read_utf8(request.body);
         if (!body || !body->isObject())
             return refuse(response, kBadRequest, "The request is no JSON object.");
-        (this->*route->second)(*body, request, response);
+        (this->*routes().at(request.path))(*body, request, response);
     }
 };
 

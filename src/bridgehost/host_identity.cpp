@@ -1,4 +1,4 @@
-#include "web/host_identity.h"
+#include "bridgehost/host_identity.h"
 
 #include <fcntl.h>
 #include <openssl/ec.h>
@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "common/log.h"
+#include "crypto/openssl.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 
@@ -29,8 +30,7 @@ constexpr long kRenewDays = 30;
 constexpr long kSecondsPerDay = 24 * 60 * 60;
 constexpr char kCertutil[] = "/usr/bin/certutil";
 
-template <typename T, void (*Free)(T*)>
-using Owned = std::unique_ptr<T, decltype([](T* p) { Free(p); })>;
+using crypto::Owned;
 using Key = Owned<EVP_PKEY, EVP_PKEY_free>;
 using Certificate = Owned<X509, X509_free>;
 using Memory = Owned<BIO, BIO_free_all>;
