@@ -54,7 +54,8 @@ int pss_salt_length(const ASN1_TYPE* parameter) {
 }
 
 /// With the mask made by MGF1 of the same digest, and the salt length that the parameters state.
-bool verify_pss(EVP_PKEY* key, const EVP_MD* hash, int salt_length, ByteView digest, ByteView signature) {
+bool verify_pss(EVP_PKEY* key, const EVP_MD* hash, const ASN1_TYPE* parameters, ByteView digest, ByteView signature) {
+    const int salt_length = pss_salt_length(parameters);
     const crypto::KeyContext context(key ? EVP_PKEY_CTX_new(key, nullptr) : nullptr);
     return context && salt_length >= 0 && EVP_PKEY_verify_init(context.get()) > 0 &&
            EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PSS_PADDING) > 0 &&
@@ -207,7 +208,7 @@ std::optional<bool> SignedData::verifies_sha1(ByteView sha1, Sm2Digest sm2_diges
     if (crypto::is_sm2(key) && sm2_digest == Sm2Digest::kWithIdentity)
         return std::nullopt;
     if (OBJ_obj2nid(m_signer->digest_enc_alg->algorithm) == NID_rsassaPss)
-        return verify_pss(key, hash, sha1, signature());
+        return verify_pss(key, hash, m_signer->digest_enc_alg->parameter, sha1, signature());
     return crypto::verify_digest(key, sha1, signature());
 }
 
@@ -229,8 +230,7 @@ bool SignedData::attributes_describe(ByteView content_digest) const {
 bool SignedData::key_signed(ByteView message, const EVP_MD* hash, Sm2Digest sm2_digest) const {
     EVP_PKEY* key = X509_get0_pubkey(m_certificate);
     if (OBJ_obj2nid(m_signer->digest_enc_alg->algorithm) == NID_rsassaPss)
-        return verify_pss(key, hash, pss_salt_length(m_signer->digest_enc_alg->parameter), digest_of(message, hash),
-                          signature());
+        return verify_pss(key, hash, m_signer->digest_enc_alg->parameter, digest_of(message, hash), signature());
     const bool with_identity = crypto::is_sm2(key) && sm2_digest == Sm2Digest::kWithIdentity;
     const Bytes digest =
         with_identity ? crypto::digest_to_sign(key, message, crypto::Hash::kSm3) : digest_of(message, hash);
