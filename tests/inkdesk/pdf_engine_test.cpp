@@ -367,6 +367,14 @@ TEST(PdfEngine, TellsWhetherAnUpdateDrawsEarlierAnnotationsOtherwise) {
         EXPECT_EQ(draws_earlier_annotations_alike(to_bytes(c.pdf), end), c.alike) << c.name;
     }
 
+    // One document's drawing serves every signature of it, whatever each one's answer.
+    const Bytes rewritten = to_bytes(support::updated(pdf, {{{8, "<</Type/Annot/Subtype/Text/Rect[0 0 20 20]>>"}}}));
+    DrawnAnnotations drawn(rewritten);
+    EXPECT_TRUE(drawn.are_alike_since(int64_t(rewritten.size())));
+    EXPECT_FALSE(drawn.are_alike_since(signed_end));
+    EXPECT_TRUE(drawn.are_alike_since(int64_t(rewritten.size())));
+    EXPECT_FALSE(drawn.are_alike_since(int64_t(rewritten.size()) + 1));
+
     // Annotations written into the page's list have no number of their own; some draw nothing at all.
     const std::string direct = support::signed_pdf(support::contract(
         {{3,
