@@ -76,42 +76,52 @@ void draw_from_value(fz_context* context, pdf_annot* widget, bool needs_appearan
 }
 
 /// Whether a push button of the form has no appearance: readers draw those from their captions, as the form's
-/// fields. Fields that lead round in a circle are walked once.
-bool has_push_button_without_appearance(fz_context* context, pdf_obj* form) {
+/// fields. A field that cannot be read, or a tree too large to walk, counts as one: the widgets of the pages are
+/// looked at then. Fields that lead round in a circle are walked once.
+bool has_push_button_without_appearance(pdf_obj* form) {
     constexpr int kPushButton = 1 << 16;
     constexpr size_t kMostNodes = 100000;
     std::vector<pdf_obj*> pending;
     std::set<int> seen;
-    for (int i = 0; i < pdf_array_len(context, pdf_dict_get(context, form, PDF_NAME(Fields))); ++i)
-        pending.push_back(pdf_array_get(context, pdf_dict_get(context, form, PDF_NAME(Fields)), i));
-    while (!pending.empty() && seen.size() < kMostNodes) {
+    bool found = !attempt([&](fz_context* context) {
+        pdf_obj* fields = pdf_dict_get(context, form, PDF_NAME(Fields));
+        for (int i = 0; i < pdf_array_len(context, fields); ++i)
+            pending.push_back(pdf_array_get(context, fields, i));
+    });
+    while (!found && !pending.empty()) {
         pdf_obj* node = pending.back();
         pending.pop_back();
-        if (!pdf_is_dict(context, node) ||
-            (pdf_is_indirect(context, node) && !seen.insert(pdf_to_num(context, node)).second))
-            continue;
-        pdf_obj* kids = pdf_dict_get(context, node, PDF_NAME(Kids));
-        for (int i = 0; i < pdf_array_len(context, kids); ++i)
-            pending.push_back(pdf_array_get(context, kids, i));
-        if (pdf_name_eq(context, pdf_dict_get_inheritable(context, node, PDF_NAME(FT)), PDF_NAME(Btn)) &&
-            (pdf_to_int(context, pdf_dict_get_inheritable(context, node, PDF_NAME(Ff))) & kPushButton) &&
-            pdf_name_eq(context, pdf_dict_get(context, node, PDF_NAME(Subtype)), PDF_NAME(Widget)) &&
-            !pdf_dict_getp(context, node, "AP/N"))
-            return true;
+        bool is_one = false;
+        const bool read = attempt([&](fz_context* context) {
+            if (!pdf_is_dict(context, node) ||
+                (pdf_is_indirect(context, node) && !seen.insert(pdf_to_num(context, node)).second))
+                return;
+            pdf_obj* kids = pdf_dict_get(context, node, PDF_NAME(Kids));
+            for (int i = 0; i < pdf_array_len(context, kids); ++i)
+                pending.push_back(pdf_array_get(context, kids, i));
+            is_one = pdf_name_eq(context, pdf_dict_get_inheritable(context, node, PDF_NAME(FT)), PDF_NAME(Btn)) &&
+                     (pdf_to_int(context, pdf_dict_get_inheritable(context, node, PDF_NAME(Ff))) & kPushButton) &&
+                     pdf_name_eq(context, pdf_dict_get(context, node, PDF_NAME(Subtype)), PDF_NAME(Widget)) &&
+                     !pdf_dict_getp(context, node, "AP/N");
+        });
+        found = !read || is_one || seen.size() >= kMostNodes;
     }
-    return false;
+    return found;
 }
 
 }  // namespace
 
 void draw_fields_from_values(pdf_document* pdf) {
-    int page_count = 0;
+    pdf_obj* form = nullptr;
     bool needs_appearances = false;
     attempt([&](fz_context* context) {
-        pdf_obj* form = pdf_dict_getp(context, pdf_trailer(context, pdf), "Root/AcroForm");
+        form = pdf_dict_getp(context, pdf_trailer(context, pdf), "Root/AcroForm");
         needs_appearances = pdf_to_bool(context, pdf_dict_gets(context, form, "NeedAppearances"));
-        if (!needs_appearances && !has_push_button_without_appearance(context, form))
-            return;
+    });
+    if (!form || (!needs_appearances && !has_push_button_without_appearance(form)))
+        return;
+    int page_count = 0;
+    attempt([&](fz_context* context) {
         page_count = pdf_count_pages(context, pdf);
         // The library makes new appearances only in a document that has changed since it was opened; this empty
         // object, which nothing refers to, is that change.
