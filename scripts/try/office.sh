@@ -109,6 +109,6 @@ try_writer() {
 try_calc() {
     local tryout profile home office
     prepare_office_try_out build/try-calc
-    open_office_sample tests/eseal/calc/workbook.fods 报价单 ods \
+    open_office_sample scripts/try/quote.fods 报价单 ods \
         "Calc opens $home/报价单.ods: 添加样章 on the toolbar or the VEMO签章 menu, then 文档签章... on the seal's menu" calc
 }

@@ -5,13 +5,21 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <netdb.h>
+
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/text.h"
@@ -92,9 +100,7 @@ sockaddr_storage ipv6(const in6_addr& address) {
     return stored;
 }
 
-/// The addresses of the host name in the hosts file, where names of this computer are given. The name service is not
-/// asked: a request must not wait for a server that may not answer, and a name that only it gives is a site elsewhere,
-/// which the browser vouches for.
+/// The addresses of the host name in the hosts file, where names of this computer are given.
 std::vector<sockaddr_storage> hosts_file_addresses(const std::string& host) {
     std::vector<sockaddr_storage> found;
     std::ifstream file("/etc/hosts");
@@ -116,6 +122,64 @@ std::vector<sockaddr_storage> hosts_file_addresses(const std::string& host) {
     return found;
 }
 
+/// What the name service gives for a name.
+std::vector<sockaddr_storage> asked_of_name_service(const std::string& host) {
+    std::vector<sockaddr_storage> found;
+    const addrinfo hints{.ai_flags = 0, .ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
+    addrinfo* list = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0)
+        return found;
+    for (const addrinfo* item = list; item; item = item->ai_next)
+        if (item->ai_family == AF_INET)
+            found.push_back(ipv4(reinterpret_cast<const sockaddr_in*>(item->ai_addr)->sin_addr));
+        else if (item->ai_family == AF_INET6)
+            found.push_back(ipv6(reinterpret_cast<const sockaddr_in6*>(item->ai_addr)->sin6_addr));
+    freeaddrinfo(list);
+    return found;
+}
+
+/// The addresses that the name service gives for the name, as the browser asks it: a name of the public web may lead
+/// to this computer as well ("127.0.0.1" for anyone who asks). Only listed origins come here, so that the answers
+/// kept are few. Each name is asked in the background, once at a time, and its answer is used for a while; a request
+/// waits for the first answer a little, and after that goes on with the last one while a newer one is asked. A name
+/// that the name service does not answer in time is a site elsewhere for now, as it is to a browser that reaches the
+/// web through a proxy.
+std::vector<sockaddr_storage> name_service_addresses(const std::string& host) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kKept = std::chrono::seconds(30);
+    constexpr auto kFirstWait = std::chrono::seconds(1);
+    struct Answer {
+        std::vector<sockaddr_storage> addresses;
+        std::optional<Clock::time_point> asked;
+        bool asking = false;
+    };
+    struct Answers {
+        std::mutex guard;
+        std::condition_variable came;
+        std::map<std::string, Answer> of_name;
+    };
+    // Never destroyed: an asking thread may still be waiting for the name service when the program ends.
+    static Answers* const answers = new Answers;
+    std::unique_lock lock(answers->guard);
+    Answer& answer = answers->of_name[host];
+    if (!answer.asking && (!answer.asked || Clock::now() - *answer.asked >= kKept)) {
+        answer.asking = true;
+        try {
+            std::thread([host] {
+                std::vector<sockaddr_storage> found = asked_of_name_service(host);
+                const std::lock_guard done(answers->guard);
+                Answer& asked = answers->of_name[host];
+                asked = {.addresses = std::move(found), .asked = Clock::now(), .asking = false};
+                answers->came.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            answer.asking = false;
+        }
+    }
+    answers->came.wait_for(lock, kFirstWait, [&] { return answer.asked.has_value(); });
+    return answer.addresses;
+}
+
 /// The addresses on this computer that a browser may reach for the name. Names under "localhost" are this
 /// computer, as browsers hold them to be without asking.
 std::vector<sockaddr_storage> addresses_of(const std::string& host) {
@@ -127,9 +191,13 @@ std::vector<sockaddr_storage> addresses_of(const std::string& host) {
         return {ipv6(address6)};
     const std::string name = host.ends_with('.') ? host.substr(0, host.size() - 1) : host;
     std::vector<sockaddr_storage> found = hosts_file_addresses(name);
-    if (name == "localhost" || name.ends_with(".localhost"))
+    if (name == "localhost" || name.ends_with(".localhost")) {
         for (const sockaddr_storage& address : {ipv4(in_addr{htonl(INADDR_LOOPBACK)}), ipv6(in6addr_loopback)})
             found.push_back(address);
+        return found;
+    }
+    for (const sockaddr_storage& address : name_service_addresses(name))
+        found.push_back(address);
     return found;
 }
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -191,8 +192,22 @@ namespace {
 
 constexpr uint8_t kListening = 10;  // TCP_LISTEN
 
+/// Whether an IPv6 listener takes IPv6 connections alone, as the kernel says in the attributes after its message;
+/// one that it does not say so of may take IPv4 ones too.
+bool takes_ipv6_alone(const nlmsghdr& header) {
+    const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(&header));
+    int left = static_cast<int>(header.nlmsg_len) - static_cast<int>(NLMSG_LENGTH(sizeof *found));
+    for (auto* attribute =
+             reinterpret_cast<const rtattr*>(reinterpret_cast<const char*>(found) + NLMSG_ALIGN(sizeof *found));
+         RTA_OK(attribute, left); attribute = RTA_NEXT(attribute, left))
+        if (attribute->rta_type == INET_DIAG_SKV6ONLY && RTA_PAYLOAD(attribute) >= 1)
+            return *static_cast<const uint8_t*>(RTA_DATA(attribute)) != 0;
+    return false;
+}
+
 /// Whether a listener bound to `bound` (its family's address) takes connections to the IPv4 or IPv6 address `wanted`.
-bool takes(const inet_diag_msg& listener, const sockaddr_storage& wanted) {
+bool takes(const nlmsghdr& header, const sockaddr_storage& wanted) {
+    const auto& listener = *static_cast<const inet_diag_msg*>(NLMSG_DATA(&header));
     static constexpr uint32_t kNone[4] = {};
     const bool any = std::memcmp(listener.id.idiag_src, kNone, listener.idiag_family == AF_INET ? 4 : 16) == 0;
     in6_addr bound6{};
@@ -201,7 +216,8 @@ bool takes(const inet_diag_msg& listener, const sockaddr_storage& wanted) {
         const auto& address = reinterpret_cast<const sockaddr_in&>(wanted).sin_addr;
         if (listener.idiag_family == AF_INET)
             return any || std::memcmp(listener.id.idiag_src, &address, sizeof address) == 0;
-        return any || (IN6_IS_ADDR_V4MAPPED(&bound6) && std::memcmp(&bound6.s6_addr[12], &address, 4) == 0);
+        return (any && !takes_ipv6_alone(header)) ||
+               (IN6_IS_ADDR_V4MAPPED(&bound6) && std::memcmp(&bound6.s6_addr[12], &address, 4) == 0);
     }
     const auto& address = reinterpret_cast<const sockaddr_in6&>(wanted).sin6_addr;
     return listener.idiag_family == AF_INET6 && (any || std::memcmp(&bound6, &address, sizeof address) == 0);
@@ -246,7 +262,7 @@ std::optional<std::vector<uid_t>> listeners_of_family(uint8_t family, uint16_t p
             if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
                 continue;
             const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-            if (found->idiag_state == kListening && found->id.idiag_sport == port && takes(*found, wanted))
+            if (found->idiag_state == kListening && found->id.idiag_sport == port && takes(*header, wanted))
                 owners.push_back(found->idiag_uid);
         }
     }

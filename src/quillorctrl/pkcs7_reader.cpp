@@ -37,11 +37,31 @@ Bytes encoded_attributes(const PKCS7_SIGNER_INFO* signer) {
     return bytes;
 }
 
-bool verify_pss(EVP_PKEY* key, const EVP_MD* hash, ByteView digest, ByteView signature) {
+using PssParameters = crypto::Owned<RSA_PSS_PARAMS, RSA_PSS_PARAMS_free>;
+
+/// The parameters of a PSS signature; none where they are absent, which stands for their defaults.
+PssParameters pss_parameters(const ASN1_TYPE* parameter) {
+    return PssParameters(
+        parameter ? static_cast<RSA_PSS_PARAMS*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(RSA_PSS_PARAMS), parameter))
+                  : nullptr);
+}
+
+/// The salt length that the parameters state: 20 bytes where they state none.
+int pss_salt_length(const ASN1_TYPE* parameter) {
+    constexpr int kDefault = 20;
+    const PssParameters pss = pss_parameters(parameter);
+    return pss && pss->saltLength ? static_cast<int>(ASN1_INTEGER_get(pss->saltLength)) : kDefault;
+}
+
+/// With the mask made by MGF1 of the same digest, and the salt length that the parameters state.
+bool verify_pss(EVP_PKEY* key, const EVP_MD* hash, const ASN1_TYPE* parameters, ByteView digest, ByteView signature) {
+    const int salt_length = pss_salt_length(parameters);
     const crypto::KeyContext context(key ? EVP_PKEY_CTX_new(key, nullptr) : nullptr);
-    return context && EVP_PKEY_verify_init(context.get()) > 0 &&
+    return context && salt_length >= 0 && EVP_PKEY_verify_init(context.get()) > 0 &&
            EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PSS_PADDING) > 0 &&
            EVP_PKEY_CTX_set_signature_md(context.get(), hash) > 0 &&
+           EVP_PKEY_CTX_set_rsa_mgf1_md(context.get(), hash) > 0 &&
+           EVP_PKEY_CTX_set_rsa_pss_saltlen(context.get(), salt_length) > 0 &&
            EVP_PKEY_verify(context.get(), signature.data(), signature.size(), digest.data(), digest.size()) == 1;
 }
 
@@ -74,14 +94,25 @@ bool names_digest_for_key(int signature_nid, int digest_nid, int key_nid) {
            named_key == key_nid;
 }
 
+/// The digest and the mask's digest (MGF1 of SHA-1 where they name none) must both be the signer's.
 bool has_pss_parameters_for(const ASN1_TYPE* parameter, int digest_nid) {
     if (!parameter)
         return digest_nid == NID_sha1;
-    const crypto::Owned<RSA_PSS_PARAMS, RSA_PSS_PARAMS_free> pss(
-        static_cast<RSA_PSS_PARAMS*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(RSA_PSS_PARAMS), parameter)));
+    const PssParameters pss = pss_parameters(parameter);
     if (!pss || (pss->trailerField && ASN1_INTEGER_get(pss->trailerField) != 1))
         return false;
-    return (pss->hashAlgorithm ? OBJ_obj2nid(pss->hashAlgorithm->algorithm) : NID_sha1) == digest_nid;
+    int mask_digest = NID_sha1;
+    if (const X509_ALGOR* mask = pss->maskGenAlgorithm) {
+        const crypto::Owned<X509_ALGOR, X509_ALGOR_free> hash(
+            OBJ_obj2nid(mask->algorithm) == NID_mgf1 && mask->parameter
+                ? static_cast<X509_ALGOR*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(X509_ALGOR), mask->parameter))
+                : nullptr);
+        if (!hash)
+            return false;
+        mask_digest = OBJ_obj2nid(hash->algorithm);
+    }
+    return (pss->hashAlgorithm ? OBJ_obj2nid(pss->hashAlgorithm->algorithm) : NID_sha1) == digest_nid &&
+           mask_digest == digest_nid;
 }
 
 /// The signer's algorithm identifiers are not signed: each must be one that the suite knows, fit the key, and name
@@ -177,7 +208,7 @@ std::optional<bool> SignedData::verifies_sha1(ByteView sha1, Sm2Digest sm2_diges
     if (crypto::is_sm2(key) && sm2_digest == Sm2Digest::kWithIdentity)
         return std::nullopt;
     if (OBJ_obj2nid(m_signer->digest_enc_alg->algorithm) == NID_rsassaPss)
-        return verify_pss(key, hash, sha1, signature());
+        return verify_pss(key, hash, m_signer->digest_enc_alg->parameter, sha1, signature());
     return crypto::verify_digest(key, sha1, signature());
 }
 
@@ -199,7 +230,7 @@ bool SignedData::attributes_describe(ByteView content_digest) const {
 bool SignedData::key_signed(ByteView message, const EVP_MD* hash, Sm2Digest sm2_digest) const {
     EVP_PKEY* key = X509_get0_pubkey(m_certificate);
     if (OBJ_obj2nid(m_signer->digest_enc_alg->algorithm) == NID_rsassaPss)
-        return verify_pss(key, hash, digest_of(message, hash), signature());
+        return verify_pss(key, hash, m_signer->digest_enc_alg->parameter, digest_of(message, hash), signature());
     const bool with_identity = crypto::is_sm2(key) && sm2_digest == Sm2Digest::kWithIdentity;
     const Bytes digest =
         with_identity ? crypto::digest_to_sign(key, message, crypto::Hash::kSm3) : digest_of(message, hash);

@@ -7,6 +7,8 @@
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -623,13 +625,17 @@ TEST_F(Bridge, AnswersOnTheIpv6LoopbackAddressToo) {
 }
 
 /// A loopback listening socket on the port, made by this user or, through a child, by another one (its owner is
-/// whoever made it, wherever it goes afterwards).
-platform::Descriptor loopback_listener(int family, uint16_t port, bool of_another_user) {
-    const auto make = [family, port] {
+/// whoever made it, wherever it goes afterwards); or one on every address of its family, IPv6 ones alone.
+platform::Descriptor loopback_listener(int family, uint16_t port, bool of_another_user, bool every_address = false) {
+    const auto make = [family, port, every_address] {
         const int yes = 1;
         const int made = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address4{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}};
-        sockaddr_in6 address6{.sin6_family = AF_INET6, .sin6_port = htons(port), .sin6_addr = in6addr_loopback};
+        sockaddr_in address4{.sin_family = AF_INET,
+                             .sin_port = htons(port),
+                             .sin_addr = {htonl(every_address ? INADDR_ANY : INADDR_LOOPBACK)}};
+        sockaddr_in6 address6{.sin6_family = AF_INET6,
+                              .sin6_port = htons(port),
+                              .sin6_addr = every_address ? in6addr_any : in6addr_loopback};
         const bool bound =
             made >= 0 && (family == AF_INET || setsockopt(made, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes) == 0) &&
             (family == AF_INET ? bind(made, reinterpret_cast<const sockaddr*>(&address4), sizeof address4)
@@ -678,6 +684,16 @@ uint16_t free_port() {
     socklen_t size = sizeof address;
     getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &size);
     return ntohs(address.sin_port);
+}
+
+/// The status of a request that makes a control for a page of the origin.
+int create_status(uint16_t port, const std::string& origin) {
+    httplib::SSLClient client("127.0.0.1", port);
+    client.set_ca_cert_path(identity().certificate_file.c_str());
+    client.enable_server_certificate_verification(true);
+    const auto result = client.Post("/create", {{"Host", "127.0.0.1:" + std::to_string(port)}, {"Origin", origin}},
+                                    R"({"class":"Echo"})", "text/plain");
+    return result ? result->status : 0;
 }
 
 TEST(BridgeOrigins, AnOriginOnThisComputerIsThePagesOnlyWhileTheUserHoldsItsPortOnEveryAddressOfItsName) {
@@ -735,6 +751,144 @@ TEST(BridgeOrigins, AnOriginOnThisComputerIsThePagesOnlyWhileTheUserHoldsItsPort
         EXPECT_EQ(status("http://localhost" + suffix), place->by_name ? 200 : 403) << place->name;
     }
     EXPECT_EQ(status(kSite), 200) << "a site elsewhere";
+    server.stop();
+    serving.join();
+}
+
+TEST(BridgeOrigins, AnotherUsersListenerForIpv6AloneIsNoPlaceOfAnIpv4Origin) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a process of another user";
+    // The user's page server on 127.0.0.1, and another user's on every IPv6 address of the port, IPv6 alone: a page
+    // of 127.0.0.1 comes from the user, one of ::1 or of both ("localhost") may come from the other.
+    const uint16_t port = free_port();
+    const platform::Descriptor own = loopback_listener(AF_INET, port, false);
+    const platform::Descriptor theirs = loopback_listener(AF_INET6, port, true, true);
+    ASSERT_TRUE(own && theirs);
+    const std::string suffix = ":" + std::to_string(port);
+    web::BridgeSettings settings;
+    settings.port = 0;
+    settings.origins = {"http://127.0.0.1" + suffix, "http://[::1]" + suffix, "http://localhost" + suffix};
+    web::BridgeServer server(settings, identity(), [](const std::string&, std::shared_ptr<web::EventSink> sink) {
+        return std::make_unique<EchoControl>(std::move(sink));
+    });
+    ASSERT_TRUE(server.bind());
+    std::thread serving([&] { server.serve(); });
+    EXPECT_EQ(create_status(server.port(), "http://127.0.0.1" + suffix), 200);
+    EXPECT_EQ(create_status(server.port(), "http://[::1]" + suffix), 403);
+    EXPECT_EQ(create_status(server.port(), "http://localhost" + suffix), 403);
+    server.stop();
+    serving.join();
+}
+
+/// A name server of the test's own that gives 127.0.0.1 for every name, and no IPv6 address, as a name of the
+/// public web may be made to lead to this computer. The process sees it as its one name server from then on: the
+/// system's list of name servers is replaced in the process's mount namespace, which must be one of its own. A silent
+/// one answers nothing, and its askers give up only after half a minute.
+class NameServerForLoopback {
+public:
+    explicit NameServerForLoopback(bool silent = false)
+        : m_socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)), m_silent(silent) {
+        // An address of the loopback net that no other test's name server takes at the same time.
+        const std::string address = "127.0.0." + std::to_string(100 + getpid() % 100);
+        sockaddr_in bound{.sin_family = AF_INET, .sin_port = htons(53), .sin_addr = {}};
+        inet_pton(AF_INET, address.c_str(), &bound.sin_addr);
+        const platform::Path list = support::home() / "resolv.conf";
+        support::write_file(list, "nameserver " + address + "\noptions attempts:1 timeout:30\n");
+        if (!m_socket || ::bind(m_socket.get(), reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(list.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            throw std::runtime_error("no name server of the test's own");
+        m_serving = std::thread([this] { serve(); });
+    }
+    ~NameServerForLoopback() {
+        umount("/etc/resolv.conf");
+        shutdown(m_socket.get(), SHUT_RDWR);
+        m_serving.join();
+    }
+
+private:
+    void serve() {
+        unsigned char query[512];
+        sockaddr_in asker{};
+        for (;;) {
+            socklen_t size = sizeof asker;
+            const ssize_t got =
+                recvfrom(m_socket.get(), query, sizeof query, 0, reinterpret_cast<sockaddr*>(&asker), &size);
+            if (got <= 0)
+                return;
+            if (m_silent)
+                continue;
+            // The header, then the one question: its name's labels, its type and class.
+            size_t end = 12;
+            while (end < static_cast<size_t>(got) && query[end] != 0)
+                end += query[end] + 1u;
+            end += 5;
+            if (got < 12 || end > static_cast<size_t>(got))
+                continue;
+            const bool for_ipv4 = query[end - 4] == 0 && query[end - 3] == 1;
+            std::vector<unsigned char> answer(query, query + end);
+            answer[2] = 0x81, answer[3] = 0x80;  // an answer, recursion asked for and given, no error
+            answer[6] = 0, answer[7] = for_ipv4 ? 1 : 0;
+            answer[8] = answer[9] = answer[10] = answer[11] = 0;
+            if (for_ipv4)
+                answer.insert(answer.end(), {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 127, 0, 0, 1});
+            sendto(m_socket.get(), answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&asker), size);
+        }
+    }
+
+    platform::Descriptor m_socket;
+    bool m_silent;
+    std::thread m_serving;
+};
+
+TEST(BridgeOrigins, ANameThatTheNameServiceLeadsToThisComputerIsOnlyAPortToo) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make a process of another user";
+    if (unshare(CLONE_NEWNS) != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own: " << std::strerror(errno);
+    const NameServerForLoopback names;
+    const uint16_t theirs_port = free_port(), own_port = free_port();
+    const platform::Descriptor theirs = loopback_listener(AF_INET, theirs_port, true);
+    const platform::Descriptor own = loopback_listener(AF_INET, own_port, false);
+    ASSERT_TRUE(theirs && own);
+    const std::string theirs_origin = "http://pages.example.test:" + std::to_string(theirs_port);
+    const std::string own_origin = "http://pages.example.test:" + std::to_string(own_port);
+    web::BridgeSettings settings;
+    settings.port = 0;
+    settings.origins = {theirs_origin, own_origin};
+    web::BridgeServer server(settings, identity(), [](const std::string&, std::shared_ptr<web::EventSink> sink) {
+        return std::make_unique<EchoControl>(std::move(sink));
+    });
+    ASSERT_TRUE(server.bind());
+    std::thread serving([&] { server.serve(); });
+    EXPECT_EQ(create_status(server.port(), theirs_origin), 403)
+        << "another user's listener at the address that the name leads to";
+    EXPECT_EQ(create_status(server.port(), own_origin), 200) << "the user's own";
+    EXPECT_EQ(create_status(server.port(), theirs_origin), 403) << "asked again, while the answer is kept";
+    server.stop();
+    serving.join();
+}
+
+TEST(BridgeOrigins, ANameServiceThatDoesNotAnswerHoldsTheHostOnlyAMoment) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can replace the name servers";
+    if (unshare(CLONE_NEWNS) != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own: " << std::strerror(errno);
+    const NameServerForLoopback names(true);
+    web::BridgeSettings settings;
+    settings.port = 0;
+    settings.origins = {kSite};
+    web::BridgeServer server(settings, identity(), [](const std::string&, std::shared_ptr<web::EventSink> sink) {
+        return std::make_unique<EchoControl>(std::move(sink));
+    });
+    ASSERT_TRUE(server.bind());
+    std::thread serving([&] { server.serve(); });
+    // The name server is asked for half a minute; the page is answered long before, as a site elsewhere.
+    for (int request = 0; request < 2; ++request) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(create_status(server.port(), kSite), 200);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "request " << request;
+    }
     server.stop();
     serving.join();
 }

@@ -230,6 +230,39 @@ TEST_F(ForgedDocuments, AFurtherSignerRedrawsNothingOfAnOlderField) {
     }
 }
 
+// A form that asks readers to draw its fields: poppler draws the ticked box under the empty signature field with the
+// mark that /ZaDb of the form's resources names, whatever the box's /DA says. A further signer may not add it.
+TEST_F(ForgedDocuments, AFurtherSignerGivesTheFormNoFontThatReadersTakeOfThemselves) {
+    const std::string source = support::amount_under_signature_field(
+        {{1,
+          "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]/NeedAppearances true"
+          "/DR<</Font<</Helv 7 0 R>>>>>>>>"},
+         {11,
+          "<</Type/Annot/Subtype/Widget/FT/Btn/T(agreed)/V/Yes/AS/Yes/DA(/Helv 0 Tf 0 g)/MK<</CA(4)>>"
+          "/Rect[0 100 140 240]/P 3 0 R/Parent 10 0 R/F 4/AP<</N<</Yes 12 0 R/Off 13 0 R>>>>>>"},
+         {12, support::pdf_stream("q 0 g BT /ZaDb 100 Tf 20 30 Td (4) Tj ET Q",
+                                  "/Type/XObject/Subtype/Form/BBox[0 0 140 140]/Resources<</Font<</ZaDb 14 0 R>>>>")},
+         {13, support::pdf_stream("", "/Type/XObject/Subtype/Form/BBox[0 0 140 140]")},
+         {14, "<</Type/Font/Subtype/Type1/BaseFont/ZapfDingbats>>"}});
+    for (const SIG_FMT format : kFormats) {
+        SCOPED_TRACE(format);
+        const std::string pdf = signed_by_reader(source, format);
+        const int form = support::object_with(pdf, "/Fields");
+        support::Forgery filled = attack(SIG_FMT_STD);
+        filled.field = 10;
+        support::Forgery with_font = filled;
+        with_font.more = [&](support::PdfObjects& objects, int, int) {
+            objects[form] =
+                support::replaced(support::object_text(pdf, form), "/Helv 7 0 R", "/Helv 7 0 R/ZaDb 33 0 R");
+            objects[33] = "<</Type/Font/Subtype/Type1/BaseFont/Courier>>";
+        };
+        const std::map<std::string, std::string> said =
+            verdicts({{"filled", support::forged(pdf, filled)}, {"with /ZaDb", support::forged(pdf, with_font)}});
+        EXPECT_EQ(said.at("filled"), "文档中包含2个签名，所有签名验证成功！");
+        EXPECT_THAT(said.at("with /ZaDb"), AllOf(StartsWith("文档中包含2个签名"), Not(HasSubstr(kAllVerified))));
+    }
+}
+
 /// The pixels of `area` that are dark in one image and light in the other, the other moved by up to three pixels each
 /// way so that they differ least: two renderers set one text a pixel or two apart.
 int different_pixels(const QImage& one, const QRect& area, const QImage& other, QPoint other_origin) {

@@ -246,6 +246,89 @@ TEST(PdfEngine, DrawsTheFieldsOfAFormThatAsksForItFromTheirValuesAsPopplerDoes) 
     }
 }
 
+// A push button's stored appearance says 100 where its caption says 900. Poppler draws the caption where the form
+// asks for it and where the button has no appearance.
+TEST(PdfEngine, DrawsTheCaptionOfAPushButtonWherePopplerDoes) {
+    const auto form = [](bool needs_appearances, bool has_appearance) {
+        return support::contract(
+            {{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R]/DR<</Font<</Helv 7 0 R>>>>" +
+                     std::string(needs_appearances ? "/NeedAppearances true" : "") + ">>>>"},
+             {3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[8 0 R 10 0 R]>>"},
+             {4, support::pdf_stream("BT /F 18 Tf 30 250 Td (Amount:) Tj ET")},
+             {10,
+              "<</Type/Annot/Subtype/Widget/FT/Btn/Ff 65536/T(amount)/DA(/Helv 18 Tf 0 g)/MK<</CA(Pay 900 yuan)>>"
+              "/Rect[30 180 270 220]/P 3 0 R/F 4" +
+                  std::string(has_appearance ? "/AP<</N 11 0 R>>" : "") + ">>"},
+             {11,
+              support::pdf_stream("BT /Helv 18 Tf 0 g 2 12 Td (Pay 100 yuan) Tj ET",
+                                  "/Type/XObject/Subtype/Form/BBox[0 0 240 40]/Resources<</Font<</Helv 7 0 R>>>>")}});
+    };
+    const auto drawn_by_poppler = [](const std::string& pdf) {
+        const auto peer =
+            support::run({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", support::write_file("peer.pdf", pdf)});
+        return QImage::fromData(QByteArray::fromStdString(peer.output));
+    };
+    const QImage stored = drawn_by_poppler(form(false, true));
+    const QRect button(30, 80, 240, 40);
+    for (const auto& [needs_appearances, has_appearance] : {std::pair{true, true}, {false, false}, {true, false}}) {
+        SCOPED_TRACE(std::to_string(needs_appearances) + std::to_string(has_appearance));
+        const std::string pdf = form(needs_appearances, has_appearance);
+        PDFEngine engine;
+        ASSERT_TRUE(engine.open(support::write_file("form.pdf", pdf)));
+        const std::u32string text = engine.get_page_text(1, U" ")->text;
+        EXPECT_NE(text.find(U"Pay 900 yuan"), std::u32string::npos);
+        EXPECT_EQ(text.find(U"Pay 100 yuan"), std::u32string::npos);
+        const QImage image = engine.render_page(1, 300, 0);
+        const QImage expected = drawn_by_poppler(pdf);
+        ASSERT_EQ(image.size(), expected.size());
+        // The two renderers centre the caption a pixel or two apart, and smooth it otherwise; the stored appearance
+        // differs by some 700 pixels.
+        EXPECT_LE(different_pixels(image, expected, button), 100);
+        EXPECT_GE(different_pixels(image, stored, button), 400);
+    }
+    // Where the form asks nothing, the stored appearance is what every reader draws.
+    PDFEngine engine;
+    ASSERT_TRUE(engine.open(support::write_file("form.pdf", form(false, true))));
+    EXPECT_LE(different_pixels(engine.render_page(1, 300, 0), stored, button), 20);
+}
+
+// The stored "on" appearances of a check box and a radio button cover the amount with another; where the form asks
+// for it, poppler draws their marks from scratch, over the amount of the page.
+TEST(PdfEngine, DrawsTheMarksOfButtonsFromScratchWhereTheFormAsksForIt) {
+    const auto form = [](bool needs_appearances) {
+        const std::string cover =
+            "/AP<</N<</On 11 0 R/Off 12 0 R>>>>/P 3 0 R/F 4/V/On/AS/On/DA(/ZaDb 0 Tf 0 g)/Rect[20 230 280 270]";
+        return support::contract(
+            {{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[10 0 R 13 0 R]/DR<</Font<</Helv 7 0 R>>>>" +
+                     std::string(needs_appearances ? "/NeedAppearances true" : "") + ">>>>"},
+             {3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[10 0 R 13 0 R]>>"},
+             {4, support::pdf_stream("BT /F 18 Tf 30 250 Td (Pay 900 yuan) Tj ET")},
+             {10, "<</Type/Annot/Subtype/Widget/FT/Btn/T(agreed)/MK<</CA(4)>>" + cover + ">>"},
+             {11, support::pdf_stream("1 g 0 0 260 40 re f BT 0 g /Helv 18 Tf 10 15 Td (Pay 100 yuan) Tj ET",
+                                      "/Type/XObject/Subtype/Form/BBox[0 0 260 40]/Resources<</Font<</Helv 7 0 R>>>>")},
+             {12, support::pdf_stream("", "/Type/XObject/Subtype/Form/BBox[0 0 260 40]")},
+             {13, "<</Type/Annot/Subtype/Widget/FT/Btn/Ff 49152/T(chosen)/MK<</CA(l)>>" + cover + ">>"}});
+    };
+    const auto drawn_by_poppler = [](const std::string& pdf) {
+        const auto peer =
+            support::run({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", support::write_file("peer.pdf", pdf)});
+        return QImage::fromData(QByteArray::fromStdString(peer.output));
+    };
+    const QRect amount(62, 30, 34, 30);
+    for (const bool needs_appearances : {true, false}) {
+        SCOPED_TRACE(needs_appearances);
+        const std::string pdf = form(needs_appearances);
+        PDFEngine engine;
+        ASSERT_TRUE(engine.open(support::write_file("form.pdf", pdf)));
+        const std::u32string text = engine.get_page_text(1, U" ")->text;
+        EXPECT_EQ(text.find(U"Pay 100 yuan") == std::u32string::npos, needs_appearances);
+        const QImage image = engine.render_page(1, 300, 0);
+        // Where "900" stands on the page, and "100" in the stored appearance.
+        EXPECT_LE(different_pixels(image, drawn_by_poppler(pdf), amount), 20);
+        EXPECT_GE(different_pixels(image, drawn_by_poppler(form(!needs_appearances)), amount), 40);
+    }
+}
+
 // A further signer fills an empty signature field, under which an amount takes the field's /DA.
 TEST(PdfEngine, TellsWhetherAnUpdateDrawsEarlierAnnotationsOtherwise) {
     using support::Forgery;
@@ -283,6 +366,14 @@ TEST(PdfEngine, TellsWhetherAnUpdateDrawsEarlierAnnotationsOtherwise) {
         const int64_t end = std::string_view(c.name).starts_with("a byte count") ? int64_t(pdf.size()) + 1 : signed_end;
         EXPECT_EQ(draws_earlier_annotations_alike(to_bytes(c.pdf), end), c.alike) << c.name;
     }
+
+    // One document's drawing serves every signature of it, whatever each one's answer.
+    const Bytes rewritten = to_bytes(support::updated(pdf, {{{8, "<</Type/Annot/Subtype/Text/Rect[0 0 20 20]>>"}}}));
+    DrawnAnnotations drawn(rewritten);
+    EXPECT_TRUE(drawn.are_alike_since(int64_t(rewritten.size())));
+    EXPECT_FALSE(drawn.are_alike_since(signed_end));
+    EXPECT_TRUE(drawn.are_alike_since(int64_t(rewritten.size())));
+    EXPECT_FALSE(drawn.are_alike_since(int64_t(rewritten.size()) + 1));
 
     // Annotations written into the page's list have no number of their own; some draw nothing at all.
     const std::string direct = support::signed_pdf(support::contract(

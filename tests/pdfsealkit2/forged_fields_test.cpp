@@ -155,6 +155,38 @@ TEST(ForgedFields, TheFormsDefaultResourcesGainNoNameThatAnOlderFieldUses) {
                       code);
         }
     }
+
+    // Names that a reader looks up in the form's resources whatever an older /DA says: poppler takes the tick of a
+    // check box that it draws itself (with no appearance, or where the form asks for it) from /ZaDb, and the font of
+    // a note with no appearance and no font in its /DA from /AnnotDrawFont.
+    const struct {
+        const char* name;
+        PdfObjects objects;
+        const char* added;
+    } unnamed[] = {
+        {"a check box",
+         {{11, amount_entries("/FT/Btn/T(agreed)/V/Yes/AS/Yes/DA(/Helv 0 Tf 0 g)/MK<</CA(4)>>")}},
+         "/ZaDb"},
+        {"a note",
+         {{3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[8 0 R 10 0 R 11 0 R 12 0 R]>>"},
+          {12, "<</Type/Annot/Subtype/FreeText/Contents(5000)/DA(0 g)/Rect[0 100 140 140]/P 3 0 R>>"}},
+         "/AnnotDrawFont"},
+    };
+    for (const SIG_FMT format : kFormats) {
+        for (const auto& c : unnamed) {
+            SCOPED_TRACE(c.name + " "s + std::to_string(format));
+            const std::string pdf = signed_pdf(amount_under_signature_field(c.objects), {format});
+            const int form_holder = object_with(pdf, "/Fields");
+            const std::string form = object_text(pdf, form_holder);
+            EXPECT_EQ(earlier_code(pdf, std::identity(),
+                                   [&](PdfObjects& objects, int, int) {
+                                       objects[form_holder] = replaced(
+                                           form, "/Helv 7 0 R", "/Helv 7 0 R" + std::string(c.added) + " 33 0 R");
+                                       objects[33] = "<</Type/Font/Subtype/Type1/BaseFont/Courier>>";
+                                   }),
+                      300U);
+        }
+    }
 }
 
 }  // namespace

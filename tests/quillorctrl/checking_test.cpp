@@ -251,6 +251,20 @@ TEST(Checking, OnlyAlgorithmsThatTheSuiteKnowsAndThatFitTheKeyAreVerified) {
     const std::string ecdsa = openssl({"cms", "-sign", "-binary", "-outform", "DER", "-md", "sha384", "-signer",
                                        curve + ".pem", "-inkey", curve + ".key"},
                                       kContent);
+    const std::string pss =
+        openssl({"cms", "-sign", "-binary", "-outform", "DER", "-md", "sha256", "-signer", authority + ".pem", "-inkey",
+                 authority + ".key", "-keyopt", "rsa_padding_mode:pss", "-keyopt", "rsa_pss_saltlen:32"},
+                kContent);
+    // The parameters of PSS: SHA-256, MGF1 with SHA-256 (the last name before the value), a salt of 32 bytes.
+    constexpr char kSha256[] = "2.16.840.1.101.3.4.2.1";
+    const auto with_salt = [](std::string value, char length) {
+        const std::string salt = "\xa2\x03\x02\x01\x20";
+        const size_t at = value.rfind(salt, value.find(as_text(ql::SignedData(value).signature())));
+        if (at == std::string::npos)
+            throw std::logic_error("no salt length");
+        value[at + salt.size() - 1] = length;
+        return value;
+    };
     const struct {
         const char* name;
         SIG_ALG algorithm;
@@ -258,6 +272,10 @@ TEST(Checking, OnlyAlgorithmsThatTheSuiteKnowsAndThatFitTheKeyAreVerified) {
         bool accepted;
     } cases[] = {
         {"RSA as signed", SIG_ALG_RSA, rsa, true},
+        {"PSS as signed", SIG_ALG_RSA, pss, true},
+        {"PSS whose mask names another digest", SIG_ALG_RSA,
+         renamed(pss, Named::kSignatureAlgorithm, kSha256, "2.16.840.1.101.3.4.2.2"), false},
+        {"PSS that states another salt length", SIG_ALG_RSA, with_salt(pss, 20), false},
         {"SM2 as signed", SIG_ALG_SM2, sm2, true},
         {"RSA named with its digest", SIG_ALG_RSA,
          renamed(rsa, Named::kSignatureAlgorithm, kRsa, "1.2.840.113549.1.1.5"), true},

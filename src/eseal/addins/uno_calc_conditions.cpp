@@ -148,37 +148,50 @@ std::string entry_text(const Reference<css::sheet::XSpreadsheetDocument>& docume
     }
 }
 
-}  // namespace
-
-std::string conditions_text(const Reference<css::sheet::XSpreadsheetDocument>& document,
-                            const Reference<css::sheet::XSpreadsheet>& sheet, const CellRangeAddress& box) {
+/// The conditional formats of the sheet, each with its target cells.
+template <typename Each>
+void for_formats(const Reference<css::sheet::XSpreadsheet>& sheet, Each each) {
     Reference<css::sheet::XConditionalFormats> formats;
     Reference<XPropertySet>(sheet, UNO_QUERY_THROW)->getPropertyValue("ConditionalFormats") >>= formats;
     if (!formats.is())
-        return {};
-    std::string text;
+        return;
     for (const Reference<css::sheet::XConditionalFormat>& format : formats->getConditionalFormats()) {
         if (!format.is())
             continue;
         Reference<css::sheet::XSheetCellRanges> targets;
         Reference<XPropertySet>(format, UNO_QUERY_THROW)->getPropertyValue("Range") >>= targets;
-        if (!targets.is())
+        if (targets.is())
+            each(format, targets);
+    }
+}
+
+/// Where a format's targets meet the box, in the box's own rows and columns, counted from 0; empty where not.
+std::string meeting(const Reference<css::sheet::XSheetCellRanges>& targets, const CellRangeAddress& box) {
+    std::string where;
+    for (const CellRangeAddress& r : targets->getRangeAddresses()) {
+        const CellRangeAddress meet{r.Sheet, std::max(r.StartColumn, box.StartColumn),
+                                    std::max(r.StartRow, box.StartRow), std::min(r.EndColumn, box.EndColumn),
+                                    std::min(r.EndRow, box.EndRow)};
+        if (meet.StartColumn > meet.EndColumn || meet.StartRow > meet.EndRow)
             continue;
-        // Where the format meets the range, in the range's own rows and columns, counted from 0.
-        std::string where;
-        for (const CellRangeAddress& r : targets->getRangeAddresses()) {
-            const CellRangeAddress meet{r.Sheet, std::max(r.StartColumn, box.StartColumn),
-                                        std::max(r.StartRow, box.StartRow), std::min(r.EndColumn, box.EndColumn),
-                                        std::min(r.EndRow, box.EndRow)};
-            if (meet.StartColumn > meet.EndColumn || meet.StartRow > meet.EndRow)
-                continue;
-            where += platform::formatted("%lx,%lx,%lx,%lx;", static_cast<long>(meet.StartRow - box.StartRow),
-                                         static_cast<long>(meet.StartColumn - box.StartColumn),
-                                         static_cast<long>(meet.EndRow - meet.StartRow + 1),
-                                         static_cast<long>(meet.EndColumn - meet.StartColumn + 1));
-        }
+        where += platform::formatted("%lx,%lx,%lx,%lx;", static_cast<long>(meet.StartRow - box.StartRow),
+                                     static_cast<long>(meet.StartColumn - box.StartColumn),
+                                     static_cast<long>(meet.EndRow - meet.StartRow + 1),
+                                     static_cast<long>(meet.EndColumn - meet.StartColumn + 1));
+    }
+    return where;
+}
+
+}  // namespace
+
+std::string conditions_text(const Reference<css::sheet::XSpreadsheetDocument>& document,
+                            const Reference<css::sheet::XSpreadsheet>& sheet, const CellRangeAddress& box) {
+    std::string text;
+    for_formats(sheet, [&](const Reference<css::sheet::XConditionalFormat>& format,
+                           const Reference<css::sheet::XSheetCellRanges>& targets) {
+        const std::string where = meeting(targets, box);
         if (where.empty())
-            continue;
+            return;
         // The cells where the format applies, and each entry with the origin its relative references start from.
         text += "at:" + where +
                 platform::formatted("from:%lx,%lx;", static_cast<long>(targets->getRangeAddresses()[0].StartRow),
@@ -186,8 +199,23 @@ std::string conditions_text(const Reference<css::sheet::XSpreadsheetDocument>& d
         for (sal_Int32 i = 0; i < format->getCount(); ++i)
             text += "{" + entry_text(document, format->getByIndex(i).get<Reference<XInterface>>()) + "}";
         text += ";";
-    }
+    });
     return text;
+}
+
+std::set<OUString> condition_styles(const Reference<css::sheet::XSpreadsheet>& sheet, const CellRangeAddress& box) {
+    std::set<OUString> styles;
+    for_formats(sheet, [&](const Reference<css::sheet::XConditionalFormat>& format,
+                           const Reference<css::sheet::XSheetCellRanges>& targets) {
+        if (meeting(targets, box).empty())
+            return;
+        for (sal_Int32 i = 0; i < format->getCount(); ++i) {
+            const Reference<XPropertySet> entry(format->getByIndex(i), UNO_QUERY);
+            if (entry.is() && entry->getPropertySetInfo()->hasPropertyByName("StyleName"))
+                styles.insert(property<OUString>(entry, "StyleName"));
+        }
+    });
+    return styles;
 }
 
 }  // namespace eseal::office

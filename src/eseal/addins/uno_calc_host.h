@@ -6,10 +6,15 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 
+#include <set>
+
 #include "eseal/calc_host.h"
 #include "uno_common.h"
 
 namespace eseal::office {
+
+/// Hundredths of a millimetre beyond the size of any picture or cell: a metre.
+constexpr sal_Int32 kWholePicture = 100000;
 
 /// The seal's properties kept in a shape's description; nothing for a shape that is no seal.
 std::optional<Bytes> grid_seal_properties_of(const Reference<css::uno::XInterface>& shape);
@@ -25,6 +30,10 @@ constexpr sal_Int32 kMixedColour = -2;
 /// What the conditional formats that meet `box` test and apply, in the terms of the box; empty when none meets it.
 std::string conditions_text(const Reference<css::sheet::XSpreadsheetDocument>& document,
                             const Reference<css::sheet::XSpreadsheet>& sheet, const css::table::CellRangeAddress& box);
+
+/// The styles that the conditional formats meeting `box` apply.
+std::set<rtl::OUString> condition_styles(const Reference<css::sheet::XSpreadsheet>& sheet,
+                                         const css::table::CellRangeAddress& box);
 
 /// A seal's picture on a sheet of a spreadsheet document of the office suite. Cells are read by blocks: the texts of
 /// the cells that hold something, the formulas of the cells that hold errors, and the fonts of the blocks that share
@@ -57,13 +66,6 @@ public:
     void set_movable(bool movable) override;
 
 private:
-    /// Marks the cells that the spreadsheet shows nothing of, each with its number format.
-    void mark_hidden(const Reference<css::sheet::XCellRangesQuery>& query, const css::table::CellRangeAddress& box,
-                     GridRange& range, const std::vector<sal_Int32>& number_formats);
-    /// Marks the cells that a reader cannot see although the spreadsheet draws them: on a hidden sheet, in a row or
-    /// column too small to show any text, or in the colour of their background.
-    void mark_unseen(const css::table::CellRangeAddress& box, GridRange& range, const std::vector<Colours>& colours);
-
     Reference<css::uno::XComponentContext> m_context;
     Reference<css::sheet::XSpreadsheetDocument> m_document;
     Reference<css::sheet::XSpreadsheet> m_sheet;

@@ -6,9 +6,7 @@
 #include <cmath>
 #include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/awt/Size.hpp>
-#include <com/sun/star/beans/PropertyAttribute.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/beans/XPropertyContainer.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
@@ -16,11 +14,6 @@
 #include <com/sun/star/container/XIndexContainer.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
-#include <com/sun/star/document/XDocumentProperties.hpp>
-#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
-#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
-#include <com/sun/star/drawing/XShape.hpp>
-#include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
@@ -38,8 +31,8 @@
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextFieldsSupplier.hpp>
-#include <com/sun/star/text/XTextFrame.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextRangeCompare.hpp>
 #include <com/sun/star/text/XTextSection.hpp>
 #include <com/sun/star/text/XTextSectionsSupplier.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
@@ -52,10 +45,9 @@
 #include <rtl/ref.hxx>
 
 #include "common/base64.h"
-#include "crypto/digest.h"
-#include "crypto/random.h"
 #include "platform/text.h"
 #include "uno_writer_shown.h"
+#include "uno_writer_walk.h"
 
 namespace eseal::office {
 
@@ -64,28 +56,6 @@ using css::beans::XPropertySet;
 using rtl::OUString;
 
 namespace {
-
-constexpr char kProtectionSection[] = "VEMO_Protection";
-constexpr char kProtectionProperty[] = "VEMOProtection";
-Reference<XPropertySet> user_properties(const Reference<css::text::XTextDocument>& document) {
-    Reference<css::document::XDocumentPropertiesSupplier> supplier(document, UNO_QUERY);
-    return {supplier->getDocumentProperties()->getUserDefinedProperties(), UNO_QUERY};
-}
-
-std::string verifier(std::string_view salt, const std::string& password) {
-    return std::string(salt) + ":" +
-           base64_encode(crypto::Digest(crypto::Hash::kSha256).update(salt).update(password).value());
-}
-
-Reference<XPropertySet> protection_section(const Reference<css::text::XTextDocument>& document) {
-    Reference<css::text::XTextSectionsSupplier> supplier(document, UNO_QUERY);
-    if (!supplier.is())
-        return nullptr;
-    const Reference<css::container::XNameAccess> sections = supplier->getTextSections();
-    if (!sections->hasByName(ustr(kProtectionSection)))
-        return nullptr;
-    return {sections->getByName(ustr(kProtectionSection)), UNO_QUERY};
-}
 
 void remove_bookmark(const Reference<css::container::XNameAccess>& bookmarks, const std::string& name) {
     if (!bookmarks->hasByName(ustr(name)))
@@ -114,186 +84,6 @@ std::optional<Bytes> seal_properties_of(const Reference<XInterface>& object) {
         return std::nullopt;
     return base64_decode(std::string_view(description).substr(sizeof kSealMarker - 1));
 }
-
-bool document_protected(const Reference<css::text::XTextDocument>& document) {
-    const auto section = protection_section(document);
-    return section.is() && property<bool>(section, "IsProtected");
-}
-
-bool set_document_protection(const Reference<css::text::XTextDocument>& document, const std::string& password,
-                             bool protect) {
-    try {
-        const Reference<XPropertySet> properties = user_properties(document);
-        Reference<css::beans::XPropertyContainer> container(properties, UNO_QUERY);
-        auto section = protection_section(document);
-        if (!protect) {
-            if (!section.is() || !property<bool>(section, "IsProtected"))
-                return false;
-            const std::string stored = utf8(property<OUString>(properties, kProtectionProperty));
-            const size_t colon = stored.find(':');
-            if (colon == std::string::npos || verifier(stored.substr(0, colon), password) != stored)
-                return false;
-            section->setPropertyValue("IsProtected", Any(false));
-            container->removeProperty(ustr(kProtectionProperty));
-            return true;
-        }
-        if (!section.is()) {
-            Reference<css::lang::XMultiServiceFactory> factory(document, UNO_QUERY);
-            Reference<css::text::XTextContent> created(factory->createInstance("com.sun.star.text.TextSection"),
-                                                       UNO_QUERY_THROW);
-            Reference<css::container::XNamed>(created, UNO_QUERY_THROW)->setName(ustr(kProtectionSection));
-            const Reference<css::text::XText> text = document->getText();
-            const Reference<css::text::XTextCursor> all = text->createTextCursor();
-            all->gotoStart(false);
-            all->gotoEnd(true);
-            text->insertTextContent(Reference<css::text::XTextRange>(all, UNO_QUERY_THROW), created, true);
-            section.set(created, UNO_QUERY_THROW);
-        }
-        const Bytes salt = crypto::random_bytes(12);
-        const std::string value = verifier(base64_encode(salt), password);
-        if (Reference<css::beans::XPropertySetInfo> info = properties->getPropertySetInfo();
-            info->hasPropertyByName(ustr(kProtectionProperty)))
-            properties->setPropertyValue(ustr(kProtectionProperty), Any(ustr(value)));
-        else
-            container->addProperty(ustr(kProtectionProperty), css::beans::PropertyAttribute::REMOVABLE,
-                                   Any(ustr(value)));
-        section->setPropertyValue("IsProtected", Any(true));
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
-}
-
-/// What one pass over a text gives: its characters, and the comments in the order of their anchors.
-struct UnoWriterHost::Walk {
-    TextChars chars;
-    std::vector<std::string> comments;
-    /// The paragraphs read may be parts of paragraphs, as those of a selection are.
-    bool partial = false;
-
-    /// Paragraphs end with CR and table cells with CR BEL; tracked deletions are left out, and so are the page fields,
-    /// which depend on the layout.
-    void text(const Reference<css::container::XEnumerationAccess>& paragraphs) {
-        const Reference<css::container::XEnumeration> each = paragraphs->createEnumeration();
-        while (each->hasMoreElements()) {
-            const Reference<XInterface> element(each->nextElement(), UNO_QUERY);
-            if (Reference<css::text::XTextTable> table(element, UNO_QUERY); table.is()) {
-                for (const OUString& name : table->getCellNames()) {
-                    cell(Reference<css::container::XEnumerationAccess>(table->getCellByName(name), UNO_QUERY));
-                }
-                continue;
-            }
-            paragraph(element);
-        }
-    }
-
-    void cell(const Reference<css::container::XEnumerationAccess>& content) {
-        if (!content.is())
-            return;
-        text(content);
-        if (chars.empty())
-            chars.push_back({"\a", kAutomaticColour, 0.0F});
-        else
-            chars.push_back({"\a", chars.back().colour, chars.back().size, chars.back().hidden});
-    }
-
-    /// A paragraph is not shown in a hidden section, nor when a field of it hides it; its end is hidden with it, or
-    /// when its own formats hide it.
-    void paragraph(const Reference<XInterface>& paragraph) {
-        Reference<css::container::XEnumerationAccess> portions(paragraph, UNO_QUERY);
-        if (!portions.is())
-            return;
-        const size_t start = chars.size();
-        m_paragraph_hidden = section_hidden(property<Reference<css::text::XTextSection>>(paragraph, "TextSection"));
-        m_hidden_by_field = false;
-        bool deleted = false;
-        text_portions(portions, deleted);
-        if (partial && !m_hidden_by_field)
-            m_hidden_by_field = hidden_by_field(paragraph);
-        if (m_hidden_by_field) {
-            for (size_t i = start; i < chars.size(); ++i)
-                chars[i].hidden = true;
-        }
-        TextChars end;
-        append_characters("\r", paragraph, end, m_paragraph_hidden || m_hidden_by_field);
-        chars.push_back(end.front());
-    }
-
-    /// A range that carries metadata, and a content control, holds text portions of its own: as much the paragraph's
-    /// text as those around it.
-    void text_portions(const Reference<css::container::XEnumerationAccess>& portions, bool& deleted) {
-        const Reference<css::container::XEnumeration> each = portions->createEnumeration();
-        while (each->hasMoreElements()) {
-            const Reference<XInterface> portion(each->nextElement(), UNO_QUERY);
-            const std::string type = utf8(property<OUString>(portion, "TextPortionType"));
-            if (type == "Redline") {
-                if (utf8(property<OUString>(portion, "RedlineType")) == "Delete")
-                    deleted = property<bool>(portion, "IsStart");
-                continue;
-            }
-            if (type == "InContentMetadata" || type == "ContentControl") {
-                const auto nested = property<Reference<XInterface>>(portion, type.c_str());
-                text_portions(Reference<css::container::XEnumerationAccess>(nested, UNO_QUERY_THROW), deleted);
-                continue;
-            }
-            if (deleted)
-                continue;
-            if (type == "Annotation") {
-                const auto field = property<Reference<XInterface>>(portion, "TextField");
-                comments.push_back(utf8(property<OUString>(field, "Content")));
-                continue;
-            }
-            bool hidden_field = false;
-            if (type == "TextField") {
-                const auto field = property<Reference<XInterface>>(portion, "TextField");
-                if (supports(field, "com.sun.star.text.textfield.PageNumber") ||
-                    supports(field, "com.sun.star.text.textfield.PageCount"))
-                    continue;
-                // A field may hide its own text, or the whole paragraph, while its condition holds.
-                if (supports(field, "com.sun.star.text.textfield.HiddenParagraph") && property<bool>(field, "IsHidden"))
-                    m_hidden_by_field = true;
-                hidden_field =
-                    supports(field, "com.sun.star.text.textfield.HiddenText") && property<bool>(field, "IsHidden");
-            } else if (type != "Text") {
-                continue;
-            }
-            append_characters(Reference<css::text::XTextRange>(portion, UNO_QUERY_THROW)->getString(), portion, chars,
-                              m_paragraph_hidden || hidden_field);
-        }
-    }
-
-    /// Whether a field anywhere in the whole paragraph hides it, also where only a part of it is read.
-    static bool hidden_by_field(const Reference<XInterface>& paragraph) {
-        const Reference<css::text::XTextContent> content(paragraph, UNO_QUERY);
-        const Reference<css::container::XEnumerationAccess> whole(content.is() ? content->getAnchor() : nullptr,
-                                                                  UNO_QUERY);
-        if (!whole.is())
-            return false;
-        const Reference<css::container::XEnumeration> each = whole->createEnumeration();
-        if (!each->hasMoreElements())
-            return false;
-        Walk walk;
-        walk.paragraph(Reference<XInterface>(each->nextElement(), UNO_QUERY));
-        return walk.m_hidden_by_field;
-    }
-
-    /// Everything read is hidden: the text of a frame whose anchor is.
-    void hide_all() {
-        for (TextChar& c : chars)
-            c.hidden = true;
-    }
-
-    std::string joined() const {
-        std::string text;
-        for (const TextChar& c : chars)
-            text += c.text;
-        return text;
-    }
-
-private:
-    bool m_paragraph_hidden = false;
-    bool m_hidden_by_field = false;
-};
 
 UnoWriterHost::UnoWriterHost(const Reference<XComponentContext>& context,
                              const Reference<css::text::XTextDocument>& document,
@@ -354,11 +144,13 @@ void weigh_conditions(const Reference<css::text::XTextDocument>& document) {
     }
 }
 
-std::optional<UnoWriterHost::Walk> UnoWriterHost::walk_body() {
+std::optional<TextWalk> UnoWriterHost::walk_body(bool looks_too) {
     weigh_conditions(m_document);
     try {
-        Walk walk;
+        DrawnLooks looks(m_document);
+        TextWalk walk(looks_too ? &looks : nullptr, looks_too);
         walk.text(Reference<css::container::XEnumerationAccess>(m_document->getText(), UNO_QUERY_THROW));
+        walk.finish();
         return walk;
     } catch (const Exception&) {
         return std::nullopt;
@@ -371,7 +163,7 @@ std::optional<std::string> UnoWriterHost::document_text() {
 }
 
 std::optional<TextChars> UnoWriterHost::document_characters() {
-    auto walk = walk_body();
+    auto walk = walk_body(true);
     return walk ? std::optional(std::move(walk->chars)) : std::nullopt;
 }
 
@@ -390,10 +182,49 @@ std::optional<TextChars> UnoWriterHost::bookmark_characters(const std::string& n
         Reference<css::text::XTextContent> bookmark(bookmarks->getByName(ustr(name)), UNO_QUERY_THROW);
         const Reference<css::text::XTextRange> anchor = bookmark->getAnchor();
         const Reference<css::text::XTextCursor> range = anchor->getText()->createTextCursorByRange(anchor);
-        Walk walk;
+        DrawnLooks looks(m_document);
+        TextWalk walk(&looks);
         walk.partial = true;
         walk.text(Reference<css::container::XEnumerationAccess>(range, UNO_QUERY_THROW));
+        walk.finish();
         return std::move(walk.chars);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+/// Counted among the paragraphs and tables of the text that holds the bookmark's start; a table counts as one.
+std::optional<std::string> UnoWriterHost::bookmark_place(const std::string& name) {
+    try {
+        Reference<css::text::XBookmarksSupplier> supplier(m_document, UNO_QUERY_THROW);
+        if (!supplier->getBookmarks()->hasByName(ustr(name)))
+            return std::nullopt;
+        Reference<css::text::XTextContent> bookmark(supplier->getBookmarks()->getByName(ustr(name)), UNO_QUERY_THROW);
+        const Reference<css::text::XTextRange> start = bookmark->getAnchor()->getStart();
+        const Reference<css::text::XText> text = start->getText();
+        std::string which = "frame";
+        if (text == m_document->getText())
+            which = "text";
+        else if (const auto cell = utf8(property<OUString>(text, "CellName")); !cell.empty())
+            which = "cell " + cell;
+        Reference<css::text::XTextRangeCompare> compare(text, UNO_QUERY_THROW);
+        const Reference<css::container::XEnumeration> each =
+            Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW)->createEnumeration();
+        int paragraph = -1;
+        for (int index = 0; each->hasMoreElements(); ++index) {
+            const Reference<css::text::XTextContent> element(each->nextElement(), UNO_QUERY);
+            // Until the first that starts after the bookmark; a table that cannot be compared is one before it.
+            bool after = false;
+            try {
+                const Reference<css::text::XTextRange> range = element.is() ? element->getAnchor() : nullptr;
+                after = range.is() && compare->compareRegionStarts(range, start) < 0;
+            } catch (const Exception&) {
+            }
+            if (after)
+                break;
+            paragraph = index;
+        }
+        return which + " " + std::to_string(paragraph);
     } catch (const Exception&) {
         return std::nullopt;
     }
@@ -425,127 +256,11 @@ std::optional<TextChars> UnoWriterHost::seal_cell() {
         const auto cell = property<Reference<XInterface>>(m_seal->getAnchor(), "Cell");
         if (!cell.is())
             return std::nullopt;
-        Walk walk;
+        DrawnLooks looks(m_document);
+        TextWalk walk(&looks);
         walk.cell(Reference<css::container::XEnumerationAccess>(cell, UNO_QUERY));
+        walk.finish();
         return std::move(walk.chars);
-    } catch (const Exception&) {
-        return std::nullopt;
-    }
-}
-
-std::optional<std::vector<DocObject>> UnoWriterHost::inline_objects() {
-    return objects(false);
-}
-
-std::optional<std::vector<DocObject>> UnoWriterHost::floating_objects() {
-    return objects(true);
-}
-
-/// An object of the drawing page, or a member of a group, typed as the object model types it, with the text it
-/// carries. A drawing shape that carries text is a text box: documents of other formats bring their text boxes as such
-/// shapes, and its text is as much the document's as a frame's.
-DocObject UnoWriterHost::describe(const Reference<XInterface>& shape, bool floating) {
-    DocObject o;
-    Reference<css::container::XNamed> named(shape, UNO_QUERY);
-    o.name = named.is() ? utf8(named->getName()) : std::string();
-    const auto size = property<css::awt::Size>(shape, "Size");
-    o.width = size.Width / kHundredthsPerPoint;
-    o.height = size.Height / kHundredthsPerPoint;
-    o.left = property<sal_Int32>(shape, "HoriOrientPosition") / kHundredthsPerPoint;
-    o.top = property<sal_Int32>(shape, "VertOrientPosition") / kHundredthsPerPoint;
-    // A frame whose anchor is not shown is not shown either.
-    bool anchor_hidden = false;
-    try {
-        if (Reference<css::text::XTextContent> content(shape, UNO_QUERY); content.is() && content->getAnchor().is())
-            anchor_hidden = hidden_at(content->getAnchor());
-    } catch (const Exception&) {
-    }
-    const auto text_of = [anchor_hidden](const Reference<css::text::XText>& text) {
-        Walk walk;
-        walk.text(Reference<css::container::XEnumerationAccess>(text, UNO_QUERY_THROW));
-        if (anchor_hidden)
-            walk.hide_all();
-        return std::move(walk.chars);
-    };
-    if (seal_properties_of(shape)) {
-        o.type = floating ? 12 : 5;
-        o.seal = true;
-    } else if (supports(shape, "com.sun.star.text.TextGraphicObject")) {
-        o.type = floating ? 13 : 3;
-    } else if (supports(shape, "com.sun.star.text.TextFrame")) {
-        o.type = 17;
-        // The height of a frame that grows with its text comes from the layout.
-        if (property<bool>(shape, "FrameIsAutomaticHeight"))
-            o.height = 0;
-        o.frame = text_of(Reference<css::text::XTextFrame>(shape, UNO_QUERY_THROW)->getText());
-    } else if (Reference<css::drawing::XShapes> group(shape, UNO_QUERY); group.is()) {
-        o.type = 6;
-        // A group's items are the shapes it holds at any depth, as a group of groups lists them.
-        for (sal_Int32 k = 0; k < group->getCount(); ++k) {
-            DocObject item = describe(Reference<XInterface>(group->getByIndex(k), UNO_QUERY), floating);
-            if (item.type == 6)
-                std::move(item.items.begin(), item.items.end(), std::back_inserter(o.items));
-            else
-                o.items.push_back(std::move(item));
-        }
-    } else if (Reference<css::text::XText> text(shape, UNO_QUERY); text.is()) {
-        // A shape with a text box of its own gives that box's text here; a text shape is one even while empty.
-        if (!text->getString().isEmpty() || property<bool>(shape, "TextBox") ||
-            supports(shape, "com.sun.star.drawing.TextShape")) {
-            o.type = 17;
-            o.frame = text_of(text);
-            // Saving such a shape as .docx writes its automatic text colour as black, so the two read as one here.
-            for (TextChar& c : *o.frame)
-                if (c.colour == 0)
-                    c.colour = kAutomaticColour;
-        } else {
-            o.type = 1;
-        }
-    } else {
-        o.type = 1;
-    }
-    return o;
-}
-
-std::optional<std::vector<DocObject>> UnoWriterHost::objects(bool floating) {
-    try {
-        Reference<css::drawing::XDrawPageSupplier> supplier(m_document, UNO_QUERY_THROW);
-        const Reference<css::container::XIndexAccess> page(supplier->getDrawPage(), UNO_QUERY_THROW);
-        const Reference<css::text::XText> body = m_document->getText();
-        struct Placed {
-            DocObject object;
-            int64_t position;
-        };
-        std::vector<Placed> placed;
-        for (sal_Int32 i = 0; i < page->getCount(); ++i) {
-            const Reference<XInterface> shape(page->getByIndex(i), UNO_QUERY);
-            const bool in_text = property<css::text::TextContentAnchorType>(shape, "AnchorType") ==
-                                 css::text::TextContentAnchorType_AS_CHARACTER;
-            if (in_text == floating)
-                continue;
-            DocObject o = describe(shape, floating);
-            int64_t position = INT64_MAX;
-            try {
-                Reference<css::text::XTextContent> content(shape, UNO_QUERY_THROW);
-                const Reference<css::text::XTextRange> anchor = content->getAnchor();
-                if (anchor->getText() == body) {
-                    const Reference<css::text::XTextCursor> before = body->createTextCursorByRange(anchor->getStart());
-                    before->gotoStart(true);
-                    position = before->getString().getLength();
-                }
-            } catch (const Exception&) {
-            }
-            // Seals come last, so that a seal added later leaves the list of an earlier one as it was.
-            const int64_t key = o.seal ? INT64_MAX : position;
-            placed.push_back({std::move(o), key});
-        }
-        std::stable_sort(placed.begin(), placed.end(),
-                         [](const Placed& a, const Placed& b) { return a.position < b.position; });
-        std::vector<DocObject> result;
-        result.reserve(placed.size());
-        for (Placed& p : placed)
-            result.push_back(std::move(p.object));
-        return result;
     } catch (const Exception&) {
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 
 #include "eseal/writer_host.h"
 #include "uno_common.h"
+#include "uno_writer_walk.h"
 
 namespace eseal::office {
 
@@ -45,6 +46,7 @@ public:
     int character_count() override { return 0; }
     std::optional<TextChars> document_characters() override;
     std::optional<TextChars> bookmark_characters(const std::string& name) override;
+    std::optional<std::string> bookmark_place(const std::string& name) override;
     std::string selected_text() override;
     std::optional<TextChars> seal_cell() override;
     std::optional<std::vector<std::string>> comments() override;
@@ -79,16 +81,16 @@ public:
     void set_movable(bool movable) override;
 
 private:
-    struct Walk;
     /// The selected text; while the seal is selected, the text selected before it.
     Reference<css::text::XTextRange> selected_range();
-    std::optional<Walk> walk_body();
+    /// The document's text and comments; with `looks_too`, with how each character is drawn.
+    std::optional<TextWalk> walk_body(bool looks_too = false);
     std::optional<std::vector<DocObject>> objects(bool floating);
     /// Pulls a seal measured from its sheet back onto the sheet, after its size has changed.
     void keep_on_sheet();
     /// Whether the seal stands in the document's text, rather than in a table cell.
     bool in_body();
-    static DocObject describe(const Reference<css::uno::XInterface>& shape, bool floating);
+    static DocObject describe(const Reference<css::uno::XInterface>& shape, bool floating, DrawnLooks& looks);
 
     Reference<css::uno::XComponentContext> m_context;
     Reference<css::text::XTextDocument> m_document;

@@ -1,6 +1,7 @@
 #include "uno_writer_shown.h"
 
 #include <cmath>
+#include <com/sun/star/beans/XPropertySet.hpp>
 
 #include "uno_common.h"
 
@@ -37,9 +38,15 @@ constexpr sal_Int16 kLeastWidthScale = 20;
 /// The suite's automatic colour.
 constexpr sal_Int32 kSuiteAutomatic = -1;
 
+template <typename T>
+T read(const Formats& formats, const char* name, T fallback = T()) {
+    T value = fallback;
+    return (formats(name) >>= value) ? value : fallback;
+}
+
 /// The background of the table cell that holds characters, -1 where they stand in none or it has none.
-sal_Int32 cell_background(const Reference<XInterface>& formats) {
-    const auto cell = property<Reference<XInterface>>(formats, "Cell");
+sal_Int32 cell_background(const Formats& formats) {
+    const auto cell = read<Reference<XInterface>>(formats, "Cell");
     if (!cell.is() || property<bool>(cell, "BackTransparent", true))
         return -1;
     return property<sal_Int32>(cell, "BackColor", -1);
@@ -47,32 +54,45 @@ sal_Int32 cell_background(const Reference<XInterface>& formats) {
 
 /// Whether characters formatted so are drawn but cannot be read: (nearly) transparent, squeezed to a sliver, or in the
 /// colour of their highlight, of their background, or else of their paragraph's or their table cell's background.
-bool unreadable(const Reference<XInterface>& formats, sal_Int32 colour) {
-    if (property<sal_Int16>(formats, "CharScaleWidth", 100) < kLeastWidthScale ||
-        property<sal_Int8>(formats, "CharEscapementHeight", 100) < kLeastWidthScale)
+bool unreadable(const Formats& formats, sal_Int32 colour) {
+    if (read<sal_Int16>(formats, "CharScaleWidth", 100) < kLeastWidthScale ||
+        read<sal_Int8>(formats, "CharEscapementHeight", 100) < kLeastWidthScale)
         return true;
     // The automatic colour reads as wholly transparent, yet is drawn to stand out from what lies under it.
     if (colour == kSuiteAutomatic)
         return false;
-    if (property<sal_Int16>(formats, "CharTransparence") >= kMostTransparence)
+    if (read<sal_Int16>(formats, "CharTransparence") >= kMostTransparence)
         return true;
     sal_Int32 under = -1;
     for (const char* background : {"CharHighlight", "CharBackColor", "ParaBackColor"})
         if (under < 0)
-            under = property<sal_Int32>(formats, background, -1);
+            under = read<sal_Int32>(formats, background, -1);
     return lost_on(colour & 0xFFFFFF, under < 0 ? cell_background(formats) : under);
 }
 
 }  // namespace
 
-/// Appends the characters of `text`, formatted as `formats` says. They are hidden when the formats hide them or make
-/// them unreadable, or when `hidden` says that what holds them is not shown.
+Formats formats_of(const Reference<XInterface>& object) {
+    return [object](const char* name) -> Any {
+        try {
+            Reference<css::beans::XPropertySet> set(object, UNO_QUERY);
+            return set.is() ? set->getPropertyValue(OUString::createFromAscii(name)) : Any();
+        } catch (const Exception&) {
+            return {};
+        }
+    };
+}
+
 void append_characters(const OUString& text, const Reference<XInterface>& formats, TextChars& out, bool hidden) {
-    const sal_Int32 rgb = property<sal_Int32>(formats, "CharColor", -1);
+    append_characters(text, formats_of(formats), out, hidden);
+}
+
+void append_characters(const OUString& text, const Formats& formats, TextChars& out, bool hidden) {
+    const sal_Int32 rgb = read<sal_Int32>(formats, "CharColor", -1);
     const int32_t colour = bgr(rgb);
-    const float western = half_points(property<float>(formats, "CharHeight"));
-    const float asian = half_points(property<float>(formats, "CharHeightAsian"));
-    hidden = hidden || property<bool>(formats, "CharHidden") || unreadable(formats, rgb);
+    const float western = half_points(read<float>(formats, "CharHeight"));
+    const float asian = half_points(read<float>(formats, "CharHeightAsian"));
+    hidden = hidden || read<bool>(formats, "CharHidden") || unreadable(formats, rgb);
     for (sal_Int32 i = 0; i < text.getLength();) {
         const sal_uInt32 code = text.iterateCodePoints(&i);
         const OUString one(&code, 1);

@@ -56,7 +56,7 @@ std::optional<int> whole_number(std::string_view text) {
 
 }  // namespace
 
-RangeText ReadRangeText(const GridRange& range) {
+RangeText ReadRangeText(const GridRange& range, Form form) {
     const CellArea& a = range.area;
     RangeText result;
     // The labels do not match the numbers after them; stored seals depend on exactly this.
@@ -71,11 +71,13 @@ RangeText ReadRangeText(const GridRange& range) {
     result.text += hidden_cells(range.cells);
     if (!range.conditions.empty())
         result.text += kConditionsLabel + platform::to_gbk(range.conditions);
+    if (form == Form::kDrawn && !range.drawn.empty())
+        result.text += kDrawnLabel + platform::to_gbk(range.drawn);
     return result;
 }
 
-std::string ReadSheetContent(const GridRange& used) {
-    RangeText read = ReadRangeText(used);
+std::string ReadSheetContent(const GridRange& used, Form form) {
+    RangeText read = ReadRangeText(used, form);
     return read.found_text ? std::move(read.text) : std::string();
 }
 

@@ -13,22 +13,33 @@ struct RangeText {
     bool found_text = false;
 };
 
+/// The forms of a range's text: the one a seal now signs, which ends in what the spreadsheet draws the range with,
+/// and the one of seals made before, which lacks that.
+enum class Form { kDrawn, kEarlier };
+
 /// Starts the list of the cells of a range that the spreadsheet does not show. Its first byte stands in no cell's
 /// text, so no text can pass for such a list.
 constexpr char kHiddenLabel[] = "\x01HIDDEN:";
-/// Starts what the conditional formats over a range test and apply, after the list of hidden cells.
+/// Starts what the conditional formats over a range test and apply, after the list of hidden cells. The escape reads
+/// as the byte 1C followed by "ONDITIONS:", which is what stored seals hold; it stands in no cell's text either.
 constexpr char kConditionsLabel[] = "\x01CONDITIONS:";
+static_assert(kConditionsLabel[0] == '\x1C' && kConditionsLabel[1] == 'O');
+/// Starts what else the spreadsheet draws the range with, last: the byte 01 and "DRAWN:".
+constexpr char kDrawnLabel[] =
+    "\x01"
+    "DRAWN:";
 
 /// "RowBegin:%d,Count:%d,ColumnBegin:%d,Count:%d;" with first row, first column, row count and column count, then a
 /// tab, the cell's text, ":" and "colour,name,size;" for each cell. An error cell gives its formula. A text drawn in
 /// more than one script adds ",name,size" for each further script before the ";". Where cells are hidden, the label
 /// and "start,count;" in hexadecimal for each run of them, counted from 0, follow; where conditional formats meet the
-/// range, their label and the host's words for them come last: a range that hides nothing and has no conditional
-/// format reads as it always did.
-RangeText ReadRangeText(const GridRange& range);
+/// range, their label and the host's words for them follow: a range that hides nothing and has no conditional format
+/// reads as it always did. In the drawn form, the drawn label and the host's words for what else it draws the range
+/// with come last.
+RangeText ReadRangeText(const GridRange& range, Form form = Form::kDrawn);
 
 /// The sheet's content: the range text of its used range, or empty when no cell shows text.
-std::string ReadSheetContent(const GridRange& used);
+std::string ReadSheetContent(const GridRange& used, Form form = Form::kDrawn);
 
 /// "ShapeCount:%d\r\n" and one entry for each drawing object that is neither a seal nor, from version 2 on, a form
 /// control. Objects that cannot be read are left out of the entries but still counted.

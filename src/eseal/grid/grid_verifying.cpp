@@ -7,12 +7,12 @@
 #include "platform/text.h"
 
 namespace eseal {
+namespace {
 
-std::string GridSealer::ReadAddressContent(const std::string& address) {
-    const auto area = grid_content::parse_address(address);
-    const auto range = area ? m_host.range(*area) : std::nullopt;
-    return range ? grid_content::ReadRangeText(*range).text : std::string();
-}
+/// Why a seal of an earlier release fails over cells that hold what its signature did not cover.
+constexpr char kNotCoveredBefore[] = "\r\n此签章由早期版本制作，未涵盖所签单元格现有的格式：";
+
+}  // namespace
 
 void GridSealer::SelectAddressRange(const std::string& address) {
     if (const auto area = grid_content::parse_address(address))
@@ -24,10 +24,18 @@ void GridSealer::SelectAddressFirstCell(const std::string& address) {
         m_host.select({area->first_row, area->first_column, 1, 1});
 }
 
-std::optional<std::string> GridSealer::workbook_content() {
+std::optional<GridSealer::ReadContent> GridSealer::workbook_content() {
     const auto shapes_text = [&]() -> std::optional<std::string> {
         const auto shapes = m_host.shapes();
         return shapes ? std::optional(grid_content::ReadShapesText(*shapes, m_version)) : std::nullopt;
+    };
+    // Both forms from one reading of the cells: a seal of an earlier release signed the second.
+    const auto both = [](const GridRange& range, const auto& read, const std::string& tail) {
+        return ReadContent{read(range, grid_content::Form::kDrawn) + tail,
+                           read(range, grid_content::Form::kEarlier) + tail, range.uncovered};
+    };
+    const auto sheet = [](const GridRange& used, grid_content::Form form) {
+        return grid_content::ReadSheetContent(used, form);
     };
     const std::string note = ";NOTEINFO:" + platform::to_gbk(m_note);
     switch (m_sign_type) {
@@ -36,15 +44,18 @@ std::optional<std::string> GridSealer::workbook_content() {
             const auto shapes = shapes_text();
             if (!used || !shapes)
                 return std::nullopt;
-            return grid_content::ReadSheetContent(*used) + ";PICINTO:" + *shapes + note;
+            return both(*used, sheet, ";PICINTO:" + *shapes + note);
         }
         case kSealedRange: {
-            if (!m_sign_bookmark)
-                return note;
-            const std::string content = ReadAddressContent(m_bookmark);
-            if (!content.empty())
-                SelectAddressRange(m_bookmark);
-            return content + note;
+            const auto area = m_sign_bookmark ? grid_content::parse_address(m_bookmark) : std::nullopt;
+            const auto range = area ? m_host.range(*area) : std::nullopt;
+            if (!range)
+                return ReadContent{note, note, {}};
+            SelectAddressRange(m_bookmark);
+            return both(
+                *range,
+                [](const GridRange& r, grid_content::Form form) { return grid_content::ReadRangeText(r, form).text; },
+                note);
         }
         default: {
             const auto used = m_host.used_range();
@@ -54,13 +65,22 @@ std::optional<std::string> GridSealer::workbook_content() {
             const auto shapes = shapes_text();
             if (!shapes || !grid_content::CheckShapesHash(*shapes, m_pic_hash))
                 return std::nullopt;
-            return grid_content::ReadSheetContent(*used);
+            return both(*used, sheet, {});
         }
     }
 }
 
+bool GridSealer::verify_content(const std::string& content) {
+    const std::string block = grid_content::signed_content(content);
+    SEAL_LOG("验证原文：");
+    if (debug_log_enabled())
+        SEAL_LOG(platform::from_gbk(block));
+    return m_engine.VerifyData(block, m_engine.signature_text(), true);
+}
+
 int GridSealer::VerifySeal() {
     set_shown(true);
+    m_not_covered.clear();
     if (m_engine.signature_text().empty())
         return 0;
     const bool was_saved = m_host.IsWorkbookSaved();
@@ -73,11 +93,13 @@ int GridSealer::VerifySeal() {
         if (!lift.ok() && m_password.empty()) {
             m_ui.ShowWarningBox(kReadError);
         } else if (const auto content = workbook_content()) {
-            const std::string block = grid_content::signed_content(*content);
-            SEAL_LOG("验证原文：");
-            if (debug_log_enabled())
-                SEAL_LOG(platform::from_gbk(block));
-            valid = m_engine.VerifyData(block, m_engine.signature_text(), true);
+            valid = verify_content(content->drawn);
+            // A seal of an earlier release vouches only for what its form covered: it holds where the cells hold
+            // nothing else that could change what they show.
+            if (!valid && content->earlier != content->drawn && verify_content(content->earlier)) {
+                valid = content->uncovered.empty();
+                m_not_covered = content->uncovered;
+            }
         }
     }
     show_outcome(valid);
@@ -98,7 +120,8 @@ void GridSealer::show_outcome(bool valid) {
         m_picture.MarkInvalid(CPicMgr::kBar);
     set_tip_text(valid ? m_engine.GetTipHtml(m_note, sign_type_tip()) : kChangedTip);
     m_outcome = valid ? Outcome::kValid : Outcome::kInvalid;
-    m_result_text = result_message() + (valid ? "\r\n签章验证成功!" : "\r\n签章验证失败!!");
+    m_result_text = result_message() + (m_not_covered.empty() ? "" : kNotCoveredBefore + m_not_covered) +
+                    (valid ? "\r\n签章验证成功!" : "\r\n签章验证失败!!");
     store();
 }
 

@@ -332,25 +332,82 @@ std::string GetHiddenRuns(const TextChars& chars, std::string_view where) {
     return runs.empty() ? runs : kHiddenLabel + std::string(where) + ":" + runs;
 }
 
-std::string GetDocHiddenText(const TextChars& body, const std::vector<DocObject>& inline_objects,
-                             const std::vector<DocObject>& floating_objects, bool text_boxes) {
-    std::string result = GetHiddenRuns(body);
-    if (!text_boxes)
-        return result;
+std::string GetShownRuns(const TextChars& chars, std::string_view where) {
+    std::string runs;
+    for (size_t i = 0; i < chars.size();) {
+        const size_t start = i;
+        while (i < chars.size() && chars[i].look == chars[start].look)
+            ++i;
+        runs += platform::formatted("%zx,%zx,", start, i - start) + chars[start].look + ";";
+    }
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (chars[i].generated.empty())
+            continue;
+        const std::string text = platform::to_gbk(chars[i].generated);
+        runs += platform::formatted("@%zx:%zx:", i, text.size()) + text + ";";
+    }
+    return kShownLabel + std::string(where) + ":" + runs;
+}
+
+namespace {
+
+/// Calls `each` with the characters of every text box that the document's lists name, and their name.
+template <typename Each>
+void for_each_text_box(const std::vector<DocObject>& inline_objects, const std::vector<DocObject>& floating_objects,
+                       Each each) {
     for (size_t j = 0; j < inline_objects.size(); ++j)
         if (inline_objects[j].type == kTextBox && inline_objects[j].frame)
-            result += GetHiddenRuns(*inline_objects[j].frame, platform::formatted(" Inline.%zu", j + 1));
+            each(*inline_objects[j].frame, platform::formatted(" Inline.%zu", j + 1));
     for (size_t i = 0; i < floating_objects.size(); ++i) {
         const DocObject& object = floating_objects[i];
         if (object.type == kTextBox && object.frame)
-            result += GetHiddenRuns(*object.frame, platform::formatted(" No.%zu", i + 1));
+            each(*object.frame, platform::formatted(" No.%zu", i + 1));
         if (object.type != kGroup && object.type != kCanvas)
             continue;
         for (size_t k = 0; k < object.items.size(); ++k)
             if (object.items[k].type == kTextBox && object.items[k].frame)
-                result += GetHiddenRuns(*object.items[k].frame, platform::formatted(" No.%zu.%zu", i + 1, k + 1));
+                each(*object.items[k].frame, platform::formatted(" No.%zu.%zu", i + 1, k + 1));
     }
+}
+
+}  // namespace
+
+std::string GetDocShownText(const TextChars& body, const std::vector<DocObject>& inline_objects,
+                            const std::vector<DocObject>& floating_objects, bool text_boxes) {
+    std::string result = GetShownRuns(body);
+    if (text_boxes)
+        for_each_text_box(inline_objects, floating_objects, [&](const TextChars& chars, const std::string& where) {
+            result += GetShownRuns(chars, where);
+        });
     return result;
+}
+
+std::string GetDocHiddenText(const TextChars& body, const std::vector<DocObject>& inline_objects,
+                             const std::vector<DocObject>& floating_objects, bool text_boxes) {
+    std::string result = GetHiddenRuns(body);
+    if (text_boxes)
+        for_each_text_box(inline_objects, floating_objects, [&](const TextChars& chars, const std::string& where) {
+            result += GetHiddenRuns(chars, where);
+        });
+    return result;
+}
+
+std::string uncovered_by_earlier_forms(const TextChars& chars) {
+    for (const TextChar& c : chars)
+        if (!c.uncovered.empty())
+            return c.uncovered;
+    return {};
+}
+
+std::string uncovered_by_earlier_forms(const TextChars& body, const std::vector<DocObject>& inline_objects,
+                                       const std::vector<DocObject>& floating_objects, bool text_boxes) {
+    std::string found = uncovered_by_earlier_forms(body);
+    if (text_boxes)
+        for_each_text_box(inline_objects, floating_objects, [&](const TextChars& chars, const std::string&) {
+            if (found.empty())
+                found = uncovered_by_earlier_forms(chars);
+        });
+    return found;
 }
 
 std::string GetShapesInfo(const std::vector<DocObject>& inline_objects, const std::vector<DocObject>& floating_objects,

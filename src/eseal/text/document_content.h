@@ -59,6 +59,26 @@ std::string GetHiddenRuns(const TextChars& chars, std::string_view where = {});
 std::string GetDocHiddenText(const TextChars& body, const std::vector<DocObject>& inline_objects,
                              const std::vector<DocObject>& floating_objects, bool text_boxes);
 
+/// Starts the list of how each character is drawn and of the text that the word processor draws among them. Seals of
+/// earlier forms have none.
+constexpr char kShownLabel[] = "\x01SHOWN";
+
+/// Starts where a selection seal's text stands in the document.
+constexpr char kPlaceLabel[] = "\x01PLACE:";
+
+/// How a text is drawn: the label, `where`, ":", then "start,count,look;" in hexadecimal for each run of characters
+/// of one look, and "@at:length:text;" for each text drawn before the character `at` without being stored.
+std::string GetShownRuns(const TextChars& chars, std::string_view where = {});
+/// The same for the document's text and, with `text_boxes`, for its text boxes, named as `GetDocHiddenText` names
+/// them.
+std::string GetDocShownText(const TextChars& body, const std::vector<DocObject>& inline_objects,
+                            const std::vector<DocObject>& floating_objects, bool text_boxes);
+/// What of the text a seal of an earlier form, which signed no list of how it is drawn, could not have covered: the
+/// first such thing for a person to read; empty when there is none.
+std::string uncovered_by_earlier_forms(const TextChars& chars);
+std::string uncovered_by_earlier_forms(const TextChars& body, const std::vector<DocObject>& inline_objects,
+                                       const std::vector<DocObject>& floating_objects, bool text_boxes);
+
 /// The list of pictures and drawing objects.
 std::string GetShapesInfo(const std::vector<DocObject>& inline_objects, const std::vector<DocObject>& floating_objects,
                           int version);

@@ -136,7 +136,7 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
                 document = again ? content::GetSealCellContent(*again, choices.font_size, choices.font_color) : "";
                 if (document.empty())
                     return fail_reading("警告:读取单元格内容出错!无法继续");
-                document += content::GetHiddenRuns(*again);
+                document += content::GetHiddenRuns(*again) + content::GetShownRuns(*again);
             }
         }
     }
@@ -149,8 +149,12 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
         const auto chars = m_host.bookmark_characters(choices.new_bookmark);
         if (!chars)
             return fail_reading(kContentReadError);
+        const auto place = m_host.bookmark_place(choices.new_bookmark);
+        if (!place)
+            return fail_reading(kContentReadError);
         document = content::bookmark_runs(*chars, choices.font_size, choices.font_color, false, Choices::version) +
-                   content::GetHiddenRuns(*chars);
+                   content::GetHiddenRuns(*chars) + content::GetShownRuns(*chars) + content::kPlaceLabel +
+                   platform::to_gbk(*place);
     } else if (choices.sign_type == kWholeText) {
         choices.text_box = true;
         m_host.collapse_selection();
@@ -174,7 +178,8 @@ std::optional<std::string> TextSealer::read_content(Choices& choices) {
         document += ";COMMENTSINFO:" + content::GetCommentsText(*comments);
         document += "\r\n<<TextBox>>" + content::GetTextBoxesContent(*inline_objects, *floating_objects,
                                                                      choices.font_color, choices.font_size);
-        document += content::GetDocHiddenText(*chars, *inline_objects, *floating_objects, true);
+        document += content::GetDocHiddenText(*chars, *inline_objects, *floating_objects, true) +
+                    content::GetDocShownText(*chars, *inline_objects, *floating_objects, true);
     }
     return document + ";NOTEINFO:" + platform::to_gbk(choices.note);
 }

@@ -22,8 +22,8 @@ void log_content(std::string_view label, std::string_view gbk) {
 
 }  // namespace
 
-std::optional<std::string> TextSealer::content_for_verification(bool formats, std::string& failure) {
-    const auto unreadable = [&]() -> std::optional<std::string> {
+std::optional<TextSealer::ReadContent> TextSealer::content_for_verification(bool formats, std::string& failure) {
+    const auto unreadable = [&]() -> std::optional<ReadContent> {
         failure = kContentReadError;
         return std::nullopt;
     };
@@ -59,7 +59,9 @@ std::optional<std::string> TextSealer::content_for_verification(bool formats, st
                                                                              m_sign_font_color, m_sign_font_size);
             document += content::GetDocHiddenText(*chars, *inline_objects, *floating_objects, m_sign_text_box);
             log_content("验证过程读取出的批注信息：", comments_text);
-            return document;
+            return ReadContent{
+                document, content::GetDocShownText(*chars, *inline_objects, *floating_objects, m_sign_text_box),
+                content::uncovered_by_earlier_forms(*chars, *inline_objects, *floating_objects, m_sign_text_box)};
         }
         case kSelectionOld:
         case kSelection: {
@@ -74,16 +76,20 @@ std::optional<std::string> TextSealer::content_for_verification(bool formats, st
                 failure = kBookmarkMissing;
                 return std::nullopt;
             }
-            return content::bookmark_runs(*chars, m_sign_font_size, m_sign_font_color, m_sign_type == kSelectionOld,
-                                          m_version) +
-                   content::GetHiddenRuns(*chars);
+            return ReadContent{content::bookmark_runs(*chars, m_sign_font_size, m_sign_font_color,
+                                                      m_sign_type == kSelectionOld, m_version) +
+                                   content::GetHiddenRuns(*chars),
+                               content::GetShownRuns(*chars) + content::kPlaceLabel +
+                                   platform::to_gbk(m_host.bookmark_place(name).value_or("")),
+                               content::uncovered_by_earlier_forms(*chars)};
         }
         case kSealCell: {
             const auto cell = m_host.seal_cell();
             if (!cell)
                 return unreadable();
-            return content::GetSealCellContent(*cell, m_sign_font_size, m_sign_font_color) +
-                   content::GetHiddenRuns(*cell);
+            return ReadContent{
+                content::GetSealCellContent(*cell, m_sign_font_size, m_sign_font_color) + content::GetHiddenRuns(*cell),
+                content::GetShownRuns(*cell), content::uncovered_by_earlier_forms(*cell)};
         }
         case kOtherSuite: failure = kOtherSuiteSeal; return std::nullopt;
         default: failure = kUnsupported; return std::nullopt;
@@ -116,11 +122,11 @@ short TextSealer::Verify(bool quiet) {
     const size_t second = displayed.find(";2:");
     const std::string first_field = second == std::string::npos || second < 2 ? "" : displayed.substr(2, second - 2);
 
+    // The word processor reads protected text as it reads any other. A document that someone else protected, with a
+    // password that only their seals can read, is verified as it stands.
     ProtectionLift lift = lift_protection();
-    if (!lift.ok()) {
-        m_ui.ShowErrorBox(kReadError);
-        return -1;
-    }
+    if (!lift.ok())
+        SEAL_LOG("文档保护密码未知，不解除保护而验证");
     CSignUtil& engine = m_engine;
     engine.CreateProgressDlg();
     engine.SetProgress(0, kReading);
@@ -130,19 +136,30 @@ short TextSealer::Verify(bool quiet) {
     std::string failure;
     const auto document = content_for_verification(formats, failure);
     bool valid = false;
+    std::string why;
     if (document && first_field.empty()) {
         engine.SetProgress(70, "正在验证签章....");
-        const std::string signed_content = "1:;2:" + *document + ";NOTEINFO:" + platform::to_gbk(m_note) + ";3:";
-        valid = engine.VerifyData(signed_content, engine.signature_text(), true);
-        SEAL_LOG(valid ? "验证成功" : "验证失败！");
-        log_content("验证过程的原文：", signed_content);
+        const auto signed_content = [&](const std::string& content) {
+            return "1:;2:" + content + ";NOTEINFO:" + platform::to_gbk(m_note) + ";3:";
+        };
+        const std::string now = signed_content(document->earlier + document->shown);
+        valid = engine.VerifyData(now, engine.signature_text(), true);
+        // A seal of an earlier form signed no list of how its text is drawn: it vouches only for a document in which
+        // that list has nothing to tell.
+        if (!valid && engine.VerifyData(signed_content(document->earlier), engine.signature_text(), true)) {
+            valid = document->uncovered.empty();
+            if (!valid)
+                why = "签章由较早版本制作，未覆盖文档中的" + document->uncovered + "，无法确认文档未被改变!";
+        }
+        SEAL_LOG(valid ? "验证成功" : "验证失败！" + why);
+        log_content("验证过程的原文：", now);
     }
     engine.CloseProgressDlg();
     if (!document) {
         m_ui.ShowErrorBox(failure);
         show_outcome(false, true);
     } else {
-        show_outcome(valid, quiet);
+        show_outcome(valid, quiet, why);
     }
     lift.restore();
     keep_saved_flag();
@@ -150,7 +167,7 @@ short TextSealer::Verify(bool quiet) {
     return static_cast<short>(valid ? 1 : 0);
 }
 
-void TextSealer::show_outcome(bool valid, bool quiet) {
+void TextSealer::show_outcome(bool valid, bool quiet, const std::string& why) {
     if (m_picture.NeedsReload(valid)) {
         m_picture.SetRedrawFlags(true, true);
         m_picture.LoadPicture(m_engine.picture(), valid, CPicMgr::kBar);
@@ -164,13 +181,13 @@ void TextSealer::show_outcome(bool valid, bool quiet) {
                                 " 签章";
     rebuild_tip(valid ? m_engine.GetTipHtml(m_note, sign_type_text(m_formats_signed) + "签章") : kUnchangedTip);
     m_outcome = valid ? Outcome::kValid : Outcome::kInvalid;
-    m_result_text = message + (valid ? "\r\n签章验证成功!" : "\r\n签章验证失败!");
+    m_result_text = message + (valid ? "\r\n签章验证成功!" : "\r\n签章验证失败!" + (why.empty() ? "" : "\r\n" + why));
     store();
     if (!quiet) {
         if (valid)
             m_ui.ShowInfoBox(message + "\r\n\r\n签章验证成功，文档有效!");
         else
-            m_ui.ShowErrorBox(kUnchangedTip);
+            m_ui.ShowErrorBox(why.empty() ? kUnchangedTip : why);
     }
 }
 

@@ -1,5 +1,9 @@
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <map>
 #include <vector>
 
 #include "common/log.h"
@@ -29,14 +33,34 @@ Document opened(ByteView content) {
 }
 
 /// An annotation is known by its object number; those written straight into the page's list (number 0), by their
-/// order there, which no permitted update changes.
+/// order there, which no permitted update changes. What it draws is kept as its place, its size and a digest of its
+/// pixels.
 struct Drawn {
     int number;
     int ordinal;
-    Pixmap picture;
+    std::optional<std::array<int, 5>> frame;  // x, y, width, height, components; none when it draws nothing
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
+    bool unreadable = false;
 
     bool is(const Drawn& other) const { return number == other.number && ordinal == other.ordinal; }
+    bool looks_like(const Drawn& other) const {
+        return !unreadable && !other.unreadable && frame == other.frame && digest == other.digest;
+    }
 };
+
+/// A drawing that cannot be summed up is like no other.
+void keep_drawing(Drawn& drawn, const fz_pixmap* picture) {
+    if (!picture)
+        return;
+    drawn.frame = {picture->x, picture->y, picture->w, picture->h, picture->n};
+    const size_t row = static_cast<size_t>(picture->w) * picture->n;
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    bool summed = digest && EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) == 1;
+    for (int y = 0; summed && y < picture->h; ++y)
+        summed =
+            EVP_DigestUpdate(digest.get(), picture->samples + static_cast<ptrdiff_t>(y) * picture->stride, row) == 1;
+    drawn.unreadable = !summed || EVP_DigestFinal_ex(digest.get(), drawn.digest.data(), nullptr) != 1;
+}
 
 /// Each annotation of the page that is no signature widget, by its object number, drawn alone. A signature
 /// widget is left out: a later signer may fill an empty one, and signatures are judged on their own.
@@ -59,24 +83,18 @@ std::optional<std::vector<Drawn>> annotations_drawn(pdf_document* pdf, int index
     std::vector<Drawn> drawn;
     for (pdf_annot* annotation : annotations) {
         Drawn one{};
+        Pixmap picture;
         if (!attempt([&](fz_context* context) {
                 one.number = pdf_to_num(context, pdf_annot_obj(context, annotation));
-                one.picture.reset(
+                picture.reset(
                     pdf_new_pixmap_from_annot(context, annotation, fz_identity, fz_device_rgb(context), nullptr, 0));
             }))
             return std::nullopt;
+        keep_drawing(one, picture.get());
         one.ordinal = static_cast<int>(std::ranges::count(drawn, one.number, &Drawn::number));
         drawn.push_back(std::move(one));
     }
     return drawn;
-}
-
-bool are_alike(fz_pixmap* one, fz_pixmap* other) {
-    if (!one || !other)
-        return one == other;
-    return one->x == other->x && one->y == other->y && one->w == other->w && one->h == other->h && one->n == other->n &&
-           one->stride == other->stride &&
-           std::memcmp(one->samples, other->samples, static_cast<size_t>(one->stride) * one->h) == 0;
 }
 
 int page_count(pdf_document* pdf) {
@@ -87,24 +105,40 @@ int page_count(pdf_document* pdf) {
 
 }  // namespace
 
-bool draws_earlier_annotations_alike(ByteView content, int64_t signed_end) {
-    if (signed_end <= 0 || static_cast<size_t>(signed_end) > content.size())
+struct DrawnAnnotations::Now {
+    Document pdf;
+    int pages = -1;
+    std::map<int, std::optional<std::vector<Drawn>>> drawn;  // by page, as they are asked for
+};
+
+DrawnAnnotations::DrawnAnnotations(ByteView content) : m_content(content), m_now(std::make_unique<Now>()) {}
+
+DrawnAnnotations::~DrawnAnnotations() = default;
+
+bool DrawnAnnotations::are_alike_since(int64_t signed_end) {
+    if (signed_end <= 0 || static_cast<size_t>(signed_end) > m_content.size())
         return false;
-    const Document before = opened(content.first(static_cast<size_t>(signed_end)));
-    const Document after = opened(content);
-    if (!before || !after)
+    if (!m_now->pdf) {
+        m_now->pdf = opened(m_content);
+        if (m_now->pdf)
+            m_now->pages = page_count(m_now->pdf.get());
+    }
+    const Document before = opened(m_content.first(static_cast<size_t>(signed_end)));
+    if (!before || !m_now->pdf)
         return false;
     const int pages = page_count(before.get());
-    if (pages < 0 || page_count(after.get()) < pages)
+    if (pages < 0 || m_now->pages < pages)
         return false;
     for (int index = 0; index < pages; ++index) {
         const auto was = annotations_drawn(before.get(), index);
-        const auto is = annotations_drawn(after.get(), index);
+        if (!m_now->drawn.contains(index))
+            m_now->drawn[index] = annotations_drawn(m_now->pdf.get(), index);
+        const auto& is = m_now->drawn.at(index);
         if (!was || !is)
             return false;
         for (const Drawn& old : *was) {
             const auto now = std::ranges::find_if(*is, [&](const Drawn& one) { return one.is(old); });
-            if (now == is->end() || !are_alike(old.picture.get(), now->picture.get())) {
+            if (now == is->end() || !old.looks_like(*now)) {
                 QZ_LOG(kError) << "an earlier annotation is drawn otherwise now: page " << index + 1 << ", object "
                                << old.number;
                 return false;
@@ -112,4 +146,8 @@ bool draws_earlier_annotations_alike(ByteView content, int64_t signed_end) {
         }
     }
     return true;
+}
+
+bool draws_earlier_annotations_alike(ByteView content, int64_t signed_end) {
+    return DrawnAnnotations(content).are_alike_since(signed_end);
 }

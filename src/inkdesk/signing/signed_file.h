@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "signing/sig_info.h"
 
+class DrawnAnnotations;
 class QLInterface;
 
 /// One PDF under verification. It is read once, so that the library and the engine judge the same bytes.
@@ -32,6 +33,7 @@ public:
 
 private:
     SigInfo read_record(int index);
+    DrawnAnnotations& drawn_annotations();
     /// One engine for each kind of signature, so that what checking needs is loaded once for the file.
     QLInterface& engine_for(const SigInfo& info);
     bool verifySig(SigInfo& info, QLInterface& engine);
@@ -42,6 +44,8 @@ private:
     Bytes m_content;
     std::map<std::pair<int, int>, std::unique_ptr<QLInterface>> m_engines;
     std::optional<bool> m_is_read_without_repair;
+    /// What the renderer draws of the file's annotations now, kept for each signature's comparison.
+    std::unique_ptr<DrawnAnnotations> m_drawn;
     PDFValidator m_validator{SIG_FMT_ALL};
 };
 

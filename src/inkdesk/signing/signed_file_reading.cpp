@@ -68,6 +68,12 @@ std::string SignedFile::collect_signatures(std::vector<SigInfo>& records) {
     return {};
 }
 
+DrawnAnnotations& SignedFile::drawn_annotations() {
+    if (!m_drawn)
+        m_drawn = std::make_unique<DrawnAnnotations>(m_content);
+    return *m_drawn;
+}
+
 bool SignedFile::verify_as_shown(SigInfo& info) {
     if (!verify(info))
         return false;
@@ -80,7 +86,7 @@ bool SignedFile::verify_as_shown(SigInfo& info) {
     // What came after the signature must not draw anything that it signed otherwise; a version-1 signature vouches
     // for nothing after it anyway.
     if (info.verified && info.state == PDFValidator::kStateUpdated && info.sig_fmt != SIG_FMT_VEMO1 &&
-        !draws_earlier_annotations_alike(m_content, info.signed_end())) {
+        !drawn_annotations().are_alike_since(info.signed_end())) {
         QZ_LOG(kError) << "签名之后的更新改变了已签名内容的显示, index = " << info.index;
         info.verified = false;
     }

@@ -107,7 +107,9 @@ bool changes_stay_with_own_widgets(const Document& document, const ObjectSurvey&
 }
 
 std::set<std::string> names_in_default_appearances(const Revision& revision) {
-    std::set<std::string> names;
+    // Readers that draw a check box or a radio button themselves take its mark from /ZaDb whatever its /DA says, and
+    // the font of a note whose /DA names none from /AnnotDrawFont.
+    std::set<std::string> names = {"ZaDb", "AnnotDrawFont"};
     std::unordered_set<const IndirectObject*> seen;
     const auto add = [&](const CObj& dictionary) { add_names_of(revision.resolve(dictionary["DA"]), names); };
 

@@ -23,6 +23,7 @@ bool changes_stay_with_own_widgets(const Document& document, const ObjectSurvey&
 /// The names that the default appearances of the revision use: of its form, of the fields under /Fields and their
 /// kids, and of the annotations on its pages and their parents. A reader that draws such a field from its value looks
 /// these names up in the form's default resources, so a name that the resources gain may change how it is drawn.
+/// /ZaDb and /AnnotDrawFont are among them always: readers look them up for buttons and notes that they draw.
 std::set<std::string> names_in_default_appearances(const Revision& revision);
 
 }  // namespace pdfseal

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "calc_windows.h"
 #include "common/base64.h"
 #include "eseal/grid_sealer.h"
 #include "eseal/protected_password.h"
@@ -19,8 +20,12 @@
 #include "support/seals.h"
 #include "support/wait.h"
 #include "support/writer.h"
+#include "workbook_edits.h"
 
 namespace {
+
+using namespace calc_edits;
+using namespace calc_windows;
 
 namespace fs = std::filesystem;
 using platform::Path;
@@ -32,31 +37,6 @@ using testing::StartsWith;
 
 constexpr char kGridSealer[] = "vemo.seal.GridSealer";
 constexpr char kVerified[] = "VerifyESeal: ";
-
-/// Where the windows are photographed: the folder that CALC_SCREENSHOTS names, else the test's home.
-Path shot(const std::string& name) {
-    const char* folder = std::getenv("CALC_SCREENSHOTS");
-    return (folder ? Path(folder) : support::home()) / (name + ".png");
-}
-
-/// The seal line's windows now on the screen; the docked toolbar has the same title.
-std::vector<std::string> seal_windows() {
-    return support::Display::find_windows("VEMO电子签章");
-}
-
-/// Waits for a seal window that was not there before.
-std::string wait_for_new_window(const std::vector<std::string>& before) {
-    std::string found;
-    const bool appeared = support::wait_until([&] {
-        for (const std::string& window : seal_windows())
-            if (std::find(before.begin(), before.end(), window) == before.end())
-                found = window;
-        return !found.empty();
-    });
-    if (!appeared)
-        throw std::runtime_error("no new window of the seal");
-    return found;
-}
 
 /// Seals the active sheet with a new seal.
 void seal_active_sheet(support::Writer& calc, const SealLog& log, size_t sealings) {
@@ -121,9 +101,17 @@ TEST(CalcSeal, OpensslVerifiesTheSheetsBlockAndReopeningReportsTheSealAndAnEdit)
     const std::string separator = "[`~]";
     const size_t picture = fields[5].find(separator, separator.size());
     ASSERT_NE(picture, std::string::npos);
+    // What else the spreadsheet draws the cells with is the office suite's own words, taken from the seal's log.
+    const std::string signed_text = log.wait_for("签名原文：");
+    const size_t drawn = signed_text.find(
+        "\x01"
+        "DRAWN:sheet:报价{");
+    ASSERT_NE(drawn, std::string::npos);
     const std::string content = platform::to_gbk(
         "1:;2:RowBegin:1,Count:1,ColumnBegin:2,Count:2;\tName:0,宋体,11.00;\t:0,宋体,11.00;\t100:255,宋体,11.00;"
-        "\t=1/0:0,宋体,11.00;;PICINTO:ShapeCount:0\r\n;NOTEINFO:;3:");
+        "\t=1/0:0,宋体,11.00;" +
+        signed_text.substr(drawn, signed_text.find(";PICINTO:", drawn) - drawn) +
+        ";PICINTO:ShapeCount:0\r\n;NOTEINFO:;3:");
     const auto checked = support::run({"openssl", "dgst", "-sha256", "-keyform", "DER", "-verify",
                                        support::write_file("public", base64_decode(fields[1])), "-signature",
                                        support::write_file("signature", base64_decode(fields[0]))},
@@ -579,99 +567,6 @@ TEST(CalcSeal, AFontMixedInsideOneCellsTextIsSignedAsNothing) {
     ASSERT_TRUE(calc.quit());
 }
 
-namespace {
-
-/// Names `style` in the element that starts at `at`, in place of the style it named.
-void restyle(std::string& xml, size_t at, const std::string& style) {
-    const size_t end = xml.find('>', at);
-    const size_t named = xml.find("table:style-name=\"", at);
-    if (named != std::string::npos && named < end) {
-        const size_t value = named + std::string("table:style-name=\"").size();
-        xml.replace(value, xml.find('"', value) - value, style);
-    } else {
-        xml.insert(xml.find_first_of(" />", at + 1), " table:style-name=\"" + style + "\"");
-    }
-}
-
-/// Adds automatic styles to a saved content.xml.
-void add_styles(std::string& xml, const std::string& styles) {
-    const size_t at = xml.find("<office:automatic-styles>");
-    if (at == std::string::npos)
-        throw std::runtime_error("no automatic styles in the saved workbook");
-    xml.insert(at + std::string("<office:automatic-styles>").size(), styles);
-}
-
-/// The start of the first element that starts with `element` at or before the cell that shows `text`.
-size_t element_before(const std::string& xml, const std::string& text, const std::string& element) {
-    const size_t shown = xml.find("<text:p>" + text + "</text:p>");
-    const size_t at = shown == std::string::npos ? shown : xml.rfind(element, shown);
-    if (at == std::string::npos)
-        throw std::runtime_error("no " + element + " before " + text);
-    return at;
-}
-
-/// Gives the cell that shows `text` a style of its own with these text properties and cell properties, and a data
-/// style when one is named.
-void style_cell(std::string& xml, const std::string& text, const std::string& properties,
-                const std::string& data_style = {}, const std::string& cell_properties = {}) {
-    add_styles(xml, std::string("<style:style style:name=\"VemoCell\" style:family=\"table-cell\"") +
-                        (data_style.empty() ? "" : " style:data-style-name=\"VemoData\"") + ">" +
-                        (cell_properties.empty() ? "" : "<style:table-cell-properties " + cell_properties + "/>") +
-                        "<style:text-properties " + properties + "/></style:style>" + data_style);
-    restyle(xml, element_before(xml, text, "<table:table-cell"), "VemoCell");
-}
-
-/// Gives the row, column or sheet that starts at `element` before the cell that shows `text` a style of `family`
-/// with these properties.
-void style_line(std::string& xml, const std::string& text, const std::string& element, const std::string& family,
-                const std::string& properties) {
-    add_styles(xml, "<style:style style:name=\"VemoLine\" style:family=\"" + family + "\"><style:" + family +
-                        "-properties " + properties + "/></style:style>");
-    restyle(xml, element_before(xml, text, element), "VemoLine");
-}
-
-/// Adds to the sheet's conditional formats one over its first four rows that applies the style `VemoCF` where
-/// `condition` holds, and defines that style in styles.xml with these text properties and data style.
-void add_conditional_format(const Path& workbook, const std::string& condition, const std::string& properties,
-                            const std::string& data_style = {}) {
-    support::rewrite_saved_part(workbook, "content.xml", [&](std::string& xml) {
-        const size_t end = xml.find("</calcext:conditional-formats>");
-        if (end == std::string::npos)
-            throw std::runtime_error("no conditional formats in the saved workbook");
-        xml.insert(end,
-                   "<calcext:conditional-format calcext:target-range-address=\"合同.A1:合同.B4\">"
-                   "<calcext:condition calcext:apply-style-name=\"VemoCF\" calcext:value=\"" +
-                       condition + "\" calcext:base-cell-address=\"合同.A1\"/></calcext:conditional-format>");
-    });
-    support::rewrite_saved_part(workbook, "styles.xml", [&](std::string& xml) {
-        const size_t at = xml.find("<office:styles>");
-        if (at == std::string::npos)
-            throw std::runtime_error("no styles in the saved workbook");
-        xml.insert(at + std::string("<office:styles>").size(),
-                   data_style + "<style:style style:name=\"VemoCF\" style:family=\"table-cell\"" +
-                       (data_style.empty() ? "" : " style:data-style-name=\"VemoCFData\"") +
-                       "><style:text-properties " + properties + "/></style:style>");
-    });
-}
-
-/// Formats the whole text of the cell that shows `text` with a character style of its own with these properties.
-void style_text_of_cell(std::string& xml, const std::string& text, const std::string& properties) {
-    add_styles(xml, "<style:style style:name=\"VemoSpan\" style:family=\"text\"><style:text-properties " + properties +
-                        "/></style:style>");
-    const std::string shown = "<text:p>" + text + "</text:p>";
-    const size_t at = xml.find(shown);
-    if (at == std::string::npos)
-        throw std::runtime_error("no cell shows " + text);
-    xml.replace(at, shown.size(), "<text:p><text:span text:style-name=\"VemoSpan\">" + text + "</text:span></text:p>");
-}
-
-/// Adds an attribute to the first element that starts with `element` at or before the cell that shows `text`.
-void mark_before(std::string& xml, const std::string& text, const std::string& element, const std::string& attribute) {
-    xml.insert(element_before(xml, text, element) + element.size(), " " + attribute);
-}
-
-}  // namespace
-
 /// A format that shows nothing of a number or a text, as the spreadsheet stores ";;;".
 constexpr char kShowsNothing[] =
     "<number:number-style style:name=\"VemoDataP0\" style:volatile=\"true\"/>"
@@ -708,8 +603,9 @@ TEST(CalcSeal, ASealCoversTheFontOfTheScriptAndWhatHiddenRowsColumnsAndFormatsSh
          [](std::string& xml) { style_cell(xml, "甲方ABC", "fo:font-size=\"20pt\""); }, "全部验证失败!"},
         {"the Asian size of mixed text",
          [](std::string& xml) { style_cell(xml, "甲方ABC", "style:font-size-asian=\"20pt\""); }, "全部验证失败!"},
+        // Every property of a sealed cell is covered, whether it shows or not.
         {"the Western size of Chinese text, which it does not show in",
-         [](std::string& xml) { style_cell(xml, "合同金额", "fo:font-size=\"20pt\""); }, "全部验证成功!"},
+         [](std::string& xml) { style_cell(xml, "合同金额", "fo:font-size=\"20pt\""); }, "全部验证失败!"},
         {"a hidden row",
          [](std::string& xml) { mark_before(xml, "付款", "<table:table-row", "table:visibility=\"collapse\""); },
          "全部验证失败!"},
@@ -757,7 +653,7 @@ TEST(CalcSeal, ASealCoversTheFontOfTheScriptAndWhatHiddenRowsColumnsAndFormatsSh
              style_cell(xml, "Total", "", {}, "fo:background-color=\"#ffff00\"");
              style_text_of_cell(xml, "Total", "fo:font-weight=\"bold\"");
          },
-         "全部验证成功!"},
+         "全部验证失败!"},
         {"a row too low to show its text",
          [](std::string& xml) {
              style_line(xml, "付款", "<table:table-row", "table-row",

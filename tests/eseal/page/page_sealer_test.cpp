@@ -395,6 +395,12 @@ TEST(PageFiles, APageHasOnlyTheUsersDocumentsReadNeverTheSuitesKeysOrAnotherUser
     const platform::Path open = home() / "open to all";
     std::filesystem::create_directory(open);
     chmod(open.c_str(), 0777);
+    // A pipe that nobody writes (read, it would wait for ever), and a file larger than an answer may carry.
+    const platform::Path pipe = home() / "文档/pipe.pdf";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const platform::Path large = home() / "文档/large.pdf";
+    support::write_file(large, "abc");
+    ASSERT_EQ(truncate(large.c_str(), off_t(10) << 30), 0);
     const struct {
         platform::Path path;
         const char* encoded;
@@ -415,6 +421,12 @@ TEST(PageFiles, APageHasOnlyTheUsersDocumentsReadNeverTheSuitesKeysOrAnotherUser
         {home() / "文档", ""},
         {"/etc/passwd", ""},
         {"/proc/self/environ", ""},
+        {"/proc/self/root" + host_key.native(), ""},
+        {home() / "文档" / ".." / host_key.lexically_relative(home()), ""},
+        {home().native() + "//文档//合同.pdf", "YWJj"},
+        {pipe, ""},
+        {large, ""},
+        {"/dev/zero", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PageSealer::Base64Encode(c.path.native()), c.encoded) << c.path;

@@ -61,6 +61,17 @@ std::optional<eseal::TextChars> FakeWriter::bookmark_characters(const std::strin
                             m_document.body.begin() + static_cast<ptrdiff_t>(end));
 }
 
+/// The paragraph, counted by the paragraph ends before the bookmark.
+std::optional<std::string> FakeWriter::bookmark_place(const std::string& name) {
+    const auto found = m_document.bookmarks.find(name);
+    if (found == m_document.bookmarks.end())
+        return std::nullopt;
+    size_t paragraph = 0;
+    for (size_t i = 0; i < found->second.first && i < m_document.body.size(); ++i)
+        paragraph += m_document.body[i].text == "\r" ? 1 : 0;
+    return "text " + std::to_string(paragraph);
+}
+
 std::string FakeWriter::selected_text() {
     std::string text;
     for (size_t i = m_document.selection.first; i < m_document.selection.second; ++i)

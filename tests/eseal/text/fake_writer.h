@@ -55,6 +55,7 @@ public:
     int character_count() override;
     std::optional<eseal::TextChars> document_characters() override;
     std::optional<eseal::TextChars> bookmark_characters(const std::string& name) override;
+    std::optional<std::string> bookmark_place(const std::string& name) override;
     std::string selected_text() override;
     std::optional<eseal::TextChars> seal_cell() override { return m_document.seal_cell; }
     std::optional<std::vector<std::string>> comments() override { return m_document.comments; }

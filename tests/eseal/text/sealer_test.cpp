@@ -212,11 +212,15 @@ TEST_F(Sealing, VerifyingKeepsTheSavedFlagAndAnUnreadableSealNeverCountsAsValid)
     first().VerifyDocAllESeal();
     EXPECT_TRUE(doc.saved);
 
-    // Protected under a password that no seal knows: the earlier success must not be reported again.
+    // Protected by someone else, under a password that no seal here can read: the text is read as it stands, the
+    // protection stays, and the earlier success is not reported again once the text has changed.
     doc.is_protected = true;
     doc.password = "unknown";
     ui.take_texts();
-    EXPECT_EQ(first().VerifyESeal(), -1);
+    EXPECT_EQ(first().VerifyESeal(), 1);
+    EXPECT_TRUE(doc.is_protected);
+    doc.body.front().text = "乙";
+    EXPECT_EQ(first().VerifyESeal(), 0);
     first().VerifyDocAllESeal();
     EXPECT_THAT(ui.take_texts().back(), StartsWith("文档中共有1个签章!全部验证失败!"));
     EXPECT_TRUE(doc.is_protected);

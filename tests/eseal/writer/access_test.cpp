@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
+#include "platform/folders.h"
 #include "platform/key_tree.h"
 #include "platform/text.h"
 #include "support/files.h"
@@ -144,9 +146,14 @@ public:
 <script:module xmlns:script="http://openoffice.org/2000/script" script:name="Module1" script:language="StarBasic">
 Sub Answer(sFile As String)
     Dim n As Integer
+    Dim sAnswer As String
+    sAnswer = "NotYet"
+    On Error GoTo Tell
+    sAnswer = CStr(ThisComponent.CurrentController.isFormDesignMode())
+Tell:
     n = FreeFile
     Open sFile For Output As #n
-    Print #n, ThisComponent.CurrentController.isFormDesignMode()
+    Print #n, sAnswer
     Close #n
 End Sub
 Sub SwitchOn()
@@ -156,15 +163,17 @@ End Sub
 )");
     }
 
+    /// Until the document has its view, as it may not yet have while the office is busy, the macro answers that it
+    /// cannot tell yet; an error of its own would stop it at a message box, and the office would not take the next.
     bool on() const {
-        std::filesystem::remove(m_answer);
-        run("Answer(\"" + m_answer.string() + "\")");
         std::string answer;
         if (!support::wait_until([&] {
+                std::filesystem::remove(m_answer);
+                run("Answer(\"" + m_answer.string() + "\")");
                 answer = std::filesystem::exists(m_answer) ? to_text(support::read_bytes(m_answer)) : "";
-                return answer.find('\n') != std::string::npos;
+                return answer.starts_with("True") || answer.starts_with("False");
             }))
-            throw std::runtime_error("the macro never answered");
+            throw std::runtime_error("the macro never answered: " + answer);
         return answer.starts_with("True");
     }
     void switch_on() const { run("SwitchOn()"); }
@@ -235,6 +244,39 @@ TEST(WriterSealAccess, AStrangerCanNeitherResealNorRevokeNorUnlockAndTheProtecti
     EXPECT_THAT(log.text().substr(logged), testing::Not(HasSubstr(kSealed)));
     EXPECT_TRUE(writer.quit()) << "a refusal changed the document";
     EXPECT_EQ(support::saved_signature_text(document), signature);
+}
+
+// A protected document sent to someone else: the protection's password lies in the sealer's own secrets, which the
+// recipient's seals cannot read. The recipient's office verifies the text as it stands, and the protection stays.
+TEST(WriterSealAccess, AProtectedDocumentVerifiesForSomeoneWhoCannotLiftItsProtection) {
+    const SealLog log;
+    Writer writer;
+    for (const char* kind : {"text", "cell"}) {
+        SCOPED_TRACE(kind);
+        const bool cell = std::string(kind) == "cell";
+        const Path document = cell ? [&] {
+            if (!platform::key_tree::set(kOptions, {{"AutoProtectDocument", 1U}, {"bSignSupportCell", 1U}}))
+                throw std::runtime_error("no options");
+            const auto owner = support::with_seal(support::plug_in_key());
+            Path sealed = writer.sample("受保护 单元格", "odt");
+            writer.open(sealed);
+            support::seal_and_close(
+                writer, log, sealed,
+                [&] {
+                    writer.press_and_settle({"ctrl+End", "Up"});
+                    writer.call("AddESeal");
+                },
+                1, true);
+            return sealed;
+        }()
+                                   : protected_sealed_sample(writer, log, "受保护 合同");
+        ASSERT_THAT(support::saved_part(document, "content.xml"), HasSubstr("VEMO_Protection"));
+        // Another user's secrets: none of the sealer's.
+        std::filesystem::remove(platform::config_folder() / "secrets.ini");
+        const size_t reports = cell ? 1 : 0;
+        EXPECT_THAT(support::report_on_opening(writer, log, document, reports), StartsWith(kAllValid));
+        EXPECT_THAT(support::saved_part(document, "content.xml"), HasSubstr(R"(text:protected="true")"));
+    }
 }
 
 // The owner's renewed certificate names the same person: it lifts the protection, re-seals what was typed since, and

@@ -41,6 +41,9 @@ TEST(WriterSealForgery, ASealResignedWithASelfMadeCertificateOfTheSameNameFails)
     support::replace_saved_signature_text(
         forged, support::resigned_by_forger(support::saved_signature_text(document), content_of("乙方付款")));
     EXPECT_THAT(support::report_on_opening(writer, log, forged, 1), StartsWith("文档中共有1个签章!全部验证失败!"));
-    EXPECT_THAT(log.text(), AllOf(HasSubstr("验证过程的原文：" + platform::from_gbk(content_of("乙方付款"))),
+    // The content read is the forged text, followed by how it is drawn.
+    const std::string forged_content = content_of("乙方付款");
+    const std::string forged_text = forged_content.substr(0, forged_content.find(";NOTEINFO:"));
+    EXPECT_THAT(log.text(), AllOf(HasSubstr("验证过程的原文：" + platform::from_gbk(forged_text) + "\x01SHOWN:"),
                                   HasSubstr("seal signer: the certificate is not trusted")));
 }

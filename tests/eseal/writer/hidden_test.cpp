@@ -2,9 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
+#include "saved_xml.h"
 #include "support/home.h"
 #include "support/seals.h"
 #include "support/writer.h"
@@ -15,40 +17,12 @@ namespace fs = std::filesystem;
 using platform::Path;
 using support::SealLog;
 using support::Writer;
+using testing::HasSubstr;
 using testing::StartsWith;
+using namespace writer_xml;
 
 constexpr char kValid[] = "文档中共有1个签章!全部验证成功!";
 constexpr char kInvalid[] = "文档中共有1个签章!全部验证失败!";
-
-/// Puts `open` before and `close` after the paragraph that holds `text`.
-void wrap_paragraph(std::string& xml, const std::string& text, const std::string& open, const std::string& close) {
-    const size_t at = xml.find(text);
-    const size_t start = at == std::string::npos ? at : xml.rfind("<text:p", at);
-    const size_t end = at == std::string::npos ? at : xml.find("</text:p>", at);
-    if (start == std::string::npos || end == std::string::npos)
-        throw std::runtime_error("no paragraph holds " + text);
-    xml.insert(end + std::string("</text:p>").size(), close);
-    xml.insert(start, open);
-}
-
-void replace_first(std::string& xml, const std::string& from, const std::string& to) {
-    const size_t at = xml.find(from);
-    if (at == std::string::npos)
-        throw std::runtime_error("not in the saved document: " + from);
-    xml.replace(at, from.size(), to);
-}
-
-/// Formats `text` with a character style of its own with these text properties, inside the formats it had.
-void style_characters(std::string& xml, const std::string& text, const std::string& properties) {
-    const std::string style = R"(<style:style style:name="VemoChars" style:family="text"><style:text-properties )" +
-                              properties + "/></style:style>";
-    if (xml.find("<office:automatic-styles/>") != std::string::npos)
-        replace_first(xml, "<office:automatic-styles/>",
-                      "<office:automatic-styles>" + style + "</office:automatic-styles>");
-    else
-        replace_first(xml, "<office:automatic-styles>", "<office:automatic-styles>" + style);
-    replace_first(xml, text, R"(<text:span text:style-name="VemoChars">)" + text + "</text:span>");
-}
 
 /// Formats `text` with a character style of its own that hides it.
 void hide_characters(std::string& xml, const std::string& text) {
@@ -76,7 +50,8 @@ void expect_verdicts(Writer& writer, const SealLog& log, const Path& document, c
 }  // namespace
 
 // Hiding covered text after sealing, in any of the ways the word processor offers, leaves the text as it was but
-// takes it off the screen and the page: the seal must see that.
+// takes it off the screen and the page: the seal must see that. Changes that leave the text readable still change how
+// it is drawn, and break the seal as well.
 TEST(WriterSealHidden, HidingCoveredTextAfterSealingBreaksTheSeal) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
@@ -106,7 +81,7 @@ TEST(WriterSealHidden, HidingCoveredTextAfterSealingBreaksTheSeal) {
                             R"(text:condition="ooow:1==2">)",
                             "</text:section>");
          },
-         kValid},
+         kInvalid},
         {"a paragraph hidden by a field",
          [](std::string& xml) {
              replace_first(xml, "第一条",
@@ -120,13 +95,13 @@ TEST(WriterSealHidden, HidingCoveredTextAfterSealingBreaksTheSeal) {
         {"characters raised at a hundredth of their size",
          [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(style:text-position="super 1%")"); }, kInvalid},
         {"characters raised as superscript",
-         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(style:text-position="super 58%")"); }, kValid},
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(style:text-position="super 58%")"); }, kInvalid},
         {"a highlight in the colour of the text",
          [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#c00000")"); }, kInvalid},
         {"a highlight in another colour",
-         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#ffff00")"); }, kValid},
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#ffff00")"); }, kInvalid},
         {"a black highlight under text of the automatic colour",
-         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#000000")"); }, kValid},
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(fo:background-color="#000000")"); }, kInvalid},
         {"a hidden text field",
          [](std::string& xml) {
              replace_first(xml, "壹拾万元整",
@@ -138,13 +113,14 @@ TEST(WriterSealHidden, HidingCoveredTextAfterSealingBreaksTheSeal) {
     size_t reports = 0;
     expect_verdicts(writer, log, document, edits, reports);
 
-    // White text on a dark table cell can be read; on a white cell it cannot.
+    // White text on a dark table cell can be read, and seals; another colour of the cell breaks the seal.
     const Path table = support::sealed_text_sample(writer, log, "表格",
                                                    support::source_folder() / "tests/eseal/writer/table_colours.fodt");
     expect_verdicts(
         writer, log, table,
-        {{"the dark cell in another dark colour", [](std::string& xml) { replace_first(xml, "#000080", "#800000"); },
-          kValid},
+        {{"the table as sealed", [](std::string&) {}, kValid},
+         {"the dark cell in another dark colour", [](std::string& xml) { replace_first(xml, "#000080", "#800000"); },
+          kInvalid},
          {"the dark cell made white", [](std::string& xml) { replace_first(xml, "#000080", "#ffffff"); }, kInvalid}},
         reports);
 }
@@ -194,4 +170,30 @@ TEST(WriterSealHidden, SealsMadeBeforeOverDocumentsThatHideNothingStillVerify) {
                       R"(<text:hidden-paragraph text:condition="ooow:1==1" text:is-hidden="true"/>)");
     });
     EXPECT_THAT(support::report_on_opening(writer, log, hidden, reports++), StartsWith(kInvalid));
+
+    // What their form did not cover, they cannot vouch for: such a seal fails, and says why.
+    const std::vector<HiddenEdit> uncovered = {
+        {"the amount struck through",
+         [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(style:text-line-through-style="solid")"); },
+         kInvalid},
+        {"a footnote labelled 不",
+         [](std::string& xml) {
+             replace_first(xml, "壹拾万元整",
+                           R"(<text:note text:id="ftn9" text:note-class="footnote"><text:note-citation )"
+                           R"(text:label="不">不</text:note-citation><text:note-body><text:p/></text:note-body>)"
+                           R"(</text:note>壹拾万元整)");
+         },
+         kInvalid},
+    };
+    const Path old_whole = support::home() / "whole_text.odt";
+    expect_verdicts(writer, log, old_whole, uncovered, reports);
+    EXPECT_THAT(log.text(), HasSubstr("签章由较早版本制作，未覆盖文档中的脚注"));
+    // The report says so too; photographed where WRITER_SCREENSHOTS names a folder.
+    if (const char* folder = std::getenv("WRITER_SCREENSHOTS")) {
+        writer.open(support::home() / "改过的whole_text.odt");
+        log.wait_for(support::kReport, reports++);
+        writer.display.screenshot(Path(folder) / "writer-earlier-seal-uncovered.png");
+        writer.dismiss_report();
+        EXPECT_TRUE(writer.quit());
+    }
 }

@@ -13,15 +13,16 @@ using support::SealLog;
 using support::Writer;
 using testing::StartsWith;
 
-// Sizes are signed only when the options say so at sealing. Verifying goes by what the seal stored: the option is the
-// other way round by then.
-TEST(WriterSealSizes, ASizeEditedInTheSavedXmlBreaksTheSealOnlyWhenSizesWereSigned) {
+// Sizes are listed with the text's runs only when the options say so at sealing, and verifying goes by what the seal
+// stored: the option is the other way round by then. Either way the seal covers how the text is drawn, its size
+// included.
+TEST(WriterSealSizes, ASizeEditedInTheSavedXmlBreaksTheSealWhetherOrNotSizesWereListed) {
     const SealLog log;
     Writer writer;
     const struct {
         uint32_t sizes;
         const char* verdict;
-    } cases[] = {{0, "全部验证成功!"}, {1, "全部验证失败!"}};
+    } cases[] = {{0, "全部验证失败!"}, {1, "全部验证失败!"}};
     size_t sealings = 0;
     size_t reports = 0;
     for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 #include "StampCore.h"
 #include "common/base64.h"
@@ -87,20 +88,33 @@ TEST(WriterSeal, OpensslVerifiesTheSignatureOverTheBlockRebuiltFromTheDocument) 
     const std::string separator = "[`~]";
     const size_t picture = fields[5].find(separator, separator.size());
     ASSERT_NE(picture, std::string::npos);
-    // Paragraphs end in CR; colour runs of the automatic colour count the characters, version 2 skipping the ends;
-    // no comments, no text boxes, no note.
-    const std::string content = platform::to_gbk("1:;2:合同\r甲方付款\r") + ":ff000000,6;" +
-                                ";COMMENTSINFO:" + "\r\n<<TextBox>>" + ";NOTEINFO:" + ";3:";
+    // Verifying rebuilds the content, and a user who keeps a log finds it there. Paragraphs end in CR; colour runs of
+    // the automatic colour count the characters, version 2 skipping the ends; no comments, no text boxes; then how the
+    // characters are drawn, in runs of one look each (a digest of what draws them), and no note.
+    EXPECT_THAT(support::report_on_opening(writer, log, document), StartsWith("文档中共有1个签章!全部验证成功!"));
+    const std::string logged = log.text();
+    const std::string label = "验证过程的原文：";
+    const size_t at = logged.rfind(label);
+    ASSERT_NE(at, std::string::npos);
+    const std::string text = "1:;2:合同\r甲方付款\r:ff000000,6;;COMMENTSINFO:\r\n<<TextBox>>";
+    const std::string rest = logged.substr(at + label.size());
+    ASSERT_THAT(rest, StartsWith(text));
+    std::smatch shown;
+    const std::string after_text = rest.substr(text.size());
+    ASSERT_TRUE(
+        std::regex_search(after_text, shown,
+                          std::regex("^\x01SHOWN:(0,[0-9a-f]+,[0-9a-f]{32};)([0-9a-f]+,[0-9a-f]+,[0-9a-f]{32};)+"
+                                     ";NOTEINFO:;3:")))
+        << after_text;
+    const std::string content = platform::to_gbk(text + shown[0].str());
+
+    // The key signed exactly that content with the picture, as a tool of its own finds.
     const std::string block = separator + content + fields[5].substr(picture);
     const auto checked = support::run({"openssl", "dgst", "-sha256", "-keyform", "DER", "-verify",
                                        support::write_file("public", base64_decode(fields[1])), "-signature",
                                        support::write_file("signature", base64_decode(fields[0]))},
                                       block);
     EXPECT_EQ(checked.output, "Verified OK\n") << checked.errors;
-
-    // Verifying rebuilds the same content, and a user who keeps a log finds it there.
-    EXPECT_THAT(support::report_on_opening(writer, log, document), StartsWith("文档中共有1个签章!全部验证成功!"));
-    EXPECT_THAT(log.text(), HasSubstr("验证过程的原文：" + platform::from_gbk(content)));
 }
 
 TEST(WriterSeal, ASealMadeWithATypedPinVerifiesAfterRestartWithoutTheKeyAndAnEditBreaksIt) {

@@ -66,6 +66,12 @@ struct GridRange {
     std::vector<GridCell> cells;
     /// What the conditional formats over the area test and apply, as the host words it; empty without any.
     std::string conditions;
+    /// Everything else that the spreadsheet draws the area with, as the host words it: the properties of the cells'
+    /// formats, rows, columns and sheet. Empty from a host that gives nothing of it.
+    std::string drawn;
+    /// What the area holds that a seal made before `drawn` was signed did not cover, as the host names it; empty when
+    /// the area holds nothing of the kind. Such a seal verifies only where this is empty.
+    std::string uncovered;
 };
 
 /// The kinds of drawing objects a seal tells apart.

@@ -122,12 +122,18 @@ private:
     GridPropertySet properties() const;
 
     // Sealing and verifying.
-    /// The range text of a sealed range on the seal's sheet; empty when the address names none.
-    std::string ReadAddressContent(const std::string& address);
     /// Selects the whole range, or its first cell; nothing for an address that names none.
     void SelectAddressRange(const std::string& address);
     void SelectAddressFirstCell(const std::string& address);
-    std::optional<std::string> workbook_content();
+    /// The workbook's content as the seal now signs it and as a seal of an earlier release signed it, and what the
+    /// second leaves uncovered in the cells.
+    struct ReadContent {
+        std::string drawn;
+        std::string earlier;
+        std::string uncovered;
+    };
+    std::optional<ReadContent> workbook_content();
+    bool verify_content(const std::string& content);
     /// 1 valid, 0 not; the outcome is drawn, kept and stored.
     int VerifySeal();
     void show_outcome(bool valid);
@@ -162,6 +168,8 @@ private:
     bool m_shown = true;
     Outcome m_outcome = Outcome::kNone;
     std::string m_result_text;
+    /// What the cells hold that the last verified seal, of an earlier release, did not cover.
+    std::string m_not_covered;
     std::string m_sign_log_memo;
 
     // Persisted.

@@ -119,9 +119,16 @@ private:
 
     // Verifying.
     short Verify(bool quiet);
-    std::optional<std::string> content_for_verification(bool formats, std::string& failure);
-    /// Draws the outcome, stores it as the result text and, unless quiet, tells it.
-    void show_outcome(bool valid, bool quiet);
+    /// The document's content as seals read it: in the form of earlier seals, what seals made now add to it (how the
+    /// text is drawn), and what of the document seals of earlier forms leave uncovered (empty for nothing).
+    struct ReadContent {
+        std::string earlier;
+        std::string shown;
+        std::string uncovered;
+    };
+    std::optional<ReadContent> content_for_verification(bool formats, std::string& failure);
+    /// Draws the outcome, stores it as the result text and, unless quiet, tells it; `why` is added to a failure.
+    void show_outcome(bool valid, bool quiet, const std::string& why = {});
     std::string sign_type_text(bool formats) const;
     /// The report of this seal's document; empty when it holds no seal.
     std::string DocumentReport(bool verify_first);

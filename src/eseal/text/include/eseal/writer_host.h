@@ -23,6 +23,14 @@ struct TextChar {
     /// The document does not show the character: it is formatted hidden, or stands in a hidden paragraph, section or
     /// field.
     bool hidden = false;
+    /// A digest of everything that decides how the character is drawn: its formats and its paragraph's, the sections,
+    /// frame, table cell and page style around it. Empty where the host cannot tell.
+    std::string look;
+    /// Text that the word processor draws just before the character without storing it: a list's label, a field's or
+    /// a footnote's mark, text shown as a tracked deletion. UTF-8.
+    std::string generated;
+    /// What of the character seals of earlier forms left uncovered, for a person to read; empty for nothing.
+    std::string uncovered;
 };
 using TextChars = std::vector<TextChar>;
 
@@ -94,6 +102,9 @@ public:
     virtual std::optional<TextChars> document_characters() = 0;
     /// Nothing when there is no bookmark of that name.
     virtual std::optional<TextChars> bookmark_characters(const std::string& name) = 0;
+    /// Where the bookmark's text starts in the document: which paragraph of which text (the document's, a table
+    /// cell's, a frame's). Nothing when there is no bookmark of that name.
+    virtual std::optional<std::string> bookmark_place(const std::string& name) = 0;
     /// The selection's text; empty when nothing or no text is selected.
     virtual std::string selected_text() = 0;
     /// The table cell that anchors the seal; nothing when the seal is in no cell.

@@ -64,6 +64,23 @@ bool is_read_without_repair(ByteView content);
 /// too when either cannot be read.
 bool draws_earlier_annotations_alike(ByteView content, int64_t signed_end);
 
+/// `draws_earlier_annotations_alike` for each signature of one document: the document as it is now is opened and
+/// drawn once for all of them. `content` must outlive it.
+class DrawnAnnotations {
+public:
+    explicit DrawnAnnotations(ByteView content);
+    ~DrawnAnnotations();
+    DrawnAnnotations(const DrawnAnnotations&) = delete;
+    DrawnAnnotations& operator=(const DrawnAnnotations&) = delete;
+
+    bool are_alike_since(int64_t signed_end);
+
+private:
+    struct Now;
+    ByteView m_content;
+    std::unique_ptr<Now> m_now;
+};
+
 /// One open PDF. Pages count from 1. Any thread may call it, except that `open` and `unload` must not overlap another
 /// call. All engines of a process take turns at the rendering library.
 class PDFEngine {

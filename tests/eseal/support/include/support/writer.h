@@ -76,6 +76,10 @@ public:
     }
 
     void open(const platform::Path& document) { start({document}); }
+    /// Opens a document in an office suite that also takes calls of its component model on the named pipe.
+    void open_accepting(const platform::Path& document, const std::string& pipe) {
+        start({"--accept=pipe,name=" + pipe + ";urp;", document});
+    }
     /// Opens the document for viewing only, as the word processor opens a file that may not be written.
     void open_read_only(const platform::Path& document) { start({"--view", document}); }
     const std::string& window() const { return m_window; }
