@@ -142,11 +142,19 @@ TEST_F(ForgedDocuments, WhatTheDocumentShowsIsWhatWasSigned) {
          {3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R/Annots[8 0 R 10 0 R]>>"},
          {10, "<</Type/Annot/Subtype/Widget/FT/Sig/T(prepared)/F 2/Rect[0 0 300 300]/P 3 0 R/AP<</N 11 0 R>>>>"},
          {11, kAppearance}});
+    const std::string kid_signed_source = support::contract(
+        {{1, "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[20 0 R]>>>>"},
+         {20, "<</T(group)/Kids[21 0 R]>>"},
+         {21, "<</FT/Sig/T(inner)/Parent 20 0 R/V 22 0 R>>"},
+         {22, "<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/adbe.pkcs7.detached/ByteRange[0 10 20 30]/Contents<00>>>"}});
     for (const SIG_FMT format : kFormats) {
         SCOPED_TRACE(format);
         const std::string twin = signed_by_reader(support::hidden_twin_source(), format);
         const std::string pdf = signed_by_reader(support::contract(), format);
         const std::string prepared = signed_by_reader(hidden_field_source, format);
+        // An unchanged field leads to a kid whose signature an update took away before the reader signed.
+        const std::string kid_emptied = signed_by_reader(
+            support::updated(kid_signed_source, {{{21, "<</FT/Sig/T(inner)/Parent 20 0 R>>"}}}), format);
 
         support::Forgery text_field = attack(format);
         text_field.objects = {{30,
@@ -174,6 +182,7 @@ TEST_F(ForgedDocuments, WhatTheDocumentShowsIsWhatWasSigned) {
             {"a new text field", support::forged(pdf, text_field)},
             {"a hidden field shown", support::forged(prepared, shown)},
             {"the signature stripped", support::forged(pdf, stripped)},
+            {"a kid's signature taken away", kid_emptied},
         });
         for (const auto& [name, text] : said)
             EXPECT_THAT(text, AllOf(StartsWith("文档"), Not(HasSubstr(kAllVerified)))) << name;

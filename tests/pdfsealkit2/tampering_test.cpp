@@ -564,6 +564,50 @@ TEST(Tampering, ASignatureDroppedUnderABranchIsFoundAcrossManyUpdates) {
     }
 }
 
+// A signature that a field beneath the form's own fields held, or a widget that only a page lists, is found once an
+// update takes it away, though the field or the widget that leads to it stays as it was.
+TEST(Tampering, ASignatureTakenAwayBeneathAnUnchangedFieldIsFound) {
+    const std::string value =
+        "<</Type/Sig/Filter/Adobe.PPKLite/SubFilter/adbe.pkcs7.detached/ByteRange[0 10 20 30]/Contents<00>>>";
+    const std::string form = "<</Type/Catalog/Pages 2 0 R/AcroForm<</Fields[20 0 R]>>>>";
+    const std::string kid = "<</FT/Sig/T(inner)/Parent 20 0 R/V 22 0 R>>";
+    const struct {
+        const char* name;
+        PdfObjects source;
+        PdfUpdate drop;
+    } cases[] = {
+        {"a kid of a field loses its value",
+         {{1, form}, {20, "<</T(group)/Kids[21 0 R]>>"}, {21, kid}, {22, value}},
+         {{{21, "<</FT/Sig/T(inner)/Parent 20 0 R>>"}}}},
+        {"a kid is taken off a list of kids of its own",
+         {{1, form}, {20, "<</T(group)/Kids 23 0 R>>"}, {21, kid}, {22, value}, {23, "[21 0 R]"}},
+         {{{23, "[]"}}}},
+        {"the value of a kid is freed",
+         {{1, form}, {20, "<</T(group)/Kids[21 0 R]>>"}, {21, kid}, {22, value}},
+         {.freed = {22}}},
+        {"the value of a widget that no form lists is freed",
+         {{3, page("/Contents 4 0 R/Annots[8 0 R 21 0 R]")},
+          {21, "<</Type/Annot/Subtype/Widget/FT/Sig/T(inner)/V 22 0 R/Rect[0 0 0 0]/P 3 0 R>>"},
+          {22, value}},
+         {.freed = {22}}},
+        {"the value of a kid whose widget a page lists is freed",
+         {{1, form},
+          {3, page("/Contents 4 0 R/Annots[8 0 R 24 0 R]")},
+          {20, "<</T(group)/Kids[21 0 R]>>"},
+          {21, "<</FT/Sig/T(inner)/Parent 20 0 R/V 22 0 R/Kids[24 0 R]>>"},
+          {22, value},
+          {24, "<</Type/Annot/Subtype/Widget/Parent 21 0 R/Rect[0 0 0 0]/P 3 0 R>>"}},
+         {.freed = {22}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dropped = updated(contract(c.source), c.drop);
+        const std::vector<FoundSignature> found = Validation(signed_pdf(dropped)).signatures();
+        EXPECT_EQ(found.size(), 2U);
+        EXPECT_EQ(std::count_if(found.begin(), found.end(), [](auto& s) { return !s.is_unchanged(); }), 1);
+    }
+}
+
 // Pages that share one long list of annotations make a page tree far larger than the file: such a document is
 // refused, for a walk that stopped part way could leave a dropped signature unseen.
 TEST(Tampering, APageTreeLargerThanTheFileIsRefusedRatherThanReadInPart) {

@@ -39,7 +39,8 @@ std::optional<LastVerification::Verdicts> LastVerification::of(const platform::P
 LastVerification::LastVerification() : m_authorities(digest_of_file(crypto::trust_anchors_file())) {}
 
 void LastVerification::keep(ByteView content, Verdicts verdicts) const {
-    if (content.empty())
+    // Authorities that changed while the verification ran may have judged some of its signatures and not others.
+    if (content.empty() || digest_of_file(crypto::trust_anchors_file()) != m_authorities)
         kept().reset();
     else
         kept() = Kept{digest_of(content), m_authorities, std::move(verdicts)};

@@ -1,6 +1,7 @@
 #include "model/revision_walk.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "error.h"
@@ -9,6 +10,10 @@
 
 namespace pdfseal {
 namespace {
+
+/// Numbers of fields, each with the numbers that reading it goes through: its own, its value's, its list of kids' and
+/// those of each kid in turn, as deep as fields nest.
+using NumbersBeneath = std::unordered_map<uint32_t, std::vector<uint32_t>>;
 
 /// The numbers whose objects differ between a revision and the one before it: those that its own section lists.
 class Changes {
@@ -21,6 +26,14 @@ public:
 
     /// 0 stands for no number.
     bool contains(uint32_t number) const { return number != 0 && m_numbers.contains(number); }
+    bool contains_any(const std::vector<uint32_t>& numbers) const {
+        return std::any_of(numbers.begin(), numbers.end(), [&](uint32_t number) { return contains(number); });
+    }
+    /// What was found beneath the fields of the revision after that holds in this one too.
+    NumbersBeneath unchanged(NumbersBeneath numbers) const {
+        std::erase_if(numbers, [&](const auto& field) { return contains_any(field.second); });
+        return numbers;
+    }
 
 private:
     std::unordered_set<uint32_t> m_numbers;
@@ -29,6 +42,41 @@ private:
 uint32_t number_of(const CObj& value) {
     return value.is_reference() ? value.reference.number : 0;
 }
+
+/// What a field shows is what the revision after showed when none of the numbers beneath it changed in between.
+class FieldNumbers {
+public:
+    /// `known` holds numbers found in the revision after, for fields beneath which nothing changed.
+    FieldNumbers(Glance& glance, NumbersBeneath known) : m_glance(glance), m_numbers(std::move(known)) {}
+
+    const std::vector<uint32_t>& of(const IndirectObject& field) {
+        const auto [found, is_new] = m_numbers.try_emplace(field.name.number);
+        if (is_new) {
+            std::unordered_set<const IndirectObject*> seen;
+            add(field, found->second, seen, 0);
+        }
+        return found->second;
+    }
+
+    NumbersBeneath take() { return std::move(m_numbers); }
+
+private:
+    void add(const IndirectObject& field, std::vector<uint32_t>& numbers,
+             std::unordered_set<const IndirectObject*>& seen, int depth) {
+        if (depth > limits::kNesting || !seen.insert(&field).second)
+            return;
+        const CObj& kids = field.value["Kids"];
+        numbers.insert(numbers.end(), {field.name.number, number_of(field.value["V"]), number_of(kids)});
+        for (const CObj& kid : m_glance.resolve(kids).items) {
+            numbers.push_back(number_of(kid));
+            if (const IndirectObject* object = m_glance.revision().target_of(kid))
+                add(*object, numbers, seen, depth + 1);
+        }
+    }
+
+    Glance& m_glance;
+    NumbersBeneath m_numbers;
+};
 
 /// One reference that the walk of a page tree followed, in the order of the walk: the nodes beneath a node follow it
 /// directly, up to `end`.
@@ -75,19 +123,34 @@ private:
 /// changed, it takes over every part of that tree beneath which nothing changed, and reads only the rest.
 class TreeWalk {
 public:
-    TreeWalk(Glance& glance, const Tree* after, const Changes& changes,
-             std::vector<RevisionWalk::Annotation>& annotations, Budget& budget)
+    /// `after_fields` are the numbers beneath the fields of the revision after.
+    TreeWalk(Glance& glance, FieldNumbers& fields, const Tree* after, const NumbersBeneath& after_fields,
+             const Changes& changes, std::vector<RevisionWalk::Annotation>& annotations, Budget& budget)
         : m_revision(glance.revision()),
           m_glance(glance),
+          m_fields(fields),
           m_after(after),
           m_annotations(annotations),
           m_budget(budget) {
         if (m_after) {
+            // An annotation is also the field that it or its /Parent is, with all that lies beneath that field; the
+            // kids of one field may be many, and are then looked through once.
+            std::unordered_map<uint32_t, bool> changed_fields;
+            const auto changed_beneath = [&](uint32_t field) {
+                const auto [known, is_new] = changed_fields.try_emplace(field, false);
+                if (is_new) {
+                    const auto found = after_fields.find(field);
+                    known->second = found != after_fields.end() && changes.contains_any(found->second);
+                }
+                return known->second;
+            };
             m_changes_before.reserve(m_after->size() + 1);
             m_changes_before.push_back(0);
             for (const Node& node : *m_after) {
                 const bool changed = changes.contains(node.name.number) || changes.contains(node.also[0]) ||
-                                     changes.contains(node.also[1]);
+                                     changes.contains(node.also[1]) ||
+                                     (node.kind == Node::Kind::kAnnotation &&
+                                      (changed_beneath(node.name.number) || changed_beneath(node.also[0])));
                 m_changes_before.push_back(m_changes_before.back() + (changed ? 1 : 0));
             }
         }
@@ -208,6 +271,12 @@ private:
                               entry.reference,
                               m_tree.size() + 1,
                               {annotation ? number_of(annotation->value["Parent"]) : 0, 0}});
+            // What the annotation leads to as a field: it may be one, or a kid of one.
+            if (annotation) {
+                m_fields.of(*annotation);
+                if (const IndirectObject* parent = m_revision.target_of(annotation->value["Parent"]))
+                    m_fields.of(*parent);
+            }
             if (annotation && !shown_after.contains(key_of(entry.reference)))
                 m_annotations.push_back({m_revision.index(), page_index, annotation});
         }
@@ -234,6 +303,7 @@ private:
     /// The catalog, and lists of kids and of annotations that are objects of their own, are needed only while the
     /// revision is walked.
     Glance& m_glance;
+    FieldNumbers& m_fields;
     const Tree* m_after;
     /// For each node of the tree after, how many before it changed.
     std::vector<size_t> m_changes_before;
@@ -247,7 +317,7 @@ private:
 };
 
 /// The fields of the form that the revision after did not show as they are.
-void add_fields(Glance& glance, const Changes* changes, std::vector<uint32_t>& listed,
+void add_fields(Glance& glance, FieldNumbers& numbers, const Changes* changes, std::vector<uint32_t>& listed,
                 std::vector<RevisionWalk::Field>& fields) {
     const Revision& revision = glance.revision();
     const std::vector<uint32_t> listed_after = std::move(listed);
@@ -257,8 +327,7 @@ void add_fields(Glance& glance, const Changes* changes, std::vector<uint32_t>& l
         if (!field)
             continue;
         listed.push_back(field->name.number);
-        const bool shown_after = changes && !changes->contains(field->name.number) &&
-                                 !changes->contains(number_of(field->value["V"])) &&
+        const bool shown_after = changes && !changes->contains_any(numbers.of(*field)) &&
                                  std::binary_search(listed_after.begin(), listed_after.end(), field->name.number);
         if (!shown_after)
             fields.push_back({revision.index(), field});
@@ -272,6 +341,7 @@ RevisionWalk::RevisionWalk(const Document& document) {
     const size_t newest = document.current().index();
     Tree after;
     std::vector<uint32_t> listed_fields;
+    NumbersBeneath fields_after;
     std::optional<Changes> changes;
     const Changes none;
     Budget budget(document.input().size());
@@ -280,10 +350,13 @@ RevisionWalk::RevisionWalk(const Document& document) {
         if (index != newest)
             changes.emplace(document.file_info().sections()[index + 1]);
         Glance glance(revision);
-        add_fields(glance, changes ? &*changes : nullptr, listed_fields, m_fields);
-        Tree tree =
-            TreeWalk(glance, changes ? &after : nullptr, changes ? *changes : none, m_annotations, budget).walk();
+        FieldNumbers fields(glance, changes ? changes->unchanged(fields_after) : NumbersBeneath());
+        add_fields(glance, fields, changes ? &*changes : nullptr, listed_fields, m_fields);
+        Tree tree = TreeWalk(glance, fields, changes ? &after : nullptr, fields_after, changes ? *changes : none,
+                             m_annotations, budget)
+                        .walk();
         after = std::move(tree);
+        fields_after = fields.take();
     }
 }
 

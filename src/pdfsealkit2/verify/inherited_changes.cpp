@@ -115,8 +115,9 @@ std::set<std::string> names_in_default_appearances(const Revision& revision) {
 
     const CObj& form = revision.resolve(revision.catalog()["AcroForm"]);
     add(form);
+    const std::vector<CObj> fields = readFields(revision);
     std::vector<const CObj*> pending;
-    for (const CObj& field : readFields(revision))
+    for (const CObj& field : fields)
         pending.push_back(&field);
     while (!pending.empty() && seen.size() <= limits::kObjectNumber) {
         const IndirectObject* node = revision.target_of(*pending.back());

@@ -33,6 +33,8 @@ public:
         auto annotation = walk.annotations().begin();
         for (size_t index = document.current().index() + 1; index-- > 0;) {
             const Revision revision(document, index);
+            // An object that leads to other objects may lead to others in each revision.
+            m_looked_at.clear();
             for (; field != walk.fields().end() && field->revision == index; ++field)
                 look_at_field(revision, field->field, -1, 0);
             for (; annotation != walk.annotations().end() && annotation->revision == index; ++annotation)
@@ -92,6 +94,7 @@ private:
     std::vector<PDFSigInfo>& m_records;
     /// The numbers of the fields, annotations and signature values that have records.
     std::set<uint32_t> m_read;
+    /// The fields looked at in the revision being looked through.
     std::set<const IndirectObject*> m_looked_at;
 };
 

@@ -41,6 +41,16 @@ TEST(LastVerification, HoldsOnlyWhileTheBytesAndTheAuthoritiesAreThoseJudged) {
     // The file changed while it was being read: what was judged is not what is there.
     verify("%PDF-1.7 as signed");
     EXPECT_FALSE(LastVerification::of(file));
+
+    // The authorities changed while the file was being verified, and then changed back.
+    support::write_file(file, "%PDF-1.7 as forged");
+    {
+        const LastVerification verification;
+        support::write_file(platform::config_folder() / "trust_anchors.pem", "an authority that came and went");
+        verification.keep("%PDF-1.7 as forged", {.message = "judged in part by another authority"});
+    }
+    support::write_file(platform::config_folder() / "trust_anchors.pem", "another authority");
+    EXPECT_FALSE(LastVerification::of(file));
 }
 
 }  // namespace
