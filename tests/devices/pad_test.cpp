@@ -159,6 +159,31 @@ TEST(Pad, ALoginEndsWithTheProcessThatGaveIt) {
     EXPECT_EQ(EventSignature().result, SAR_OK);
 }
 
+/// Two processes with the pad open at once: a PIN that the second shows signs nothing for the first, which opened
+/// before it and showed none.
+TEST(Pad, ALoginServesOnlyTheProcessThatGaveIt) {
+    sim::SigningPad pad;
+    platform::Waker opened, logged_in;
+    const pid_t other = fork();
+    if (other == 0) {
+        void* handle = nullptr;
+        if (platform::wait_readable(opened.fd(), support::kPatience) == platform::IoResult::kDone &&
+            openDev(&handle, 10) == SAR_OK && login(kPadUserPin, sim::kPadUserPin) == SAR_OK)
+            logged_in.raise();
+        pause();
+    }
+    {
+        const OpenPad open;
+        opened.raise();
+        ASSERT_EQ(platform::wait_readable(logged_in.fd(), support::kPatience), platform::IoResult::kDone);
+        EXPECT_EQ(EventSignature().result, SAR_USER_NOT_LOGGED_IN);
+        ASSERT_EQ(login(kPadUserPin, sim::kPadUserPin), SAR_OK);
+        EXPECT_EQ(EventSignature().result, SAR_OK);
+    }
+    kill(other, SIGKILL);
+    ASSERT_EQ(waitpid(other, nullptr, 0), other);
+}
+
 TEST(Pad, ANewOneIsPreparedAndGetsItsKey) {
     sim::SigningPad pad({"--blank"});
     const OpenPad open;
