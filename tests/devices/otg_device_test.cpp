@@ -159,6 +159,9 @@ TEST_F(OtgKey, PinsCountTheirTries) {
     EXPECT_EQ(std::tuple(most, retries, is_default), std::tuple(4, 2, 1));
 
     EXPECT_EQ(SKF_UnblockPIN(app, "admin", "unblocked", &retries), SAR_OK);
+    key.control("reply 16 0000");
+    EXPECT_EQ(SKF_ChangePIN(app, USER_TYPE, "unblocked", "changed", &retries), SAR_FAIL)
+        << "a change that the key acknowledged and did not make";
     EXPECT_EQ(SKF_ChangePIN(app, USER_TYPE, "unblocked", "changed", &retries), SAR_OK);
     EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, "changed", &retries), SAR_OK);
     EXPECT_EQ(SKF_ClearSecureState(app), SAR_OK);

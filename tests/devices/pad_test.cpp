@@ -61,7 +61,9 @@ TEST(Pad, PinsTravelAsTheDeviceExpects) {
     EXPECT_THAT(
         pad.take_commands(),
         ElementsAre(random, FieldsAre("EF018018000112000000", "01005B21F57370D6ADE8B84EF018F616013E", 258), random,
-                    FieldsAre("EF018416000116000000", "0100F57F188F8986AF91FD6408B567500F11CAC28DCF", 18)));
+                    FieldsAre("EF018416000116000000", "0100F57F188F8986AF91FD6408B567500F11CAC28DCF", 18), random,
+                    FieldsAre("EF018018000112000000", "010006B25716D9E5469AFEA1D2E6CBD6B7E3", 258)))
+        << "the new PIN is shown once it is set";
 
     EXPECT_EQ(login(kPadUserPin, "12345678"), SAR_PIN_INCORRECT);
     EXPECT_EQ(Signature(), SAR_FAIL) << "a failed login leaves no application open";
