@@ -244,8 +244,13 @@ TEST_F(OtgKey, AFileGoesInPiecesAndOutlastsARestart) {
     ASSERT_EQ(SKF_WriteFile(app, name.c_str(), 0, content.data(), 2500), SAR_OK);
     std::vector<size_t> pieces;
     for (const sim::KeyCommand& command : key.take_commands())
-        pieces.push_back(command.data.size() / 2 - 8 - name.size());
+        if (command.cdb.substr(6, 2) == "3A")
+            pieces.push_back(command.data.size() / 2 - 8 - name.size());
     EXPECT_THAT(pieces, ElementsAre(1024, 1024, 452));
+    // A key that acknowledges a piece that it did not write.
+    key.control("reply 3A 0000");
+    EXPECT_EQ(SKF_WriteFile(app, name.c_str(), 0, Bytes(2500, 0x5A).data(), 2500), SAR_FAIL);
+    ASSERT_EQ(SKF_WriteFile(app, name.c_str(), 0, content.data(), 2500), SAR_OK);
 
     key.unplug();
     key.plug_in();
