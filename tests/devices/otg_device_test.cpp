@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "sim/device_bus.h"
 #include "support/home.h"
+#include "support/programs.h"
 
 using namespace std::chrono_literals;
 using support::hex;
@@ -417,6 +418,12 @@ TEST_F(OtgKey, APinServesOnlyTheHandleThatWasGivenIt) {
     }
     ASSERT_EQ(SKF_VerifyPIN(app, USER_TYPE, "12345678", nullptr), SAR_OK);
     EXPECT_EQ(signs(mine), SAR_OK) << "the PIN shown again";
+
+    // A process whose forked child ends as programs end: the child's copies of its handles log nobody out.
+    support::Child peer(platform::Command{
+        .arguments = {support::sim_folder() / "otg_peer", "K1", "app", "12345678", "signer"}, .input = -1});
+    EXPECT_EQ(peer.wait(), 0);
+    EXPECT_EQ(peer.output(), "signed\nsigned\n");
 }
 
 /// Each export that takes a length of the caller's bytes, with 0, 1, its limit, one more and all ones. A caller that
