@@ -1,8 +1,10 @@
 #include "engine.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <map>
@@ -64,6 +66,10 @@ public:
         m_changed.notify_all();
     }
 
+    /// In a forked child, of the parent's lock: closes the child's copy of the open file, so that only the parent holds
+    /// its lock. The one thread of the child does this before anything else may run.
+    void forsake() { m_file = platform::Descriptor(); }
+
 private:
     Outcome take_file(std::chrono::steady_clock::time_point deadline) {
         if (!m_file) {
@@ -93,10 +99,28 @@ private:
     platform::Descriptor m_file;
 };
 
+/// Which process's lock a holder took: a forked child is another process, and its copies of its parent's holders hold
+/// nothing of its own.
+std::atomic<unsigned> g_lineage{0};
+std::atomic<BulkLock*> g_bulk_lock{nullptr};
+
+/// A forked child shares its parent's open lock file, and a lock on a file belongs to the open file: the child would
+/// hold the lock whenever its parent did, and could let go of the parent's. Its copy of the parent's turn, caught in
+/// whatever state the parent's threads left it, stays unused; the child starts with a lock of its own.
+void start_afresh_in_child() {
+    g_bulk_lock.load()->forsake();
+    g_bulk_lock = new BulkLock;
+    ++g_lineage;
+}
+
 BulkLock& bulk_lock() {
     // Never destroyed: a holder may still have the lock while the process ends.
-    static auto* instance = new BulkLock;
-    return *instance;
+    static std::once_flag made;
+    std::call_once(made, [] {
+        g_bulk_lock = new BulkLock;
+        pthread_atfork(nullptr, nullptr, start_afresh_in_child);
+    });
+    return *g_bulk_lock.load();
 }
 
 /// For each token, the handle that one of its single resources serves now.
@@ -123,16 +147,17 @@ Holders g_session_keys;
 }  // namespace
 
 void acquire(Holder& holder) {
-    if (holder.locked)
+    if (holder.locked && holder.lineage == g_lineage)
         return;
     const Outcome outcome = bulk_lock().take(kPatience);
     require(outcome != Outcome::kTimedOut, SAR_TIMEOUTERR);
     require(outcome != Outcome::kUnavailable, SAR_FAIL);
     holder.locked = true;
+    holder.lineage = g_lineage;
 }
 
 void release(Holder& holder) {
-    if (std::exchange(holder.locked, false))
+    if (std::exchange(holder.locked, false) && holder.lineage == g_lineage)
         bulk_lock().give_back();
 }
 

@@ -9,6 +9,8 @@ namespace token::engine {
 /// What a digest or a session key keeps of the engine it uses.
 struct Holder {
     bool locked = false;
+    /// Of the process that took the lock; a forked child's copy holds nothing.
+    unsigned lineage = 0;
 };
 
 /// Takes the bulk lock for this holder, once; SAR_TIMEOUTERR after 20 s. Any thread may release it, whichever thread

@@ -294,6 +294,10 @@ uint32_t SKF_ChangePIN(HAPPLICATION hApplication, uint32_t ulPINType, const char
             const uint32_t status =
                 proof.empty() ? kNoAnswer : send(call.device(), torvex::ChangePin(reference, proof.view())).status;
             uint32_t result = pin_answer(status, pulRetryCount);
+            // A token may acknowledge a change that it did not make: the new PIN is shown to it before anything
+            // counts on it, as a kept old form would otherwise be replaced and each showing would use up a try.
+            if (status == kSuccess && present_pin(call.device(), reference, new_form.view()) != kSuccess)
+                return SAR_FAIL;
             if (status == kSuccess) {
                 if (pins::recall(call.device().deviceName(), call.app().appId(), reference))
                     pins::remember(call.device().deviceName(), call.app().appId(), reference, new_form);

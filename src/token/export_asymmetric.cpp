@@ -422,8 +422,21 @@ uint32_t SKF_ImportECCKeyPair(HCONTAINER hContainer, const ENVELOPEDKEYBLOB* pEn
                                       static_cast<uint8_t>(container.signKeyId), token_form),
                     SAR_OBJERR);
             const Bytes pair = concat({ByteView(envelope.cbEncryptedPriKey), point_of(envelope.PubKey)});
+            const uint16_t kept = container.exchKeyId;
             require(importKeyPair(call.device(), container, pair), SAR_OBJERR);
-            return SAR_OK;
+            // A token may acknowledge a key pair that it did not keep: the one it holds now is asked for.
+            ECCPUBLICKEYBLOB held{};
+            uint32_t length = sizeof held;
+            bool stands = false;
+            try {
+                stands = exportPublicKey(container, call.device(), false, reinterpret_cast<uint8_t*>(&held), &length) ==
+                             SAR_OK &&
+                         point_of(held) == point_of(envelope.PubKey);
+            } catch (const Failure&) {
+            }
+            if (!stands)
+                container.exchKeyId = kept;
+            return stands ? SAR_OK : SAR_OBJERR;
         });
 }
 

@@ -39,6 +39,13 @@ uint32_t createFile(GMApp& app, AbstractDev& device, const std::string& name, ui
         return SAR_NO_ROOM;
     if (status != kSuccess)
         return SAR_READFILEERR;
+    // A token may acknowledge a file that it did not make: the file is looked for before it is listed.
+    const Selected made = select_file(device, *id);
+    if (!made.ok() || made.size() != size) {
+        deleteEf(device, *id);
+        return SAR_WRITEFILEERR;
+    }
+    // Not checked: the user may have no right to write the file.
     if (size > 0)
         writeFile(device, *id, 0, Bytes(size, 0));
     if (!index_of(app).add(device, *id, name, read, write)) {

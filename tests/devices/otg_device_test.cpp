@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "sim/device_bus.h"
 #include "support/home.h"
+#include "support/programs.h"
 
 using namespace std::chrono_literals;
 using support::hex;
@@ -159,6 +160,9 @@ TEST_F(OtgKey, PinsCountTheirTries) {
     EXPECT_EQ(std::tuple(most, retries, is_default), std::tuple(4, 2, 1));
 
     EXPECT_EQ(SKF_UnblockPIN(app, "admin", "unblocked", &retries), SAR_OK);
+    key.control("reply 16 0000");
+    EXPECT_EQ(SKF_ChangePIN(app, USER_TYPE, "unblocked", "changed", &retries), SAR_FAIL)
+        << "a change that the key acknowledged and did not make";
     EXPECT_EQ(SKF_ChangePIN(app, USER_TYPE, "unblocked", "changed", &retries), SAR_OK);
     EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, "changed", &retries), SAR_OK);
     EXPECT_EQ(SKF_ClearSecureState(app), SAR_OK);
@@ -241,8 +245,13 @@ TEST_F(OtgKey, AFileGoesInPiecesAndOutlastsARestart) {
     ASSERT_EQ(SKF_WriteFile(app, name.c_str(), 0, content.data(), 2500), SAR_OK);
     std::vector<size_t> pieces;
     for (const sim::KeyCommand& command : key.take_commands())
-        pieces.push_back(command.data.size() / 2 - 8 - name.size());
+        if (command.cdb.substr(6, 2) == "3A")
+            pieces.push_back(command.data.size() / 2 - 8 - name.size());
     EXPECT_THAT(pieces, ElementsAre(1024, 1024, 452));
+    // A key that acknowledges a piece that it did not write.
+    key.control("reply 3A 0000");
+    EXPECT_EQ(SKF_WriteFile(app, name.c_str(), 0, Bytes(2500, 0x5A).data(), 2500), SAR_FAIL);
+    ASSERT_EQ(SKF_WriteFile(app, name.c_str(), 0, content.data(), 2500), SAR_OK);
 
     key.unplug();
     key.plug_in();
@@ -409,6 +418,12 @@ TEST_F(OtgKey, APinServesOnlyTheHandleThatWasGivenIt) {
     }
     ASSERT_EQ(SKF_VerifyPIN(app, USER_TYPE, "12345678", nullptr), SAR_OK);
     EXPECT_EQ(signs(mine), SAR_OK) << "the PIN shown again";
+
+    // A process whose forked child ends as programs end: the child's copies of its handles log nobody out.
+    support::Child peer(platform::Command{
+        .arguments = {support::sim_folder() / "otg_peer", "K1", "app", "12345678", "signer"}, .input = -1});
+    EXPECT_EQ(peer.wait(), 0);
+    EXPECT_EQ(peer.output(), "signed\nsigned\n");
 }
 
 /// Each export that takes a length of the caller's bytes, with 0, 1, its limit, one more and all ones. A caller that

@@ -61,7 +61,9 @@ TEST(Pad, PinsTravelAsTheDeviceExpects) {
     EXPECT_THAT(
         pad.take_commands(),
         ElementsAre(random, FieldsAre("EF018018000112000000", "01005B21F57370D6ADE8B84EF018F616013E", 258), random,
-                    FieldsAre("EF018416000116000000", "0100F57F188F8986AF91FD6408B567500F11CAC28DCF", 18)));
+                    FieldsAre("EF018416000116000000", "0100F57F188F8986AF91FD6408B567500F11CAC28DCF", 18), random,
+                    FieldsAre("EF018018000112000000", "010006B25716D9E5469AFEA1D2E6CBD6B7E3", 258)))
+        << "the new PIN is shown once it is set";
 
     EXPECT_EQ(login(kPadUserPin, "12345678"), SAR_PIN_INCORRECT);
     EXPECT_EQ(Signature(), SAR_FAIL) << "a failed login leaves no application open";
@@ -157,6 +159,31 @@ TEST(Pad, ALoginEndsWithTheProcessThatGaveIt) {
     EXPECT_EQ(EventSignature().result, SAR_USER_NOT_LOGGED_IN);
     ASSERT_EQ(login(kPadUserPin, sim::kPadUserPin), SAR_OK);
     EXPECT_EQ(EventSignature().result, SAR_OK);
+}
+
+/// Two processes with the pad open at once: a PIN that the second shows signs nothing for the first, which opened
+/// before it and showed none.
+TEST(Pad, ALoginServesOnlyTheProcessThatGaveIt) {
+    sim::SigningPad pad;
+    platform::Waker opened, logged_in;
+    const pid_t other = fork();
+    if (other == 0) {
+        void* handle = nullptr;
+        if (platform::wait_readable(opened.fd(), support::kPatience) == platform::IoResult::kDone &&
+            openDev(&handle, 10) == SAR_OK && login(kPadUserPin, sim::kPadUserPin) == SAR_OK)
+            logged_in.raise();
+        pause();
+    }
+    {
+        const OpenPad open;
+        opened.raise();
+        ASSERT_EQ(platform::wait_readable(logged_in.fd(), support::kPatience), platform::IoResult::kDone);
+        EXPECT_EQ(EventSignature().result, SAR_USER_NOT_LOGGED_IN);
+        ASSERT_EQ(login(kPadUserPin, sim::kPadUserPin), SAR_OK);
+        EXPECT_EQ(EventSignature().result, SAR_OK);
+    }
+    kill(other, SIGKILL);
+    ASSERT_EQ(waitpid(other, nullptr, 0), other);
 }
 
 TEST(Pad, ANewOneIsPreparedAndGetsItsKey) {

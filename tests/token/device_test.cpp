@@ -172,6 +172,20 @@ TEST_F(Pins, TravelAsProofsAndCountDownToLocked) {
     EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, "abcdef", &retries), SAR_OK);
 }
 
+/// A token that acknowledges a PIN change and keeps the old PIN: the call fails, and the PIN kept for this handle is
+/// still the one that the token takes.
+TEST_F(Pins, AChangeTheTokenDidNotMakeFails) {
+    uint32_t retries = 99;
+    bench.control("ignore 0024");
+    EXPECT_EQ(SKF_ChangePIN(app, USER_TYPE, kUserPin, "abcdef", &retries), SAR_FAIL);
+    HCONTAINER container = nullptr;
+    EXPECT_EQ(SKF_CreateContainer(app, "made", &container), SAR_OK) << "with the PIN that the token kept";
+    EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, kUserPin, &retries), SAR_OK);
+    ASSERT_EQ(SKF_ChangePIN(app, USER_TYPE, kUserPin, "abcdef", &retries), SAR_OK);
+    EXPECT_EQ(SKF_DeleteContainer(app, "made"), SAR_OK);
+    EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, "abcdef", &retries), SAR_OK);
+}
+
 TEST_F(Pins, AreRefusedWhenTooShortOrOfNoKind) {
     EXPECT_EQ(SKF_VerifyPIN(app, USER_TYPE, "12345", nullptr), SAR_PIN_LEN_RANGE);
     EXPECT_EQ(SKF_ChangePIN(app, USER_TYPE, kUserPin, "12345", nullptr), SAR_PIN_LEN_RANGE);

@@ -95,6 +95,20 @@ TEST_F(Files, AWriteTheTokenDidNotMakeFails) {
     EXPECT_NE(result, SAR_OK) << "the user may not read it";
 }
 
+/// A token that acknowledges a file that it did not make: the call fails and lists no file, where it listed one that
+/// could be neither read nor written.
+TEST_F(Files, AFileTheTokenDidNotMakeIsNotListed) {
+    for (const uint32_t size : {0u, 16u}) {
+        bench.control("ignore 84E00200");
+        EXPECT_EQ(SKF_CreateFile(app, "data", size, SECURE_ANYONE_ACCOUNT, SECURE_ANYONE_ACCOUNT), SAR_WRITEFILEERR)
+            << size;
+        EXPECT_THAT(files(app), IsEmpty()) << size;
+    }
+    ASSERT_EQ(SKF_CreateFile(app, "data", 16, SECURE_ANYONE_ACCOUNT, SECURE_ANYONE_ACCOUNT), SAR_OK);
+    uint32_t result = 0;
+    EXPECT_EQ(read(app, "data", 0, 16, &result), Bytes(16, 0));
+}
+
 TEST_F(Files, SurviveOtherHandlesAndAFailedIndexRead) {
     const HAPPLICATION earlier = open_app();
     ASSERT_EQ(create(app, "made-by-a"), SAR_OK);

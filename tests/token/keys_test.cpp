@@ -465,6 +465,9 @@ TEST_F(Keys, SessionKeysTravelInEnvelopes) {
     std::memcpy(blob.HASH, wrapped->hash.data(), 32);
     blob.CipherLen = 16;
     std::memcpy(blob.Cipher, wrapped->body.data(), 16);
+    // A token that acknowledges the key pair and keeps none.
+    bench.control("ignore 80D4");
+    EXPECT_EQ(SKF_ImportECCKeyPair(sm2, envelope), SAR_OBJERR);
     ASSERT_EQ(SKF_ImportECCKeyPair(sm2, envelope), SAR_OK);
 
     uint8_t exported[132];

@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <csignal>
 #include <functional>
@@ -173,6 +177,46 @@ TEST_F(Processes, ABulkSequenceEndsWithItsProcess) {
     uint32_t size = sizeof out;
     EXPECT_EQ(SKF_DigestFinal(hash, out, &size), SAR_OK);
     EXPECT_EQ(SKF_CloseHandle(hash), SAR_OK);
+}
+
+/// A process that forks after it has used the bulk lock: the child is another process and waits its turn, where it
+/// shared the parent's lock on the file, went ahead at once and took the token's engine from the parent's digest.
+TEST_F(Processes, AForkedChildWaitsForItsParentsBulkSequence) {
+    uint8_t out[32];
+    uint32_t size = sizeof out;
+    HANDLE hash = nullptr;
+    ASSERT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
+    ASSERT_EQ(SKF_DigestFinal(hash, out, &size), SAR_OK);
+    ASSERT_EQ(SKF_CloseHandle(hash), SAR_OK);
+    ASSERT_EQ(SKF_DigestInit(device, SGD_SM3, nullptr, nullptr, 0, &hash), SAR_OK);
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const platform::Descriptor done(ends[0]);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only what a child may do after a fork: its own connection, and no exit handlers.
+        DEVHANDLE own = nullptr;
+        HANDLE own_hash = nullptr;
+        uint8_t digest[32];
+        uint32_t length = sizeof digest;
+        const bool digested = SKF_ConnectDev(bench.name().c_str(), &own) == SAR_OK &&
+                              SKF_DigestInit(own, SGD_SM3, nullptr, nullptr, 0, &own_hash) == SAR_OK &&
+                              SKF_DigestFinal(own_hash, digest, &length) == SAR_OK;
+        const char result = digested ? 'y' : 'n';
+        _exit(write(ends[1], &result, 1) == 1 ? 0 : 1);
+    }
+    close(ends[1]);
+    pollfd waiting{.fd = done.get(), .events = POLLIN, .revents = 0};
+    EXPECT_EQ(poll(&waiting, 1, 1000), 0) << "the child digested while the parent's sequence went on";
+    EXPECT_EQ(SKF_DigestFinal(hash, out, &(size = sizeof out)), SAR_OK);
+    EXPECT_EQ(SKF_CloseHandle(hash), SAR_OK);
+    char result = 0;
+    EXPECT_EQ(read(done.get(), &result, 1), 1);
+    EXPECT_EQ(result, 'y') << "and its turn came once the parent's ended";
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
 }
 
 TEST_F(Processes, ReadTheCertificateThatAnotherStored) {

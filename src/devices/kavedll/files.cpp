@@ -89,8 +89,17 @@ uint32_t SKF_WriteFile(HAPPLICATION hApplication, const char* szFileName, uint32
         const auto app = object_of(hApplication, Kind::kApplication);
         require(uint64_t{ulOffset} + ulSize <= kReachableSize);
         in_pieces(ulSize, kPiece, [&](size_t offset, size_t size) {
-            app->send(
-                piece_command(*app, Ins::kWriteFile, ulOffset + offset, szFileName).len2({pbData + offset, size}));
+            const ByteView piece{pbData + offset, size};
+            app->send(piece_command(*app, Ins::kWriteFile, ulOffset + offset, szFileName).len2(piece));
+            // A key may acknowledge a write that it did not make: the piece is read back, unless the user may write
+            // the file and not read it.
+            Bytes held;
+            const uint32_t read = result_of([&] {
+                Reply reply =
+                    app->send(piece_command(*app, Ins::kReadFile, ulOffset + offset, szFileName).expect(size));
+                held = to_bytes(reply.take(size));
+            });
+            require(read == SAR_USER_NOT_LOGGED_IN || (read == SAR_OK && std::ranges::equal(held, piece)), SAR_FAIL);
         });
     });
 }

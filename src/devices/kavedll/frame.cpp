@@ -1,5 +1,8 @@
 #include "frame.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <tuple>
@@ -26,8 +29,13 @@ struct HandleTable {
 
 HandleTable g_table;
 
+/// The process whose handles have shown a PIN. A forked child has copies of them, and their logins are not its own.
+std::atomic<pid_t> g_verifying_process{0};
+
 /// A process that ends without closing its applications leaves them logged out too, as far as it can.
 void log_out_everywhere() {
+    if (getpid() != g_verifying_process)
+        return;
     const platform::NamedLock::Guard held(library_mutex(), std::chrono::seconds(1));
     if (!held)
         return;
@@ -39,6 +47,7 @@ void log_out_everywhere() {
 }
 
 void forget_on_exit() {
+    g_verifying_process = getpid();
     // Registered after the library mutex was first used, so it runs before that is torn down.
     static const bool registered = std::atexit(log_out_everywhere) == 0;
     (void)registered;

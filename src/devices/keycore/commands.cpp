@@ -65,6 +65,8 @@ void change_pin(KeyDevice& device, uint16_t application, uint8_t type, const Sec
     check_pin_length(new_pin);
     verify_pin(device, application, type, old_pin_key, retries);
     device.APDUInterfaceEx(Command(Ins::kChangePin, 0, type).u16(application).field(new_pin, kBlockSize), old_pin_key);
+    // A device may acknowledge a change that it did not make: the new PIN is shown to it before anyone counts on it.
+    require(result_of([&] { verify_pin(device, application, type, pin_derived_key(new_pin)); }) == SAR_OK, SAR_FAIL);
 }
 
 void unblock_user_pin(KeyDevice& device, uint16_t application, const SecretBytes& so_pin_key, std::string_view new_pin,

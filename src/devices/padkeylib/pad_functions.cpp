@@ -9,6 +9,7 @@
 #include "keycore/commands.h"
 #include "keycore/discovery.h"
 #include "keycore/secure_channel.h"
+#include "platform/named_lock.h"
 #include "platform/text.h"
 
 using namespace keycore;
@@ -34,6 +35,9 @@ struct Pad {
     std::unique_ptr<KeyDevice> open_device;
     std::optional<uint16_t> open_application_id;
     uint8_t login_type = kSoPin;
+    /// This connection has shown a PIN. The pad keeps one security state for everyone who talks to it, so a PIN shown
+    /// by another process would otherwise serve this one too.
+    bool verified = false;
     SecretBytes so_pin_key;
 
     KeyDevice& device() const {
@@ -47,6 +51,13 @@ struct Pad {
     }
 
     Reply send(const Command& command) const { return device().APDUInterface(command); }
+
+    /// Before a command that needs a login: unless this connection showed the PIN, the application is logged out
+    /// first. Hold `rights_mutex()` from before this until the command has been answered.
+    void use_own_rights(KeyDevice& key, uint16_t application_id) const {
+        if (!verified)
+            key.APDUInterface(Command(Ins::kClearSecureState).u16(application_id));
+    }
 
     Reply send_within_application(const Command& command) const {
         application();
@@ -68,6 +79,12 @@ struct Pad {
 
 std::mutex g_busy;
 Pad g_pad;
+
+/// Shared by this user's processes: no other process shows a PIN between a log-out and the command that it clears
+/// the way for, nor during a login.
+platform::NamedLock rights_mutex() {
+    return platform::NamedLock("PadKeyLib rights");
+}
 
 template <typename Work>
 uint32_t with_pad(Work work) {
@@ -168,10 +185,14 @@ uint32_t loginDev(const int32_t* pinType, const char* pin) {
         require(pin);
         pad.login_type = as_parameter(pinType);
         pad.open_application_id.reset();
+        pad.verified = false;
         const SecretBytes pin_key = pin_derived_key(pin);
+        const platform::NamedLock::Guard held(rights_mutex());
+        require(static_cast<bool>(held), SAR_FAIL);
         const uint16_t application = open_application(device, kApplicationName);
         verify_pin(device, application, pad.login_type, pin_key);
         pad.open_application_id = application;
+        pad.verified = true;
         if (pad.login_type == kSoPin)
             pad.so_pin_key = pin_key;
     });
@@ -224,7 +245,10 @@ uint32_t genDeviceKeyPair(void* const* device, PadBuffer* out) {
         require(device && *device, SAR_FAIL);
         require(out && out->buf);
         KeyDevice& key = pad.device();
+        const platform::NamedLock::Guard held(rights_mutex());
+        require(static_cast<bool>(held), SAR_FAIL);
         const uint16_t application = open_application(key, kApplicationName);
+        pad.use_own_rights(key, application);
         if (result_of([&] { open_container(key, application, kDeviceKeyContainer); }) == SAR_OK)
             delete_container(key, application, kDeviceKeyContainer);
         container_type(key, create_container(key, application, kDeviceKeyContainer));
@@ -254,6 +278,9 @@ uint32_t genKeyPairAndSign(const PadSignInput* in, PadSignatures* out, PadEventK
         pad.application();
         require(in && in->data && in->hash && out && out->part1 && out->part2 && out2 && out2->part3);
         require(in->len >= 1 && in->len <= kMaxSignedData && in->hashLen == kDigestSize, SAR_FAIL);
+        const platform::NamedLock::Guard held(rights_mutex());
+        require(static_cast<bool>(held), SAR_FAIL);
+        pad.use_own_rights(pad.device(), pad.application());
         Reply reply = pad.send(Command(Ins::kSignWithEventKey)
                                    .bytes(view(in->data, in->len))
                                    .bytes(view(in->hash, kDigestSize))

@@ -12,14 +12,16 @@
  * buffer asks for the length; one that is too small gives SAR_BUFFER_TOO_SMALL and the length; nothing is written
  * beyond the result. A length of the caller's bytes beyond what the library could need for that argument (64 MiB of
  * data for a cipher or digest, 64 KiB of random, a file's 65535 bytes, ...) gives SAR_INVALIDPARAMERR before a byte is
- * read. A write to the token counts only once the token gives back what was written.
+ * read. A write to the token, a file it makes, a PIN it changes and an SM2 key pair it imports count only once the
+ * token shows that it holds them.
  *
  * A digest, a cipher or a key import uses the one such engine of a token: from Init to Final a handle holds it,
  * waiting at most 20 s for another to finish (then SAR_TIMEOUTERR). A handle whose engine a later call took answers
  * SAR_FAIL. The token holds one session key that it unwrapped (SKF_ImportSessionKey, or the key of an envelope): the
  * handle of an earlier one answers SAR_FAIL at Init. SM1 and SSF33 run on the token only. A step that fails (other
  * than with SAR_BUFFER_TOO_SMALL, after which the caller asks again) ends the sequence and lets the engine go. Any
- * thread may end a sequence that another began, and a process that ends lets go of what it held.
+ * thread may end a sequence that another began, and a process that ends lets go of what it held. A forked child is a
+ * process of its own: it holds nothing of its parent's.
  *
  * Handles follow the token, not what they saw when they were made: a container handle names one container for its
  * life, and once that container is deleted, through any handle or in another process, or its application is, the

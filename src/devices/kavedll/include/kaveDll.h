@@ -10,7 +10,8 @@
  * The length that goes with an output buffer brings in its capacity and takes out the length of the result. A null
  * buffer asks for the length; one that is too small gives SAR_BUFFER_TOO_SMALL and the length. Names and PINs go to the
  * device as they are. A length of the caller's bytes beyond what the library could need for that argument is a bad
- * argument before a byte is read.
+ * argument before a byte is read. A file write, a certificate and a PIN change count only once the key shows that it
+ * holds them.
  *
  * A verified PIN belongs to the application handle that was given it and to what was opened through it: every other
  * handle, of this process or another, finds the application logged out, and closing the application, disconnecting or
