@@ -146,57 +146,62 @@ TEST_F(Signing, APersonSignsAFieldAndAnOutsideCheckerAgrees) {
     EXPECT_TRUE(opened.output.starts_with("GIF89a"));
 }
 
-TEST_F(Signing, EachAlgorithmSignsByHandAndWithAKeyWithOrWithoutATimeStamp) {
-    const struct Way {
-        const char* name;
-        bool by_hand;
-        support::KeyType type;
-        bool stamped;
-    } ways[] = {
-        {"RSA by hand", true, support::KeyType::kRsa, true},
-        {"RSA by hand, no time stamp", true, support::KeyType::kRsa, false},
-        {"SM2 by hand", true, support::KeyType::kSm2, true},
-        {"SM2 by hand, no time stamp", true, support::KeyType::kSm2, false},
-        {"RSA key", false, support::KeyType::kRsa, true},
-        {"RSA key, no time stamp", false, support::KeyType::kRsa, false},
-        {"SM2 key", false, support::KeyType::kSm2, true},
-        {"SM2 key, no time stamp", false, support::KeyType::kSm2, false},
-    };
-    long stamps = 0;
-    for (const Way& way : ways) {
-        SCOPED_TRACE(way.name);
-        Reader reader;
-        reader.configure("ScriptDevice", "7");
-        reader.configure("PopAndClose", "4");
-        const char* algorithm = way.type == support::KeyType::kRsa ? "1" : "2";
-        reader.configure(way.by_hand ? "ScriptSigAlg" : "UKeySigAlg", algorithm);
-        reader.configure(way.by_hand ? "ScriptTS" : "UKeyTS", way.stamped ? "1" : "0");
-        const std::optional<support::UsbKey> key =
-            way.by_hand ? std::nullopt : std::optional(support::plug_in_key(way.type));
-        const Path pdf = contract();
-        reader.open(pdf, way.by_hand ? kRequest : R"({"DocID":"D1","PopAndClose":"4"})");
-        const support::Pen pen(m_display, reader);
-        if (way.by_hand) {
-            pen.sign_field();
-        } else {
-            m_display.press(reader.main_window(), "F9");
-            pen.place_stamp();
-            pen.enter_pin();
-        }
-        EXPECT_EQ(reader.wait(), 0);
-        if (key)
-            key->pull_out();
-        ASSERT_EQ(reader.result()["SigResult"][0]["Result"], result_code::kSigned) << reader.log();
-        const Path signed_pdf = reader.signed_file();
-        EXPECT_EQ(support::run({"qpdf", "--check", signed_pdf}).status, 0);
-        EXPECT_EQ(std::ranges::count(m_server->requests(), kTimeStampRequest), stamps += way.stamped);
-        // SM2 signatures have a format of their own, which outside checkers do not read.
-        if (way.type == support::KeyType::kSm2)
-            continue;
-        EXPECT_THAT(support::run({"pdfsig", signed_pdf}).output, HasSubstr("Signature is Valid."));
-        EXPECT_EQ(signature_structure(signed_pdf).find("id-smime-aa-timeStampToken") != std::string::npos, way.stamped);
+/// One way of signing: by hand with an event certificate or with a key, with an algorithm, with or without a time
+/// stamp.
+struct Way {
+    const char* name;
+    bool by_hand;
+    support::KeyType type;
+    bool stamped;
+};
+
+/// Each way is a test of its own: a reader session under the sanitizers takes a good part of a test's time limit.
+class SigningWays : public Signing, public testing::WithParamInterface<Way> {};
+
+TEST_P(SigningWays, EachAlgorithmSignsByHandAndWithAKeyWithOrWithoutATimeStamp) {
+    const Way& way = GetParam();
+    Reader reader;
+    reader.configure("ScriptDevice", "7");
+    reader.configure("PopAndClose", "4");
+    const char* algorithm = way.type == support::KeyType::kRsa ? "1" : "2";
+    reader.configure(way.by_hand ? "ScriptSigAlg" : "UKeySigAlg", algorithm);
+    reader.configure(way.by_hand ? "ScriptTS" : "UKeyTS", way.stamped ? "1" : "0");
+    const std::optional<support::UsbKey> key =
+        way.by_hand ? std::nullopt : std::optional(support::plug_in_key(way.type));
+    const Path pdf = contract();
+    reader.open(pdf, way.by_hand ? kRequest : R"({"DocID":"D1","PopAndClose":"4"})");
+    const support::Pen pen(m_display, reader);
+    if (way.by_hand) {
+        pen.sign_field();
+    } else {
+        m_display.press(reader.main_window(), "F9");
+        pen.place_stamp();
+        pen.enter_pin();
     }
+    EXPECT_EQ(reader.wait(), 0);
+    if (key)
+        key->pull_out();
+    ASSERT_EQ(reader.result()["SigResult"][0]["Result"], result_code::kSigned) << reader.log();
+    const Path signed_pdf = reader.signed_file();
+    EXPECT_EQ(support::run({"qpdf", "--check", signed_pdf}).status, 0);
+    EXPECT_EQ(std::ranges::count(m_server->requests(), kTimeStampRequest), way.stamped ? 1 : 0);
+    // SM2 signatures have a format of their own, which outside checkers do not read.
+    if (way.type == support::KeyType::kSm2)
+        return;
+    EXPECT_THAT(support::run({"pdfsig", signed_pdf}).output, HasSubstr("Signature is Valid."));
+    EXPECT_EQ(signature_structure(signed_pdf).find("id-smime-aa-timeStampToken") != std::string::npos, way.stamped);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, SigningWays,
+                         testing::Values(Way{"RsaByHand", true, support::KeyType::kRsa, true},
+                                         Way{"RsaByHandWithoutATimeStamp", true, support::KeyType::kRsa, false},
+                                         Way{"Sm2ByHand", true, support::KeyType::kSm2, true},
+                                         Way{"Sm2ByHandWithoutATimeStamp", true, support::KeyType::kSm2, false},
+                                         Way{"RsaKey", false, support::KeyType::kRsa, true},
+                                         Way{"RsaKeyWithoutATimeStamp", false, support::KeyType::kRsa, false},
+                                         Way{"Sm2Key", false, support::KeyType::kSm2, true},
+                                         Way{"Sm2KeyWithoutATimeStamp", false, support::KeyType::kSm2, false}),
+                         [](const testing::TestParamInfo<Way>& way) { return std::string(way.param.name); });
 
 TEST_F(Signing, ThreeFieldsAreSignedInTurnAndAllStayValid) {
     std::string fields;
