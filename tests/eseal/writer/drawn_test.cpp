@@ -160,6 +160,21 @@ TEST(WriterSealDrawn, WhatTheWordProcessorDrawsOfTheSealedTextIsCovered) {
          },
          {},
          kInvalid},
+        {"an outline label before the title",
+         {},
+         [](std::string& xml) {
+             const std::regex level(
+                 R"re(<text:outline-level-style text:level="1"[^>]*?(/>|>[\s\S]*?</text:outline-level-style>))re");
+             const std::string mine =
+                 R"(<text:outline-level-style text:level="1" style:num-prefix="（作废）" style:num-format=""/>)";
+             if (std::regex_search(xml, level))
+                 xml = std::regex_replace(xml, level, mine, std::regex_constants::format_first_only);
+             else
+                 replace_first(
+                     xml, "</office:styles>",
+                     R"(<text:outline-style style:name="Outline">)" + mine + "</text:outline-style></office:styles>");
+         },
+         kInvalid},
         {"a page break onto a page whose header voids what follows",
          [](std::string& xml) {
              style_paragraph(xml, "第二条", "");
