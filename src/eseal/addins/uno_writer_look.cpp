@@ -7,6 +7,7 @@
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/text/XEndnotesSupplier.hpp>
 #include <com/sun/star/text/XFootnotesSupplier.hpp>
+#include <com/sun/star/text/XLineNumberingProperties.hpp>
 
 namespace eseal::office {
 
@@ -43,7 +44,23 @@ std::string DrawnLooks::page_style(const std::string& name) {
         }
     } catch (const Exception&) {
     }
-    return m_page_styles[name] = description;
+    return m_page_styles[name] = description + line_numbers();
+}
+
+/// The document's line numbers, drawn beside the lines of its pages with a separator of any text, count only while
+/// they are on: a document that numbers no lines reads as it did before they were covered.
+const std::string& DrawnLooks::line_numbers() {
+    if (m_line_numbers)
+        return *m_line_numbers;
+    m_line_numbers.emplace();
+    try {
+        Reference<css::text::XLineNumberingProperties> numbering(m_document, UNO_QUERY_THROW);
+        const Reference<XInterface> settings(numbering->getLineNumberingProperties(), UNO_QUERY_THROW);
+        if (property<bool>(settings, "IsOn", false))
+            *m_line_numbers = "|lines:" + described_properties(settings);
+    } catch (const Exception&) {
+    }
+    return *m_line_numbers;
 }
 
 /// Sections draw nothing while they hold their defaults, as the one that protects the document does: only what is
@@ -223,6 +240,8 @@ std::string DrawnLooks::uncovered(const std::function<Any(std::string_view)>& va
             return "区域背景";
     if (cell.is() && cell_of(cell, nullptr).background)
         return "单元格背景";
+    if (!line_numbers().empty())
+        return "行号";
     const sal_Int32 left = number("ParaLeftMargin");
     if (left < 0 || number("ParaRightMargin") < 0 || left + number("ParaFirstLineIndent") < 0)
         return "负缩进";

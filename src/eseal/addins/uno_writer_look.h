@@ -68,12 +68,14 @@ private:
     std::string cell(const Reference<css::uno::XInterface>& cell, const Reference<css::uno::XInterface>& table);
     const Known& cell_of(const Reference<css::uno::XInterface>& cell, const Reference<css::uno::XInterface>& table);
     std::string notes();
+    const std::string& line_numbers();
 
     Reference<css::text::XTextDocument> m_document;
     std::map<std::string, std::string> m_page_styles;
     std::map<const css::uno::XInterface*, Known> m_sections;
     std::map<const css::uno::XInterface*, Known> m_cells;
     std::optional<std::string> m_notes;
+    std::optional<std::string> m_line_numbers;
     bool m_black_is_automatic = false;
     /// The names that each kind of portion lists, read once for each kind.
     std::map<std::string, PortionNames> m_names;

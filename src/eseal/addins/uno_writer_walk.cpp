@@ -2,6 +2,7 @@
 
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/text/XFootnote.hpp>
+#include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextSection.hpp>
@@ -153,7 +154,10 @@ void TextWalk::drawn_portion(const std::string& type, const Reference<XInterface
         std::string label = note.is() ? utf8(note->getLabel()) : std::string();
         if (note.is() && label.empty())
             label = utf8(note->getAnchor()->getString());
-        draw_before(label + "\x02" + m_looks->of_portion(portion, m_around) + "\x02" + m_looks->of_object(note),
+        // The note's own text is read where its mark stands: it is drawn at the foot of the page or the end.
+        const Reference<css::text::XText> body(note, UNO_QUERY);
+        draw_before(label + "\x02" + m_looks->of_portion(portion, m_around) + "\x02" + m_looks->of_object(note) +
+                        "\x02" + (body.is() ? utf8(body->getString()) : std::string()),
                     "脚注");
     } else if (type == "Ruby") {
         // Where a ruby starts and ends: the ruby text and its formats are the portion's.

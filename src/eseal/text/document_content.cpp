@@ -370,6 +370,27 @@ void for_each_text_box(const std::vector<DocObject>& inline_objects, const std::
     }
 }
 
+/// Whether an object draws without a text of its own that the seal reads: a picture, a shape, a group, a control, or
+/// a text box while text boxes are not read.
+bool draws_untexted(const DocObject& o, bool text_boxes) {
+    return !o.seal && !(text_boxes && o.type == kTextBox && o.frame);
+}
+
+/// Pictures and shapes without text, in the text or floating, each by its kind, size and place: laid over the text,
+/// such an object hides it as well as any format.
+std::string GetDrawnObjects(const std::vector<DocObject>& inline_objects,
+                            const std::vector<DocObject>& floating_objects, bool text_boxes) {
+    std::string list;
+    for (const DocObject& o : inline_objects)
+        if (draws_untexted(o, text_boxes))
+            list += platform::formatted("i%d,%d,%d;", o.type, whole(o.width), whole(o.height));
+    for (const DocObject& o : floating_objects)
+        if (draws_untexted(o, text_boxes))
+            list += platform::formatted("f%d,%d,%d,%d,%d;", o.type, whole(o.width), whole(o.height), whole(o.left),
+                                        whole(o.top));
+    return list.empty() ? list : kShownLabel + std::string(" Drawn:") + list;
+}
+
 }  // namespace
 
 std::string GetDocShownText(const TextChars& body, const std::vector<DocObject>& inline_objects,
@@ -379,7 +400,7 @@ std::string GetDocShownText(const TextChars& body, const std::vector<DocObject>&
         for_each_text_box(inline_objects, floating_objects, [&](const TextChars& chars, const std::string& where) {
             result += GetShownRuns(chars, where);
         });
-    return result;
+    return result + GetDrawnObjects(inline_objects, floating_objects, text_boxes);
 }
 
 std::string GetDocHiddenText(const TextChars& body, const std::vector<DocObject>& inline_objects,
@@ -402,6 +423,8 @@ std::string uncovered_by_earlier_forms(const TextChars& chars) {
 std::string uncovered_by_earlier_forms(const TextChars& body, const std::vector<DocObject>& inline_objects,
                                        const std::vector<DocObject>& floating_objects, bool text_boxes) {
     std::string found = uncovered_by_earlier_forms(body);
+    if (found.empty() && !GetDrawnObjects(inline_objects, floating_objects, text_boxes).empty())
+        found = "图片或图形";
     if (text_boxes)
         for_each_text_box(inline_objects, floating_objects, [&](const TextChars& chars, const std::string&) {
             if (found.empty())

@@ -77,6 +77,21 @@ const std::string kRedSection =
     R"(<style:style style:name="VemoSection" style:family="section"><style:section-properties )"
     R"(fo:background-color="#c00000"/></style:style>)";
 
+/// A graphic style that lays what uses it over the text, filled white.
+const std::string kWhiteOver =
+    R"(<style:style style:name="VemoWhite" style:family="graphic"><style:graphic-properties draw:fill="solid" )"
+    R"(draw:fill-color="#ffffff" fo:background-color="#ffffff" draw:stroke="none" fo:border="none" )"
+    R"(style:wrap="run-through" style:run-through="foreground"/></style:style>)";
+
+/// Puts `what` at the start of the paragraph that holds `text`.
+void at_paragraph_start(std::string& xml, const std::string& text, const std::string& what) {
+    const size_t at = xml.find(text);
+    const size_t start = at == std::string::npos ? at : xml.rfind("<text:p", at);
+    if (start == std::string::npos)
+        throw std::runtime_error("no paragraph holds " + text);
+    xml.insert(xml.find('>', start) + 1, what);
+}
+
 }  // namespace
 
 // Every way the word processor offers of making a sealed amount or clause read otherwise, without changing its stored
@@ -144,6 +159,21 @@ TEST(WriterSealDrawn, WhatTheWordProcessorDrawsOfTheSealedTextIsCovered) {
                             "</text:list-item></text:list>");
          },
          {},
+         kInvalid},
+        {"an outline label before the title",
+         {},
+         [](std::string& xml) {
+             const std::regex level(
+                 R"re(<text:outline-level-style text:level="1"[^>]*?(/>|>[\s\S]*?</text:outline-level-style>))re");
+             const std::string mine =
+                 R"(<text:outline-level-style text:level="1" style:num-prefix="（作废）" style:num-format=""/>)";
+             if (std::regex_search(xml, level))
+                 xml = std::regex_replace(xml, level, mine, std::regex_constants::format_first_only);
+             else
+                 replace_first(
+                     xml, "</office:styles>",
+                     R"(<text:outline-style style:name="Outline">)" + mine + "</text:outline-style></office:styles>");
+         },
          kInvalid},
         {"a page break onto a page whose header voids what follows",
          [](std::string& xml) {
@@ -217,6 +247,58 @@ TEST(WriterSealDrawn, WhatTheWordProcessorDrawsOfTheSealedTextIsCovered) {
          [](std::string& xml) { style_characters(xml, "壹拾万元整", R"(style:text-underline-style="solid")"); },
          {},
          kInvalid},
+        {"a white rectangle over the amount",
+         [](std::string& xml) {
+             add_automatic_style(xml, kWhiteOver);
+             at_paragraph_start(xml, "壹拾万元整",
+                                R"(<draw:rect draw:style-name="VemoWhite" text:anchor-type="paragraph" )"
+                                R"(svg:x="0cm" svg:y="-0.2cm" svg:width="17cm" svg:height="1.5cm" draw:z-index="9"/>)");
+         },
+         {},
+         kInvalid},
+        {"an empty white frame over the amount",
+         [](std::string& xml) {
+             add_automatic_style(xml, kWhiteOver);
+             at_paragraph_start(xml, "壹拾万元整",
+                                R"(<draw:frame draw:style-name="VemoWhite" text:anchor-type="paragraph" )"
+                                R"(svg:x="0cm" svg:y="-0.2cm" svg:width="17cm" svg:height="1.5cm" draw:z-index="9">)"
+                                R"(<draw:text-box><text:p/></draw:text-box></draw:frame>)");
+         },
+         {},
+         kInvalid},
+        {"line numbers whose separator voids every line",
+         {},
+         [](std::string& xml) {
+             const std::regex config(
+                 R"re(<text:linenumbering-configuration[^>]*?(/>|>[\s\S]*?</text:linenumbering-configuration>))re");
+             const std::string mine =
+                 R"(<text:linenumbering-configuration text:number-lines="true" text:offset="0.5cm" )"
+                 R"(style:num-format="1" text:number-position="left" text:increment="100">)"
+                 R"(<text:linenumbering-separator text:increment="1">本条作废</text:linenumbering-separator>)"
+                 R"(</text:linenumbering-configuration>)";
+             if (std::regex_search(xml, config))
+                 xml = std::regex_replace(xml, config, mine, std::regex_constants::format_first_only);
+             else
+                 replace_first(xml, "</office:styles>", mine + "</office:styles>");
+         },
+         kInvalid},
+        {"a shape with text in the page's header laid over the body",
+         {},
+         [](std::string& xml) {
+             std::smatch standard;
+             if (!std::regex_search(xml, standard,
+                                    std::regex(R"re((<style:master-page style:name="Standard"[^>]*?)(/?)>)re")))
+                 throw std::runtime_error("no standard page in the saved styles");
+             const std::string open = standard[1].str() + ">";
+             xml.replace(standard.position(0), standard.length(0),
+                         open +
+                             R"(<style:header><text:p><draw:custom-shape text:anchor-type="paragraph" )"
+                             R"(svg:x="2cm" svg:y="3cm" svg:width="12cm" svg:height="3cm" draw:z-index="9">)"
+                             R"(<text:p>本合同作废</text:p><draw:enhanced-geometry draw:type="rectangle"/>)"
+                             R"(</draw:custom-shape></text:p></style:header>)" +
+                             (standard[2].length() ? "</style:master-page>" : ""));
+         },
+         kInvalid},
     };
     expect_verdicts(writer, log, contract, contract_changes, reports);
 
@@ -247,6 +329,19 @@ TEST(WriterSealDrawn, WhatTheWordProcessorDrawsOfTheSealedTextIsCovered) {
          [](std::string& xml) {
              replace_first(xml, R"(<text:list-level-style-number text:level="1")",
                            R"(<text:list-level-style-number text:level="1" text:start-value="3")");
+         },
+         {},
+         kInvalid},
+        {"the text of a footnote",
+         [](std::string& xml) { replace_first(xml, "质量以国家标准为准", "质量不作要求"); },
+         {},
+         kInvalid},
+        {"a shape without text moved over the amount",
+         [](std::string& xml) {
+             const std::regex place(R"re((<draw:rect [^>]*?svg:y=")[^"]*")re");
+             if (!std::regex_search(xml, place))
+                 throw std::runtime_error("no shape in the saved document");
+             xml = std::regex_replace(xml, place, "$1-3cm\"", std::regex_constants::format_first_only);
          },
          {},
          kInvalid},

@@ -645,7 +645,8 @@ TEST(WriterSeal, TheOptionsTestAndStoreTheServicesAddress) {
     EXPECT_TRUE(writer.quit());
 }
 
-// A text box inside a group and a drawing shape that carries text are the document's text as much as its paragraphs.
+// A text box inside a group and a drawing shape that carries text are the document's text as much as its paragraphs;
+// shapes without text count by where they are drawn.
 TEST(WriterSeal, TheTextOfGroupedTextBoxesAndOfShapesIsSealedInBothFormats) {
     auto key = support::with_seal(support::plug_in_key());
     const SealLog log;
@@ -671,6 +672,8 @@ TEST(WriterSeal, TheTextOfGroupedTextBoxesAndOfShapesIsSealedInBothFormats) {
         EXPECT_THAT(log.wait_for(kReport, reports++), StartsWith("文档中共有1个签章!全部验证成功!"));
         EXPECT_THAT(log.text(), HasSubstr("\r\n<<TextBox>>\r\nNo.1;Name:;Con:(<<附注：交货地点为甲方仓库\r"));
         EXPECT_THAT(log.text(), HasSubstr("Con:(违约金为总价的百分之五\r"));
+        // The group and the shape without text count by their kind, size and place, in either format.
+        EXPECT_THAT(log.text(), HasSubstr("\x01SHOWN Drawn:f6,"));
         writer.dismiss_report();
         ASSERT_TRUE(writer.quit());
 
