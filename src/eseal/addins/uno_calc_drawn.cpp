@@ -9,6 +9,8 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XControlShape.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/sheet/XHeaderFooterContent.hpp>
+#include <com/sun/star/sheet/XPrintAreas.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
@@ -60,6 +62,9 @@ const std::set<std::string> kNotDrawnOfSheet = {"ConditionalFormats", "CodeName"
 /// Of a style besides kNotDrawn: its names, where it is offered and what it follows; what it sets is read.
 const std::set<std::string> kNotDrawnOfStyle = {"DisplayName",  "Hidden",      "IsPhysical",
                                                 "IsAutoUpdate", "FollowStyle", "ParentStyle"};
+
+/// Of the sheet's page style besides kNotDrawnOfStyle: attributes kept for others and the printer's tray.
+const std::set<std::string> kNotDrawnOfPage = {"UserDefinedAttributes", "PrinterPaperTray"};
 
 /// Of a drawing object over the range: its names and description, where it stands on the sheet (its place from the
 /// range is covered), attributes kept for others, and the cell it is anchored to, whose own properties are covered.
@@ -286,6 +291,69 @@ std::string styles_text(const Sources& s) {
     return text + ";";
 }
 
+/// A header's or footer's left, centre and right texts, each portion with its properties. A field (page number,
+/// date, sheet name) is read as the kind of field with its properties, not as the text it shows today.
+std::string header_footer_text(const Reference<css::sheet::XHeaderFooterContent>& content) {
+    const std::set<std::string> skip = joined(kNotDrawn, kNotDrawnInText);
+    std::string text;
+    for (const Reference<css::text::XText>& part :
+         {content->getLeftText(), content->getCenterText(), content->getRightText()}) {
+        text += "[";
+        for_portions(part, [&](const Reference<css::text::XTextRange>& portion) {
+            if (!portion.is()) {
+                text += "|";
+                return;
+            }
+            const Reference<XPropertySet> properties(portion, UNO_QUERY_THROW);
+            const bool field = property<OUString>(properties, "TextPortionType") == "TextField";
+            text += (field ? std::string("<field>") : walk::plain(portion->getString())) + "{" +
+                    walk::text_of(walk::properties_of(properties, skip)) + "}";
+        });
+        text += "]";
+    }
+    return text;
+}
+
+/// The sheet's page style, which the sheet is printed and exported with: every property, its headers' and footers'
+/// texts as their portions. A header that says the sheet is void, a scale that shrinks it to nothing or formulas
+/// printed in place of values would otherwise go unseen.
+std::string page_text(const Sources& s) {
+    const OUString name = property<OUString>(s.sheet, "PageStyle");
+    const Reference<css::container::XNameAccess> pages(
+        Reference<css::style::XStyleFamiliesSupplier>(s.document, UNO_QUERY_THROW)
+            ->getStyleFamilies()
+            ->getByName("PageStyles"),
+        UNO_QUERY_THROW);
+    if (!pages->hasByName(name))
+        return "page:?;";
+    const Reference<XPropertySet> page(pages->getByName(name), UNO_QUERY_THROW);
+    std::string text = "page:";
+    for (const auto& [property_name, value] : walk::properties_of(page, joined(kNotDrawnOfStyle, kNotDrawnOfPage))) {
+        const Reference<css::sheet::XHeaderFooterContent> content(page->getPropertyValue(ustr(property_name)),
+                                                                  UNO_QUERY);
+        text += property_name + "=" + (content.is() ? header_footer_text(content) : value) + ";";
+    }
+    return text + ";";
+}
+
+/// The sheet's print ranges and the rows and columns repeated on each printed page; a print range that leaves the
+/// sealed cells out prints none of them.
+std::string print_text(const Sources& s) {
+    const Reference<css::sheet::XPrintAreas> print(s.sheet, UNO_QUERY_THROW);
+    const auto box = [](const CellRangeAddress& a) {
+        return platform::formatted("%ld,%ld,%ld,%ld;", static_cast<long>(a.StartColumn), static_cast<long>(a.StartRow),
+                                   static_cast<long>(a.EndColumn), static_cast<long>(a.EndRow));
+    };
+    std::string text = "print:";
+    for (const CellRangeAddress& area : print->getPrintAreas())
+        text += box(area);
+    if (print->getPrintTitleRows())
+        text += "rows:" + box(print->getTitleRows());
+    if (print->getPrintTitleColumns())
+        text += "columns:" + box(print->getTitleColumns());
+    return text + ";";
+}
+
 /// The properties of a block as text, by name.
 std::map<std::string, std::string> by_name(const walk::Properties& properties) {
     return {properties.begin(), properties.end()};
@@ -381,7 +449,7 @@ std::string drawn_text(const Sources& s) {
            lines_text("columns:", Reference<css::container::XIndexAccess>(lines->getColumns(), UNO_QUERY_THROW),
                       of_lines) +
            lines_text("rows:", Reference<css::container::XIndexAccess>(lines->getRows(), UNO_QUERY_THROW), of_lines) +
-           cells_text(s) + texts_text(s) + styles_text(s) + overlays_text(s);
+           cells_text(s) + texts_text(s) + styles_text(s) + overlays_text(s) + page_text(s) + print_text(s);
 }
 
 std::string uncovered_by_earlier_seals(const Sources& s) {
