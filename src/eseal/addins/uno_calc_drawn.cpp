@@ -11,6 +11,9 @@
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/sheet/XHeaderFooterContent.hpp>
 #include <com/sun/star/sheet/XPrintAreas.hpp>
+#include <com/sun/star/sheet/XSheetAnnotation.hpp>
+#include <com/sun/star/sheet/XSheetAnnotations.hpp>
+#include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
@@ -354,6 +357,28 @@ std::string print_text(const Sources& s) {
     return text + ";";
 }
 
+/// The notes on the sealed cells: each cell's index in hexadecimal, whether the note is shown, and its text. A note
+/// not shown still marks its cell and opens where the pointer rests on it; a shown one is also a drawing object.
+std::string notes_text(const Sources& s) {
+    const Reference<css::container::XIndexAccess> notes(
+        Reference<css::sheet::XSheetAnnotationsSupplier>(s.sheet, UNO_QUERY_THROW)->getAnnotations(), UNO_QUERY_THROW);
+    std::map<size_t, std::string> on;
+    for (sal_Int32 i = 0; i < notes->getCount(); ++i) {
+        const auto note = notes->getByIndex(i).get<Reference<css::sheet::XSheetAnnotation>>();
+        const css::table::CellAddress at = note->getPosition();
+        if (at.Row < s.box.StartRow || at.Row > s.box.EndRow || at.Column < s.box.StartColumn ||
+            at.Column > s.box.EndColumn)
+            continue;
+        on[index_in(s.box, at.Row, at.Column)] =
+            (note->getIsVisible() ? "1{" : "0{") +
+            walk::plain(Reference<css::text::XTextRange>(note, UNO_QUERY_THROW)->getString()) + "}";
+    }
+    std::string text;
+    for (const auto& [index, note] : on)
+        text += platform::formatted("%zx:", index) + note + ";";
+    return text.empty() ? text : "notes:" + text + ";";
+}
+
 /// The properties of a block as text, by name.
 std::map<std::string, std::string> by_name(const walk::Properties& properties) {
     return {properties.begin(), properties.end()};
@@ -449,7 +474,8 @@ std::string drawn_text(const Sources& s) {
            lines_text("columns:", Reference<css::container::XIndexAccess>(lines->getColumns(), UNO_QUERY_THROW),
                       of_lines) +
            lines_text("rows:", Reference<css::container::XIndexAccess>(lines->getRows(), UNO_QUERY_THROW), of_lines) +
-           cells_text(s) + texts_text(s) + styles_text(s) + overlays_text(s) + page_text(s) + print_text(s);
+           cells_text(s) + texts_text(s) + styles_text(s) + overlays_text(s) + notes_text(s) + page_text(s) +
+           print_text(s);
 }
 
 std::string uncovered_by_earlier_seals(const Sources& s) {
@@ -504,6 +530,9 @@ std::string uncovered_by_earlier_seals(const Sources& s) {
     for_overlays(s, [&](const Reference<css::drawing::XShape>& shape, const css::awt::Point&, const css::awt::Size&) {
         found.insert(Reference<css::drawing::XControlShape>(shape, UNO_QUERY).is() ? "FormControl" : "Shape");
     });
+    // A note on the cells: an earlier seal covered a shown note's place, never its text.
+    if (!notes_text(s).empty())
+        found.insert("Note");
     std::string names;
     for (const std::string& name : found)
         names += (names.empty() ? "" : ",") + name;

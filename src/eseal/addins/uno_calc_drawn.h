@@ -12,9 +12,9 @@
 #include "uno_common.h"
 
 /// What the spreadsheet draws the cells of a range with, besides their texts: every property of their formats, of the
-/// texts that carry formats of their own, of their rows and columns, of the sheet and of the styles that conditional
-/// formats apply, each read by walking its property set. Only the properties named below are not read: they cannot
-/// change what is drawn, or are signed in another form.
+/// texts that carry formats of their own, of their rows and columns, of the sheet, of its page style and of the styles
+/// that conditional formats apply, each read by walking its property set; the notes on the cells; the print ranges.
+/// Only the properties named below are not read: they cannot change what is drawn, or are signed in another form.
 namespace eseal::office::drawn {
 
 /// Properties of a block of cells that are not read. How a chart reads the area, where the block stands and how large
@@ -59,7 +59,7 @@ std::string drawn_text(const Sources& sources);
 /// cannot change what a reader reads: bold and italic, borders along the cell, the background (against the text's
 /// colour), alignment other than repeating the text, and the font's family, character set, pitch, style name and
 /// language. A number format with a colour of its own ("NumberFormat") and any drawing object but the seals laid over
-/// the range ("Shape", "FormControl") are uncovered too.
+/// the range ("Shape", "FormControl") and a note on its cells ("Note") are uncovered too.
 std::string uncovered_by_earlier_seals(const Sources& sources);
 
 }  // namespace eseal::office::drawn

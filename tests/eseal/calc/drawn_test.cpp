@@ -168,6 +168,12 @@ const std::vector<Edit>& changes_of_what_is_drawn() {
                         "<office:annotation office:display=\"true\" svg:x=\"0.9in\" svg:y=\"0in\" "
                         "svg:width=\"1.2in\" svg:height=\"0.5in\"><text:p>作废</text:p></office:annotation>");
          }},
+        {"a note that is not shown on the amount, read where the pointer rests",
+         [](std::string& xml) {
+             replace_once(
+                 xml, "<text:p>壹拾万元整</text:p>",
+                 "<office:annotation><text:p>本合同作废</text:p></office:annotation><text:p>壹拾万元整</text:p>");
+         }},
         {"a label laid over the amount", lay_label_over},
         {"the clear frame over the amount filled in white",
          [](std::string& xml) {
@@ -283,11 +289,17 @@ TEST(CalcSealDrawn, ASealMadeBeforeHoldsOnlyWhereTheCellsHoldNothingItLeftUncove
                                       "<number:number-style style:name=\"VemoData\"><style:text-properties "
                                       "fo:color=\"#FFFFFF\"/><number:number/></number:number-style>");
                      }},
-                    {"a label laid over it", lay_label_over}},
+                    {"a label laid over it", lay_label_over},
+                    {"a note on it",
+                     [](std::string& xml) {
+                         replace_once(
+                             xml, "<text:p>Name</text:p>",
+                             "<office:annotation><text:p>作废</text:p></office:annotation><text:p>Name</text:p>");
+                     }}},
                    kInvalid, reports);
     // Each of them says why.
     const std::string text = log.text();
-    for (const char* why : {"CharCrossedOut,CharStrikeout", "ParaIndent", "NumberFormat", "FormControl"})
+    for (const char* why : {"CharCrossedOut,CharStrikeout", "ParaIndent", "NumberFormat", "FormControl", "Note"})
         EXPECT_THAT(text, HasSubstr(std::string("此签章由早期版本制作，未涵盖所签单元格现有的格式：") + why));
 }
 
