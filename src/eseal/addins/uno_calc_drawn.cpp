@@ -45,7 +45,6 @@ const std::set<std::string> kNotDrawn = {
     "CellStyle",
     "FormatID",
     "NumberFormat",
-    "Validation",
     "ValidationLocal",
     "ValidationXML",
     "UserDefinedAttributes",

@@ -19,9 +19,10 @@ namespace eseal::office::drawn {
 
 /// Properties of a block of cells that are not read. How a chart reads the area, where the block stands and how large
 /// it is (the spreadsheet splits an area into blocks as it pleases), the name of its style (what the style sets is read
-/// as the block's own properties), the number the spreadsheet gives its format, what a cell accepts as input,
-/// attributes kept only for other programs, and the conditional formats (signed with the conditions) are not drawn. The
-/// number format is read as the format's own properties, as its key is a number that each workbook gives anew.
+/// as the block's own properties), the number the spreadsheet gives its format, what a cell accepts as input in the
+/// forms other than its own (covered as `Validation`, with the help and the error message it shows), attributes kept
+/// only for other programs, and the conditional formats (signed with the conditions) are not drawn. The number format
+/// is read as the format's own properties, as its key is a number that each workbook gives anew.
 extern const std::set<std::string> kNotDrawn;
 
 /// The cells of a range that share one format, and where they lie on the sheet.

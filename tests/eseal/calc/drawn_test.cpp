@@ -174,6 +174,16 @@ const std::vector<Edit>& changes_of_what_is_drawn() {
                  xml, "<text:p>壹拾万元整</text:p>",
                  "<office:annotation><text:p>本合同作废</text:p></office:annotation><text:p>壹拾万元整</text:p>");
          }},
+        {"a help that pops up over the amount when it is chosen",
+         [](std::string& xml) {
+             replace_once(xml, "<table:table table:name=\"合同\"",
+                          "<table:content-validations><table:content-validation table:name=\"val1\" "
+                          "table:allow-empty-cell=\"true\"><table:help-message table:title=\"注意\" "
+                          "table:display=\"true\"><text:p>本合同作废</text:p></table:help-message>"
+                          "</table:content-validation></table:content-validations><table:table table:name=\"合同\"");
+             xml.insert(element_before(xml, "100000", "<table:table-cell") + std::string("<table:table-cell").size(),
+                        " table:content-validation-name=\"val1\"");
+         }},
         {"a label laid over the amount", lay_label_over},
         {"the clear frame over the amount filled in white",
          [](std::string& xml) {
