@@ -9,6 +9,11 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XControlShape.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/sheet/XHeaderFooterContent.hpp>
+#include <com/sun/star/sheet/XPrintAreas.hpp>
+#include <com/sun/star/sheet/XSheetAnnotation.hpp>
+#include <com/sun/star/sheet/XSheetAnnotations.hpp>
+#include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
@@ -40,7 +45,6 @@ const std::set<std::string> kNotDrawn = {
     "CellStyle",
     "FormatID",
     "NumberFormat",
-    "Validation",
     "ValidationLocal",
     "ValidationXML",
     "UserDefinedAttributes",
@@ -60,6 +64,9 @@ const std::set<std::string> kNotDrawnOfSheet = {"ConditionalFormats", "CodeName"
 /// Of a style besides kNotDrawn: its names, where it is offered and what it follows; what it sets is read.
 const std::set<std::string> kNotDrawnOfStyle = {"DisplayName",  "Hidden",      "IsPhysical",
                                                 "IsAutoUpdate", "FollowStyle", "ParentStyle"};
+
+/// Of the sheet's page style besides kNotDrawnOfStyle: attributes kept for others and the printer's tray.
+const std::set<std::string> kNotDrawnOfPage = {"UserDefinedAttributes", "PrinterPaperTray"};
 
 /// Of a drawing object over the range: its names and description, where it stands on the sheet (its place from the
 /// range is covered), attributes kept for others, and the cell it is anchored to, whose own properties are covered.
@@ -286,6 +293,91 @@ std::string styles_text(const Sources& s) {
     return text + ";";
 }
 
+/// A header's or footer's left, centre and right texts, each portion with its properties. A field (page number,
+/// date, sheet name) is read as the kind of field with its properties, not as the text it shows today.
+std::string header_footer_text(const Reference<css::sheet::XHeaderFooterContent>& content) {
+    const std::set<std::string> skip = joined(kNotDrawn, kNotDrawnInText);
+    std::string text;
+    for (const Reference<css::text::XText>& part :
+         {content->getLeftText(), content->getCenterText(), content->getRightText()}) {
+        text += "[";
+        for_portions(part, [&](const Reference<css::text::XTextRange>& portion) {
+            if (!portion.is()) {
+                text += "|";
+                return;
+            }
+            const Reference<XPropertySet> properties(portion, UNO_QUERY_THROW);
+            const bool field = property<OUString>(properties, "TextPortionType") == "TextField";
+            text += (field ? std::string("<field>") : walk::plain(portion->getString())) + "{" +
+                    walk::text_of(walk::properties_of(properties, skip)) + "}";
+        });
+        text += "]";
+    }
+    return text;
+}
+
+/// The sheet's page style, which the sheet is printed and exported with: every property, its headers' and footers'
+/// texts as their portions. A header that says the sheet is void, a scale that shrinks it to nothing or formulas
+/// printed in place of values would otherwise go unseen.
+std::string page_text(const Sources& s) {
+    const OUString name = property<OUString>(s.sheet, "PageStyle");
+    const Reference<css::container::XNameAccess> pages(
+        Reference<css::style::XStyleFamiliesSupplier>(s.document, UNO_QUERY_THROW)
+            ->getStyleFamilies()
+            ->getByName("PageStyles"),
+        UNO_QUERY_THROW);
+    if (!pages->hasByName(name))
+        return "page:?;";
+    const Reference<XPropertySet> page(pages->getByName(name), UNO_QUERY_THROW);
+    std::string text = "page:";
+    for (const auto& [property_name, value] : walk::properties_of(page, joined(kNotDrawnOfStyle, kNotDrawnOfPage))) {
+        const Reference<css::sheet::XHeaderFooterContent> content(page->getPropertyValue(ustr(property_name)),
+                                                                  UNO_QUERY);
+        text += property_name + "=" + (content.is() ? header_footer_text(content) : value) + ";";
+    }
+    return text + ";";
+}
+
+/// The sheet's print ranges and the rows and columns repeated on each printed page; a print range that leaves the
+/// sealed cells out prints none of them.
+std::string print_text(const Sources& s) {
+    const Reference<css::sheet::XPrintAreas> print(s.sheet, UNO_QUERY_THROW);
+    const auto box = [](const CellRangeAddress& a) {
+        return platform::formatted("%ld,%ld,%ld,%ld;", static_cast<long>(a.StartColumn), static_cast<long>(a.StartRow),
+                                   static_cast<long>(a.EndColumn), static_cast<long>(a.EndRow));
+    };
+    std::string text = "print:";
+    for (const CellRangeAddress& area : print->getPrintAreas())
+        text += box(area);
+    if (print->getPrintTitleRows())
+        text += "rows:" + box(print->getTitleRows());
+    if (print->getPrintTitleColumns())
+        text += "columns:" + box(print->getTitleColumns());
+    return text + ";";
+}
+
+/// The notes on the sealed cells: each cell's index in hexadecimal, whether the note is shown, and its text. A note
+/// not shown still marks its cell and opens where the pointer rests on it; a shown one is also a drawing object.
+std::string notes_text(const Sources& s) {
+    const Reference<css::container::XIndexAccess> notes(
+        Reference<css::sheet::XSheetAnnotationsSupplier>(s.sheet, UNO_QUERY_THROW)->getAnnotations(), UNO_QUERY_THROW);
+    std::map<size_t, std::string> on;
+    for (sal_Int32 i = 0; i < notes->getCount(); ++i) {
+        const auto note = notes->getByIndex(i).get<Reference<css::sheet::XSheetAnnotation>>();
+        const css::table::CellAddress at = note->getPosition();
+        if (at.Row < s.box.StartRow || at.Row > s.box.EndRow || at.Column < s.box.StartColumn ||
+            at.Column > s.box.EndColumn)
+            continue;
+        on[index_in(s.box, at.Row, at.Column)] =
+            (note->getIsVisible() ? "1{" : "0{") +
+            walk::plain(Reference<css::text::XTextRange>(note, UNO_QUERY_THROW)->getString()) + "}";
+    }
+    std::string text;
+    for (const auto& [index, note] : on)
+        text += platform::formatted("%zx:", index) + note + ";";
+    return text.empty() ? text : "notes:" + text + ";";
+}
+
 /// The properties of a block as text, by name.
 std::map<std::string, std::string> by_name(const walk::Properties& properties) {
     return {properties.begin(), properties.end()};
@@ -381,7 +473,8 @@ std::string drawn_text(const Sources& s) {
            lines_text("columns:", Reference<css::container::XIndexAccess>(lines->getColumns(), UNO_QUERY_THROW),
                       of_lines) +
            lines_text("rows:", Reference<css::container::XIndexAccess>(lines->getRows(), UNO_QUERY_THROW), of_lines) +
-           cells_text(s) + texts_text(s) + styles_text(s) + overlays_text(s);
+           cells_text(s) + texts_text(s) + styles_text(s) + overlays_text(s) + notes_text(s) + page_text(s) +
+           print_text(s);
 }
 
 std::string uncovered_by_earlier_seals(const Sources& s) {
@@ -436,6 +529,9 @@ std::string uncovered_by_earlier_seals(const Sources& s) {
     for_overlays(s, [&](const Reference<css::drawing::XShape>& shape, const css::awt::Point&, const css::awt::Size&) {
         found.insert(Reference<css::drawing::XControlShape>(shape, UNO_QUERY).is() ? "FormControl" : "Shape");
     });
+    // A note on the cells: an earlier seal covered a shown note's place, never its text.
+    if (!notes_text(s).empty())
+        found.insert("Note");
     std::string names;
     for (const std::string& name : found)
         names += (names.empty() ? "" : ",") + name;

@@ -46,6 +46,14 @@ Path sealed_copy(support::Writer& calc, const SealLog& log, const std::string& n
     return workbook;
 }
 
+/// Replaces the first `from` in `xml`, which must hold it.
+void replace_once(std::string& xml, const std::string& from, const std::string& to) {
+    const size_t at = xml.find(from);
+    if (at == std::string::npos)
+        throw std::runtime_error("no " + from);
+    xml.replace(at, from.size(), to);
+}
+
 /// Gives the cell that shows `text` a style of its own made of these properties, and adds `data_styles`, of which
 /// one named VemoData becomes the cell's number format.
 void restyle_cell(std::string& xml, const std::string& text, const std::string& properties,
@@ -56,10 +64,11 @@ void restyle_cell(std::string& xml, const std::string& text, const std::string& 
     restyle(xml, element_before(xml, text, "<table:table-cell"), "VemoCell");
 }
 
-/// An edit of the saved content.xml, named for the report.
+/// An edit of a saved part, content.xml unless named, named for the report.
 struct Edit {
     const char* name;
     std::function<void(std::string& xml)> edit;
+    const char* part = "content.xml";
 };
 
 /// Each edit applied to a fresh copy of `workbook`, and the report on opening that copy.
@@ -69,7 +78,7 @@ void expect_reports(support::Writer& calc, const SealLog& log, const Path& workb
         SCOPED_TRACE(e.name);
         const Path edited = support::home() / ("改过的" + workbook.filename().string());
         fs::copy_file(workbook, edited, fs::copy_options::overwrite_existing);
-        support::rewrite_saved_part(edited, "content.xml", e.edit);
+        support::rewrite_saved_part(edited, e.part, e.edit);
         EXPECT_THAT(support::report_on_opening(calc, log, edited, reports++), StartsWith(verdict));
     }
 }
@@ -159,6 +168,22 @@ const std::vector<Edit>& changes_of_what_is_drawn() {
                         "<office:annotation office:display=\"true\" svg:x=\"0.9in\" svg:y=\"0in\" "
                         "svg:width=\"1.2in\" svg:height=\"0.5in\"><text:p>作废</text:p></office:annotation>");
          }},
+        {"a note that is not shown on the amount, read where the pointer rests",
+         [](std::string& xml) {
+             replace_once(
+                 xml, "<text:p>壹拾万元整</text:p>",
+                 "<office:annotation><text:p>本合同作废</text:p></office:annotation><text:p>壹拾万元整</text:p>");
+         }},
+        {"a help that pops up over the amount when it is chosen",
+         [](std::string& xml) {
+             replace_once(xml, "<table:table table:name=\"合同\"",
+                          "<table:content-validations><table:content-validation table:name=\"val1\" "
+                          "table:allow-empty-cell=\"true\"><table:help-message table:title=\"注意\" "
+                          "table:display=\"true\"><text:p>本合同作废</text:p></table:help-message>"
+                          "</table:content-validation></table:content-validations><table:table table:name=\"合同\"");
+             xml.insert(element_before(xml, "100000", "<table:table-cell") + std::string("<table:table-cell").size(),
+                        " table:content-validation-name=\"val1\"");
+         }},
         {"a label laid over the amount", lay_label_over},
         {"the clear frame over the amount filled in white",
          [](std::string& xml) {
@@ -172,6 +197,28 @@ const std::vector<Edit>& changes_of_what_is_drawn() {
              xml.replace(fill, std::string("draw:fill=\"none\"").size(),
                          "draw:fill=\"solid\" draw:fill-color=\"#ffffff\"");
          }},
+        {"printed without the amount: a print range elsewhere",
+         [](std::string& xml) {
+             replace_once(xml, "table:name=\"合同\"", "table:name=\"合同\" table:print-ranges=\"合同.D9\"");
+         }},
+        {"a header printed over the sheet that says it is void",
+         [](std::string& xml) {
+             replace_once(xml, "<style:header><text:p><text:sheet-name>",
+                          "<style:header><text:p>本合同作废<text:sheet-name>");
+         },
+         "styles.xml"},
+        {"printed as formulas, without the seal",
+         [](std::string& xml) {
+             replace_once(xml, "<style:page-layout-properties ",
+                          "<style:page-layout-properties style:print=\"formulas\" ");
+         },
+         "styles.xml"},
+        {"printed at a tenth of its size",
+         [](std::string& xml) {
+             replace_once(xml, "<style:page-layout-properties ",
+                          "<style:page-layout-properties style:scale-to=\"10%\" ");
+         },
+         "styles.xml"},
         {"the sheet renamed",
          [](std::string& xml) {
              const std::string from = "table:name=\"合同\"";
@@ -252,11 +299,17 @@ TEST(CalcSealDrawn, ASealMadeBeforeHoldsOnlyWhereTheCellsHoldNothingItLeftUncove
                                       "<number:number-style style:name=\"VemoData\"><style:text-properties "
                                       "fo:color=\"#FFFFFF\"/><number:number/></number:number-style>");
                      }},
-                    {"a label laid over it", lay_label_over}},
+                    {"a label laid over it", lay_label_over},
+                    {"a note on it",
+                     [](std::string& xml) {
+                         replace_once(
+                             xml, "<text:p>Name</text:p>",
+                             "<office:annotation><text:p>作废</text:p></office:annotation><text:p>Name</text:p>");
+                     }}},
                    kInvalid, reports);
     // Each of them says why.
     const std::string text = log.text();
-    for (const char* why : {"CharCrossedOut,CharStrikeout", "ParaIndent", "NumberFormat", "FormControl"})
+    for (const char* why : {"CharCrossedOut,CharStrikeout", "ParaIndent", "NumberFormat", "FormControl", "Note"})
         EXPECT_THAT(text, HasSubstr(std::string("此签章由早期版本制作，未涵盖所签单元格现有的格式：") + why));
 }
 
