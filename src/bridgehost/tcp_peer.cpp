@@ -51,36 +51,53 @@ struct Lookup {
     std::optional<uid_t> uid;
 };
 
+/// A request for the kernel's socket diagnostics: the TCP sockets of one family in the given states.
+struct DiagRequest {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+};
+
+DiagRequest diag_request(uint8_t family, uint16_t flags, uint32_t states) {
+    DiagRequest message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = flags;
+    message.request.sdiag_family = family;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = states;
+    return message;
+}
+
+/// A socket-diagnostics link that has been sent the request, or none. The kernel answers at once; should it not, a
+/// read waits at most a second, so that the caller is never held by it.
+platform::Descriptor sent(const DiagRequest& message) {
+    platform::Descriptor diag(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (!diag)
+        return diag;
+    const timeval patience{.tv_sec = 1, .tv_usec = 0};
+    setsockopt(diag.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    sockaddr_nl kernel{.nl_family = AF_NETLINK};
+    if (sendto(diag.get(), &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) !=
+        static_cast<ssize_t>(sizeof message))
+        return {};
+    return diag;
+}
+
 /// Asks the kernel for the one TCP socket of `family` whose local end is `source` and whose remote end is
 /// `destination` (addresses of that family, ports in network order): an exact look-up that costs the same however
 /// many sockets there are.
 Lookup owner_by_netlink(uint8_t family, const void* source, const void* destination, size_t address_size,
                         uint16_t source_port, uint16_t destination_port) {
-    const platform::Descriptor diag(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-    if (!diag)
-        return {};
-    // The kernel answers at once; should it not, the caller is not held: no answer reads the tables instead.
-    const timeval patience{.tv_sec = 1, .tv_usec = 0};
-    setsockopt(diag.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST;
-    message.request.sdiag_family = family;
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = ~0u;
+    DiagRequest message = diag_request(family, NLM_F_REQUEST, ~0u);
     message.request.id.idiag_sport = source_port;
     message.request.id.idiag_dport = destination_port;
     std::memcpy(message.request.id.idiag_src, source, address_size);
     std::memcpy(message.request.id.idiag_dst, destination, address_size);
     message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
     message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-    sockaddr_nl kernel{.nl_family = AF_NETLINK};
-    if (sendto(diag.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) !=
-        static_cast<ssize_t>(sizeof message))
+    // Without an answer, the caller reads the tables instead.
+    const platform::Descriptor diag = sent(message);
+    if (!diag)
         return {};
     alignas(nlmsghdr) char reply[8192];
     ssize_t got;
@@ -225,24 +242,9 @@ bool takes(const nlmsghdr& header, const sockaddr_storage& wanted) {
 
 /// The owners of the listeners of one family on the port that take `wanted`; nothing when the kernel does not say.
 std::optional<std::vector<uid_t>> listeners_of_family(uint8_t family, uint16_t port, const sockaddr_storage& wanted) {
-    const platform::Descriptor diag(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    DiagRequest message = diag_request(family, NLM_F_REQUEST | NLM_F_DUMP, 1u << kListening);
+    const platform::Descriptor diag = sent(message);
     if (!diag)
-        return std::nullopt;
-    const timeval patience{.tv_sec = 1, .tv_usec = 0};
-    setsockopt(diag.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.request.sdiag_family = family;
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = 1u << kListening;
-    sockaddr_nl kernel{.nl_family = AF_NETLINK};
-    if (sendto(diag.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) !=
-        static_cast<ssize_t>(sizeof message))
         return std::nullopt;
     std::vector<uid_t> owners;
     alignas(nlmsghdr) char reply[32768];
