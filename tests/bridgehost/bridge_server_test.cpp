@@ -377,6 +377,22 @@ TEST_F(Bridge, KnowsItsUserAlsoBehindAnIpv6Socket) {
     EXPECT_EQ(status_of_raw_request(m_server.port(), request, true), "HTTP/1.1 200 OK");
 }
 
+/// The descriptor that a forked child sends over the first end of `ends` (none when it sends none); waits for the
+/// child.
+platform::Descriptor descriptor_from(int ends[2], pid_t child) {
+    close(ends[1]);
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    char byte = 0;
+    iovec data{&byte, 1};
+    msghdr message{.msg_iov = &data, .msg_iovlen = 1, .msg_control = control, .msg_controllen = sizeof control};
+    int received = -1;
+    if (recvmsg(ends[0], &message, 0) == 1 && CMSG_FIRSTHDR(&message) != nullptr)
+        memcpy(&received, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof received);
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    return platform::Descriptor(received);
+}
+
 /// A TCP socket that a process of another user made and bound to `local`, sharing that end with this user's sockets.
 platform::Descriptor socket_of_another_user(const sockaddr_in& local) {
     int ends[2];
@@ -401,17 +417,7 @@ platform::Descriptor socket_of_another_user(const sockaddr_in& local) {
         }
         _exit(0);
     }
-    close(ends[1]);
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    char byte = 0;
-    iovec data{&byte, 1};
-    msghdr message{.msg_iov = &data, .msg_iovlen = 1, .msg_control = control, .msg_controllen = sizeof control};
-    int received = -1;
-    if (recvmsg(ends[0], &message, 0) == 1 && CMSG_FIRSTHDR(&message) != nullptr)
-        memcpy(&received, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof received);
-    close(ends[0]);
-    waitpid(child, nullptr, 0);
-    return platform::Descriptor(received);
+    return descriptor_from(ends, child);
 }
 
 TEST_F(Bridge, AnotherUserSharingTheLocalEndOfAConnectionOfItsOwnIsStillRefused) {
@@ -664,17 +670,7 @@ platform::Descriptor loopback_listener(int family, uint16_t port, bool of_anothe
             (void)!sendmsg(ends[1], &message, 0);
         _exit(0);
     }
-    close(ends[1]);
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    char byte = 0;
-    iovec data{&byte, 1};
-    msghdr message{.msg_iov = &data, .msg_iovlen = 1, .msg_control = control, .msg_controllen = sizeof control};
-    int received = -1;
-    if (recvmsg(ends[0], &message, 0) == 1 && CMSG_FIRSTHDR(&message) != nullptr)
-        memcpy(&received, CMSG_DATA(CMSG_FIRSTHDR(&message)), sizeof received);
-    close(ends[0]);
-    waitpid(child, nullptr, 0);
-    return platform::Descriptor(received);
+    return descriptor_from(ends, child);
 }
 
 /// A port that nothing listens on now.
